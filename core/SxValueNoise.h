@@ -1,0 +1,172 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+//==============================================================================
+/**
+    Fractal two-dimensional value noise: hashed lattice values, smoothly
+    interpolated and summed over up to eight octaves.
+
+    A plain record, copied by value with its owner. The lookups only read the
+    record and constant tables, so any number of threads may sample their own
+    copies (or one shared, unchanging record) at the same time.
+*/
+struct SxValueNoise
+{
+    static constexpr int maxOctaves = 8;
+
+    float seed = 0.0f;          // offset mixed into every lattice hash
+    float persistence = 0.5f;   // amplitude ratio from one octave to the next
+    float frequency = 10.0f;    // base lattice frequency
+    float scale = 1.0f;         // divides the base frequency: larger gives larger features
+    int32_t octaveFrequency[maxOctaves] {};
+    float octaveAmplitude[maxOctaves] {};
+    float octaveFactor[maxOctaves] {};
+    int32_t octaves = 0;        // octaves in use, 0..8
+};
+
+/** The same record under the name the artistic effects use. */
+using ValueNoiseGenerator = SxValueNoise;
+
+//==============================================================================
+/** Seed, persistence 0.5, frequency 10, scale 1, four octaves; then updateNoiseOctaves. */
+void initValueNoise (SxValueNoise& noise, int seed);
+
+/** Stores the seed as a float; the octave tables are left alone. */
+void setValueNoiseSeed (SxValueNoise& noise, int seed);
+
+/** Setters that store the value and recompute the octave tables. */
+void setValueNoiseFrequency (SxValueNoise& noise, float frequency);
+void setValueNoisePersistence (SxValueNoise& noise, float persistence);
+void setValueNoiseScale (SxValueNoise& noise, float scale);
+
+/** Sets the octave count (clamped to 0..8: a larger count has no tables) and recomputes. */
+void setValueNoiseOctaves (SxValueNoise& noise, int octaves);
+
+/** Recomputes the octave frequencies, amplitudes (normalised to sum 1) and coordinate
+    factors from frequency, scale and persistence. Does nothing while octaves <= 0.
+    A frequency-to-scale ratio that is not a finite number below 2^24 (for example a
+    scale of 0) uses lattice frequency 2, as the x86 conversion the noise was tuned on did.
+*/
+void updateNoiseOctaves (SxValueNoise& noise);
+
+/** Fractal noise 0..1, always a multiple of 1/65535; 0 when octaves < 1. */
+inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
+
+/** Variant whose lattice repeats in y after each octave's frequency. */
+float tileableValueNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
+
+/** Variant that sums each octave's absolute deviation from 0.5, doubled. */
+float turbulenceNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
+
+/** Noise of a displaced point: kinds 1 and 5 shift both coordinates, kind 2 replaces y; others give 0. */
+float warpedValueNoise2D (const SxValueNoise& noise, float x, float y, int kind) noexcept;
+
+/** One octave of smooth noise along a line, ignoring the octave tables. */
+float valueNoise1D (const SxValueNoise& noise, float x) noexcept;
+
+/** A 16-bit hash (0..65535) of the low 16 bits of v through the four permutation tables. */
+inline int hash16 (int v) noexcept;
+
+/** hash16 (a ^ b). */
+inline int hashNoise2D (int a, int b) noexcept;
+
+//==============================================================================
+// Implementation details of the inline lookups.
+
+namespace SxNoiseTables
+{
+    /** The four fixed permutations of 0..255. They must never change: stored seeds
+        have to keep producing the same paper.
+    */
+    extern const uint8_t A[256];
+    extern const uint8_t B[256];
+    extern const uint8_t C[256];
+    extern const uint8_t D[256];
+
+    /** Truncation toward zero without undefined behaviour: a value outside the int range
+        (or NaN) gives INT_MIN, the x86 "integer indefinite" the noise was tuned on.
+    */
+    inline int truncToInt (float v) noexcept
+    {
+        return (v > -2147483904.0f && v < 2147483648.0f) ? (int) v : INT_MIN;
+    }
+
+    /** Wrapping integer addition (only the low 16 bits reach the hash). */
+    inline int addWrap (int a, int b) noexcept
+    {
+        return (int) ((uint32_t) a + (uint32_t) b);
+    }
+
+    /** Keeps an interpolation weight in 0..1 (NaN gives 0); in range it is unchanged. */
+    inline float clampUnit (float t) noexcept
+    {
+        return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    }
+} // namespace SxNoiseTables
+
+inline int hash16 (int v) noexcept
+{
+    using namespace SxNoiseTables;
+    const int lo = v & 255;
+    const int hi = (v >> 8) & 255;
+    return (int) D[hi ^ C[lo]] * 256 + (int) B[A[hi] ^ lo];
+}
+
+inline int hashNoise2D (int a, int b) noexcept
+{
+    return hash16 (a ^ b);
+}
+
+inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
+{
+    using namespace SxNoiseTables;
+
+    if (noise.octaves < 1)
+        return 0.0f;
+
+    const int octaves = noise.octaves < SxValueNoise::maxOctaves ? noise.octaves : SxValueNoise::maxOctaves;
+    const int s = truncToInt (noise.seed);
+    int accumulator = 0;
+
+    for (int i = 0; i < octaves; ++i)
+    {
+        const float f = noise.octaveFactor[i];
+        const float fxs = f * x;
+        const float fys = f * y;
+
+        int X = truncToInt (fxs);
+        int Y = truncToInt (fys);
+
+        if (x < 0.0f)
+            X = addWrap (X, -1);
+
+        if (y < 0.0f)
+            Y = addWrap (Y, -1);
+
+        const float fx = clampUnit (fxs - (float) X);
+        const float fy = clampUnit (fys - (float) Y);
+
+        const int r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
+        const int r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
+
+        const auto c00 = (float) hash16 (r0 ^ X);
+        const auto c10 = (float) hash16 (r0 ^ addWrap (X, 1));
+        const auto c01 = (float) hash16 (r1 ^ X);
+        const auto c11 = (float) hash16 (r1 ^ addWrap (X, 1));
+
+        const float sx = fx * fx * (3.0f - 2.0f * fx);
+        const float sy = fy * fy * (3.0f - 2.0f * fy);
+
+        const float top = c00 + (c10 - c00) * sx;
+        const float bottom = c01 + (c11 - c01) * sx;
+        const float value = top + (bottom - top) * sy;
+
+        // The running sum is cut to an integer after every octave. Amplitudes are
+        // sanitised to 0..1 by updateNoiseOctaves, so it stays within 0..65535.
+        accumulator = truncToInt (value * noise.octaveAmplitude[i] + (float) accumulator);
+    }
+
+    return (float) accumulator * (1.0f / 65535.0f);
+}

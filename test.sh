@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the unit and display tests (display tests under Xvfb),
+#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. every libFuzzer target for a short bounded time on its seed corpus (when clang-14 is present).
+# The benchmarks are built but not run (see bench/README.md).
+# Environment: FUZZ_SECONDS (default 10) per fuzz target, JOBS (default: all cores).
+set -uo pipefail
+cd "$(dirname "$0")"
+root="$(pwd)"
+jobs="${JOBS:-$(nproc)}"
+fuzz_seconds="${FUZZ_SECONDS:-10}"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+./scripts/install-deps.sh || exit 1
+
+failures=0
+step() { echo; echo "=== $* ==="; }
+
+run_ctest() {
+    local dir="$1"
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" || failures=$((failures + 1))
+}
+
+step "Release build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build build -j "$jobs" || exit 1
+step "Tests"
+run_ctest build
+
+step "Sanitizer build (ASan + UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTROKE_SANITIZE=ON \
+      -DVANTROKE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null || exit 1
+cmake --build build-asan -j "$jobs" || exit 1
+step "Tests under sanitizers"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+    run_ctest build-asan
+
+if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+    step "Fuzz build (libFuzzer)"
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVANTROKE_FUZZ=ON >/dev/null || exit 1
+    cmake --build build-fuzz -j "$jobs" || exit 1
+    step "Fuzzing, ${fuzz_seconds}s per target"
+    for src in fuzz/fuzz_*.cpp; do
+        name="$(basename "$src" .cpp)"
+        corpus="fuzz/corpus/${name#fuzz_}"
+        work="$(mktemp -d)"
+        [ -d "$corpus" ] || corpus=""
+        if ASAN_OPTIONS="detect_leaks=1" "./build-fuzz/$name" -max_total_time="$fuzz_seconds" \
+               -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 "$work" $corpus > "build-fuzz/$name.log" 2>&1; then
+            echo "fuzz $name: ok"
+        else
+            echo "fuzz $name: FAILED"; tail -40 "build-fuzz/$name.log"; failures=$((failures + 1))
+        fi
+        rm -rf "$work"
+    done
+else
+    echo "clang-14 not found: fuzz targets skipped"
+fi
+
+echo
+if [ "$failures" -ne 0 ]; then
+    echo "FAILED: $failures test stage(s) failed"
+    exit 1
+fi
+echo "All test stages passed"

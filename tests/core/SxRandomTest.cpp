@@ -1,0 +1,122 @@
+#include "core/SxRandom.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace
+{
+    std::vector<float> drawFloats (SxSeededRandom& r, int count)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < count; ++i)
+            values.push_back (r.nextFloat());
+        return values;
+    }
+} // namespace
+
+TEST (SxSeededRandom, MatchesJuceRandomForManySeeds)
+{
+    for (const int64_t seed : { (int64_t) 0, (int64_t) 1, (int64_t) -1, (int64_t) 2000, (int64_t) 0x7fffffff,
+                                (int64_t) -2147483647 - 1, (int64_t) 0xffffffffffffLL, (int64_t) 123456789012345LL })
+    {
+        SxSeededRandom ours (seed);
+        juce::Random reference (seed);
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (i % 2 == 0)
+                ASSERT_EQ (ours.nextInt(), reference.nextInt()) << "seed " << seed << " draw " << i;
+            else
+                ASSERT_EQ (ours.nextFloat(), reference.nextFloat()) << "seed " << seed << " draw " << i;
+        }
+    }
+}
+
+TEST (SxSeededRandom, GoldenSequenceAndCap)
+{
+    // Pinned independently of the GUI library, in case its generator ever changes.
+    SxSeededRandom r (0);
+    EXPECT_EQ (r.nextInt(), 0);                 // (0 * a + 11) >> 16
+    EXPECT_EQ (r.nextInt(), (int) (uint32_t) (((11ULL * 0x5deece66dULL + 11) & 0xffffffffffffULL) >> 16));
+
+    // A state whose upper 32 bits are all ones rounds to 1.0f and must be capped.
+    SxSeededRandom capped (0);
+    uint64_t target = 0xffffffff0000ULL;        // the state after the draw
+    // Invert one LCG step: state = (prev * a + 11) mod 2^48, a is odd so it has an inverse.
+    const uint64_t a = 0x5deece66dULL, mask = 0xffffffffffffULL;
+    uint64_t inverse = 1;
+    for (int i = 0; i < 6; ++i)                // Newton iteration for the inverse modulo 2^48
+        inverse = (inverse * (2 - a * inverse)) & mask;
+    const uint64_t previous = ((target - 11) * inverse) & mask;
+    capped.setSeed ((int64_t) previous);
+    const float f = capped.nextFloat();
+    EXPECT_LT (f, 1.0f);
+    EXPECT_EQ (f, 1.0f - std::numeric_limits<float>::epsilon());
+}
+
+TEST (SharedRandom, SeededSequenceIsRepeatable)
+{
+    setRandomSeed (2000);
+    EXPECT_TRUE (isSharedRandomSeeded());
+    std::vector<float> first, second;
+    for (int i = 0; i < 50; ++i)
+        first.push_back (nextRandomFloat());
+
+    setRandomSeed (2000);
+    for (int i = 0; i < 50; ++i)
+        second.push_back (nextRandomFloat());
+
+    EXPECT_EQ (first, second);
+
+    SxSeededRandom reference (2000);
+    EXPECT_EQ (first, drawFloats (reference, 50));
+
+    // A negative seed is widened with its sign.
+    setRandomSeed (-5);
+    juce::Random juceReference ((juce::int64) -5);
+    EXPECT_EQ (nextRandomFloat(), juceReference.nextFloat());
+}
+
+TEST (SharedRandom, UnseededGeneratorSeedsItselfOnce)
+{
+    resetSharedRandomForTesting();
+    EXPECT_FALSE (isSharedRandomSeeded());
+    const float r = nextRandomFloat();
+    EXPECT_GE (r, 0.0f);
+    EXPECT_LT (r, 1.0f);
+    EXPECT_TRUE (isSharedRandomSeeded());
+}
+
+TEST (SharedRandom, RandomAtIsRepeatableAndContinuesTheSequence)
+{
+    resetSharedRandomForTesting();
+
+    // The seed uses 32-bit wrapping products, taken as an unsigned number.
+    const uint32_t expectedSeed = (uint32_t) ((0u + 18862u) * (0u + 4660u)) ^ (uint32_t) ((7u + 60138u) * (7u + 43981u));
+    EXPECT_EQ (randomAtSeed (0, 7), (int64_t) expectedSeed);
+    EXPECT_GE (randomAtSeed (-100000, 2000000000), 0);   // never negative, no overflow
+
+    const float a = randomAt (0, 7);
+    EXPECT_FALSE (isSharedRandomSeeded());                // randomAt leaves the flag alone
+
+    setRandomSeed (1);                                    // disturb the state
+    nextRandomFloat();
+    EXPECT_EQ (randomAt (0, 7), a);
+
+    // randomAt then nextRandomFloat continues the sequence randomAt seeded.
+    SxSeededRandom reference ((int64_t) expectedSeed);
+    EXPECT_EQ (reference.nextFloat(), a);
+    EXPECT_EQ (nextRandomFloat(), reference.nextFloat());
+}
+
+TEST (SharedRandom, RandomFloatIsInRange)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float r = randomFloat();
+        ASSERT_GE (r, 0.0f);
+        ASSERT_LT (r, 1.0f);
+    }
+}
