@@ -60,9 +60,9 @@ void setRandomSeed (int seed);
 */
 float nextRandomFloat();
 
-/** A repeatable float 0 <= r < 1 for the pair (x, y). It reseeds the shared generator
-    (which stays in that state for following nextRandomFloat calls) and leaves the
-    seeded flag as it was. Any thread.
+/** A repeatable float 0 <= r < 1 for the pair (x, y). It reseeds the shared generator,
+    which stays in that state: a following nextRandomFloat continues this sequence
+    (it is not reseeded from the clock). Any thread.
 */
 float randomAt (int x, int y);
 

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "core/SxGeometry.h"
+#include "core/SxPixelOps.h"
+#include "core/SxSmartPtr.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace juce { class Image; }
+class SxImageAlphaByte;
+
+//==============================================================================
+/** The quality codes of the resize, draw and sample operations. */
+enum SxImageQuality
+{
+    sxQualityNearest = 0,
+    sxQualityBilinear = 1,
+    sxQualityBicubic = 2,         // the colour image draws it bilinearly; the alpha image bicubically
+    sxQualityAreaAverage = 3,
+    sxQualityAutomatic = 4,       // area average when the width shrinks, bilinear when it grows
+    sxQualityReallocateOnly = 50  // resize only reallocates: transparent black at the new size
+};
+
+//==============================================================================
+/**
+    The program's working picture: an 8-bit, four-channel, straight-alpha raster.
+
+    One 32-bit value per pixel with alpha in bits 0-7, red 8-15, green 16-23 and
+    blue 24-31 (bytes A, R, G, B in memory); rows top first, directly after one
+    another (stride = width * 4 bytes). The fields are public: other code reads and
+    writes them directly.
+
+    Threads: no locks. An image may be used from any thread as long as one thread at
+    a time changes it (images are handed between threads one owner at a time). The
+    reference count and the process-wide name counter are atomic.
+
+    Checked operations (getPixel, getPixelIfInside, sampleAt, copyPixelsFrom,
+    copyRegionFrom, drawImage and the other scaling operations) never touch memory
+    outside either image. setPixel, getLinePointer and the row and column copies are
+    unchecked for speed: their callers keep coordinates inside.
+*/
+class SxImageRgbaBytes : public SxSmartPtr
+{
+public:
+    //==============================================================================
+    /** An empty image: no pixels, 0 x 0. */
+    SxImageRgbaBytes();
+
+    /** An owned buffer of width x height transparent black pixels.
+        Throws std::bad_alloc for a negative or overflowing size. */
+    SxImageRgbaBytes (int width, int height);
+
+    /** Wraps a buffer of width x height pixels without copying it; the buffer stays
+        with its owner and must outlive the image. */
+    SxImageRgbaBytes (int width, int height, uint32_t* pixelsToWrap);
+
+    /** An owned copy of the other image's pixels (a new object with its own name). */
+    SxImageRgbaBytes (const SxImageRgbaBytes& other);
+
+    /** Converts a JUCE image: RGB becomes opaque, premultiplied ARGB is
+        un-premultiplied (min (255, c * 255 / alpha), alpha 0 gives all zeros),
+        SingleChannel becomes opaque grey. Other formats and a null image give
+        transparent black of the image's size. */
+    explicit SxImageRgbaBytes (const juce::Image& image);
+
+    SxImageRgbaBytes& operator= (const SxImageRgbaBytes&) = delete;
+
+    /** Frees an owned buffer and deletes the page file of a paged-out image. */
+    ~SxImageRgbaBytes() override;
+
+    /** A new heap copy (count 1, new name); the caller owns it. */
+    std::unique_ptr<SxImageRgbaBytes> clone() const;
+
+    //==============================================================================
+    /** True when the image has no pixels. */
+    bool isEmpty() const noexcept { return pixels == nullptr || width <= 0 || height <= 0; }
+
+    /** True when (x, y) is a pixel of the image. */
+    bool isInside (int x, int y) const noexcept { return (unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height; }
+
+    /** The pixel at (x, y), or 0 (transparent black) outside the image. */
+    uint32_t getPixel (int x, int y) const noexcept
+    {
+        return isInside (x, y) && pixels != nullptr ? getLinePointer (y)[x] : 0u;
+    }
+
+    /** Copies the pixel into out when (x, y) is inside; leaves out unchanged otherwise. */
+    void getPixelIfInside (uint32_t& out, int x, int y) const noexcept
+    {
+        if (isInside (x, y) && pixels != nullptr)
+            out = getLinePointer (y)[x];
+    }
+
+    /** Stores a pixel. Unchecked: (x, y) must be inside. */
+    void setPixel (uint32_t argb, int x, int y) noexcept
+    {
+        jassert (isInside (x, y));
+        getLinePointer (y)[x] = argb;
+    }
+
+    /** getPixel split into its bytes in memory order (A, R, G, B). */
+    void getPixelBytes (uint8_t out[4], int x, int y) const noexcept;
+
+    /** setPixel of the addressed value. Unchecked. */
+    void setPixelBytes (const uint32_t* value, int x, int y) noexcept { setPixel (*value, x, y); }
+
+    /** The first pixel of a row. Unchecked. */
+    uint32_t* getLinePointer (int row) noexcept              { return pixels + (size_t) row * (size_t) width; }
+    const uint32_t* getLinePointer (int row) const noexcept  { return pixels + (size_t) row * (size_t) width; }
+
+    /** width * 4 */
+    int getLineStride() const noexcept { return width * 4; }
+
+    /** {0, 0, width, height}: right and bottom are the width and height. */
+    SxBounds getBounds() const noexcept { return { 0.0f, 0.0f, (float) width, (float) height }; }
+
+    /** Copies width pixels into / out of one row. Unchecked. */
+    void setRow (const uint32_t* src, int row) noexcept;
+    void getRow (uint32_t* dst, int row) const noexcept;
+
+    /** Copies one column out of / into a buffer of height pixels. Unchecked. */
+    void getColumn (uint32_t* dst, int column) const noexcept;
+    void setColumn (const uint32_t* src, int column) noexcept;
+    void readColumn (uint32_t* dst, int column) const noexcept   { getColumn (dst, column); }
+    void writeColumn (const uint32_t* src, int column) noexcept  { setColumn (src, column); }
+
+    /** True when the sizes match and every pixel is equal. */
+    bool isEqualTo (const SxImageRgbaBytes& other) const noexcept;
+
+    /** Equal sizes: one block copy. Otherwise src's pixels go to the same coordinates
+        of this image, clipped to this image (it should be at least as large). */
+    void copyPixelsFrom (const SxImageRgbaBytes& src) noexcept;
+
+    /** The colour at fractional coordinates (clamped into the image), written to out:
+        quality 0 nearest, 1 bilinear, 2 bicubic (a = -0.5), any other the smooth
+        four-point curve. An empty image gives 0. */
+    void sampleAt (uint32_t& out, float x, float y, int quality) const noexcept;
+
+    //==============================================================================
+    /** Copies the source box (inclusive edges) of src to the point in this image,
+        clipped to both images. src may be this image. */
+    void copyRegionFrom (const SxImageRgbaBytes& src, const SxBounds& sourceBox, const SxStrokePoint& destPoint) noexcept;
+
+    /** Row-by-row copy of the box of src into dst at the point, without clipping:
+        the caller guarantees that the box fits both images. */
+    static void copyRegionFromUnclipped (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
+                                         const SxBounds& sourceBox, const SxStrokePoint& destPoint) noexcept;
+
+    /** Scales the source box of src into the destination box of this image (inclusive
+        edges), clipped to this image. Quality: 0 nearest, 1, 2 and 5 bilinear, 3 area
+        average, 4 automatic; any other draws nothing. Boxes of equal integer size copy
+        exactly. Large draws are split over getNumCpusCached() threads. */
+    void drawImage (const SxImageRgbaBytes& src, const SxBounds& sourceBox, const SxBounds& destBox, int quality);
+
+    /** Replaces the pixels by the whole image drawn at newWidth x newHeight; quality 4
+        picks area average when shrinking, bilinear otherwise; 50 only reallocates.
+        The object (name, count, page state) stays; it owns the new buffer.
+        Throws std::bad_alloc for a negative or overflowing size (the image is unchanged). */
+    void resize (int newWidth, int newHeight, int quality);
+
+    /** Replaces the pixels by a buffer of the target box's size that the image covers
+        completely, centred. */
+    void resizeToFill (const SxBounds& target, int quality);
+
+    /** Resizes (quality 4) to the largest size with the image's aspect that fits the
+        box's extents; never enlarges. */
+    void shrinkToFit (const SxBounds& box);
+
+    /** Resizes (quality 4) to fit the box: a landscape image takes the box height,
+        any other the box width; never enlarges. */
+    void shrinkToFitBox (const SxBounds& box);
+
+    /** New images (count 1, owned by the caller); this image is left alone. */
+    std::unique_ptr<SxImageRgbaBytes> rotate90Clockwise() const;
+    std::unique_ptr<SxImageRgbaBytes> rotate90CounterClockwise() const;
+    std::unique_ptr<SxImageRgbaBytes> rotate180() const;
+
+    /** In place: true mirrors left to right, false turns upside down. */
+    void flip (bool horizontal) noexcept;
+
+    /** Fills this image with src repeated as tiles, each source pixel covering scale
+        pixels (bilinear). Nothing happens when src is empty. */
+    void fillWithTiledImage (const SxImageRgbaBytes& src, float scale);
+
+    /** Draws a frame of nine pieces (top-left, top, top-right, left, centre, right,
+        bottom-left, bottom, bottom-right) scaled by scale into the box. A null piece
+        is skipped (the centre may be null). The pieces stay with the caller. */
+    void drawNinePatch (std::array<const SxImageRgbaBytes*, 9> pieces, float scale, const SxBounds& destBox);
+
+    /** Every pixel becomes opaque grey of the mask byte (A = 255, R = G = B = v); with
+        different sizes only the overlap from the top-left. */
+    void copyFromAlphaByte (const SxImageAlphaByte& mask) noexcept;
+
+    //==============================================================================
+    /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
+        an old owned buffer is freed. The image owns the new buffer. */
+    void replacePixels (uint32_t* newPixels, int newWidth, int newHeight) noexcept;
+
+    /** The next value of the process-wide image counter as text ("1", "2", ...).
+        Every image constructor takes one. Any thread. */
+    static juce::String takeNextImageName();
+
+    /** The number the next image will be named with (for tests). */
+    static int peekNextImageNumber() noexcept;
+
+    /** The file that holds the pixels while paged out: name + ".tmp" in the product folder. */
+    juce::File getPageFile() const;
+
+    //==============================================================================
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool ownsPixels = false;
+    bool pagedOut = false;
+    juce::String name;
+
+private:
+    void freeOwnedPixels() noexcept;
+};
+
+//==============================================================================
+/** The cubic convolution weight with a = -0.5, for 0 <= |x| <= 2. */
+float cubicKernel (float x) noexcept;
+
+/** Replaces rect by the largest box with rect's aspect inside area's extents,
+    centred, with its origin at (0, 0). A rect of zero width or height is unchanged. */
+void fitRectCentredInside (SxBounds& rect, const SxBounds& area) noexcept;
+
+/** Replaces rect by the smallest box with rect's aspect that covers area (inclusive
+    edges), centred on area. A rect of zero size is unchanged. */
+void fillRectCentredOver (SxBounds& rect, const SxBounds& area) noexcept;

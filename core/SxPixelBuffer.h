@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+//==============================================================================
+// Pixel buffers of the image classes. Every buffer an image owns comes from
+// allocatePixelBuffer and goes back through freePixelBuffer; code that hands an
+// image a new buffer uses the same pair. Any thread.
+
+/** The byte size of a width x height buffer of bytesPerPixel-byte pixels.
+    Throws std::bad_alloc when a side is negative or the size does not fit in memory.
+*/
+size_t checkedPixelBufferSize (int width, int height, size_t bytesPerPixel);
+
+/** A zeroed buffer of width x height pixels (null for zero pixels).
+    Throws std::bad_alloc for a negative or overflowing size or when memory runs out.
+*/
+void* allocatePixelBuffer (int width, int height, size_t bytesPerPixel);
+
+/** As allocatePixelBuffer, but the contents are left undefined (for buffers that
+    are overwritten whole straight away).
+*/
+void* allocateUninitialisedPixelBuffer (int width, int height, size_t bytesPerPixel);
+
+/** Frees a buffer from allocatePixelBuffer; null is ignored. */
+void freePixelBuffer (void* buffer) noexcept;
