@@ -71,6 +71,10 @@ float randomAt (int x, int y)
     auto& shared = getSharedRandom();
     const std::lock_guard<std::mutex> guard (shared.lock);
     shared.generator.setSeed (randomAtSeed (x, y));
+
+    // Counts as seeding: a following nextRandomFloat must continue this repeatable
+    // sequence rather than throw it away for a clock seed.
+    shared.seeded = true;
     return shared.generator.nextFloat();
 }
 

@@ -98,17 +98,17 @@ TEST (SharedRandom, RandomAtIsRepeatableAndContinuesTheSequence)
     EXPECT_EQ (randomAtSeed (0, 7), (int64_t) expectedSeed);
     EXPECT_GE (randomAtSeed (-100000, 2000000000), 0);   // never negative, no overflow
 
+    // From the unseeded start-up state: randomAt then nextRandomFloat continues the
+    // sequence randomAt seeded instead of reseeding from the clock.
     const float a = randomAt (0, 7);
-    EXPECT_FALSE (isSharedRandomSeeded());                // randomAt leaves the flag alone
+    SxSeededRandom reference ((int64_t) expectedSeed);
+    EXPECT_EQ (reference.nextFloat(), a);
+    EXPECT_EQ (nextRandomFloat(), reference.nextFloat());
+    EXPECT_EQ (nextRandomFloat(), reference.nextFloat());
 
     setRandomSeed (1);                                    // disturb the state
     nextRandomFloat();
     EXPECT_EQ (randomAt (0, 7), a);
-
-    // randomAt then nextRandomFloat continues the sequence randomAt seeded.
-    SxSeededRandom reference ((int64_t) expectedSeed);
-    EXPECT_EQ (reference.nextFloat(), a);
-    EXPECT_EQ (nextRandomFloat(), reference.nextFloat());
 }
 
 TEST (SharedRandom, RandomFloatIsInRange)

@@ -1,0 +1,218 @@
+#include "core/SxValueNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+namespace
+{
+    SxValueNoise makeCreaseNoise (int seed = 34 * 5)
+    {
+        // What a crease with the default frequency 50 sets up before a render.
+        SxValueNoise noise;
+        initValueNoise (noise, 200);
+        setValueNoiseSeed (noise, seed);
+        setValueNoiseScale (noise, 50.0f / 25.0f * 0.5f);
+        setValueNoiseOctaves (noise, 7);
+        return noise;
+    }
+
+    uint32_t tableChecksum (const uint8_t* table)
+    {
+        uint32_t h = 2166136261u;   // FNV-1a
+        for (int i = 0; i < 256; ++i)
+            h = (h ^ table[i]) * 16777619u;
+        return h;
+    }
+} // namespace
+
+TEST (SxValueNoise, PermutationTablesAreFrozen)
+{
+    const uint8_t* tables[] = { SxNoiseTables::A, SxNoiseTables::B, SxNoiseTables::C, SxNoiseTables::D };
+    const uint8_t heads[4][16] = {
+        { 211, 49, 87, 153, 162, 229, 50, 233, 76, 21, 178, 205, 224, 11, 1, 133 },
+        { 142, 36, 229, 236, 51, 185, 89, 116, 4, 125, 176, 183, 225, 231, 13, 129 },
+        { 14, 189, 160, 196, 252, 105, 25, 192, 210, 248, 142, 81, 40, 251, 140, 161 },
+        { 88, 18, 93, 91, 242, 140, 3, 66, 119, 172, 228, 247, 139, 252, 202, 157 },
+    };
+    // Changing any entry changes every stored seed's paper: these must never move.
+    const uint32_t golden[4] = { 4077986321u, 3498402079u, 1406354127u, 1762944439u };
+
+    for (int t = 0; t < 4; ++t)
+    {
+        std::set<int> seen (tables[t], tables[t] + 256);
+        EXPECT_EQ (seen.size(), 256u) << "table " << t << " is not a permutation";
+
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ (tables[t][i], heads[t][i]) << "table " << t << " entry " << i;
+
+        EXPECT_EQ (tableChecksum (tables[t]), golden[t]) << "table " << t;
+    }
+}
+
+TEST (SxValueNoise, GoldenValues)
+{
+    const auto noise = makeCreaseNoise();
+    const float samples[][2] = { { 0.0f, 0.0f }, { 12.5f, 7.25f }, { 512.0f * 0.15f, 300.0f * 0.15f }, { -3.75f, 2.5f }, { 1000.3f, -999.9f } };
+    const int golden[] = { 57457, 34743, 45877, 31592, 37470 };
+
+    for (size_t i = 0; i < std::size (samples); ++i)
+        EXPECT_EQ (valueNoise2D (noise, samples[i][0], samples[i][1]), (float) golden[i] * (1.0f / 65535.0f)) << i;
+
+    EXPECT_EQ (hash16 (0), 51717);
+    EXPECT_EQ (hash16 (0x1234), 65076);
+    EXPECT_EQ (hashNoise2D (0x1200, 0x0034), hash16 (0x1234));
+    EXPECT_EQ (hash16 (0x51234), hash16 (0x1234));   // only the low 16 bits count
+}
+
+TEST (SxValueNoise, OctaveTables)
+{
+    const auto noise = makeCreaseNoise();
+    const int frequencies[] = { 10, 19, 37, 72, 141, 277, 545 };
+    const float factors[] = { 1.0f, 1.9f, 3.7f, 7.2f, 14.1f, 27.7f, 54.5f };
+    float sum = 0.0f;
+
+    ASSERT_EQ (noise.octaves, 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (noise.octaveFrequency[i], frequencies[i]);
+        EXPECT_FLOAT_EQ (noise.octaveFactor[i], factors[i]);
+        sum += noise.octaveAmplitude[i];
+    }
+    EXPECT_NEAR (sum, 1.0f, 1e-6f);
+
+    SxValueNoise four;
+    initValueNoise (four, 1);
+    ASSERT_EQ (four.octaves, 4);
+    const float amplitudes[] = { 8.0f / 15.0f, 4.0f / 15.0f, 2.0f / 15.0f, 1.0f / 15.0f };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ (four.octaveAmplitude[i], amplitudes[i]);
+
+    // A ratio under 2 uses lattice frequency 2 with the factor reduced by ratio / 2.
+    SxValueNoise coarse;
+    initValueNoise (coarse, 1);
+    setValueNoiseScale (coarse, 10.0f);      // ratio 1
+    EXPECT_EQ (coarse.octaveFrequency[0], 2);
+    EXPECT_FLOAT_EQ (coarse.octaveFactor[0], 2.0f / 10.0f * 0.5f);
+}
+
+TEST (SxValueNoise, ZeroOctavesGiveZero)
+{
+    SxValueNoise noise;
+    initValueNoise (noise, 7);
+    setValueNoiseOctaves (noise, 0);
+    EXPECT_EQ (valueNoise2D (noise, 3.5f, 4.5f), 0.0f);
+    EXPECT_EQ (tileableValueNoise2D (noise, 3.5f, 4.5f), 0.0f);
+    EXPECT_EQ (turbulenceNoise2D (noise, 3.5f, 4.5f), 0.0f);
+    EXPECT_EQ (warpedValueNoise2D (noise, 3.5f, 4.5f, 1), 0.0f);
+}
+
+TEST (SxValueNoise, RangeAndQuantisation)
+{
+    const auto noise = makeCreaseNoise();
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float x = (float) (i % 200) * 0.37f - 20.0f;
+        const float y = (float) (i / 200) * 0.91f - 30.0f;
+        const float v = valueNoise2D (noise, x, y);
+        ASSERT_GE (v, 0.0f);
+        ASSERT_LE (v, 1.0f);
+        const float steps = v * 65535.0f;
+        ASSERT_NEAR (steps, std::round (steps), 0.02f) << "not a multiple of 1/65535 at " << x << ", " << y;
+
+        const float t = tileableValueNoise2D (noise, std::abs (x), std::abs (y));
+        ASSERT_GE (t, 0.0f);
+        ASSERT_LE (t, 1.0f + 1e-5f);
+        const float u = turbulenceNoise2D (noise, x, y);
+        ASSERT_GE (u, 0.0f);
+        ASSERT_LE (u, 1.0f + 1e-5f);
+    }
+}
+
+TEST (SxValueNoise, NegativeCellsAndContinuity)
+{
+    // One octave at factor 1: x = -1.0 lies in cell -2 with fx = 1, so it equals the value
+    // at the left edge of cell -1, i.e. the noise is continuous across the integer.
+    SxValueNoise noise;
+    initValueNoise (noise, 3);
+    setValueNoiseOctaves (noise, 1);
+    ASSERT_FLOAT_EQ (noise.octaveFactor[0], 1.0f);
+
+    const float atMinusOne = valueNoise2D (noise, -1.0f, 0.25f);
+    const float justRight = valueNoise2D (noise, -0.9999f, 0.25f);
+    EXPECT_NEAR (atMinusOne, justRight, 2.0f / 65535.0f);
+
+    // Small steps never jump: value noise is continuous everywhere.
+    const auto crease = makeCreaseNoise();
+    for (float x = -5.0f; x < 5.0f; x += 0.001f)
+        ASSERT_NEAR (valueNoise2D (crease, x, 1.3f), valueNoise2D (crease, x + 0.0005f, 1.3f), 0.02f) << x;
+}
+
+TEST (SxValueNoise, TileableRepeatsInY)
+{
+    SxValueNoise noise;
+    initValueNoise (noise, 11);
+    setValueNoiseOctaves (noise, 1);
+    const float period = (float) noise.octaveFrequency[0] / noise.octaveFactor[0];
+    for (float x = 0.0f; x < 3.0f; x += 0.37f)
+        for (float y = 0.0f; y < 2.0f; y += 0.29f)
+            EXPECT_NEAR (tileableValueNoise2D (noise, x, y), tileableValueNoise2D (noise, x, y + period), 1e-4f);
+}
+
+TEST (SxValueNoise, HostileParametersStayDefined)
+{
+    // Scale 0 comes from a crease preset without "mFrequency": a ratio of infinity.
+    SxValueNoise noise;
+    initValueNoise (noise, 1);
+    setValueNoiseScale (noise, 0.0f);
+    EXPECT_EQ (noise.octaveFrequency[0], 2);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float scale : { 0.0f, -1.0f, nan, inf, 1.0e-30f })
+    {
+        setValueNoiseScale (noise, scale);
+        setValueNoiseSeed (noise, 2147483647);
+        for (const float c : { 0.0f, 1.0e12f, -1.0e12f, inf, -inf, nan, 3.5f })
+        {
+            const float v = valueNoise2D (noise, c, -c);
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << scale << " " << c;
+            EXPECT_TRUE (std::isfinite (tileableValueNoise2D (noise, c, c)));
+            EXPECT_TRUE (std::isfinite (turbulenceNoise2D (noise, c, c)));
+            EXPECT_TRUE (std::isfinite (valueNoise1D (noise, c)));
+        }
+    }
+
+    setValueNoisePersistence (noise, -1.0f);   // weights 1, -1, 1, -1 cancel
+    setValueNoiseScale (noise, 1.0f);
+    const float v = valueNoise2D (noise, 1.5f, 2.5f);
+    EXPECT_TRUE (v >= 0.0f && v <= 1.0f);
+}
+
+TEST (SxValueNoise, OneDimensionalInterpolatesBetweenLatticeValues)
+{
+    SxValueNoise noise;
+    initValueNoise (noise, 9);
+    const float a0 = (float) hash16 (9 ^ 3) / 65535.0f;
+    const float a1 = (float) hash16 (9 ^ 4) / 65535.0f;
+    EXPECT_FLOAT_EQ (valueNoise1D (noise, 3.0f), a0);
+    EXPECT_FLOAT_EQ (valueNoise1D (noise, 3.5f), a0 + (a1 - a0) * 0.5f);
+
+    // Beyond 65536 the value stays between the two neighbouring lattice values.
+    const float far = valueNoise1D (noise, 70000.25f);
+    EXPECT_GE (far, 0.0f);
+    EXPECT_LE (far, 1.0f);
+}
+
+TEST (SxValueNoise, WarpedKinds)
+{
+    const auto noise = makeCreaseNoise();
+    const float n = valueNoise2D (noise, 2.0f, 3.0f) * noise.scale;
+    EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 1), valueNoise2D (noise, 2.0f + n, 3.0f + n));
+    EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 5), warpedValueNoise2D (noise, 2.0f, 3.0f, 1));
+    EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 2), valueNoise2D (noise, 2.0f, n + 6.0f * 3.0f));
+    EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 3), 0.0f);
+}
