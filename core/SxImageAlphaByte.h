@@ -120,6 +120,25 @@ public:
         ignored. Throws std::bad_alloc when memory runs out (the image is unchanged). */
     void setFromRgbaAverage (const SxImageRgbaBytes& source);
 
+    //==============================================================================
+    // Drawing. Any thread, one writer per image.
+
+    /** The bytes of the box become value (limited to the image). */
+    void fillRect (const SxBounds& box, uint8_t value) noexcept;
+
+    /** The pixels of SxImageRgbaBytes::drawLine, each set to value where inside. */
+    void drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value) noexcept;
+
+    /** A hard-edged thick line (the thickness grows to one side for even widths);
+        width 1 is drawLine. */
+    void drawThickLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value, float lineWidth) noexcept;
+
+    /** As SxImageRgbaBytes::drawRectangle on the mask's grey JUCE image, with the
+        opaque greys of the two values. */
+    static void drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue,
+                               uint8_t outlineValue, float cornerSize, float lineThickness);
+
+    //==============================================================================
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;

@@ -196,6 +196,109 @@ public:
     void copyFromAlphaByte (const SxImageAlphaByte& mask) noexcept;
 
     //==============================================================================
+    // Pixel arithmetic (straight alpha; colours are packed like pixels). The
+    // image-to-image compositing functions are in core/SxCompositing.h. A box is
+    // inclusive (rows from (int) top while row <= bottom, likewise columns) and is
+    // limited to the images involved; null means the whole image. Any thread, one
+    // writer per image.
+
+    /** Composites colour over this image with mask pixel (mx, my) as its alpha at
+        (mx + xOffset, my + yOffset); the box is in mask coordinates (null: this image's
+        size), limited to the mask; pixels outside this image are skipped. */
+    void fillColourThroughMaskAt (uint32_t colour, const SxImageAlphaByte& mask, int xOffset, int yOffset,
+                                  const SxBounds* box = nullptr) noexcept;
+
+    /** Composites colour over the whole image with 255 - mask as its alpha. */
+    void fillColourThroughInverseMask (uint32_t colour, const SxImageAlphaByte& mask) noexcept;
+
+    /** Composites every pixel over the solid colour (transparent pixels take it whole). */
+    void flattenOntoColour (uint32_t colour) noexcept;
+
+    /** All four bytes move toward other's by t: this * (1 - t) + other * t, truncated. */
+    void blendWith (const SxImageRgbaBytes& other, float t, const SxBounds* box = nullptr) noexcept;
+
+    /** As blendWith over the whole image with t scaled by mask / 255. */
+    void blendWithMasked (const SxImageRgbaBytes& other, const SxImageAlphaByte& mask, float t) noexcept;
+
+    /** All four bytes of every pixel move toward colour's by t. */
+    void blendTowardColour (uint32_t colour, float t) noexcept;
+
+    /** alpha = trunc ((1 - amount) * alpha) inside the box. */
+    void fadeAlpha (float amount, const SxBounds* box = nullptr) noexcept;
+
+    /** alpha = trunc ((1 - amount) * alpha + amount * 255) everywhere. */
+    void raiseAlpha (float amount) noexcept;
+
+    /** alpha = trunc (other alpha / 255 * alpha) inside the box. */
+    void multiplyAlphaBy (const SxImageRgbaBytes& other, const SxBounds* box = nullptr) noexcept;
+
+    /** alpha = trunc (mask / 255 * alpha) everywhere (the mask has this image's size). */
+    void multiplyAlphaByMask (const SxImageAlphaByte& mask) noexcept;
+
+    /** The inclusive box of the pixels whose alpha exceeds threshold;
+        (width, height, 0, 0) when none does. */
+    SxBounds getAlphaBounds (uint8_t threshold) const noexcept;
+
+    /** R, G and B become 255 - value; alpha stays. */
+    void invertColours() noexcept;
+
+    /** R, G, B = trunc (c * alpha / 255); alpha stays. */
+    void premultiplyAlpha() noexcept;
+
+    /** R, G, B = min (255, c * 255 / alpha); alpha 0 gives all zeros. */
+    void unpremultiplyAlpha() noexcept;
+
+    /** unpremultiplyAlpha, exchanging red and blue. */
+    void unpremultiplySwappingRedBlue() noexcept;
+
+    /** Rotates every pixel right by 8 bits: bytes R, G, B, A in memory (texture upload). */
+    void convertToRgbaOrder() noexcept;
+
+    /** Rotates every pixel left by 8 bits: back to A, R, G, B. */
+    void convertToArgbOrder() noexcept;
+
+    /** Writes one channel into the mask (channel 0 alpha, 1 red, 2 green, any other
+        blue), over the pixels both images hold. */
+    void copyChannelTo (SxImageAlphaByte& mask, int channel) const noexcept;
+
+    /** The reverse of copyChannelTo: mask bytes replace the channel. */
+    void copyChannelFrom (const SxImageAlphaByte& mask, int channel) noexcept;
+
+    /** The pixel at ((int) x, (int) y) read as the vector (R - B, G - A): its angle in
+        radians. A zero vector (and every point outside) gives 0. */
+    float directionAt (float x, float y) const noexcept;
+
+    //==============================================================================
+    // Drawing (colours packed like pixels). Any thread, one writer per image.
+
+    /** Every pixel becomes 0. */
+    void clear() noexcept;
+
+    /** Every pixel becomes colour. */
+    void fill (uint32_t colour) noexcept;
+
+    /** The pixels of the box become 0 (limited to the image). */
+    void clearRect (const SxBounds& box) noexcept;
+
+    /** Clips the caller's box in place to the image (SxBounds::clipTo, so an empty box
+        becomes the whole image), then fills it with colour. */
+    void fillRect (SxBounds& box, uint32_t colour) noexcept;
+
+    /** A one-pixel line (one pixel per step of the longer axis), clipped to the image. */
+    void drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint32_t colour) noexcept;
+
+    /** A midpoint-rule circle outline; points outside the image are skipped. */
+    static void drawCircle (SxImageRgbaBytes& image, const SxStrokePoint& centre, float radius, uint32_t colour) noexcept;
+
+    /** A filled disc drawn as horizontal lines. */
+    void fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept;
+
+    /** Fills and outlines the box (rounded when cornerSize > 0) through JUCE's renderer
+        on a premultiplied copy, then copies every pixel back. For small images. */
+    static void drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour,
+                               uint32_t outlineColour, float cornerSize, float lineThickness);
+
+    //==============================================================================
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         an old owned buffer is freed. The image owns the new buffer. */
     void replacePixels (uint32_t* newPixels, int newWidth, int newHeight) noexcept;
