@@ -258,6 +258,7 @@ private:
     struct FileSource;
     struct MemorySource;
     struct ExifContext;
+    struct DirectoryState;
 
     bool readFrom (ByteSource& source, int mode);
     bool readSectionsFrom (ByteSource& source, int mode);
@@ -265,13 +266,18 @@ private:
     void processComment (const uint8_t* content, int length);
     void processSof (const uint8_t* content, int length, int marker);
     void processExifDirectory (ExifContext& ctx, int64_t dirOffset, int nestingLevel);
-    void processExifTag (ExifContext& ctx, int tag, int format, int components, int64_t valueOffset,
-                         int64_t byteCount, int nestingLevel);
+    void processExifTag (ExifContext& ctx, DirectoryState& dir, int tag, int format, int components,
+                         int64_t valueOffset, int64_t byteCount, int nestingLevel);
+    double convertExifValue (const ExifContext& ctx, int64_t offset, int format);
+    bool rewriteOrientations (uint8_t* base, int64_t length);
     void processGpsDirectory (ExifContext& ctx, int64_t dirOffset);
     void processMakerNote (ExifContext& ctx, int64_t valueOffset, int64_t byteCount);
     void processCanonMakerNote (ExifContext& ctx, int64_t valueOffset);
     void showHuffmanTables (const uint8_t* content, int length);
-    void printExifValue (ExifContext& ctx, int64_t valueOffset, int format, int components);
+    void printExifValue (const ExifContext& ctx, int64_t valueOffset, int format, int components);
+    JpegSection* findParsedExifSection();
+
+    friend bool resetExifOrientationInPayload (uint8_t*, size_t);
 
     void reportNonfatal (const char* format, ...);
     void printError (const char* format, ...);
@@ -286,8 +292,7 @@ private:
     int64_t orientationOffsets[2] = {};
     int orientationFormats[2] = {};
     int64_t thumbnailDirOffset = -1;
-    int64_t exifSectionOffset = -1;   // where the parsed EXIF block lies in its section
-    int exifSectionIndex = -1;        // which section holds the parsed EXIF block
+    const uint8_t* exifBlock = nullptr;   // content of the section whose EXIF was parsed last
     bool haveComment = false;
     int directoriesParsed = 0;
 
