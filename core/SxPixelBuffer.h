@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 //==============================================================================
 // Pixel buffers of the image classes. Every buffer an image owns comes from
@@ -25,3 +26,20 @@ void* allocateUninitialisedPixelBuffer (int width, int height, size_t bytesPerPi
 
 /** Frees a buffer from allocatePixelBuffer; null is ignored. */
 void freePixelBuffer (void* buffer) noexcept;
+
+/** Deleter for std::unique_ptr holding a buffer from allocatePixelBuffer. */
+struct SxPixelBufferDeleter
+{
+    void operator() (void* buffer) const noexcept { freePixelBuffer (buffer); }
+};
+
+/** Owns a buffer from allocatePixelBuffer until it is handed to an image. */
+template <typename PixelType>
+using SxPixelBufferPtr = std::unique_ptr<PixelType, SxPixelBufferDeleter>;
+
+/** A zeroed buffer of width x height pixels of PixelType, owned until released. */
+template <typename PixelType>
+SxPixelBufferPtr<PixelType> makePixelBuffer (int width, int height)
+{
+    return SxPixelBufferPtr<PixelType> (static_cast<PixelType*> (allocatePixelBuffer (width, height, sizeof (PixelType))));
+}

@@ -42,9 +42,3 @@ inline void lerpPixel (uint32_t& pixel, uint32_t colour, float t) noexcept
 
     pixel = result;
 }
-
-/** A float from 0 (inclusive) to 1 (exclusive) from JUCE's shared system random
-    generator, which the program never seeds. Message thread (the shared generator
-    has no lock).
-*/
-float randomFloat();
