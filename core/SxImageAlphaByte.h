@@ -139,6 +139,12 @@ public:
                                uint8_t outlineValue, float cornerSize, float lineThickness);
 
     //==============================================================================
+    /** Every byte v becomes (v * (256 - q) + o * q + 127) >> 8 with q = trunc (t * 256)
+        (t is limited to 0..1) and o the other image's byte at the same position; over
+        the overlap of the two sizes. t = 0 keeps this image, 1 gives the other exactly.
+        Defined with the box blurs (filters/SxBoxBlur.cpp). */
+    void blendWith (const SxImageAlphaByte& other, float t) noexcept;
+
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;

@@ -1,0 +1,632 @@
+#include "filters/SxBoxBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    //==============================================================================
+    /** The processed rectangle and the whole radius of one blur. */
+    struct BlurArea
+    {
+        int w = 0, h = 0;            // overlap of source and destination
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        int r = 0;
+
+        bool isEmpty() const noexcept { return w <= 0 || h <= 0 || x1 < x0 || y1 < y0; }
+    };
+
+    /** trunc (radius + 0.5), limited so that a radius beyond the image (or infinite)
+        acts as one that covers it. NaN gives 0.
+    */
+    int wholeRadius (float radius, int w, int h) noexcept
+    {
+        const int limit = std::max (w, h) + 1;
+        const float rounded = radius + 0.5f;
+
+        if (! (rounded >= 0.0f))
+            return 0;
+
+        return rounded >= (float) limit ? limit : (int) rounded;
+    }
+
+    int truncateEdge (float v, int lo, int hi) noexcept
+    {
+        // Region edges may come from anywhere: clip before converting.
+        if (! (v > (float) lo))
+            return lo;
+
+        return v < (float) hi ? (int) v : hi;
+    }
+
+    BlurArea makeArea (int srcW, int srcH, int dstW, int dstH, int r, const SxBounds* region) noexcept
+    {
+        BlurArea a;
+        a.w = std::min (srcW, dstW);
+        a.h = std::min (srcH, dstH);
+        a.r = r;
+
+        if (a.w <= 0 || a.h <= 0)
+            return a;
+
+        a.x0 = 0;
+        a.y0 = 0;
+        a.x1 = a.w - 1;
+        a.y1 = a.h - 1;
+
+        if (region != nullptr)
+        {
+            a.x0 = truncateEdge (region->left, 0, a.w - 1);
+            a.y0 = truncateEdge (region->top, 0, a.h - 1);
+            a.x1 = truncateEdge (region->right, 0, a.w - 1);
+            a.y1 = truncateEdge (region->bottom, 0, a.h - 1);
+        }
+
+        return a;
+    }
+
+    /** floor (sum / count) for non-negative integer sums: the double product with a
+        half-unit offset cannot be pushed across an integer by rounding (the offset
+        keeps 0.5 / count of margin, far above the double's error).
+    */
+    inline uint32_t floorMean (uint64_t sum, double invCount) noexcept
+    {
+        return (uint32_t) (((double) sum + 0.5) * invCount);
+    }
+
+    //==============================================================================
+    /**
+        The running-sum kernel for interleaved integer planes (Channels samples per
+        pixel). Column sums over the vertical window feed a running window sum along
+        each row; the integer sums are exact, so nothing is rounded between the two
+        directions.
+    */
+    template <int Channels, typename Sample, typename ColumnSum>
+    void blurIntegerPlane (const Sample* src, size_t srcStride, Sample* dst, size_t dstStride, const BlurArea& a)
+    {
+        const int r = a.r;
+        const int cx0 = std::max (a.x0 - r, 0);
+        const int cx1 = std::min (a.x1 + r, a.w - 1);
+        const int e0 = cx0 * Channels;
+        const int e1 = (cx1 + 1) * Channels;
+
+        std::vector<ColumnSum> columns ((size_t) a.w * Channels, 0);
+        ColumnSum* const col = columns.data();
+
+        const int firstRow = std::max (a.y0 - r - 1, 0);
+        const int lastRow = std::min (a.y0 + r - 1, a.h - 1);
+
+        for (int y = firstRow; y <= lastRow; ++y)
+        {
+            const Sample* row = src + (size_t) y * srcStride;
+            for (int e = e0; e < e1; ++e)
+                col[e] += row[e];
+        }
+
+        for (int y = a.y0; y <= a.y1; ++y)
+        {
+            if (y + r < a.h)
+            {
+                const Sample* row = src + (size_t) (y + r) * srcStride;
+                for (int e = e0; e < e1; ++e)
+                    col[e] += row[e];
+            }
+
+            if (y - r - 1 >= 0)
+            {
+                const Sample* row = src + (size_t) (y - r - 1) * srcStride;
+                for (int e = e0; e < e1; ++e)
+                    col[e] -= row[e];
+            }
+
+            const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
+            Sample* out = dst + (size_t) y * dstStride;
+
+            uint64_t window[Channels] = {};
+            const int winEnd = std::min (a.x0 + r, a.w - 1);
+
+            for (int c = cx0; c <= winEnd; ++c)
+                for (int k = 0; k < Channels; ++k)
+                    window[k] += col[c * Channels + k];
+
+            const double interiorInverse = 1.0 / ((double) rows * (double) (2 * r + 1));
+
+            for (int x = a.x0; x <= a.x1; ++x)
+            {
+                const bool interior = x - r >= 0 && x + r < a.w;
+                const double inv = interior ? interiorInverse
+                                            : 1.0 / ((double) rows * (double) (std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1));
+
+                for (int k = 0; k < Channels; ++k)
+                    out[x * Channels + k] = (Sample) floorMean (window[k], inv);
+
+                const int entering = x + r + 1;
+                const int leaving = x - r;
+
+                if (entering < a.w)
+                    for (int k = 0; k < Channels; ++k)
+                        window[k] += col[entering * Channels + k];
+
+                if (leaving >= 0)
+                    for (int k = 0; k < Channels; ++k)
+                        window[k] -= col[leaving * Channels + k];
+            }
+        }
+    }
+
+    //==============================================================================
+    void copyAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst)
+    {
+        if (&src != &dst)
+            dst.copyPixelsFrom (src);
+    }
+
+    void copyRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst)
+    {
+        if (&src != &dst)
+            dst.copyPixelsFrom (src);
+    }
+
+    /** True when the radius means "copy" for the byte and 16-bit members. */
+    bool isCopyRadius (float radius) noexcept
+    {
+        return ! (radius >= 1.0f);
+    }
+} // namespace
+
+//==============================================================================
+void boxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
+{
+    if (isCopyRadius (radius))
+    {
+        copyRgba (src, dst);
+        return;
+    }
+
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    std::unique_ptr<SxImageRgbaBytes> privateCopy;
+    const SxImageRgbaBytes* source = &src;
+
+    if (&src == &dst)
+    {
+        privateCopy = src.clone();
+        source = privateCopy.get();
+    }
+
+    const auto area = makeArea (source->width, source->height, dst.width, dst.height,
+                                wholeRadius (radius, source->width, source->height), nullptr);
+
+    if (area.isEmpty())
+        return;
+
+    // The four bytes of a pixel are four interleaved planes.
+    blurIntegerPlane<4, uint8_t, uint32_t> (reinterpret_cast<const uint8_t*> (source->pixels), (size_t) source->width * 4,
+                                            reinterpret_cast<uint8_t*> (dst.pixels), (size_t) dst.width * 4, area);
+}
+
+void alphaWeightedBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
+{
+    if (isCopyRadius (radius))
+    {
+        copyRgba (src, dst);
+        return;
+    }
+
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    std::unique_ptr<SxImageRgbaBytes> privateCopy;
+    const SxImageRgbaBytes* source = &src;
+
+    if (&src == &dst)
+    {
+        privateCopy = src.clone();
+        source = privateCopy.get();
+    }
+
+    const auto a = makeArea (source->width, source->height, dst.width, dst.height,
+                             wholeRadius (radius, source->width, source->height), nullptr);
+
+    if (a.isEmpty())
+        return;
+
+    // Per pixel: alpha and the colour channels times alpha. The weighted colour mean
+    // sum (c * a / 255) / sum (a / 255) is sum (c * a) / sum (a), taken exactly.
+    const size_t count = (size_t) a.w * (size_t) a.h * 4;
+    std::vector<uint32_t> weighted;
+    weighted.resize (count);
+
+    for (int y = 0; y < a.h; ++y)
+    {
+        const uint32_t* in = source->getLinePointer (y);
+        uint32_t* out = weighted.data() + (size_t) y * (size_t) a.w * 4;
+
+        for (int x = 0; x < a.w; ++x)
+        {
+            const uint32_t p = in[x];
+            const uint32_t alpha = pixelAlpha (p);
+            out[x * 4 + 0] = alpha;
+            out[x * 4 + 1] = pixelRed (p) * alpha;
+            out[x * 4 + 2] = pixelGreen (p) * alpha;
+            out[x * 4 + 3] = pixelBlue (p) * alpha;
+        }
+    }
+
+    // Window sums of the four products (64-bit: a product sum can exceed 32 bits).
+    const int r = a.r;
+    std::vector<uint64_t> columns ((size_t) a.w * 4, 0);
+
+    auto addRow = [&] (int y, bool add)
+    {
+        const uint32_t* row = weighted.data() + (size_t) y * (size_t) a.w * 4;
+        if (add)
+            for (int e = 0; e < a.w * 4; ++e)
+                columns[(size_t) e] += row[e];
+        else
+            for (int e = 0; e < a.w * 4; ++e)
+                columns[(size_t) e] -= row[e];
+    };
+
+    for (int y = 0; y <= std::min (r - 1, a.h - 1); ++y)
+        addRow (y, true);
+
+    for (int y = 0; y < a.h; ++y)
+    {
+        if (y + r < a.h)
+            addRow (y + r, true);
+
+        if (y - r - 1 >= 0)
+            addRow (y - r - 1, false);
+
+        const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
+        uint64_t window[4] = {};
+
+        for (int c = 0; c <= std::min (r, a.w - 1); ++c)
+            for (int k = 0; k < 4; ++k)
+                window[k] += columns[(size_t) c * 4 + (size_t) k];
+
+        uint32_t* out = dst.getLinePointer (y);
+
+        for (int x = 0; x < a.w; ++x)
+        {
+            const int cols = std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1;
+            const double inv = 1.0 / ((double) rows * (double) cols);
+            const uint32_t alpha = floorMean (window[0], inv);
+            uint32_t red = 0, green = 0, blue = 0;
+
+            if (window[0] > 0)
+            {
+                red = (uint32_t) (window[1] / window[0]);
+                green = (uint32_t) (window[2] / window[0]);
+                blue = (uint32_t) (window[3] / window[0]);
+            }
+
+            out[x] = makePixel (alpha, red, green, blue);
+
+            if (x + r + 1 < a.w)
+                for (int k = 0; k < 4; ++k)
+                    window[k] += columns[(size_t) (x + r + 1) * 4 + (size_t) k];
+
+            if (x - r >= 0)
+                for (int k = 0; k < 4; ++k)
+                    window[k] -= columns[(size_t) (x - r) * 4 + (size_t) k];
+        }
+    }
+}
+
+void boxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds* region)
+{
+    if (isCopyRadius (radius))
+    {
+        copyAlpha (src, dst);
+        return;
+    }
+
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    std::unique_ptr<SxImageAlphaByte> privateCopy;
+    const SxImageAlphaByte* source = &src;
+
+    if (&src == &dst)
+    {
+        privateCopy = src.clone();
+        source = privateCopy.get();
+    }
+
+    const auto area = makeArea (source->width, source->height, dst.width, dst.height,
+                                wholeRadius (radius, source->width, source->height), region);
+
+    if (area.isEmpty())
+        return;
+
+    blurIntegerPlane<1, uint8_t, uint32_t> (source->pixels, (size_t) source->width, dst.pixels, (size_t) dst.width, area);
+}
+
+void boxBlurGray16 (const SxGray16Buffer& src, SxGray16Buffer& dst, float radius, const SxBounds* region)
+{
+    // The buffers may be shorter than their stated size (they are plain records):
+    // only whole rows that exist are used.
+    auto usableHeight = [] (const SxGray16Buffer& b)
+    {
+        return b.width > 0 ? (int) std::min<size_t> ((size_t) std::max (b.height, 0), b.pixels.size() / (size_t) b.width) : 0;
+    };
+
+    if (isCopyRadius (radius))
+    {
+        if (&src != &dst)
+        {
+            const int w = std::min (src.width, dst.width);
+            const int h = std::min (usableHeight (src), usableHeight (dst));
+            for (int y = 0; y < h; ++y)
+                std::memcpy (dst.pixels.data() + (size_t) y * (size_t) dst.width,
+                             src.pixels.data() + (size_t) y * (size_t) src.width, (size_t) std::max (w, 0) * sizeof (uint16_t));
+        }
+        return;
+    }
+
+    SxGray16Buffer privateCopy;
+    const SxGray16Buffer* source = &src;
+
+    if (&src == &dst)
+    {
+        privateCopy = src;
+        source = &privateCopy;
+    }
+
+    const int srcH = usableHeight (*source);
+    const auto area = makeArea (source->width, srcH, dst.width, usableHeight (dst),
+                                wholeRadius (radius, source->width, srcH), region);
+
+    if (area.isEmpty())
+        return;
+
+    blurIntegerPlane<1, uint16_t, uint64_t> (source->pixels.data(), (size_t) source->width,
+                                             dst.pixels.data(), (size_t) dst.width, area);
+}
+
+void boxBlurHeightMap (const SxHeightMap& src, SxHeightMap& dst, float radius, const SxBounds* region)
+{
+    if (src.getNumValues() == 0 || dst.getNumValues() == 0 || src.data == nullptr || dst.data == nullptr)
+        return;
+
+    std::unique_ptr<SxHeightMap> privateCopy;
+    const SxHeightMap* source = &src;
+
+    if (&src == &dst)
+    {
+        privateCopy = src.clone();
+        if (privateCopy == nullptr)
+            return;
+        source = privateCopy.get();
+    }
+
+    auto a = makeArea (source->width, source->height, dst.width, dst.height,
+                       std::max (1, wholeRadius (radius, source->width, source->height)), region);
+
+    if (a.isEmpty())
+        return;
+
+    // Double sums: far less drift than float over long running windows.
+    const int r = a.r;
+    const int cx0 = std::max (a.x0 - r, 0);
+    const int cx1 = std::min (a.x1 + r, a.w - 1);
+    std::vector<double> col ((size_t) a.w, 0.0);
+
+    for (int y = std::max (a.y0 - r - 1, 0); y <= std::min (a.y0 + r - 1, a.h - 1); ++y)
+    {
+        const float* row = source->getLinePointer (y);
+        for (int c = cx0; c <= cx1; ++c)
+            col[(size_t) c] += row[c];
+    }
+
+    for (int y = a.y0; y <= a.y1; ++y)
+    {
+        if (y + r < a.h)
+        {
+            const float* row = source->getLinePointer (y + r);
+            for (int c = cx0; c <= cx1; ++c)
+                col[(size_t) c] += row[c];
+        }
+
+        if (y - r - 1 >= 0)
+        {
+            const float* row = source->getLinePointer (y - r - 1);
+            for (int c = cx0; c <= cx1; ++c)
+                col[(size_t) c] -= row[c];
+        }
+
+        const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
+        double window = 0.0;
+
+        for (int c = cx0; c <= std::min (a.x0 + r, a.w - 1); ++c)
+            window += col[(size_t) c];
+
+        float* out = dst.getLinePointer (y);
+
+        for (int x = a.x0; x <= a.x1; ++x)
+        {
+            const int cols = std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1;
+            out[x] = (float) ((1.0 / ((double) rows * (double) cols)) * window);
+
+            if (x + r + 1 < a.w)
+                window += col[(size_t) (x + r + 1)];
+
+            if (x - r >= 0)
+                window -= col[(size_t) (x - r)];
+        }
+    }
+}
+
+//==============================================================================
+void SxImageAlphaByte::blendWith (const SxImageAlphaByte& other, float t) noexcept
+{
+    const float scaled = t * 256.0f;
+    const int q = scaled > 0.0f ? (scaled < 256.0f ? (int) scaled : 256) : 0;
+    const int w = std::min (width, other.width);
+    const int h = std::min (height, other.height);
+
+    if (pixels == nullptr || other.pixels == nullptr || w <= 0 || h <= 0)
+        return;
+
+    for (int y = 0; y < h; ++y)
+    {
+        uint8_t* d = getLinePointer (y);
+        const uint8_t* o = other.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+            d[x] = (uint8_t) (((int) d[x] * (256 - q) + (int) o[x] * q + 127) >> 8);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    template <typename Image>
+    struct BlurOps;
+
+    template <>
+    struct BlurOps<SxImageAlphaByte>
+    {
+        static void box (const SxImageAlphaByte& s, SxImageAlphaByte& d, float r)       { boxBlurAlpha (s, d, r, nullptr); }
+        static void fractional (const SxImageAlphaByte& s, SxImageAlphaByte& d, float r) { fractionalBoxBlurAlpha (s, d, r, nullptr); }
+        static void blend (SxImageAlphaByte& d, const SxImageAlphaByte& o, float t)      { d.blendWith (o, t); }
+    };
+
+    template <>
+    struct BlurOps<SxImageRgbaBytes>
+    {
+        static void box (const SxImageRgbaBytes& s, SxImageRgbaBytes& d, float r)        { boxBlurRgba (s, d, r); }
+        static void fractional (const SxImageRgbaBytes& s, SxImageRgbaBytes& d, float r) { fractionalBoxBlurRgba (s, d, r); }
+        static void blend (SxImageRgbaBytes& d, const SxImageRgbaBytes& o, float t)      { d.blendWith (o, t, nullptr); }
+    };
+
+    template <typename Image>
+    void copyImage (const Image& s, Image& d)
+    {
+        if (&s != &d)
+            d.copyPixelsFrom (s);
+    }
+
+    /** Fractional radius: floor/ceiling blend below 3, two half-radius passes from 3 on. */
+    template <typename Image>
+    void fractionalBlur (const Image& src, Image& dst, float x)
+    {
+        using Ops = BlurOps<Image>;
+
+        if (! (x > 0.0f))
+        {
+            copyImage (src, dst);
+            return;
+        }
+
+        std::unique_ptr<Image> privateCopy;
+        const Image* s = &src;
+
+        if (x < 3.0f)
+        {
+            const float c = std::ceil (x);
+            const float t = 1.0f - (c - x);
+
+            if (t == 1.0f)
+            {
+                Ops::box (src, dst, (float) (int) x);
+                return;
+            }
+
+            if (&src == &dst)
+            {
+                privateCopy = src.clone();
+                s = privateCopy.get();
+            }
+
+            auto ceilingBlur = s->clone();
+            const int floorRadius = (int) x;
+
+            if (floorRadius < 1)
+                copyImage (*s, dst);
+            else
+                Ops::box (*s, dst, (float) floorRadius);
+
+            Ops::box (*s, *ceilingBlur, c);
+            Ops::blend (dst, *ceilingBlur, t);
+            return;
+        }
+
+        if (&src == &dst)
+        {
+            privateCopy = src.clone();
+            s = privateCopy.get();
+        }
+
+        Ops::box (*s, dst, x * 0.5f);
+        auto firstPass = dst.clone();
+        Ops::box (*firstPass, dst, x * 0.5f);
+    }
+
+    /** Two fractional blurs at the floor and ceiling radius, blended by the fraction. */
+    template <typename Image>
+    void blendedBlur (const Image& src, Image& dst, float x)
+    {
+        using Ops = BlurOps<Image>;
+
+        if (! (x > 0.0f))
+        {
+            copyImage (src, dst);
+            return;
+        }
+
+        std::unique_ptr<Image> privateCopy;
+        const Image* s = &src;
+
+        if (&src == &dst)
+        {
+            privateCopy = src.clone();
+            s = privateCopy.get();
+        }
+
+        const float c = std::ceil (x);
+        const float t = 1.0f - (c - x);
+
+        if (t == 1.0f)
+        {
+            Ops::fractional (*s, dst, x);
+            return;
+        }
+
+        auto ceilingBlur = s->clone();
+        const float floorRadius = std::isfinite (x) ? std::trunc (x) : 0.0f;
+
+        if (floorRadius <= 0.0f)
+            copyImage (*s, dst);
+        else
+            Ops::fractional (*s, dst, floorRadius);
+
+        Ops::fractional (*s, *ceilingBlur, c);
+        Ops::blend (dst, *ceilingBlur, t);
+    }
+} // namespace
+
+void fractionalBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
+{
+    fractionalBlur (src, dst, radius);
+}
+
+void fractionalBoxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds*)
+{
+    fractionalBlur (src, dst, radius);
+}
+
+void blendedBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
+{
+    blendedBlur (src, dst, radius);
+}
+
+void blendedBoxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius)
+{
+    blendedBlur (src, dst, radius);
+}
