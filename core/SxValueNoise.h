@@ -54,6 +54,34 @@ void updateNoiseOctaves (SxValueNoise& noise);
 /** Fractal noise 0..1, always a multiple of 1/65535; 0 when octaves < 1. */
 inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
 
+/**
+    valueNoise2D along one row: y is fixed, so the row hashes of every octave are
+    taken once, and each octave's corner values are kept while x stays in the same
+    lattice cell. sample (x) returns exactly valueNoise2D (noise, x, y).
+
+    The noise record must outlive the sampler and stay unchanged. One thread.
+*/
+class SxValueNoiseRow
+{
+public:
+    SxValueNoiseRow (const SxValueNoise& noiseToSample, float y) noexcept;
+
+    /** valueNoise2D (noise, x, y), bit for bit. */
+    inline float sample (float x) noexcept;
+
+private:
+    struct Octave
+    {
+        float factor, amplitude, sy;
+        int r0, r1;
+        int cellX;
+        float c00, c10, c01, c11;
+    };
+
+    Octave octave[SxValueNoise::maxOctaves];
+    int numOctaves = 0;
+};
+
 /** Variant whose lattice repeats in y after each octave's frequency. */
 float tileableValueNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
 
@@ -166,6 +194,82 @@ inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
         // The running sum is cut to an integer after every octave. Amplitudes are
         // sanitised to 0..1 by updateNoiseOctaves, so it stays within 0..65535.
         accumulator = truncToInt (value * noise.octaveAmplitude[i] + (float) accumulator);
+    }
+
+    return (float) accumulator * (1.0f / 65535.0f);
+}
+
+inline SxValueNoiseRow::SxValueNoiseRow (const SxValueNoise& noise, float y) noexcept
+{
+    using namespace SxNoiseTables;
+
+    numOctaves = noise.octaves < 1 ? 0 : (noise.octaves < SxValueNoise::maxOctaves ? noise.octaves : SxValueNoise::maxOctaves);
+    const int s = truncToInt (noise.seed);
+
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        auto& o = octave[i];
+        o.factor = noise.octaveFactor[i];
+        o.amplitude = noise.octaveAmplitude[i];
+
+        const float fys = o.factor * y;
+        int Y = truncToInt (fys);
+
+        if (y < 0.0f)
+            Y = addWrap (Y, -1);
+
+        const float fy = clampUnit (fys - (float) Y);
+        o.sy = fy * fy * (3.0f - 2.0f * fy);
+        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
+        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
+        o.cellX = 0;
+        o.c00 = o.c10 = o.c01 = o.c11 = 0.0f;
+    }
+
+    // Start with the corners of cell 0 cached, so the cache is always valid.
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        auto& o = octave[i];
+        o.c00 = (float) hash16 (o.r0 ^ o.cellX);
+        o.c10 = (float) hash16 (o.r0 ^ addWrap (o.cellX, 1));
+        o.c01 = (float) hash16 (o.r1 ^ o.cellX);
+        o.c11 = (float) hash16 (o.r1 ^ addWrap (o.cellX, 1));
+    }
+}
+
+inline float SxValueNoiseRow::sample (float x) noexcept
+{
+    using namespace SxNoiseTables;
+
+    if (numOctaves == 0)
+        return 0.0f;
+
+    int accumulator = 0;
+
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        auto& o = octave[i];
+        const float fxs = o.factor * x;
+        int X = truncToInt (fxs);
+
+        if (x < 0.0f)
+            X = addWrap (X, -1);
+
+        if (X != o.cellX)
+        {
+            o.cellX = X;
+            o.c00 = (float) hash16 (o.r0 ^ X);
+            o.c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
+            o.c01 = (float) hash16 (o.r1 ^ X);
+            o.c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
+        }
+
+        const float fx = clampUnit (fxs - (float) X);
+        const float sx = fx * fx * (3.0f - 2.0f * fx);
+        const float top = o.c00 + (o.c10 - o.c00) * sx;
+        const float bottom = o.c01 + (o.c11 - o.c01) * sx;
+        const float value = top + (bottom - top) * o.sy;
+        accumulator = truncToInt (value * o.amplitude + (float) accumulator);
     }
 
     return (float) accumulator * (1.0f / 65535.0f);

@@ -216,3 +216,20 @@ TEST (SxValueNoise, WarpedKinds)
     EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 2), valueNoise2D (noise, 2.0f, n + 6.0f * 3.0f));
     EXPECT_EQ (warpedValueNoise2D (noise, 2.0f, 3.0f, 3), 0.0f);
 }
+
+TEST (SxValueNoise, RowSamplerMatchesDirectLookupBitForBit)
+{
+    auto noise = makeCreaseNoise (34 * 7);
+    for (const float y : { 0.0f, 3.7f, -2.25f, 811.0f * 0.0085f, 1.0e9f, -0.0f })
+    {
+        SxValueNoiseRow row (noise, y);
+        for (int i = -3000; i < 3000; ++i)
+        {
+            const float x = (float) i * 0.15f / 1.0751953f;
+            ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
+        }
+        // Jumping back and forth between cells.
+        for (const float x : { 5.0f, -5.0f, 5.0f, 1.0e12f, 0.0f, std::numeric_limits<float>::quiet_NaN() })
+            ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
+    }
+}

@@ -1,0 +1,896 @@
+#include "effects/SxCreaseHeightField.h"
+
+#include "core/SxCompositing.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+#include "core/SxPixelOps.h"
+#include "core/SxUtilities.h"
+#include "core/SxValueNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+//==============================================================================
+/** One crease, checked and prepared once per render; read-only while bands render. */
+struct SxPreparedCrease
+{
+    int type = 0;
+    SxCreaseData data;                        // prepared copy: its noise is seeded and scaled
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;    // end points after the 0.01 nudge
+    double ux = 0, uy = 0, L = 0;             // unit direction and length
+
+    // Centre-line creases (types 0 and 1).
+    double heightScale = 0;                   // K
+    double bumpScale = 0;                     // depth' (the single-crease form uses mDepth / 7)
+    double R = 0, R2 = 0, k = 0, rho = 0;
+
+    // Steps and grooves (types 2 and 9).
+    double Wp = 1;
+
+    // Inclusive box on the whole map; empty when right < left or bottom < top.
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+
+struct SxPreparedCreaseList
+{
+    std::vector<SxPreparedCrease> creases;
+    int width = 0;
+    int height = 0;
+    float s = 1.0f;                           // render unit: max (W, H) / 1024
+};
+
+namespace
+{
+    constexpr float settingLimit = 1000.0f;
+
+    float clampSetting (float v) noexcept
+    {
+        return v < -settingLimit ? -settingLimit : (v > settingLimit ? settingLimit : v);
+    }
+
+    /** Truncation toward zero into lo..hi; NaN gives lo. */
+    int truncClamp (double v, int lo, int hi) noexcept
+    {
+        if (! (v > (double) lo))
+            return lo;
+
+        return v < (double) hi ? (int) v : hi;
+    }
+
+    double clampUnit (double v) noexcept
+    {
+        return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+    }
+
+    double pow7 (double v) noexcept
+    {
+        const double v2 = v * v;
+        const double v3 = v2 * v;
+        return v3 * v3 * v;
+    }
+
+    float renderUnit (int width, int height) noexcept
+    {
+        return (float) std::max (width, height) / 1024.0f;
+    }
+
+    bool isFinitePoint (const SxStrokePoint& p) noexcept
+    {
+        return std::isfinite (p.x) && std::isfinite (p.y);
+    }
+
+    /** End points with the 0.01 nudge for equal coordinates, direction and length.
+        False when a coordinate is not finite or the length is still 0 (coordinates so
+        large that the nudge vanishes).
+    */
+    bool prepareGeometry (const SxSegment& segment, SxPreparedCrease& p, SxSegment& nudged)
+    {
+        if (! isFinitePoint (segment.mPt1) || ! isFinitePoint (segment.mPt2))
+            return false;
+
+        nudged = segment;
+
+        if (nudged.mPt2.x == nudged.mPt1.x)
+            nudged.mPt2.x = (float) ((double) nudged.mPt2.x + 0.01);
+
+        if (nudged.mPt2.y == nudged.mPt1.y)
+            nudged.mPt2.y = (float) ((double) nudged.mPt2.y + 0.01);
+
+        p.x1 = nudged.mPt1.x;
+        p.y1 = nudged.mPt1.y;
+        p.x2 = nudged.mPt2.x;
+        p.y2 = nudged.mPt2.y;
+
+        const double dx = p.x2 - p.x1;
+        const double dy = p.y2 - p.y1;
+        p.L = std::sqrt (dx * dx + dy * dy);
+
+        if (! (p.L > 0.0) || ! std::isfinite (p.L))
+            return false;
+
+        p.ux = dx / p.L;
+        p.uy = dy / p.L;
+        return true;
+    }
+
+    bool hasFiniteSettings (const SxCreaseData& c) noexcept
+    {
+        return std::isfinite (c.mDepth) && std::isfinite (c.mWidth) && std::isfinite (c.mFrequency)
+            && std::isfinite (c.mUneven) && std::isfinite (c.mBumps);
+    }
+
+    /** Copies the record with its float settings clamped (the renderer's input rule). */
+    SxCreaseData clampedCopy (const SxCreaseData& source)
+    {
+        SxCreaseData c (source);
+        c.mDepth = clampSetting (c.mDepth);
+        c.mWidth = clampSetting (c.mWidth);
+        c.mUneven = clampSetting (c.mUneven);
+        c.mBumps = clampSetting (c.mBumps);
+        return c;
+    }
+
+    /** Centre-line crease constants from a pixel radius; false when the radius is 0. */
+    bool setRadius (SxPreparedCrease& p, double radiusUnclamped, int maxSide, float s)
+    {
+        // Radii beyond four map sides only flatten an already map-wide crease.
+        const double R = (double) truncClamp (radiusUnclamped, 0, 4 * maxSide);
+
+        if (R <= 0.0)
+            return false;
+
+        p.R = R;
+        p.rho = 0.75 * R;
+        p.R2 = p.rho * p.rho;
+        p.k = 3.0 * (double) s / R;
+        return true;
+    }
+
+    void setBox (SxPreparedCrease& p, double grow, int lastColumn, int lastRow)
+    {
+        p.left = truncClamp (std::min (p.x1, p.x2) - grow, 0, lastColumn + 1);
+        p.right = truncClamp (std::max (p.x1, p.x2) + grow, -1, lastColumn);
+        p.top = truncClamp (std::min (p.y1, p.y2) - grow, 0, lastRow + 1);
+        p.bottom = truncClamp (std::max (p.y1, p.y2) + grow, -1, lastRow);
+    }
+
+    /** Checks and prepares one crease for the band renderer; false when it draws nothing. */
+    bool prepareBandCrease (const SxSegment& segment, const SxCreaseData& source, int W, int H, float s, SxPreparedCrease& p)
+    {
+        p.type = source.mCreaseType;
+
+        if (p.type != 0 && p.type != 1 && p.type != 2 && p.type != 9)
+            return false;
+
+        if (! hasFiniteSettings (source))
+            return false;
+
+        SxSegment nudged;
+
+        if (! prepareGeometry (segment, p, nudged))
+            return false;
+
+        p.data = clampedCopy (source);
+        p.data.prepare (nudged, p.data.mSeed);   // noise seed 34 x mSeed
+
+        const int maxSide = std::max (W, H);
+        const auto& c = p.data;
+
+        if (p.type == 0 || p.type == 1)
+        {
+            double depth, width;
+
+            if (p.type == 0)
+            {
+                depth = (double) c.mDepth * 0.1 + 0.0125;
+                width = (double) c.mWidth * 0.2 + 0.1 + depth * 0.1;
+            }
+            else
+            {
+                depth = ((double) c.mDepth * 0.85 + 0.15) * (((double) c.mWidth + 1.0) * 0.5);
+                width = (double) c.mWidth * 0.5 + 0.125;
+            }
+
+            p.heightScale = depth * 7.0;
+            p.bumpScale = depth;
+
+            if (! setRadius (p, (double) maxSide * 0.5 * width, maxSide, s))
+                return false;
+
+            // The last row and column never receive these creases.
+            setBox (p, p.R, W - 2, H - 2);
+        }
+        else
+        {
+            // A step narrower than one pixel would divide by zero: it gets width 1.
+            p.Wp = (double) truncClamp ((double) c.mWidth, 1, 4 * maxSide);
+            setBox (p, p.Wp, W - 1, H - 1);
+        }
+
+        return p.right >= p.left && p.bottom >= p.top;
+    }
+
+    /** Pixels a crease will visit at most (for the work budget). */
+    int64_t estimateWork (const SxPreparedCrease& p)
+    {
+        const int64_t rows = p.bottom - p.top + 1;
+        int64_t cols = p.right - p.left + 1;
+
+        if (p.type == 0 || p.type == 1)
+        {
+            const double dy = std::abs (p.y2 - p.y1);
+
+            if (dy > 1.0e-9)
+            {
+                const double rowWidth = 2.0 * p.rho * (1.0 + std::abs (p.x2 - p.x1) / dy) + 5.0;
+                cols = std::min<int64_t> (cols, (int64_t) std::min (rowWidth, 1.0e12));
+            }
+        }
+
+        return rows * cols;
+    }
+
+    SxPreparedCreaseList prepareCreaseList (int W, int H, const std::vector<SxSegment>& segments,
+                                            const std::vector<SxCreaseData>& creases)
+    {
+        SxPreparedCreaseList list;
+        list.width = W;
+        list.height = H;
+        list.s = renderUnit (W, H);
+
+        if (W <= 0 || H <= 0)
+            return list;
+
+        // Segments without a crease record are skipped (the lists come from outside).
+        const size_t count = std::min ({ segments.size(), creases.size(), (size_t) maxCreasesPerRender });
+        const int64_t budget = maxCreaseWorkPerPixel * (int64_t) W * (int64_t) H;
+        int64_t work = 0;
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            SxPreparedCrease p;
+
+            if (! prepareBandCrease (segments[i], creases[i], W, H, list.s, p))
+                continue;
+
+            work += estimateWork (p);
+
+            if (work > budget)
+                break;
+
+            list.creases.push_back (std::move (p));
+        }
+
+        return list;
+    }
+
+    //==============================================================================
+    /** Where a centre-line crease can reach along one row: a superset of the pixels
+        within rho of the segment (the per-pixel distance test decides exactly).
+    */
+    void rowReach (const SxPreparedCrease& p, double y, int& from, int& to)
+    {
+        const double dy = p.y2 - p.y1;
+        const double dx = p.x2 - p.x1;
+        double lo, hi;
+
+        if (std::abs (dy) < 1.0e-9)
+        {
+            lo = std::min (p.x1, p.x2);
+            hi = std::max (p.x1, p.x2);
+        }
+        else
+        {
+            const double ta = clampUnit ((y - p.rho - p.y1) / dy);
+            const double tb = clampUnit ((y + p.rho - p.y1) / dy);
+            const double xa = p.x1 + ta * dx;
+            const double xb = p.x1 + tb * dx;
+            lo = std::min (xa, xb);
+            hi = std::max (xa, xb);
+        }
+
+        from = std::max (from, truncClamp (lo - p.rho - 2.0, from, to + 1));
+        to = std::min (to, truncClamp (hi + p.rho + 2.0, from - 1, to));
+    }
+
+    struct CreaseTarget
+    {
+        SxHeightMap& map;
+        SxHeightMap* second;
+        const SxImageAlphaByte* texture;
+        float s;
+    };
+
+    /** Types 0 and 1: rows y0..y1, columns x0..x1 (already clipped to box and band). */
+    void renderCentreLine (const SxPreparedCrease& p, const CreaseTarget& t, int x0, int x1, int y0, int y1)
+    {
+        const auto& c = p.data;
+        const double uneven = c.mUneven;
+        const double bumps = c.mBumps;
+        const double sign = c.wayupSign;
+        const float s = t.s;
+        const bool useTexture = uneven != 0.0 && t.texture != nullptr && ! t.texture->isEmpty();
+        const float texScaleX = useTexture ? (float) t.texture->width / (float) t.map.width : 0.0f;
+        const float texScaleY = useTexture ? (float) t.texture->height / (float) t.map.height : 0.0f;
+
+        for (int y = y0; y <= y1; ++y)
+        {
+            int from = x0, to = x1;
+            rowReach (p, (double) y, from, to);
+
+            if (from > to)
+                continue;
+
+            float* row = t.map.getLinePointer (y);
+            float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
+            const double py = (double) y - p.y1;
+            const double qy = (double) y - p.y2;
+
+            std::optional<SxValueNoiseRow> bumpNoise, unevenNoise;
+
+            for (int x = from; x <= to; ++x)
+            {
+                const double px = (double) x - p.x1;
+                const double along = px * p.ux + py * p.uy;
+                double D;
+
+                if (along < 0.0)
+                    D = px * px + py * py;
+                else if (along > p.L)
+                {
+                    const double qx = (double) x - p.x2;
+                    D = qx * qx + qy * qy;
+                }
+                else
+                {
+                    const double across = py * p.ux - px * p.uy;
+                    D = across * across;
+                }
+
+                if (D >= p.R2)
+                    continue;
+
+                double d = std::sqrt (D / p.R2);
+
+                if (d < p.k)
+                {
+                    const double u = d / p.k;
+                    const double w = (1.0 - u) * (1.0 - u);
+
+                    if (bumps != 0.0)
+                    {
+                        if (! bumpNoise)
+                            bumpNoise.emplace (c.noise, (float) y * 0.15f / s);
+
+                        const double n = bumpNoise->sample ((float) x * 0.15f / s);
+                        row[x] = (float) ((double) row[x] - (n - 0.5) * w * sign * bumps * p.bumpScale);
+                    }
+
+                    d = (u * u * 0.5 + 0.5) * p.k;
+                }
+
+                if (useTexture && d < 1.0)
+                {
+                    uint8_t a = 0;
+                    t.texture->sampleAt (a, (float) x * texScaleX, (float) y * texScaleY, 1);
+                    const double crinkle = pow7 (1.0 - d) * ((double) a / 255.0 * uneven);
+                    d = d * (1.0 - clampUnit (crinkle));
+                }
+
+                double v = 1.0 - d;
+
+                if (uneven != 0.0)
+                {
+                    if (! unevenNoise)
+                        unevenNoise.emplace (c.noise, (float) y * 0.0085f / s);
+
+                    const double n = unevenNoise->sample ((float) x * 0.0085f / s);
+                    v = v * (1.0 - (n - 0.5) * 0.5 * (uneven * 0.25));
+                }
+
+                const auto h = (float) (v * v * v * sign * p.heightScale);
+                row[x] += h;
+
+                if (secondRow != nullptr)
+                    secondRow[x] += h;
+            }
+        }
+    }
+
+    /** Types 2 and 9: rows y0..y1, columns x0..x1 (already clipped to box and band). */
+    void renderStep (const SxPreparedCrease& p, const CreaseTarget& t, int x0, int x1, int y0, int y1)
+    {
+        const auto& c = p.data;
+        const double uneven = c.mUneven;
+        const double sign = c.wayupSign;
+        const double s = t.s;
+        const bool oneSided = p.type == 2;
+        const double scale = oneSided ? ((double) c.mDepth * 0.5 + 0.5) * 7.0 * sign
+                                      : 1.45 * (double) c.mDepth * 7.0 * sign;
+
+        for (int y = y0; y <= y1; ++y)
+        {
+            float* row = t.map.getLinePointer (y);
+            float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
+            const double py = (double) y - p.y1;
+
+            for (int x = x0; x <= x1; ++x)
+            {
+                const double px = (double) x - p.x1;
+                const double F = py * p.ux - px * p.uy;
+
+                if (oneSided && ! (F < 0.0))
+                    continue;
+
+                const double cl = clampUnit (std::abs (F / p.Wp));
+                double v = cl * cl * cl;
+
+                if (oneSided)
+                {
+                    v = std::min (v, 1.0);
+
+                    if (uneven != 0.0)
+                    {
+                        const double along = px * p.ux + py * p.uy;
+                        const double n = valueNoise2D (c.noise, (float) (along * 0.0075 / s), (float) (F * 0.0075 / s));
+                        v = v * (1.45 - std::max (1.0 - cl, 0.0) * n * 1.75 * (uneven * 0.4));
+                    }
+                }
+
+                const double value = v * scale;
+                row[x] = (float) ((double) row[x] + value);
+
+                if (secondRow != nullptr)
+                    secondRow[x] = (float) ((double) secondRow[x] - 0.25 * value);
+            }
+        }
+    }
+
+    /** Renders every prepared crease into the rows and columns of one band. */
+    void renderPreparedBand (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
+                             const SxImageAlphaByte* texture, const SxBounds& band)
+    {
+        if (map.data == nullptr || map.width != list.width || map.height != list.height)
+            return;
+
+        const int bx0 = truncClamp (band.left, 0, map.width);
+        const int bx1 = truncClamp (band.right, -1, map.width - 1);
+        const int by0 = truncClamp (band.top, 0, map.height);
+        const int by1 = truncClamp (band.bottom, -1, map.height - 1);
+
+        if (bx1 < bx0 || by1 < by0)
+            return;
+
+        // A second map of another size cannot be indexed like the first: it is left out.
+        jassert (secondMap == nullptr || (secondMap->width == map.width && secondMap->height == map.height));
+        SxHeightMap* second = (secondMap != nullptr && secondMap->data != nullptr
+                               && secondMap->width == map.width && secondMap->height == map.height) ? secondMap : nullptr;
+
+        const CreaseTarget target { map, second, texture, list.s };
+
+        for (const auto& p : list.creases)
+        {
+            const int x0 = std::max (p.left, bx0), x1 = std::min (p.right, bx1);
+            const int y0 = std::max (p.top, by0), y1 = std::min (p.bottom, by1);
+
+            if (x1 < x0 || y1 < y0)
+                continue;
+
+            if (p.type == 0 || p.type == 1)
+                renderCentreLine (p, target, x0, x1, y0, y1);
+            else
+                renderStep (p, target, x0, x1, y0, y1);
+        }
+    }
+
+    /** Row tiles for the threads to share: several per thread so that rows crowded
+        with creases do not leave the other threads idle.
+    */
+    std::vector<SxBounds> rowTiles (int width, int height, int numThreads)
+    {
+        std::vector<SxBounds> tiles;
+
+        if (numThreads <= 1)
+        {
+            tiles.push_back ({ 0.0f, 0.0f, (float) (width - 1), (float) (height - 1) });
+            return tiles;
+        }
+
+        const int rowsPerTile = std::max (4, height / (numThreads * 8));
+
+        for (int top = 0; top < height; top += rowsPerTile)
+            tiles.push_back ({ 0.0f, (float) top, (float) (width - 1), (float) (std::min (top + rowsPerTile, height) - 1) });
+
+        return tiles;
+    }
+
+    void renderOnThreads (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
+                          const SxImageAlphaByte* texture, std::vector<SxBounds> bands, int numThreads)
+    {
+        if (list.creases.empty() || bands.empty())
+            return;
+
+        PaperCreaseThread::BandQueue queue;
+        queue.bands = std::move (bands);
+
+        const int numWorkers = std::max (0, std::min (numThreads, (int) queue.bands.size()) - 1);
+        std::vector<std::unique_ptr<PaperCreaseThread>> workers;
+
+        for (int i = 0; i < numWorkers; ++i)
+        {
+            workers.push_back (std::make_unique<PaperCreaseThread> (map, secondMap, list, texture, queue));
+
+            // A worker that cannot start leaves its share to the others.
+            if (! workers.back()->startThread())
+                workers.pop_back();
+        }
+
+        PaperCreaseThread::renderBandsFromQueue (map, secondMap, list, texture, queue);
+
+        for (auto& worker : workers)
+            worker->waitForThreadToExit (5000000);
+
+        workers.clear();   // each destructor waits for its thread to end
+    }
+} // namespace
+
+//==============================================================================
+PaperCreaseThread::PaperCreaseThread (SxHeightMap& m, SxHeightMap* second, const SxPreparedCreaseList& list,
+                                      const SxImageAlphaByte* texture, BandQueue& q)
+    : juce::Thread ("PaperCreaseThread"), map (m), secondMap (second), creases (list), creaseTexture (texture), queue (q)
+{
+}
+
+PaperCreaseThread::~PaperCreaseThread()
+{
+    // The bands it writes belong to a map that must not go away under it.
+    waitForThreadToExit (-1);
+}
+
+void PaperCreaseThread::run()
+{
+    renderBandsFromQueue (map, secondMap, creases, creaseTexture, queue);
+}
+
+void PaperCreaseThread::renderBandsFromQueue (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
+                                              const SxImageAlphaByte* texture, BandQueue& queue)
+{
+    for (;;)
+    {
+        const int index = queue.next.fetch_add (1);
+
+        if (index >= (int) queue.bands.size())
+            return;
+
+        renderPreparedBand (map, secondMap, list, texture, queue.bands[(size_t) index]);
+    }
+}
+
+//==============================================================================
+void renderCreaseHeightField (SxHeightMap& map, SxHeightMap* secondMap,
+                              const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
+                              const SxImageAlphaByte* creaseTexture, float passThrough)
+{
+    juce::ignoreUnused (passThrough);
+
+    if (map.getNumValues() == 0 || map.data == nullptr)
+        return;
+
+    const auto list = prepareCreaseList (map.width, map.height, segments, creases);
+    const int numThreads = std::max (1, getNumCpusCached());
+    renderOnThreads (map, secondMap, list, creaseTexture, rowTiles (map.width, map.height, numThreads), numThreads);
+}
+
+void renderCreaseBand (SxHeightMap& map, SxHeightMap* secondMap,
+                       const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
+                       const SxImageAlphaByte* creaseTexture, float passThrough, const SxBounds& band)
+{
+    juce::ignoreUnused (passThrough);
+
+    if (map.getNumValues() == 0 || map.data == nullptr)
+        return;
+
+    const auto list = prepareCreaseList (map.width, map.height, segments, creases);
+    renderPreparedBand (map, secondMap, list, creaseTexture, band);
+}
+
+void renderCreaseHeightFieldInBands (SxHeightMap& map, SxHeightMap* secondMap,
+                                     const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
+                                     const SxImageAlphaByte* creaseTexture, const std::vector<SxBounds>& bands,
+                                     int numThreads)
+{
+    if (map.getNumValues() == 0 || map.data == nullptr)
+        return;
+
+    const auto list = prepareCreaseList (map.width, map.height, segments, creases);
+    renderOnThreads (map, secondMap, list, creaseTexture, bands, std::max (1, numThreads));
+}
+
+std::vector<SxBounds> paperCreaseBands (int width, int height, int numCpus)
+{
+    const auto right = (float) (width - 1);
+    auto band = [right] (int top, int bottom) { return SxBounds { 0.0f, (float) top, right, (float) bottom }; };
+
+    if (numCpus >= 3)
+    {
+        const int q = height / 4;
+        return { band (0, q - 1), band (q, 2 * q - 2), band (2 * q - 1, 3 * q - 3), band (3 * q - 2, height - 1) };
+    }
+
+    if (numCpus == 2)
+        return { band (0, height / 2 - 1), band (height / 2, height - 1) };
+
+    return { band (0, height - 1) };
+}
+
+int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments,
+                            const std::vector<SxCreaseData>& creases)
+{
+    return (int) prepareCreaseList (width, height, segments, creases).creases.size();
+}
+
+//==============================================================================
+double updateSegmentDerived (SxSegment& segment) noexcept
+{
+    if (segment.mPt2.x == segment.mPt1.x)
+        segment.mPt2.x = (float) ((double) segment.mPt2.x + 0.01);
+
+    if (segment.mPt2.y == segment.mPt1.y)
+        segment.mPt2.y = (float) ((double) segment.mPt2.y + 0.01);
+
+    segment.mDx = (double) segment.mPt2.x - (double) segment.mPt1.x;
+    segment.mDy = (double) segment.mPt2.y - (double) segment.mPt1.y;
+    segment.mLength = std::sqrt (segment.mDx * segment.mDx + segment.mDy * segment.mDy);
+    segment.mDirX = segment.mDx / segment.mLength;
+    segment.mDirY = segment.mDy / segment.mLength;
+    segment.mInvLength = 1.0 / segment.mLength;
+    return segment.mLength;
+}
+
+void renderSingleCrease (SxSegment& segment, SxHeightMap& map, const SxCreaseData& crease,
+                         const SxImageAlphaByte* creaseTexture)
+{
+    if (map.getNumValues() == 0 || map.data == nullptr)
+        return;
+
+    if (! isFinitePoint (segment.mPt1) || ! isFinitePoint (segment.mPt2) || ! hasFiniteSettings (crease))
+        return;
+
+    updateSegmentDerived (segment);
+
+    SxPreparedCrease p;
+    SxSegment nudged;
+
+    if (! prepareGeometry (segment, p, nudged))
+        return;
+
+    p.type = 0;
+    p.data = clampedCopy (crease);
+    p.data.prepare (nudged, p.data.mSeed);
+    p.heightScale = p.data.mDepth;
+    p.bumpScale = (double) p.data.mDepth / 7.0;
+
+    const int maxSide = std::max (map.width, map.height);
+    const float s = renderUnit (map.width, map.height);
+
+    if (! setRadius (p, (double) maxSide * (double) p.data.mWidth, maxSide, s))
+        return;
+
+    setBox (p, p.R, map.width - 1, map.height - 1);
+
+    if (p.right < p.left || p.bottom < p.top)
+        return;
+
+    const CreaseTarget target { map, nullptr, creaseTexture, s };
+    renderCentreLine (p, target, p.left, p.right, p.top, p.bottom);
+}
+
+//==============================================================================
+bool extendSegmentToBounds (SxSegment& segment, const SxBounds& box)
+{
+    const double x1 = segment.mPt1.x, y1 = segment.mPt1.y;
+    const double dx = (double) segment.mPt2.x - x1, dy = (double) segment.mPt2.y - y1;
+    const double length = std::sqrt (dx * dx + dy * dy);
+
+    if (! (length > 0.0) || ! std::isfinite (length))
+        return false;
+
+    const double ux = dx / length, uy = dy / length;
+    const double mx = x1 + dx * 0.5, my = y1 + dy * 0.5;
+
+    // Liang-Barsky clip of the line M - 5000 u .. M + 5000 u against the box.
+    double t0 = -5000.0, t1 = 5000.0;
+
+    auto clip = [&] (double p, double q)
+    {
+        if (p == 0.0)
+            return q >= 0.0;
+
+        const double r = q / p;
+
+        if (p < 0.0)
+            t0 = std::max (t0, r);
+        else
+            t1 = std::min (t1, r);
+
+        return t0 <= t1;
+    };
+
+    if (! (clip (-ux, mx - box.left) && clip (ux, box.right - mx) && clip (-uy, my - box.top) && clip (uy, box.bottom - my)))
+        return false;
+
+    segment.mPt1.x = (float) (mx + t0 * ux);
+    segment.mPt1.y = (float) (my + t0 * uy);
+    segment.mPt2.x = (float) (mx + t1 * ux);
+    segment.mPt2.y = (float) (my + t1 * uy);
+    return true;
+}
+
+SxStrokePoint farthestBoundsPoint (const SxSegment& segment, const SxBounds& box)
+{
+    const double x1 = segment.mPt1.x, y1 = segment.mPt1.y;
+    const double dx = (double) segment.mPt2.x - x1, dy = (double) segment.mPt2.y - y1;
+    const double length = std::sqrt (dx * dx + dy * dy);
+    const SxStrokePoint corners[] = { { box.left, box.top }, { box.right, box.top },
+                                      { box.right, box.bottom }, { box.left, box.bottom } };
+
+    SxStrokePoint farthest = corners[0];
+
+    if (! (length > 0.0) || ! std::isfinite (length))
+        return farthest;
+
+    double best = -1.0;
+
+    for (const auto& corner : corners)
+    {
+        const double distance = std::abs (((double) corner.y - y1) * dx - ((double) corner.x - x1) * dy) / length;
+
+        if (distance > best)
+        {
+            best = distance;
+            farthest = corner;
+        }
+    }
+
+    return farthest;
+}
+
+namespace
+{
+    /** Orients the prepared fold line so that the farthest corner of the picture lies
+        on its negative side and returns that corner's distance (the largest distance
+        of a pixel on the folding side).
+    */
+    double orientFoldOver (SxPreparedCrease& p, const SxBounds& box)
+    {
+        SxSegment line;
+        line.mPt1 = { (float) p.x1, (float) p.y1 };
+        line.mPt2 = { (float) p.x2, (float) p.y2 };
+        const auto corner = farthestBoundsPoint (line, box);
+        const double F = ((double) corner.y - p.y1) * p.ux - ((double) corner.x - p.x1) * p.uy;
+
+        if (F > 0.0)
+        {
+            std::swap (p.x1, p.x2);
+            std::swap (p.y1, p.y2);
+            p.ux = -p.ux;
+            p.uy = -p.uy;
+        }
+
+        return std::abs (F);
+    }
+} // namespace
+
+void renderFoldOver (SxImageRgbaBytes& picture, SxImageRgbaBytes& target, SxHeightMap& map,
+                     const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
+                     const SxImageAlphaByte* creaseTexture, float flapFraction)
+{
+    const int W = std::min ({ picture.width, target.width, map.width });
+    const int H = std::min ({ picture.height, target.height, map.height });
+
+    if (W <= 0 || H <= 0 || picture.isEmpty() || target.isEmpty() || map.data == nullptr || ! std::isfinite (flapFraction))
+        return;
+
+    const double s = renderUnit (map.width, map.height);
+    const SxBounds box { 0.0f, 0.0f, (float) (W - 1), (float) (H - 1) };
+    const bool useTexture = creaseTexture != nullptr && ! creaseTexture->isEmpty();
+    const size_t count = std::min ({ segments.size(), creases.size(), (size_t) maxCreasesPerRender });
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& crease = creases[i];
+
+        if (crease.mCreaseType != SxCreaseData::creaseTypeFoldOver || ! hasFiniteSettings (crease))
+            continue;
+
+        SxSegment extended = segments[i];
+
+        if (! isFinitePoint (extended.mPt1) || ! isFinitePoint (extended.mPt2) || ! extendSegmentToBounds (extended, box))
+            continue;
+
+        SxPreparedCrease p;
+        SxSegment nudged;
+
+        if (! prepareGeometry (extended, p, nudged))
+            continue;
+
+        p.data = clampedCopy (crease);
+        p.data.prepare (nudged, p.data.mSeed);
+
+        const double largest = orientFoldOver (p, box);
+        const int flapWidth = truncClamp (largest * (double) flapFraction, 0, 4 * std::max (W, H));
+
+        if (flapWidth < 1)
+            continue;
+
+        // The flap mirrors the picture as it was before this fold cleared anything.
+        const auto original = picture.clone();
+        const auto& c = p.data;
+        const double uneven = c.mUneven;
+        const double heightScale = ((double) c.mDepth * 0.65 + 0.25) * 7.0;
+        const float texScaleX = useTexture ? (float) creaseTexture->width / (float) map.width : 0.0f;
+        const float texScaleY = useTexture ? (float) creaseTexture->height / (float) map.height : 0.0f;
+
+        for (int y = 0; y < H; ++y)
+        {
+            uint32_t* pictureRow = picture.getLinePointer (y);
+            uint32_t* targetRow = target.getLinePointer (y);
+            float* mapRow = map.getLinePointer (y);
+            const double py = (double) y - p.y1;
+
+            for (int x = 0; x < W; ++x)
+            {
+                const double px = (double) x - p.x1;
+                const double along = px * p.ux + py * p.uy;
+
+                if (along < 0.0 || along > p.L)
+                    continue;
+
+                const double F = py * p.ux - px * p.uy;
+
+                if (F <= 0.0)
+                {
+                    pictureRow[x] = 0;
+                    continue;
+                }
+
+                if (F >= (double) flapWidth)
+                    continue;
+
+                // Mirror across the line: F is measured along (-uy, ux).
+                const double mirrorX = (double) x + 2.0 * F * p.uy;
+                const double mirrorY = (double) y - 2.0 * F * p.ux;
+
+                if (mirrorX < 0.0 || mirrorY < 0.0 || mirrorX > (double) (W - 1) || mirrorY > (double) (H - 1))
+                    continue;
+
+                uint32_t sample = 0;
+                original->sampleAt (sample, (float) mirrorX, (float) mirrorY, 1);
+                uint32_t marked = targetRow[x];
+                blendPixelOver (marked, makePixel (pixelAlpha (sample), 255, 0, 0));
+                targetRow[x] = marked;
+
+                const double e = std::abs (F / (double) flapWidth);
+                const double Z = e - 1.0;
+                const double Z2 = Z * Z;
+                double r = clampUnit ((Z2 + Z2 * Z + Z2 * Z2 + Z2 * Z2 * Z) * 4.5);
+
+                if (uneven != 0.0)
+                {
+                    const double n = valueNoise2D (c.noise, (float) (along * 0.0075 / s), (float) (F * 0.0075 / s));
+                    r = r * (1.45 - std::max (1.0 - e, 0.0) * n * 1.75 * uneven * 0.4);
+                }
+
+                if (useTexture && e < 1.0)
+                {
+                    uint8_t a = 0;
+                    creaseTexture->sampleAt (a, (float) x * texScaleX, (float) y * texScaleY, 1);
+                    r += clampUnit (pow7 (1.0 - e) * std::abs (0.5 - (double) a / 255.0) * (uneven + 0.2)) * 0.1;
+                }
+
+                mapRow[x] = (float) ((double) mapRow[x] + r * heightScale);
+            }
+        }
+    }
+}

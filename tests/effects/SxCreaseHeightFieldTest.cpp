@@ -1,0 +1,414 @@
+#include "effects/SxCreaseHeightField.h"
+
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+#include "core/SxPixelOps.h"
+#include "core/SxPropertySet.h"
+#include "core/SxUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    SxSegment makeSegment (float x1, float y1, float x2, float y2)
+    {
+        SxSegment s;
+        s.mPt1 = { x1, y1 };
+        s.mPt2 = { x2, y2 };
+        return s;
+    }
+
+    SxCreaseData makeCrease (int type, float depth, float width, int wayup, float uneven, float bumps, int seed = 5)
+    {
+        SxCreaseData c;
+        c.mCreaseType = type;
+        c.mDepth = depth;
+        c.mWidth = width;
+        c.mWayup = wayup;
+        c.mUneven = uneven;
+        c.mBumps = bumps;
+        c.mSeed = seed;
+        return c;
+    }
+
+    std::vector<float> values (const SxHeightMap& map)
+    {
+        return std::vector<float> (map.data, map.data + map.getNumValues());
+    }
+
+    /** A varied scene: every type, noise on and off, a crinkle texture. */
+    struct Scene
+    {
+        std::vector<SxSegment> segments;
+        std::vector<SxCreaseData> creases;
+        std::unique_ptr<SxImageAlphaByte> texture;
+
+        Scene()
+        {
+            segments = { makeSegment (10, 10, 180, 130), makeSegment (0, 70, 200, 70.5f), makeSegment (100, 0, 100, 150),
+                         makeSegment (20, 140, 160, 20), makeSegment (50, 50, 150, 60), makeSegment (30, 100, 170, 110),
+                         makeSegment (60, 60, 60, 60) };
+            creases = { makeCrease (0, 0.6f, 0.3f, 1, 0.5f, 0.65f), makeCrease (1, 0.5f, 0.25f, 0, 0.25f, 0.65f, 7),
+                        makeCrease (1, 0.8f, 0.5f, 1, 0.0f, 0.0f), makeCrease (0, 0.3f, 0.1f, 0, 0.7f, 0.5f, 2),
+                        makeCrease (2, 0.5f, 25.0f, 1, 0.4f, 0.0f), makeCrease (9, 0.4f, 12.0f, 0, 0.0f, 0.0f),
+                        makeCrease (0, 0.5f, 0.25f, 1, 0.3f, 0.6f) };
+            texture = std::make_unique<SxImageAlphaByte> (37, 23);
+            for (int i = 0; i < 37 * 23; ++i)
+                texture->pixels[i] = (uint8_t) ((i * 97) % 251);
+        }
+
+        std::unique_ptr<SxHeightMap> render (int w, int h, SxHeightMap* second = nullptr) const
+        {
+            auto map = SxHeightMap::create (w, h);
+            renderCreaseHeightField (*map, second, segments, creases, texture.get(), 0.95f);
+            return map;
+        }
+    };
+
+    struct CpuCountRestorer
+    {
+        int saved = getNumCpusCached();
+        ~CpuCountRestorer() { setNumCpusCached (saved); }
+    };
+} // namespace
+
+TEST (SxCreaseData, DefaultsPrepareAndOctaves)
+{
+    SxCreaseData c;
+    EXPECT_EQ (c.mCreaseType, 1);
+    EXPECT_EQ (c.mSeed, 5);
+    EXPECT_EQ (c.noise.seed, 200.0f);
+    EXPECT_EQ (c.noise.octaves, 4);
+
+    c.mWayup = 1;
+    c.prepare (makeSegment (0, 0, 3, 4), c.mSeed);
+    EXPECT_FLOAT_EQ (c.length, 5.0f);
+    EXPECT_FLOAT_EQ (c.invLength, 0.2f);
+    EXPECT_FLOAT_EQ (c.normalX, -0.8f);
+    EXPECT_FLOAT_EQ (c.normalY, 0.6f);
+    EXPECT_EQ (c.wayupSign, 1.0f);
+    EXPECT_EQ (c.noise.seed, 170.0f);   // 34 x mSeed
+    ASSERT_EQ (c.noise.octaves, 7);
+    const int frequencies[] = { 10, 19, 37, 72, 141, 277, 545 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (c.noise.octaveFrequency[i], frequencies[i]);
+
+    // Seeds from outside wrap in 32 bits instead of overflowing.
+    EXPECT_EQ (SxCreaseData::noiseSeedFor (2147483647, 2147483647), (int) (2147483647u * 34u));
+}
+
+TEST (SxCreaseData, SaveAndLoad)
+{
+    auto c = makeCrease (9, 0.75f, 12.5f, 1, 0.125f, 0.5f, 42);
+    c.mFrequency = 30.0f;
+    SxPropertySet set;
+    c.saveToPropertySet (set, "crease0");
+
+    SxCreaseData loaded;
+    loaded.loadFromPropertySet (set, "crease0");
+    EXPECT_EQ (loaded.mCreaseType, 9);
+    EXPECT_FLOAT_EQ (loaded.mDepth, 0.75f);
+    EXPECT_FLOAT_EQ (loaded.mWidth, 12.5f);
+    EXPECT_EQ (loaded.mWayup, 1);
+    EXPECT_FLOAT_EQ (loaded.mFrequency, 30.0f);
+    EXPECT_EQ (loaded.mSeed, 42);
+    EXPECT_FLOAT_EQ (loaded.mUneven, 0.125f);
+    EXPECT_FLOAT_EQ (loaded.mBumps, 0.5f);
+
+    // A missing key leaves the record alone; a missing setting reads 0, not its default.
+    SxCreaseData untouched;
+    untouched.loadFromPropertySet (set, "absent");
+    EXPECT_EQ (untouched.mFrequency, 50.0f);
+
+    SxPropertySet partial, nested;
+    setPropertyInt (nested, "mCreaseType", 0);
+    setPropertyString (nested, "mDepth", "nan");
+    setPropertyString (nested, "mWidth", "1e99");
+    setPropertySetValue (partial, "c", nested);
+    SxCreaseData fromPartial;
+    fromPartial.loadFromPropertySet (partial, "c");
+    EXPECT_EQ (fromPartial.mCreaseType, 0);
+    EXPECT_EQ (fromPartial.mFrequency, 0.0f);
+    EXPECT_EQ (fromPartial.mDepth, 0.0f);    // not a number: 0
+    EXPECT_EQ (fromPartial.mWidth, 0.0f);    // beyond float: 0
+    EXPECT_EQ (fromPartial.mSeed, 0);
+}
+
+TEST (PaperCreaseBands, ClassicSplit)
+{
+    auto rows = [] (const std::vector<SxBounds>& bands)
+    {
+        std::vector<std::pair<int, int>> r;
+        for (const auto& b : bands)
+            r.push_back ({ (int) b.top, (int) b.bottom });
+        return r;
+    };
+
+    using Rows = std::vector<std::pair<int, int>>;
+    EXPECT_EQ (rows (paperCreaseBands (10, 7, 3)), (Rows { { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 6 } }));
+    EXPECT_EQ (rows (paperCreaseBands (10, 7, 8)), (Rows { { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 6 } }));
+    EXPECT_EQ (rows (paperCreaseBands (10, 100, 4)), (Rows { { 0, 24 }, { 25, 48 }, { 49, 72 }, { 73, 99 } }));
+    EXPECT_EQ (rows (paperCreaseBands (10, 7, 2)), (Rows { { 0, 2 }, { 3, 6 } }));
+    EXPECT_EQ (rows (paperCreaseBands (10, 7, 1)), (Rows { { 0, 6 } }));
+    EXPECT_EQ (paperCreaseBands (10, 7, 4).front().right, 9.0f);
+}
+
+TEST (CreaseHeightField, IdenticalForEveryCpuCountAndSplit)
+{
+    const Scene scene;
+    CpuCountRestorer restore;
+
+    setNumCpusCached (1);
+    const auto reference = scene.render (201, 151);
+    const auto referenceValues = values (*reference);
+
+    for (const int cpus : { 2, 3, 4, 8 })
+    {
+        setNumCpusCached (cpus);
+        EXPECT_EQ (values (*scene.render (201, 151)), referenceValues) << cpus << " CPUs";
+    }
+
+    // The classic four bands (with the 7-row edge case) and the two halves give the same.
+    for (const int h : { 151, 7 })
+    {
+        setNumCpusCached (1);
+        const auto single = values (*scene.render (201, h));
+        for (const int cpus : { 2, 4 })
+        {
+            auto map = SxHeightMap::create (201, h);
+            renderCreaseHeightFieldInBands (*map, nullptr, scene.segments, scene.creases, scene.texture.get(),
+                                            paperCreaseBands (201, h, cpus), cpus);
+            EXPECT_EQ (values (*map), single) << h << " rows, " << cpus << " bands";
+        }
+    }
+
+    // Band by band by hand, too.
+    auto banded = SxHeightMap::create (201, 151);
+    for (const auto& band : paperCreaseBands (201, 151, 4))
+        renderCreaseBand (*banded, nullptr, scene.segments, scene.creases, scene.texture.get(), 0.95f, band);
+    EXPECT_EQ (values (*banded), referenceValues);
+
+    // And it is stable from run to run (pinned, so an optimisation cannot change a pixel).
+    double sum = 0.0;
+    for (const float v : referenceValues)
+        sum += (double) v;
+    EXPECT_NEAR (sum, 6686.19343208193, 1e-9 * 6686.0);
+    EXPECT_EQ (referenceValues[(size_t) (70 * 201 + 100)], 1.87639117f);
+}
+
+TEST (CreaseHeightField, EmptyListsAndEdges)
+{
+    auto map = SxHeightMap::create (50, 40);
+    map->data[7] = 3.0f;
+    renderCreaseHeightField (*map, nullptr, {}, {}, nullptr, 1.0f);
+    EXPECT_EQ (map->data[7], 3.0f);
+    for (int i = 8; i < 2000; ++i)
+        ASSERT_EQ (map->data[i], 0.0f);
+
+    // A centre-line crease along the right and bottom edges never reaches the last
+    // column or row.
+    for (const int type : { 0, 1 })
+    {
+        auto edge = SxHeightMap::create (50, 40);
+        renderCreaseHeightField (*edge, nullptr, { makeSegment (49, 0, 49, 39), makeSegment (0, 39, 49, 39) },
+                                 { makeCrease (type, 1.0f, 1.0f, 1, 0.5f, 0.5f), makeCrease (type, 1.0f, 1.0f, 1, 0.5f, 0.5f) },
+                                 nullptr, 1.0f);
+        bool touched = false;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+            {
+                const float v = edge->getLinePointer (y)[x];
+                if (x == 49 || y == 39)
+                    ASSERT_EQ (v, 0.0f) << x << "," << y;
+                touched = touched || v != 0.0f;
+            }
+        EXPECT_TRUE (touched);
+    }
+}
+
+TEST (CreaseHeightField, StepChangesOnlyItsNegativeSideInsideItsBox)
+{
+    // Horizontal line from (10, 20) to (40, 20): the signed distance (y - y1) ux - (x - x1) uy
+    // is negative above the line. (The 0.01 nudge of equal ends tilts it a hair, so row 20
+    // itself gets a trace.)
+    auto map = SxHeightMap::create (60, 50);
+    renderCreaseHeightField (*map, nullptr, { makeSegment (10, 20, 40, 20) }, { makeCrease (2, 0.5f, 6.0f, 1, 0.0f, 0.0f) },
+                             nullptr, 1.0f);
+
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            const float v = map->getLinePointer (y)[x];
+            const bool inBox = x >= 4 && x <= 46 && y >= 14 && y <= 26;
+            if (! inBox || y > 20)
+                ASSERT_EQ (v, 0.0f) << x << "," << y;
+            else if (y == 20)
+                ASSERT_LT (v, 1.0e-6f) << x;
+            else
+                ASSERT_GT (v, 0.0f) << x << "," << y;
+        }
+
+    // Depth 0.5, full step at 6 pixels from the line: 1 x (0.5 x 0.5 + 0.5) x 7.
+    EXPECT_FLOAT_EQ (map->getLinePointer (14)[20], 5.25f);
+}
+
+TEST (CreaseHeightField, NoNoiseWithoutUnevenAndBumps)
+{
+    // Without unevenness and bumps the seed cannot matter and the crease is symmetric
+    // (up to the hair's tilt of the 0.01 nudge).
+    std::vector<float> first;
+    for (const int seed : { 1, 99 })
+    {
+        auto map = SxHeightMap::create (80, 61);
+        renderCreaseHeightField (*map, nullptr, { makeSegment (0, 30, 79, 30) }, { makeCrease (0, 0.5f, 0.3f, 0, 0.0f, 0.0f, seed) },
+                                 nullptr, 1.0f);
+        if (first.empty())
+            first = values (*map);
+        else
+            EXPECT_EQ (values (*map), first);
+
+        for (int d = 1; d < 25; ++d)
+            EXPECT_NEAR (map->getLinePointer (30 - d)[40], map->getLinePointer (30 + d)[40], 0.01f) << d;
+        EXPECT_LT (map->getLinePointer (30)[40], 0.0f);   // "Down" presses the paper in
+    }
+
+    // With noise the seed matters.
+    auto a = SxHeightMap::create (80, 61), b = SxHeightMap::create (80, 61);
+    renderCreaseHeightField (*a, nullptr, { makeSegment (0, 30, 79, 30) }, { makeCrease (0, 0.5f, 0.3f, 0, 0.5f, 0.5f, 1) }, nullptr, 1.0f);
+    renderCreaseHeightField (*b, nullptr, { makeSegment (0, 30, 79, 30) }, { makeCrease (0, 0.5f, 0.3f, 0, 0.5f, 0.5f, 2) }, nullptr, 1.0f);
+    EXPECT_NE (values (*a), values (*b));
+}
+
+TEST (CreaseHeightField, SecondMapReceivesCentreLinesAndAQuarterOfSteps)
+{
+    auto map = SxHeightMap::create (60, 50), second = SxHeightMap::create (60, 50);
+    renderCreaseHeightField (*map, second.get(), { makeSegment (5, 25, 55, 25) }, { makeCrease (1, 0.5f, 0.25f, 1, 0.3f, 0.0f) },
+                             nullptr, 1.0f);
+    EXPECT_EQ (values (*map), values (*second));
+
+    // The centre-line bumps go to the first map only.
+    auto bumpy = SxHeightMap::create (60, 50), bumpySecond = SxHeightMap::create (60, 50);
+    renderCreaseHeightField (*bumpy, bumpySecond.get(), { makeSegment (5, 25, 55, 25) }, { makeCrease (1, 0.5f, 0.25f, 1, 0.3f, 0.6f) },
+                             nullptr, 1.0f);
+    EXPECT_EQ (values (*bumpySecond), values (*map));
+    EXPECT_NE (values (*bumpy), values (*map));
+
+    auto stepMap = SxHeightMap::create (60, 50), stepSecond = SxHeightMap::create (60, 50);
+    renderCreaseHeightField (*stepMap, stepSecond.get(), { makeSegment (5, 25, 55, 25) }, { makeCrease (9, 0.5f, 8.0f, 1, 0.0f, 0.0f) },
+                             nullptr, 1.0f);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_FLOAT_EQ (stepSecond->data[i], -0.25f * stepMap->data[i]);
+}
+
+TEST (CreaseHeightField, ForgedListsFinishWithoutNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    std::vector<SxSegment> segments = { makeSegment (nan, 0, 10, 10), makeSegment (0, 0, inf, 5), makeSegment (5, 5, 30, 30),
+                                        makeSegment (5, 5, 30, 30), makeSegment (1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f),
+                                        makeSegment (-1.0e30f, 3, 1.0e30f, 4), makeSegment (10, 10, 10, 10),
+                                        makeSegment (3, 3, 40, 8), makeSegment (0, 20, 40, 21) };
+    std::vector<SxCreaseData> creases = { makeCrease (0, 0.5f, 0.25f, 1, 0.5f, 0.5f), makeCrease (1, 0.5f, 0.25f, 1, 0.5f, 0.5f),
+                                          makeCrease (2, 0.5f, 0.0f, 1, 0.5f, 0.5f),    // width 0, type 2
+                                          makeCrease (9, 0.5f, 0.5f, 0, 0.5f, 0.5f),    // width below 1, type 9
+                                          makeCrease (0, 0.5f, 0.25f, 1, 0.5f, 0.5f), makeCrease (2, 1.0e30f, -1.0e30f, 1, 1.0e30f, 0.5f),
+                                          makeCrease (1, 0.5f, 0.25f, 1, 0.5f, 0.5f),    // zero-length segment
+                                          makeCrease (1, nan, 0.25f, 1, 0.5f, 0.5f), makeCrease (77, 0.5f, 0.25f, 1, 0.5f, 0.5f) };
+    segments.push_back (makeSegment (0, 0, 40, 40));   // one more segment than creases
+
+    CpuCountRestorer restore;
+    for (const int cpus : { 1, 4 })
+    {
+        setNumCpusCached (cpus);
+        auto map = SxHeightMap::create (41, 33), second = SxHeightMap::create (41, 33);
+        renderCreaseHeightField (*map, second.get(), segments, creases, nullptr, 1.0f);
+        bool changed = false;
+        for (int i = 0; i < 41 * 33; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (map->data[i])) << i;
+            ASSERT_TRUE (std::isfinite (second->data[i])) << i;
+            changed = changed || map->data[i] != 0.0f;
+        }
+        EXPECT_TRUE (changed);   // the valid creases still render
+    }
+
+    // Kept: the two narrow steps (drawn 1 pixel wide), the clamped huge step and the
+    // zero-length crease; skipped: non-finite input, vanishing length, unknown type and
+    // the segment without a record.
+    EXPECT_EQ (countRenderableCreases (41, 33, segments, creases), 4);
+
+    // 100000 map-wide creases: the work budget keeps the time bounded.
+    std::vector<SxSegment> many ((size_t) 100000, makeSegment (0, 0, 40, 32));
+    std::vector<SxCreaseData> manyCreases ((size_t) 100000, makeCrease (1, 1.0f, 1.0f, 1, 1.0f, 1.0f));
+    const int kept = countRenderableCreases (41, 33, many, manyCreases);
+    EXPECT_GT (kept, 10);
+    EXPECT_LT (kept, 100000);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto big = SxHeightMap::create (41, 33);
+    renderCreaseHeightField (*big, nullptr, many, manyCreases, nullptr, 1.0f);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 60.0);
+    for (int i = 0; i < 41 * 33; ++i)
+        ASSERT_TRUE (std::isfinite (big->data[i]));
+}
+
+TEST (CreaseHeightField, SingleCreaseAndFoldOver)
+{
+    // The single-crease form reaches the last column and row and nudges equal ends.
+    auto map = SxHeightMap::create (40, 30);
+    auto segment = makeSegment (39, 0, 39, 29);
+    renderSingleCrease (segment, *map, makeCrease (0, 0.5f, 0.2f, 1, 0.0f, 0.0f), nullptr);
+    EXPECT_FLOAT_EQ (segment.mPt2.x, 39.01f);
+    EXPECT_NEAR (segment.mLength, 29.0, 1e-3);
+    EXPECT_GT (map->getLinePointer (15)[39], 0.0f);
+    // On the line: mDepth x v^3 with the rounded core, v = 1 - k / 2, k = 3 s / R.
+    const double k = 3.0 * (40.0 / 1024.0) / 8.0;
+    EXPECT_NEAR (map->getLinePointer (15)[39], 0.5 * std::pow (1.0 - k / 2.0, 3.0), 2e-3);
+    EXPECT_EQ (map->getLinePointer (15)[0], 0.0f);
+
+    // Fold over a vertical line at x = 30 of a 40 x 20 picture: the far part (x < 30)
+    // is cleared, a flap of width 0.25 x 30 is mirrored onto x > 30 as red, with a ramp.
+    SxImageRgbaBytes picture (40, 20), target (40, 20);
+    picture.fill (makePixel (255, 10, 200, 30));
+    target.fill (makePixel (255, 0, 0, 255));
+    auto foldMap = SxHeightMap::create (40, 20);
+    SxCreaseData fold = makeCrease (3, 0.5f, 0.25f, 1, 0.0f, 0.0f);
+    renderFoldOver (picture, target, *foldMap, { makeSegment (30, 5, 30, 15) }, { fold }, nullptr, 0.25f);
+
+    EXPECT_EQ (picture.getPixel (10, 10), 0u);                 // folding side cleared
+    EXPECT_EQ (picture.getPixel (35, 10), makePixel (255, 10, 200, 30));
+    EXPECT_EQ (target.getPixel (33, 10), makePixel (255, 255, 0, 0));   // flap marked red
+    EXPECT_EQ (target.getPixel (39, 10), makePixel (255, 0, 0, 255));   // beyond the flap (width 7)
+    EXPECT_GT (foldMap->getLinePointer (10)[31], foldMap->getLinePointer (10)[36]);
+    EXPECT_EQ (foldMap->getLinePointer (10)[10], 0.0f);
+
+    // Other types, NaN and a flap fraction of 0 do nothing.
+    SxImageRgbaBytes untouched (40, 20);
+    untouched.fill (makePixel (255, 1, 2, 3));
+    renderFoldOver (untouched, target, *foldMap, { makeSegment (30, 5, 30, 15) }, { makeCrease (1, 0.5f, 0.25f, 1, 0, 0) }, nullptr, 0.25f);
+    renderFoldOver (untouched, target, *foldMap, { makeSegment (30, 5, 30, 15) }, { fold }, nullptr, 0.0f);
+    EXPECT_EQ (untouched.getPixel (10, 10), makePixel (255, 1, 2, 3));
+}
+
+TEST (CreaseGeometry, ExtendAndFarthestPoint)
+{
+    auto segment = makeSegment (10, 10, 20, 10.0f);
+    ASSERT_TRUE (extendSegmentToBounds (segment, { 0, 0, 99, 49 }));
+    EXPECT_FLOAT_EQ (segment.mPt1.x, 0.0f);
+    EXPECT_FLOAT_EQ (segment.mPt2.x, 99.0f);
+    EXPECT_FLOAT_EQ (segment.mPt1.y, 10.0f);
+
+    const auto far = farthestBoundsPoint (makeSegment (0, 10, 99, 10), { 0, 0, 99, 49 });
+    EXPECT_EQ (far.y, 49.0f);
+
+    auto outside = makeSegment (200, 200, 210, 200);
+    EXPECT_FALSE (extendSegmentToBounds (outside, { 0, 0, 99, 49 }));
+    auto degenerate = makeSegment (5, 5, 5, 5);
+    EXPECT_FALSE (extendSegmentToBounds (degenerate, { 0, 0, 99, 49 }));
+}
