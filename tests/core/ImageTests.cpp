@@ -1,0 +1,322 @@
+#include "ImageTestSupport.h"
+
+#include "core/SxImageRgbaFloat.h"
+#include "core/SxPixelBuffer.h"
+#include "core/SxProductFolder.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace
+{
+    constexpr uint32_t red (uint32_t r) { return makePixel (255, r, 0, 0); }
+
+    bool sameAs (const SxImageRgbaBytes& image, int width, int height, std::function<uint32_t (int, int)> expected)
+    {
+        if (image.width != width || image.height != height)
+            return false;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (image.getPixel (x, y) != expected (x, y))
+                    return false;
+
+        return true;
+    }
+
+    struct DestructionProbe : SxImageRgbaBytes
+    {
+        explicit DestructionProbe (bool& flag) : SxImageRgbaBytes (2, 2), destroyed (flag) {}
+        ~DestructionProbe() override { destroyed = true; }
+        bool& destroyed;
+    };
+} // namespace
+
+//==============================================================================
+TEST (ImageConstruction, NewImageIsTransparentBlackOwnedAndNamedByTheCounter)
+{
+    const auto next = SxImageRgbaBytes::peekNextImageNumber();
+    SxImageRgbaBytes image (3, 2);
+
+    EXPECT_EQ (image.name, juce::String (next));
+    EXPECT_TRUE (image.ownsPixels);
+    EXPECT_FALSE (image.pagedOut);
+    EXPECT_EQ (image.getReferenceCount(), 1);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (image.pixels[i], 0u);
+
+    SxImageRgbaBytes empty;
+    EXPECT_EQ (empty.name, juce::String (next + 1));
+    EXPECT_EQ (empty.pixels, nullptr);
+    EXPECT_FALSE (empty.ownsPixels);
+
+    const auto copy = image.clone();
+    EXPECT_EQ (copy->name, juce::String (next + 2));
+    EXPECT_TRUE (copy->isEqualTo (image));
+    EXPECT_NE (copy->pixels, image.pixels);
+}
+
+TEST (ImageConstruction, NegativeOrOverflowingSizesFailWithBadAlloc)
+{
+    const std::pair<int, int> sizes[] = { { -1, 1 }, { 1, -1 }, { INT_MIN, 2 }, { INT_MAX, INT_MAX } };
+
+    for (const auto& [w, h] : sizes)
+    {
+        EXPECT_THROW (SxImageRgbaBytes (w, h), std::bad_alloc) << w << " x " << h;
+        EXPECT_THROW (SxImageAlphaByte (w, h), std::bad_alloc) << w << " x " << h;
+        EXPECT_THROW (SxImageRgbaFloat (w, h), std::bad_alloc) << w << " x " << h;
+    }
+
+    SxImageRgbaBytes image (2, 2);
+    EXPECT_THROW (image.resize (-4, 4, sxQualityAutomatic), std::bad_alloc);
+    EXPECT_EQ (image.width, 2); // unchanged after the failure
+    EXPECT_NE (image.pixels, nullptr);
+
+    EXPECT_EQ (checkedPixelBufferSize (0, 5, 4), 0u);
+    EXPECT_EQ (checkedPixelBufferSize (3, 5, 4), 60u);
+}
+
+TEST (ImageConstruction, WrappingImageLeavesTheBufferAlone)
+{
+    uint32_t buffer[6] = { 1, 2, 3, 4, 5, 6 };
+
+    {
+        SxImageRgbaBytes wrapper (3, 2, buffer);
+        EXPECT_FALSE (wrapper.ownsPixels);
+        EXPECT_EQ (wrapper.getPixel (2, 1), 6u);
+        wrapper.setPixel (99, 0, 0);
+    }
+
+    EXPECT_EQ (buffer[0], 99u);
+    EXPECT_EQ (buffer[5], 6u);
+
+    // Resizing a wrapper gives it its own buffer and leaves the wrapped one intact.
+    SxImageRgbaBytes wrapper (3, 2, buffer);
+    wrapper.resize (6, 4, sxQualityNearest);
+    EXPECT_TRUE (wrapper.ownsPixels);
+    EXPECT_NE (wrapper.pixels, buffer);
+    EXPECT_EQ (buffer[5], 6u);
+}
+
+TEST (ImageConstruction, ReleaseDestroysOnlyWithTheLastReference)
+{
+    bool destroyed = false;
+    auto* image = new DestructionProbe (destroyed);
+    image->retain();
+    EXPECT_EQ (image->getReferenceCount(), 2);
+
+    image->release();
+    EXPECT_FALSE (destroyed);
+    image->release();
+    EXPECT_TRUE (destroyed);
+
+    destroyed = false;
+    {
+        auto first = SxRef<SxImageRgbaBytes>::adopt (new DestructionProbe (destroyed));
+        auto second = first;
+        EXPECT_EQ (second->getReferenceCount(), 2);
+        first.reset();
+        EXPECT_FALSE (destroyed);
+    }
+    EXPECT_TRUE (destroyed);
+}
+
+TEST (ImageConstruction, PagedOutImageDeletesItsPageFileOnDestruction)
+{
+    setProductFolderName ("VantrokeImageTests");
+    auto image = std::make_unique<SxImageRgbaBytes> (1, 1);
+    const auto pageFile = image->getPageFile();
+
+    EXPECT_EQ (pageFile.getFileName(), image->name + ".tmp");
+    EXPECT_EQ (pageFile.getParentDirectory(), getProductFolder());
+    ASSERT_TRUE (pageFile.create());
+
+    image->pagedOut = true;
+    image.reset();
+    EXPECT_FALSE (pageFile.exists());
+    getProductFolder().deleteRecursively();
+    setProductFolderName ("Vantroke");
+}
+
+//==============================================================================
+TEST (ImageFromJuce, PremultipliedPixelsAreStraightened)
+{
+    juce::Image source (juce::Image::ARGB, 3, 1, true);
+
+    {
+        const juce::Image::BitmapData data (source, juce::Image::BitmapData::writeOnly);
+        auto* p = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (0));
+        p[0].setARGB (128, 16, 32, 64);   // blue 64, green 32, red 16, alpha 128
+        p[1].setARGB (0, 90, 90, 90);     // colour under zero alpha
+        p[2].setARGB (255, 1, 2, 3);
+    }
+
+    const SxImageRgbaBytes image (source);
+    EXPECT_EQ (image.getPixel (0, 0), makePixel (128, 31, 63, 127));
+    EXPECT_EQ (image.getPixel (1, 0), 0u);
+    EXPECT_EQ (image.getPixel (2, 0), makePixel (255, 1, 2, 3));
+
+    uint8_t bytes[4];
+    image.getPixelBytes (bytes, 0, 0);
+    EXPECT_EQ (bytes[0], 128);
+    EXPECT_EQ (bytes[1], 31);
+    EXPECT_EQ (bytes[2], 63);
+    EXPECT_EQ (bytes[3], 127);
+}
+
+TEST (ImageFromJuce, RgbAndSingleChannelBecomeOpaque)
+{
+    juce::Image rgb (juce::Image::RGB, 2, 1, true);
+    rgb.setPixelAt (1, 0, juce::Colour ((juce::uint8) 10, 20, 30));
+    EXPECT_EQ (SxImageRgbaBytes (rgb).getPixel (1, 0), makePixel (255, 10, 20, 30));
+    EXPECT_EQ (SxImageRgbaBytes (rgb).getPixel (0, 0), makePixel (255, 0, 0, 0));
+
+    juce::Image grey (juce::Image::SingleChannel, 1, 1, true);
+    juce::Image::BitmapData (grey, juce::Image::BitmapData::writeOnly).getLinePointer (0)[0] = 77;
+    EXPECT_EQ (SxImageRgbaBytes (grey).getPixel (0, 0), makePixel (255, 77, 77, 77));
+
+    const SxImageRgbaBytes fromNull { juce::Image() };
+    EXPECT_TRUE (fromNull.isEmpty());
+}
+
+//==============================================================================
+TEST (ImagePixelAccess, OutsideReadsGiveTransparentBlackOrNothing)
+{
+    auto image = makeNoiseImage (4, 3);
+    const std::pair<int, int> outside[] = { { -1, 0 }, { 4, 0 }, { 0, -1 }, { 0, 3 }, { INT_MIN, INT_MAX } };
+
+    for (const auto& [x, y] : outside)
+    {
+        EXPECT_EQ (image.getPixel (x, y), 0u);
+        uint32_t untouched = 0xdeadbeef;
+        image.getPixelIfInside (untouched, x, y);
+        EXPECT_EQ (untouched, 0xdeadbeefu);
+    }
+
+    uint32_t inside = 0;
+    image.getPixelIfInside (inside, 3, 2);
+    EXPECT_EQ (inside, image.getLinePointer (2)[3]);
+    EXPECT_EQ (image.getLineStride(), 16);
+    EXPECT_EQ (image.getBounds(), (SxBounds { 0, 0, 4, 3 }));
+}
+
+TEST (ImagePixelAccess, RowsAndColumnsRoundTrip)
+{
+    auto image = makeNoiseImage (5, 3);
+    SxImageRgbaBytes copy (5, 3);
+    uint32_t row[5], column[3];
+
+    for (int y = 0; y < 3; ++y)
+    {
+        image.getRow (row, y);
+        copy.setRow (row, y);
+    }
+
+    EXPECT_TRUE (copy.isEqualTo (image));
+
+    image.getColumn (column, 4);
+    copy.writeColumn (column, 0);
+    copy.readColumn (column, 0);
+
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ (column[y], image.getPixel (4, y));
+
+    EXPECT_FALSE (copy.isEqualTo (image));
+    EXPECT_FALSE (copy.isEqualTo (SxImageRgbaBytes (3, 5)));
+}
+
+TEST (ImagePixelAccess, CopyPixelsFromASmallerImageFillsTheTopLeft)
+{
+    const auto small = makeNoiseImage (2, 2);
+    SxImageRgbaBytes large (3, 3);
+    large.copyPixelsFrom (small);
+
+    EXPECT_TRUE (sameAs (large, 3, 3, [&] (int x, int y) { return x < 2 && y < 2 ? small.getPixel (x, y) : 0u; }));
+}
+
+//==============================================================================
+TEST (ImageSampling, BilinearTruncatesAndClampsOutsideCoordinates)
+{
+    SxImageRgbaBytes image (2, 2);
+    image.setPixel (red (0), 0, 0);
+    image.setPixel (red (255), 1, 0);
+    image.setPixel (red (40), 0, 1);
+    image.setPixel (red (80), 1, 1);
+
+    uint32_t out = 0;
+    image.sampleAt (out, 0.5f, 0.0f, sxQualityBilinear);
+    EXPECT_EQ (out, red (127));
+
+    image.sampleAt (out, -5.0f, -5.0f, sxQualityBilinear);
+    EXPECT_EQ (out, red (0));
+
+    image.sampleAt (out, std::numeric_limits<float>::quiet_NaN(), 1e30f, sxQualityBilinear);
+    EXPECT_EQ (out, red (40));
+}
+
+TEST (ImageSampling, EveryQualityReturnsTheCornerPixelsExactly)
+{
+    const auto image = makeNoiseImage (5, 4);
+
+    for (int quality : { 0, 1, 2, 3, 4, 50, -1 })
+    {
+        uint32_t out = 0;
+        image.sampleAt (out, 4.0f, 3.0f, quality);
+        EXPECT_EQ (out, image.getPixel (4, 3)) << "quality " << quality;
+        image.sampleAt (out, 0.0f, 0.0f, quality);
+        EXPECT_EQ (out, image.getPixel (0, 0)) << "quality " << quality;
+    }
+}
+
+TEST (ImageSampling, CubicModesKeepAFlatImageFlat)
+{
+    SxImageRgbaBytes image (6, 6);
+
+    for (int i = 0; i < 36; ++i)
+        image.pixels[i] = makePixel (200, 13, 128, 255);
+
+    for (int quality : { 2, 3, -1 })
+        for (float t : { 0.25f, 1.5f, 2.75f, 4.9f })
+        {
+            uint32_t out = 0;
+            image.sampleAt (out, t, 5.0f - t, quality);
+            EXPECT_EQ (out, makePixel (200, 13, 128, 255)) << quality << " at " << t;
+        }
+}
+
+TEST (ImageSampling, BicubicOvershootIsClamped)
+{
+    SxImageRgbaBytes image (4, 1);
+    const uint32_t values[] = { 0, 0, 255, 255 };
+
+    for (int x = 0; x < 4; ++x)
+        image.setPixel (red (values[x]), x, 0);
+
+    uint32_t out = 0;
+    image.sampleAt (out, 1.5f, 0.0f, sxQualityBicubic);
+    EXPECT_EQ (pixelRed (out), 128u);   // 127.5 + 0.5, truncated
+    image.sampleAt (out, 2.25f, 0.0f, sxQualityBicubic);
+    EXPECT_EQ (pixelRed (out), 255u);   // overshoot above 255 is clamped
+    image.sampleAt (out, 0.75f, 0.0f, sxQualityBicubic);
+    EXPECT_EQ (pixelRed (out), 0u);     // and below 0
+}
+
+TEST (ImageSampling, LerpPixelTruncatesEachByte)
+{
+    uint32_t p = makePixel (0, 10, 255, 100);
+    lerpPixel (p, makePixel (255, 20, 0, 100), 0.5f);
+    EXPECT_EQ (p, makePixel (127, 15, 127, 100));
+
+    p = makePixel (1, 2, 3, 4);
+    lerpPixel (p, makePixel (9, 9, 9, 9), 0.0f);
+    EXPECT_EQ (p, makePixel (1, 2, 3, 4));
+    lerpPixel (p, makePixel (9, 9, 9, 9), 1.0f);
+    EXPECT_EQ (p, makePixel (9, 9, 9, 9));
+}
