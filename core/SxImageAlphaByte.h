@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace juce { class Image; }
+namespace juce { class Image; class PropertySet; class String; }
 class SxImageRgbaBytes;
 
 //==============================================================================
@@ -148,6 +148,19 @@ public:
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;
+
+    //==============================================================================
+    // Persistence (core/SxImagePersistence.cpp), as for SxImageRgbaBytes with one byte
+    // per pixel.
+
+    /** Stores the image under key (compressed or raw). Returns false, writing nothing,
+        for a size that cannot be stored. */
+    virtual bool saveToPropertySet (juce::PropertySet& set, const juce::String& key, bool raw) const;
+
+    /** A new image read from the keys of saveToPropertySet, or null (see
+        SxImageRgbaBytes::createFromPropertySet). */
+    static std::unique_ptr<SxImageAlphaByte> createFromPropertySet (const juce::PropertySet& set, const juce::String& key,
+                                                                    bool raw, bool* complete = nullptr);
 
     //==============================================================================
     uint8_t* pixels = nullptr;

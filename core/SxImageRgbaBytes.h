@@ -314,6 +314,56 @@ public:
     juce::File getPageFile() const;
 
     //==============================================================================
+    // Persistence (core/SxImagePersistence.cpp). Stored sizes are 16-bit: an image
+    // wider or taller than 32767 pixels (or above maxImagePixels) is refused, never
+    // wrapped. Readers refuse negative, oversized or implausible sizes before they
+    // allocate; pixels missing from a short source stay 0 and complete is set false.
+
+    /** Stores the image under key: compressed, key + "_data" holds a zlib pixel block
+        (level 9) as JUCE base-64 text; raw, key + "_width", key + "_height" and key +
+        "_data" (the plain pixels as base-64). Returns false, writing nothing, for a
+        size that cannot be stored or an image without its pixels (paged out). */
+    virtual bool saveToPropertySet (juce::PropertySet& set, const juce::String& key, bool raw) const;
+
+    /** A new image (count 1) read from the keys of saveToPropertySet, or null: the
+        compressed value is missing or does not decode, or the size is refused. A raw
+        form without keys gives an empty image. complete (when given) tells whether
+        every pixel arrived intact. */
+    static std::unique_ptr<SxImageRgbaBytes> createFromPropertySet (const juce::PropertySet& set, const juce::String& key,
+                                                                    bool raw, bool* complete = nullptr);
+
+    /** Writes the stream block: "IMAG", a 32-bit byte count, then a level-1 compressed
+        pixel block. Returns false when nothing or not all of it was written. */
+    static bool writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& stream);
+
+    /** Reads a stream block (or, without the "IMAG" tag, a compressed pixel block
+        straight from the stream). Null when the block does not decode, its size is
+        refused or (tagged) zero. */
+    static std::unique_ptr<SxImageRgbaBytes> readFromStream (juce::InputStream& stream, bool* complete = nullptr);
+
+    /** Writes the cache file (16-bit size, raw pixels) of that name in the product
+        folder, through a temporary file that replaces it. Returns success. */
+    bool saveToCacheFile (const juce::String& fileName) const;
+
+    /** Replaces the pixels by those of the cache file; the image loses its name (and
+        any page file). Returns false for a missing, empty or damaged file. */
+    bool loadFromCacheFile (const juce::String& fileName, bool deleteAfter);
+
+    /** Writes the pixels to the page file; with freeAfter, frees them once written.
+        An image that wraps a buffer, has no pixels or no name is not paged. Returns
+        whether the page file was written (false also when already paged out and not
+        rewritten). Message thread or the image's owner. */
+    bool pageOut (bool rewrite, bool freeAfter);
+
+    /** Reads the page file back into a new buffer; deleteFile removes the file and ends
+        the paged-out state. Returns false when not paged out, pixels are present, or
+        the file is missing, refused or short (its missing pixels stay 0). */
+    bool pageIn (bool deleteFile);
+
+    /** Frees the buffer of an owning, paged-out image; pixels becomes null. */
+    void releasePagedPixels();
+
+    //==============================================================================
     uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
