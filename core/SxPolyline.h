@@ -2,6 +2,7 @@
 
 #include "core/SxGeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

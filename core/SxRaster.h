@@ -10,6 +10,15 @@
 // defined float-to-pixel conversion, the pixels a box covers, and the integer
 // line rule. Any thread.
 
+/** A new point at (x, y) (pressure 1, no orientation or tilt). */
+inline SxStrokePoint pointAt (double x, double y) noexcept
+{
+    SxStrokePoint p;
+    p.x = (float) x;
+    p.y = (float) y;
+    return p;
+}
+
 /** Truncates toward zero like a C cast, but defined for every input: NaN gives 0
     and values beyond +/- 2^29 are clamped to that (far outside any image), so the
     integer arithmetic that follows cannot overflow.
@@ -98,3 +107,9 @@ void forEachLinePixel (const SxStrokePoint& from, const SxStrokePoint& to, int w
                       truncCoordinate (to.x), truncCoordinate (to.y),
                       width, height, std::forward<SetPixel> (setPixel));
 }
+
+/** The integer box of points (corners of a turned shape): the first point seeds the
+    minimum (capped at 50000) and the maximum (floored at 0), the others lower or
+    raise them, all truncated; the result is (minX, minY, maxX - 1, maxY - 1).
+*/
+SxBounds integerBoxOf (const SxStrokePoint* points, int count) noexcept;
