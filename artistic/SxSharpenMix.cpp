@@ -1,0 +1,228 @@
+#include "artistic/SxSharpenMix.h"
+
+#include "core/SxPixelOps.h"
+#include "filters/SxBoxBlur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    /** The radius as the sharpening uses it: not finite or below 0 counts as 0, and
+        beyond the image it changes nothing more.
+    */
+    float usableRadius (float radius, int w, int h) noexcept
+    {
+        if (! (radius > 0.0f))
+            return 0.0f;
+
+        return std::min (radius, (float) (std::max (w, h) + 1));
+    }
+
+    /** A wrapped index in 0..n-1 of a position (double modulo); non-finite gives 0. */
+    int wrapIndex (double position, int n) noexcept
+    {
+        if (! std::isfinite (position) || n <= 0)
+            return 0;
+
+        double m = std::fmod (position, (double) n);
+
+        if (m < 0.0)
+            m += (double) n;
+
+        auto index = (int) m;
+        return index >= n ? index - n : index;
+    }
+
+    /** A wrapped coordinate in 0..n (the modulo of the tiling); non-finite gives 0. */
+    float wrapCoordinate (float position, int n) noexcept
+    {
+        if (! std::isfinite (position) || n <= 0)
+            return 0.0f;
+
+        auto m = (float) std::fmod ((double) position, (double) n);
+
+        if (m < 0.0f)
+            m += (float) n;
+
+        return m >= (float) n ? 0.0f : m;
+    }
+} // namespace
+
+void sharpen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, float amount, float radius)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return;
+
+    std::unique_ptr<SxImageRgbaBytes> privateCopy;
+    const SxImageRgbaBytes* s = &source;
+
+    if (&source == &destination)
+    {
+        privateCopy = source.clone();
+        s = privateCopy.get();
+    }
+
+    radius = usableRadius (radius, s->width, s->height);
+    const float R = (float) std::max ((int) std::ceil (radius), 1);
+
+    auto ceilingBlur = s->clone();
+    boxBlurRgba (*s, *ceilingBlur, R);
+    boxBlurRgba (*s, destination, radius);
+    destination.blendWith (*ceilingBlur, 1.0f - (R - radius), nullptr);
+    ceilingBlur.reset();
+
+    const int w = std::min (s->width, destination.width);
+    const int h = std::min (s->height, destination.height);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const uint32_t* in = s->getLinePointer (y);
+        uint32_t* out = destination.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t S = in[x];
+            const uint32_t D = out[x];
+            uint32_t result = pixelAlpha (S);
+
+            for (int shift = 8; shift < 32; shift += 8)
+            {
+                const auto sv = (float) ((S >> shift) & 0xffu);
+                const auto dv = (float) ((D >> shift) & 0xffu);
+                result |= (uint32_t) truncToByte (sv + (sv - dv) * amount) << shift;
+            }
+
+            out[x] = result;
+        }
+    }
+}
+
+void sharpen (SxImageAlphaByte& destination, const SxImageAlphaByte& source, float amount, float radius)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return;
+
+    std::unique_ptr<SxImageAlphaByte> privateCopy;
+    const SxImageAlphaByte* s = &source;
+
+    if (&source == &destination)
+    {
+        privateCopy = source.clone();
+        s = privateCopy.get();
+    }
+
+    radius = usableRadius (radius, s->width, s->height);
+    const float R = (float) std::max ((int) std::ceil (radius), 1);
+
+    auto ceilingBlur = s->clone();
+    boxBlurAlpha (*s, *ceilingBlur, R);
+    boxBlurAlpha (*s, destination, radius);
+    destination.blendWith (*ceilingBlur, 1.0f - (R - radius));   // g = trunc (t x 256), 8-bit fixed point
+    ceilingBlur.reset();
+
+    const int w = std::min (s->width, destination.width);
+    const int h = std::min (s->height, destination.height);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* in = s->getLinePointer (y);
+        uint8_t* out = destination.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+        {
+            const auto sv = (float) in[x];
+            out[x] = (uint8_t) truncToByte (sv + (sv - (float) out[x]) * amount);
+        }
+    }
+}
+
+void mixToMonochrome (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
+                      float redWeight, float greenWeight, float blueWeight, float amount, const SxBounds* area)
+{
+    if (destination.isEmpty())
+        return;
+
+    SxBounds box { 0.0f, 0.0f, (float) (destination.width - 1), (float) (destination.height - 1) };
+
+    if (area != nullptr)
+    {
+        SxBounds clipped = *area;
+        clipped.clipTo (box);
+        box = clipped;
+    }
+
+    auto edge = [] (float v, int lo, int hi) { return ! (v > (float) lo) ? lo : (v < (float) hi ? (int) v : hi); };
+    const int x0 = edge (box.left, 0, destination.width - 1), x1 = edge (box.right, -1, destination.width - 1);
+    const int y0 = edge (box.top, 0, destination.height - 1), y1 = edge (box.bottom, -1, destination.height - 1);
+    const float k = 1.0f - amount;
+    const float m = 1.0f - k;
+
+    for (int y = y0; y <= y1; ++y)
+    {
+        uint32_t* out = destination.getLinePointer (y);
+
+        for (int x = x0; x <= x1; ++x)
+        {
+            const uint32_t p = source.getPixel (x, y);
+            const auto grey = (float) truncToByte ((float) pixelRed (p) * redWeight + (float) pixelGreen (p) * greenWeight
+                                                   + (float) pixelBlue (p) * blueWeight);
+            const auto a = (float) pixelAlpha (p);
+            uint32_t result = (uint32_t) truncToByte (a * k + a * m);
+
+            for (int shift = 8; shift < 32; shift += 8)
+                result |= (uint32_t) truncToByte ((float) ((p >> shift) & 0xffu) * k + grey * m) << shift;
+
+            out[x] = result;
+        }
+    }
+}
+
+void tileScaledAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, float scale, const SxStrokePoint& offset)
+{
+    if (destination.isEmpty())
+        return;
+
+    if (source.isEmpty())
+    {
+        std::fill (destination.pixels, destination.pixels + (size_t) destination.width * (size_t) destination.height, (uint8_t) 0);
+        return;
+    }
+
+    const double ox = std::isfinite (offset.x) ? (double) offset.x : 0.0;
+    const double oy = std::isfinite (offset.y) ? (double) offset.y : 0.0;
+
+    if (! (scale >= 0.5f))
+    {
+        // A scale of 0 or below (or NaN) tiles the smallest reduction, 1 x 1.
+        const float usable = scale > 0.0f ? scale : 0.0f;
+        const int rw = std::max (1, (int) ((float) source.width * usable));
+        const int rh = std::max (1, (int) ((float) source.height * usable));
+        SxImageAlphaByte reduced (rw, rh);
+        reduced.drawImage (source, SxBounds { 0.0f, 0.0f, (float) source.width, (float) source.height },
+                           SxBounds { 0.0f, 0.0f, (float) rw, (float) rh }, 1);
+
+        for (int y = 0; y < destination.height; ++y)
+        {
+            const uint8_t* in = reduced.getLinePointer (wrapIndex ((double) y + oy, rh));
+            uint8_t* out = destination.getLinePointer (y);
+
+            for (int x = 0; x < destination.width; ++x)
+                out[x] = in[wrapIndex ((double) x + ox, rw)];
+        }
+
+        return;
+    }
+
+    for (int y = 0; y < destination.height; ++y)
+    {
+        uint8_t* out = destination.getLinePointer (y);
+        const float sy = wrapCoordinate ((float) ((double) y + oy) / scale, source.height);
+
+        for (int x = 0; x < destination.width; ++x)
+        {
+            const float sx = wrapCoordinate ((float) ((double) x + ox) / scale, source.width);
+            source.sampleAt (out[x], sx, sy, 1);
+        }
+    }
+}
