@@ -47,94 +47,88 @@ namespace
 
         return m >= (float) n ? 0.0f : m;
     }
+    void boxBlur (const SxImageRgbaBytes& s, SxImageRgbaBytes& d, float r)  { boxBlurRgba (s, d, r); }
+    void boxBlur (const SxImageAlphaByte& s, SxImageAlphaByte& d, float r)   { boxBlurAlpha (s, d, r); }
+    void blend (SxImageRgbaBytes& d, const SxImageRgbaBytes& o, float t)     { d.blendWith (o, t, nullptr); }
+    void blend (SxImageAlphaByte& d, const SxImageAlphaByte& o, float t)     { d.blendWith (o, t); }   // g = trunc (t x 256)
+
+    /** The source to read (a private copy when it is the destination), and the
+        destination set to the blur blended between trunc (radius) and ceil (radius).
+        Calls apply (source) to finish, so the private copy lives long enough.
+    */
+    template <typename Image, typename Apply>
+    void blurForSharpen (Image& destination, const Image& source, float radius, Apply&& apply)
+    {
+        if (source.isEmpty() || destination.isEmpty())
+            return;
+
+        std::unique_ptr<Image> privateCopy;
+        const Image* s = &source;
+
+        if (&source == &destination)
+        {
+            privateCopy = source.clone();
+            s = privateCopy.get();
+        }
+
+        radius = usableRadius (radius, s->width, s->height);
+        const float R = (float) std::max ((int) std::ceil (radius), 1);
+
+        {
+            auto ceilingBlur = s->clone();
+            boxBlur (*s, *ceilingBlur, R);
+            boxBlur (*s, destination, radius);
+            blend (destination, *ceilingBlur, 1.0f - (R - radius));
+        }
+
+        apply (*s, std::min (s->width, destination.width), std::min (s->height, destination.height));
+    }
 } // namespace
 
 void sharpen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, float amount, float radius)
 {
-    if (source.isEmpty() || destination.isEmpty())
-        return;
-
-    std::unique_ptr<SxImageRgbaBytes> privateCopy;
-    const SxImageRgbaBytes* s = &source;
-
-    if (&source == &destination)
+    blurForSharpen (destination, source, radius, [&] (const SxImageRgbaBytes& s, int w, int h)
     {
-        privateCopy = source.clone();
-        s = privateCopy.get();
-    }
-
-    radius = usableRadius (radius, s->width, s->height);
-    const float R = (float) std::max ((int) std::ceil (radius), 1);
-
-    auto ceilingBlur = s->clone();
-    boxBlurRgba (*s, *ceilingBlur, R);
-    boxBlurRgba (*s, destination, radius);
-    destination.blendWith (*ceilingBlur, 1.0f - (R - radius), nullptr);
-    ceilingBlur.reset();
-
-    const int w = std::min (s->width, destination.width);
-    const int h = std::min (s->height, destination.height);
-
-    for (int y = 0; y < h; ++y)
-    {
-        const uint32_t* in = s->getLinePointer (y);
-        uint32_t* out = destination.getLinePointer (y);
-
-        for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
         {
-            const uint32_t S = in[x];
-            const uint32_t D = out[x];
-            uint32_t result = pixelAlpha (S);
+            const uint32_t* in = s.getLinePointer (y);
+            uint32_t* out = destination.getLinePointer (y);
 
-            for (int shift = 8; shift < 32; shift += 8)
+            for (int x = 0; x < w; ++x)
             {
-                const auto sv = (float) ((S >> shift) & 0xffu);
-                const auto dv = (float) ((D >> shift) & 0xffu);
-                result |= (uint32_t) truncToByte (sv + (sv - dv) * amount) << shift;
-            }
+                const uint32_t S = in[x];
+                const uint32_t D = out[x];
+                uint32_t result = pixelAlpha (S);
 
-            out[x] = result;
+                for (int shift = 8; shift < 32; shift += 8)
+                {
+                    const auto sv = (float) ((S >> shift) & 0xffu);
+                    const auto dv = (float) ((D >> shift) & 0xffu);
+                    result |= (uint32_t) truncToByte (sv + (sv - dv) * amount) << shift;
+                }
+
+                out[x] = result;
+            }
         }
-    }
+    });
 }
 
 void sharpen (SxImageAlphaByte& destination, const SxImageAlphaByte& source, float amount, float radius)
 {
-    if (source.isEmpty() || destination.isEmpty())
-        return;
-
-    std::unique_ptr<SxImageAlphaByte> privateCopy;
-    const SxImageAlphaByte* s = &source;
-
-    if (&source == &destination)
+    blurForSharpen (destination, source, radius, [&] (const SxImageAlphaByte& s, int w, int h)
     {
-        privateCopy = source.clone();
-        s = privateCopy.get();
-    }
-
-    radius = usableRadius (radius, s->width, s->height);
-    const float R = (float) std::max ((int) std::ceil (radius), 1);
-
-    auto ceilingBlur = s->clone();
-    boxBlurAlpha (*s, *ceilingBlur, R);
-    boxBlurAlpha (*s, destination, radius);
-    destination.blendWith (*ceilingBlur, 1.0f - (R - radius));   // g = trunc (t x 256), 8-bit fixed point
-    ceilingBlur.reset();
-
-    const int w = std::min (s->width, destination.width);
-    const int h = std::min (s->height, destination.height);
-
-    for (int y = 0; y < h; ++y)
-    {
-        const uint8_t* in = s->getLinePointer (y);
-        uint8_t* out = destination.getLinePointer (y);
-
-        for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
         {
-            const auto sv = (float) in[x];
-            out[x] = (uint8_t) truncToByte (sv + (sv - (float) out[x]) * amount);
+            const uint8_t* in = s.getLinePointer (y);
+            uint8_t* out = destination.getLinePointer (y);
+
+            for (int x = 0; x < w; ++x)
+            {
+                const auto sv = (float) in[x];
+                out[x] = (uint8_t) truncToByte (sv + (sv - (float) out[x]) * amount);
+            }
         }
-    }
+    });
 }
 
 void mixToMonochrome (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
