@@ -4,6 +4,8 @@
 
 class SxSegment;
 
+namespace juce { class PropertySet; class String; }
+
 //==============================================================================
 /**
     A point record: a position in image pixels (y grows downwards), a vector or a
@@ -86,6 +88,9 @@ class SxSegment
 {
 public:
     SxSegment() noexcept = default;
+    virtual ~SxSegment() = default;
+    SxSegment (const SxSegment&) = default;
+    SxSegment& operator= (const SxSegment&) = default;
 
     /** A segment between two points with its cache filled. */
     SxSegment (const SxStrokePoint& start, const SxStrokePoint& end) noexcept;
@@ -111,6 +116,15 @@ public:
         at most 65535.
     */
     float distanceToSegment (const SxSegment& other) const noexcept;
+
+    /** Stores the two points ("mPt1.x", "mPt1.y", "mPt2.x", "mPt2.y") as a nested
+        property set under key (its plist XML on one line). Thread of the set's owner. */
+    virtual void saveToPropertySet (juce::PropertySet& set, const juce::String& key) const;
+
+    /** Reads the two points back from the nested set under key (missing values read
+        as 0; the points' other fields and the cache keep what they held). A missing
+        key, or a value that is not property-set XML, changes nothing. */
+    virtual void loadFromPropertySet (const juce::PropertySet& set, const juce::String& key);
 
     SxStrokePoint mPt1;
     SxStrokePoint mPt2;

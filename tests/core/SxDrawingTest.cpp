@@ -1,6 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "core/SxDrawing.h"
+#include "core/SxRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@
 
 namespace
 {
-    SxStrokePoint pt (float x, float y)
-    {
-        SxStrokePoint p;
-        p.x = x;
-        p.y = y;
-        return p;
-    }
+    constexpr auto* pt = &pointAt;
 
     using PixelSet = std::set<std::pair<int, int>>;
 
