@@ -51,6 +51,10 @@ public:
     /** A new heap copy (count 1); the caller owns it. */
     std::unique_ptr<SxImageAlphaByte> clone() const;
 
+    /** out = a new JUCE ARGB image of this size whose pixels are opaque grey of the mask
+        bytes; a null image for an empty mask (core/SxImageJuceBridge.cpp). */
+    void toJuceImage (juce::Image& out) const;
+
     //==============================================================================
     bool isEmpty() const noexcept { return pixels == nullptr || width <= 0 || height <= 0; }
     bool isInside (int x, int y) const noexcept { return (unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height; }

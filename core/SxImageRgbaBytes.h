@@ -196,6 +196,28 @@ public:
     void copyFromAlphaByte (const SxImageAlphaByte& mask) noexcept;
 
     //==============================================================================
+    // Crossing to juce::Image (core/SxImageJuceBridge.cpp). JUCE's ARGB pixels are
+    // premultiplied B, G, R, A bytes. Message thread or one owner at a time.
+
+    /** out = a JUCE image over a premultiplied copy of this image (ImageRGBAPixelData);
+        cloning its pixel data copies this image again, so this image must outlive it. */
+    void toJuceImage (juce::Image& out) const;
+
+    /** Converts this image's pixels in place to JUCE's premultiplied layout and sets out
+        to a JUCE image over them; afterwards this image is only that image's buffer and
+        must outlive it at the same size. */
+    void wrapAsJuceImage (juce::Image& out);
+
+    /** Writes the box (clipped in place to this image; an empty box means all of it),
+        premultiplied, into the same place of an ARGB target; other formats get nothing.
+        With notify the target's pixel data announces the change. */
+    void copyToJuceImage (juce::Image& target, SxBounds& box, bool notify) const;
+
+    /** Takes the source's size (a new buffer when it differs) and reads the box (clipped
+        in place) of an ARGB source, un-premultiplied. */
+    void copyFromJuceImage (const juce::Image& source, SxBounds& box);
+
+    //==============================================================================
     // Pixel arithmetic (straight alpha; colours are packed like pixels). The
     // image-to-image compositing functions are in core/SxCompositing.h. A box is
     // inclusive (rows from (int) top while row <= bottom, likewise columns) and is
