@@ -270,12 +270,7 @@ void SxImageRgbaBytes::sampleAt (uint32_t& out, float x, float y, int quality) c
             float wx[4], wy[4];
             cubicWeights (block.fx, wx);
             cubicWeights (block.fy, wy);
-            int values[4];
-
-            for (int c = 0; c < 4; ++c)
-                values[c] = bicubicChannel (block, wx, wy, c);
-
-            out = Channels<uint32_t>::pack (values);
+            out = bicubicPixel (block, wx, wy);
             return;
         }
 

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 using namespace SxImageKernels;
 
 namespace
@@ -54,30 +50,6 @@ namespace
         const int i0 = (int) v;
         return { i0, i0 < size - 1 ? i0 + 1 : i0, v - (float) i0 };
     }
-
-   #if defined(__SSE2__)
-    inline __m128 channelsOf (uint32_t p) noexcept
-    {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_cvtsi32_si128 ((int) p);
-        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
-    }
-
-    // trunc (a * (1 - t) + b * t) per channel, as lerpPixel does. With a and b in 0..255
-    // and t in 0..1 the result stays in 0..255, so truncation alone matches it.
-    inline __m128 lerpChannels (__m128 a, __m128 b, __m128 t) noexcept
-    {
-        const __m128 u = _mm_sub_ps (_mm_set1_ps (1.0f), t);
-        return _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (a, u), _mm_mul_ps (b, t))));
-    }
-
-    inline uint32_t packChannels (__m128 v) noexcept
-    {
-        const __m128i i = _mm_cvttps_epi32 (v);
-        const __m128i words = _mm_packs_epi32 (i, i);
-        return (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
-    }
-   #endif
 
     inline uint32_t bilinearPixel (ConstArgbView src, const BilinearTap& tx, const BilinearTap& ty) noexcept
     {
@@ -152,16 +124,59 @@ namespace
 
             parallelForRows (numRows(), numColumns(), [&] (int begin, int end)
             {
+               #if defined(__SSE2__)
+                // The horizontal pass of a source row serves every destination row that
+                // reads it; the values are exactly those of a per-pixel lerp.
+                RowCache cache[2] = { RowCache (columns.size()), RowCache (columns.size()) };
+               #endif
+
                 for (int y = firstRow + begin; y < firstRow + end; ++y)
                 {
                     const BilinearTap ty = bilinearTap (sourceY (y), src.height);
                     uint32_t* out = dst.row (y) + firstColumn;
 
+                   #if defined(__SSE2__)
+                    const float* top = horizontalPass (cache, ty.i0, ty.i1, columns);
+                    const float* bottom = horizontalPass (cache, ty.i1, ty.i0, columns);
+                    const __m128 fy = _mm_set1_ps (ty.f);
+
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        out[i] = packChannels (lerpChannels (_mm_loadu_ps (top + 4 * i), _mm_loadu_ps (bottom + 4 * i), fy));
+                   #else
                     for (size_t i = 0; i < columns.size(); ++i)
                         out[i] = bilinearPixel (src, columns[i], ty);
+                   #endif
                 }
             });
         }
+
+       #if defined(__SSE2__)
+        struct RowCache
+        {
+            explicit RowCache (size_t numColumns) : values (numColumns * 4) {}
+            std::vector<float> values;
+            int sourceRow = -1;
+        };
+
+        // The horizontally interpolated source row, from the cache slot that holds it, or
+        // computed into the slot that does not hold keepRow (the other row still needed).
+        const float* horizontalPass (RowCache* cache, int sourceRow, int keepRow, const std::vector<BilinearTap>& columns) const
+        {
+            for (int slot = 0; slot < 2; ++slot)
+                if (cache[slot].sourceRow == sourceRow)
+                    return cache[slot].values.data();
+
+            auto& target = cache[cache[0].sourceRow == keepRow ? 1 : 0];
+            const uint32_t* in = src.row (sourceRow);
+
+            for (size_t i = 0; i < columns.size(); ++i)
+                _mm_storeu_ps (target.values.data() + 4 * i,
+                               lerpChannels (channelsOf (in[columns[i].i0]), channelsOf (in[columns[i].i1]), _mm_set1_ps (columns[i].f)));
+
+            target.sourceRow = sourceRow;
+            return target.values.data();
+        }
+       #endif
 
         void areaAverage() const
         {

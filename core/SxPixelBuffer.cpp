@@ -10,9 +10,12 @@ size_t checkedPixelBufferSize (int width, int height, size_t bytesPerPixel)
         throw std::bad_alloc();
 
     // Both sides are below 2^31, so the pixel count fits in 64 bits; the byte size may not.
+    // Nothing above 1 TiB can be real memory, and refusing it here keeps the allocator
+    // (and the sanitizers' allocator) from being asked at all.
+    constexpr uint64_t maxBytes = (uint64_t) 1 << 40;
     const auto count = (uint64_t) width * (uint64_t) height;
 
-    if (bytesPerPixel != 0 && count > (uint64_t) PTRDIFF_MAX / bytesPerPixel)
+    if (bytesPerPixel != 0 && count > maxBytes / bytesPerPixel)
         throw std::bad_alloc();
 
     return (size_t) (count * bytesPerPixel);

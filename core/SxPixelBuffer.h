@@ -10,7 +10,7 @@
 // image a new buffer uses the same pair. Any thread.
 
 /** The byte size of a width x height buffer of bytesPerPixel-byte pixels.
-    Throws std::bad_alloc when a side is negative or the size does not fit in memory.
+    Throws std::bad_alloc when a side is negative or the size passes 1 TiB.
 */
 size_t checkedPixelBufferSize (int width, int height, size_t bytesPerPixel);
 
