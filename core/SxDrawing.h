@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "core/SxImageAlphaByte.h"
 
-class SxImageAlphaByte;
+#include <cstdint>
 
 //==============================================================================
 // Drawing helpers beside the drawing members of SxImageRgbaBytes and
@@ -12,4 +12,8 @@ class SxImageAlphaByte;
     unless intensity is 255 or (x, y) lies outside the mask. Any thread, one writer
     per mask.
 */
-void plotLinePixel (SxImageAlphaByte& mask, uint8_t value, int x, int y, int intensity) noexcept;
+inline void plotLinePixel (SxImageAlphaByte& mask, uint8_t value, int x, int y, int intensity) noexcept
+{
+    if (intensity != 255 && mask.isInside (x, y) && mask.pixels != nullptr)
+        mask.getLinePointer (y)[x] = value;
+}

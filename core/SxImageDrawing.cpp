@@ -178,12 +178,6 @@ void SxImageAlphaByte::drawLine (const SxStrokePoint& from, const SxStrokePoint&
         forEachLinePixel (from, to, width, height, [this, value] (int x, int y) { getLinePointer (y)[x] = value; });
 }
 
-void plotLinePixel (SxImageAlphaByte& mask, uint8_t value, int x, int y, int intensity) noexcept
-{
-    if (intensity != 255 && mask.isInside (x, y) && mask.pixels != nullptr)
-        mask.getLinePointer (y)[x] = value;
-}
-
 namespace
 {
     // Clips the segment (x0, y0)-(x1, y1) to the box (Liang-Barsky); false when nothing

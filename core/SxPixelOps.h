@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <emmintrin.h>
 
 //==============================================================================
 // Packed pixels of the program's images: one 32-bit value, alpha in bits 0-7,
@@ -30,15 +31,18 @@ inline int truncToByte (float v) noexcept
 */
 inline void lerpPixel (uint32_t& pixel, uint32_t colour, float t) noexcept
 {
-    const float u = 1.0f - t;
-    uint32_t result = 0;
-
-    for (int shift = 0; shift < 32; shift += 8)
+    // The four channels at once; each lane is the same single-precision product and
+    // sum as the scalar formula, and the clamp maps NaN to 0 as truncToByte does.
+    const __m128i zero = _mm_setzero_si128();
+    auto widen = [zero] (uint32_t p)
     {
-        const float oldValue = (float) ((pixel >> shift) & 0xffu);
-        const float newValue = (float) ((colour >> shift) & 0xffu);
-        result |= (uint32_t) truncToByte (oldValue * u + newValue * t) << shift;
-    }
+        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) p), zero), zero));
+    };
 
-    pixel = result;
+    const __m128 mixed = _mm_add_ps (_mm_mul_ps (widen (pixel), _mm_set1_ps (1.0f - t)),
+                                     _mm_mul_ps (widen (colour), _mm_set1_ps (t)));
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (mixed, _mm_setzero_ps()), _mm_set1_ps (255.0f));
+    const __m128i ints = _mm_cvttps_epi32 (clamped);
+    const __m128i words = _mm_packs_epi32 (ints, ints);
+    pixel = (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
 }

@@ -98,8 +98,9 @@ void SxQuadMapping::mapToUnit (float& x, float& y) const noexcept
     const float u0 = (topAxisX * dx + topAxisY * dy) * invTopLength;
     const float v1 = (topAxisX * dy - topAxisY * dx) * vScale;
     const float x1 = u0 + skewU * v1;
-    x = (float) ((double) x1 / ((double) denomU * (double) v1 + 1.0));
-    y = (float) ((double) v1 / ((double) x1 * (double) denomV + 1.0));
+    // A rectangle (the usual case) has zero terms: its divisions are by exactly 1.
+    x = denomU == 0.0f ? x1 : (float) ((double) x1 / ((double) denomU * (double) v1 + 1.0));
+    y = denomV == 0.0f ? v1 : (float) ((double) v1 / ((double) x1 * (double) denomV + 1.0));
 }
 
 void SxQuadMapping::mapFromUnit (float& u, float& v) const noexcept
@@ -114,28 +115,6 @@ void SxQuadMapping::mapFromUnit (float& u, float& v) const noexcept
     const float y = leftY + (rightY - leftY) * u;
     u = x;
     v = y;
-}
-
-float SxTransform::coverageFromUnit (float u, float v, bool antialias) const noexcept
-{
-    const float hard = (u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f) ? 1.0f : 0.0f;
-
-    if (! antialias)
-        return hard;
-
-    auto outside = [] (float t, float extent)
-    {
-        if (t < 0.0f)
-            return std::min (-t * extent, 1.0f);
-
-        if (t > 1.0f)
-            return std::min ((t - 1.0f) * extent, 1.0f);
-
-        return 0.0f;
-    };
-
-    const float r = (1.0f - outside (u, size.x)) * (1.0f - outside (v, size.y));
-    return r < 1.0f ? r : hard;
 }
 
 float SxTransform::getCoverageAt (float x, float y, bool antialias) const noexcept

@@ -178,5 +178,26 @@ public:
     SxBounds getPaintBox (int dstWidth, int dstHeight, const SxBounds* clip);
 
     /** getCoverageAt for a point already mapped into the unit square. */
-    float coverageFromUnit (float u, float v, bool antialias) const noexcept;
+    float coverageFromUnit (float u, float v, bool antialias) const noexcept
+    {
+        const float hard = (u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f) ? 1.0f : 0.0f;
+
+        if (! antialias)
+            return hard;
+
+        // Within one pixel outside an edge the coverage falls off linearly.
+        auto outside = [] (float t, float extent)
+        {
+            if (t < 0.0f)
+                return -t * extent < 1.0f ? -t * extent : 1.0f;
+
+            if (t > 1.0f)
+                return (t - 1.0f) * extent < 1.0f ? (t - 1.0f) * extent : 1.0f;
+
+            return 0.0f;
+        };
+
+        const float r = (1.0f - outside (u, size.x)) * (1.0f - outside (v, size.y));
+        return r < 1.0f ? r : hard;
+    }
 };

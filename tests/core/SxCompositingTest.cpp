@@ -302,3 +302,31 @@ TEST (SxCompositing, BlendPixelOver)
     blendPixelOver (pixel, makePixel (255, 1, 2, 3));
     EXPECT_EQ (pixel, makePixel (255, 1, 2, 3));
 }
+
+TEST (SxCompositing, LerpPixelMatchesTheScalarFormula)
+{
+    // trunc (old * (1 - t) + new * t) per byte in single precision, clamped to 0..255.
+    auto reference = [] (uint32_t pixel, uint32_t colour, float t)
+    {
+        uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const float v = (float) ((pixel >> shift) & 0xffu) * (1.0f - t) + (float) ((colour >> shift) & 0xffu) * t;
+            result |= (uint32_t) truncToByte (v) << shift;
+        }
+        return result;
+    };
+
+    std::mt19937 generator (17);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const float specials[] = { 0.0f, 1.0f, 0.5f, -0.5f, 1.5f, 1.0e30f, -1.0e30f, INFINITY, -INFINITY, NAN, 1.0e-8f };
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const uint32_t a = (uint32_t) generator(), b = (uint32_t) generator();
+        const float t = i < 11 * 1000 ? specials[i % 11] : unit (generator);
+        uint32_t p = a;
+        lerpPixel (p, b, t);
+        ASSERT_EQ (p, reference (a, b, t)) << std::hex << a << " " << b << " t " << t;
+    }
+}
