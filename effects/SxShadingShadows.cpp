@@ -1,0 +1,494 @@
+#include "effects/SxShading.h"
+
+#include "core/SxHeightMap.h"
+#include "core/SxImageAlphaByte.h"
+#include "core/SxImageRgbaBytes.h"
+#include "core/SxParallel.h"
+#include "effects/SxShadingKernel.h"
+#include "effects/SxShadingOps.h"
+#include "filters/SxBoxBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+
+    SxBounds unionOf (const SxBounds& a, const SxBounds& b) noexcept
+    {
+        if (a == SxBounds::empty())
+            return b;
+
+        if (b == SxBounds::empty())
+            return a;
+
+        return { std::min (a.left, b.left), std::min (a.top, b.top), std::max (a.right, b.right), std::max (a.bottom, b.bottom) };
+    }
+
+    /** A widening in whole pixels: amount truncated, NaN as 0, kept within the range
+        where float boxes still count single pixels.
+    */
+    inline float wholePixels (float amount) noexcept
+    {
+        return (float) truncLimited (amount, -(1 << 24), 1 << 24);
+    }
+
+    void widen (SxBounds& b, float amount) noexcept
+    {
+        b.left -= amount;
+        b.top -= amount;
+        b.right += amount;
+        b.bottom += amount;
+    }
+
+    /** Angle of a light's azimuth, in radians, with the float pi of the lighting. */
+    inline float azimuthAngle (const SxLight& light) noexcept
+    {
+        return light.lightDirection.azimuth * 2.0f * sxLightingPi;
+    }
+
+    /** The shadow colour drawn with the given alpha. */
+    inline uint32_t withAlpha (uint32_t colour, uint32_t alpha) noexcept
+    {
+        return (colour & ~0xffu) | (alpha & 0xffu);
+    }
+
+    /** A picture pixel put in front of its shadow; with a caller's paper mask its alpha
+        is first scaled by the paper's coverage p.
+    */
+    inline uint32_t inFrontOfShadow (uint32_t pixel, uint32_t p, bool scaleByPaper, uint32_t shadow) noexcept
+    {
+        if (scaleByPaper)
+            pixel = withAlpha (pixel, div255 (pixelAlpha (pixel) * p));
+
+        return drawOverShadow (pixel, shadow);
+    }
+
+    /** Where a light throws shadows: the slope and the azimuth's cosine and sine. */
+    struct ShadowDirection
+    {
+        explicit ShadowDirection (const SxLight& light) noexcept
+            : slope (SxShading::shadowSlope (light)),
+              cosA (std::cos (azimuthAngle (light))),
+              sinA (std::sin (azimuthAngle (light)))
+        {
+        }
+
+        float slope, cosA, sinA;
+    };
+
+    /** The box of filled shadow-mask pixels, right and bottom exclusive. */
+    struct ProjectedBox
+    {
+        int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max();
+        int right = std::numeric_limits<int>::min(), bottom = std::numeric_limits<int>::min();
+
+        bool isEmpty() const noexcept { return right <= left || bottom <= top; }
+
+        void include (int l, int t, int r, int b) noexcept
+        {
+            left = std::min (left, l);
+            top = std::min (top, t);
+            right = std::max (right, r);
+            bottom = std::max (bottom, b);
+        }
+
+        void include (const ProjectedBox& other) noexcept
+        {
+            if (! other.isEmpty())
+                include (other.left, other.top, other.right, other.bottom);
+        }
+    };
+
+    /** How one light throws the paper's shape onto the supersampled shadow mask: a point
+        (X, Y) at height h lands at (X - dx1 - h dx2, Y - dy1 - h dy2).
+    */
+    struct ShadowProjection
+    {
+        int s;
+        float dx1, dy1, dx2, dy2;
+
+        struct Reach { float low, high; bool isFinite; };
+
+        /** How far up (low) and down (high) of its own row a point of any height in the
+            map's range can land.
+        */
+        Reach verticalReach (const SxStrokePoint& heightRange) const noexcept
+        {
+            const float a = -dy1 - heightRange.x * dy2;
+            const float b = -dy1 - heightRange.y * dy2;
+            const float low = std::min (a, b);
+            const float high = std::max (a, b);
+            return { low, high, std::isfinite (low) && std::isfinite (high) };
+        }
+
+        /** Fills the shadow mask from the source rows first..last (columns left..right),
+            writing only mask rows rowBegin..rowEnd - 1, and grows box by what it filled.
+        */
+        void fill (SxImageAlphaByte& shadowMask, const SxImageAlphaByte& paper, const SxHeightMap& map,
+                   int left, int right, int first, int last, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
+        {
+            const int sw = shadowMask.width;
+            const int sh = shadowMask.height;
+
+            for (int Y = first; Y <= last; ++Y)
+            {
+                const int sy = Y / s;
+                const int ru = std::max (sy - 1, 0);
+                const uint8_t* paperRow = paper.getLinePointer (sy);
+                const uint8_t* paperAbove = paper.getLinePointer (ru);
+                const float* heights = map.getLinePointer (sy);
+                const float* heightsAbove = map.getLinePointer (ru);
+                const float baseY = (float) Y - dy1;
+
+                for (int X = left; X <= right; ++X)
+                {
+                    const int sx = X / s;
+                    const uint8_t m = paperRow[sx];
+
+                    if (m == 0)
+                        continue;
+
+                    const int cl = std::max (sx - 1, 0);
+                    const float hc = heights[sx];
+                    const float hu = paperAbove[sx] == 0 ? hc : heightsAbove[sx];
+                    const float hl = paperAbove[cl] == 0 ? hc : heightsAbove[cl];
+                    const float baseX = (float) X - dx1;
+                    const float px[3] = { baseX - hc * dx2, baseX - hu * dx2, baseX - hl * dx2 };
+                    const float py[3] = { baseY - hc * dy2, baseY - hu * dy2, baseY - hl * dy2 };
+
+                    const int fillLeft = truncLimited (std::min ({ px[0], px[1], px[2] }), 0, sw - 1);
+                    const int fillRight = truncLimited (std::max ({ px[0], px[1], px[2] }), -1, sw - 1) + 1;
+                    const int fillTop = std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1));
+                    const int fillBottom = std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1);
+
+                    if (fillRight <= fillLeft || fillBottom <= fillTop)
+                        continue;
+
+                    for (int fy = fillTop; fy < fillBottom; ++fy)
+                    {
+                        uint8_t* row = shadowMask.getLinePointer (fy);
+
+                        for (int fx = fillLeft; fx < fillRight; ++fx)
+                            row[fx] = std::max (row[fx], m);
+                    }
+
+                    box.include (fillLeft, fillTop, fillRight, fillBottom);
+                }
+            }
+        }
+    };
+}
+
+//==============================================================================
+float SxShading::shadowSlope (const SxLight& light) noexcept
+{
+    const float lower = std::max (light.lightElevationLowerModifier, 0.35f);
+    const float el = lower + (light.lightElevationUpperModifier - lower) * light.lightDirection.elevation;
+    const float t = std::tan ((1.0f - el) * sxLightingPi / 2.0f);
+
+    // Low lights are capped at ten times the height; settings beyond the range (or NaN)
+    // must not throw a shadow across the whole picture the other way either.
+    return std::isnan (t) ? 0.0f : juce::jlimit (-10.0f, 10.0f, t);
+}
+
+void SxShading::applyShadowOffset (SxStrokePoint& point, float distance, float lightIndex) const noexcept
+{
+    if (const auto* light = lightForIndex (lightIndex))
+    {
+        const ShadowDirection way (*light);
+        point.x = way.slope * distance * way.cosA - point.x;
+        point.y = way.slope * distance * way.sinA - point.y;
+    }
+}
+
+void SxShading::subtractShadowOffset (SxStrokePoint& point, float distance, float lightIndex) const noexcept
+{
+    if (const auto* light = lightForIndex (lightIndex))
+    {
+        const ShadowDirection way (*light);
+        point.x = point.x - way.slope * distance * way.cosA;
+        point.y = point.y - way.slope * distance * way.sinA;
+    }
+}
+
+//==============================================================================
+void SxShading::renderShadowsForImage (SxImageRgbaBytes& target, const SxHeightMap& map, const SxBounds* area,
+                                       float renderScale, float reliefFactor)
+{
+    renderShadows (target, nullptr, map, area, renderScale, reliefFactor, true);
+}
+
+void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte* paperMask, const SxHeightMap& map,
+                               const SxBounds* area, float scale, float reliefFactor, bool allowSupersampling)
+{
+    if (target.isEmpty() || lights.isEmpty())
+        return;
+
+    const int w = target.width;
+    const int h = target.height;
+    const bool sizesMatch = map.data != nullptr && map.width == w && map.height == h
+                            && (paperMask == nullptr || (paperMask->width == w && paperMask->height == h
+                                                         && paperMask->pixels != nullptr));
+
+    // The map and the paper mask describe the target pixel for pixel.
+    jassert (sizesMatch);
+
+    if (! sizesMatch)
+        return;
+
+    // 1. The area, limited to the target.
+    const SxBounds whole { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
+    SxBounds box = area != nullptr ? *area : whole;
+    box.clipTo (whole);
+    const SxPixelArea areaPixels = pixelAreaOf (box, w, h);
+
+    if (areaPixels.isEmpty())
+        return;
+
+    const int x0 = areaPixels.left;
+    const int y0 = areaPixels.top;
+    const int areaWidth = areaPixels.right - x0 + 1;
+    const int areaHeight = areaPixels.bottom - y0 + 1;
+
+    // 2. Supersampling only where the blur is too small to hide one-pixel steps.
+    float smallestBlur = std::numeric_limits<float>::max();
+
+    for (const auto* light : lights)
+        smallestBlur = std::min (smallestBlur, (light->shadowRadius * 0.85f + 3.0f) * scale);
+
+    int s = scale > 2.0f ? 2 : 3;
+
+    if (! (smallestBlur <= 7.0f) || ! allowSupersampling)
+        s = 1;
+
+    // 3. and 4.
+    const bool severalLights = lights.size() > 1;
+    std::unique_ptr<SxImageRgbaBytes> accumulator;
+
+    if (severalLights)
+        accumulator = std::make_unique<SxImageRgbaBytes> (areaWidth, areaHeight);
+
+    std::unique_ptr<SxImageAlphaByte> ownMask;
+
+    if (paperMask == nullptr)
+    {
+        ownMask = std::make_unique<SxImageAlphaByte>();
+        copyAlphaFrom (*ownMask, target);
+    }
+
+    const SxImageAlphaByte& paper = paperMask != nullptr ? *paperMask : *ownMask;
+    const bool scalePaperAlpha = paperMask != nullptr;
+
+    // 5.
+    const SxStrokePoint heightRange = getHeightMapRange (map);
+    SxBounds unionBox = SxBounds::empty();
+    const int sw = w * s;
+    const int sh = h * s;
+    SxImageAlphaByte shadowMask (sw, sh);
+    std::unique_ptr<SxImageAlphaByte> reduced;
+
+    if (s > 1)
+        reduced = std::make_unique<SxImageAlphaByte> (w, h);
+
+    SxImageAlphaByte blurred (w, h);
+
+    // 6.
+    for (const auto* light : lights)
+    {
+        const uint32_t shadowAlpha = (uint32_t) truncToByte (light->shadowStrength * 255.0f);
+        const uint32_t shadowColour = withAlpha (light->shadowColor, shadowAlpha);
+        const float blur = (light->shadowRadius * 0.85f + 3.0f) * scale;
+        const ShadowDirection way (*light);
+        const float t = way.slope;
+        const float dx1 = t * scale * light->shadowHeight * (float) s * way.cosA;
+        const float dy1 = t * scale * light->shadowHeight * (float) s * way.sinA;
+        const float dx2 = reliefFactor * 10.0f * scale * 0.35f * t * (float) s * way.cosA;
+        const float dy2 = reliefFactor * 10.0f * scale * 0.35f * t * (float) s * way.sinA;
+
+        std::memset (shadowMask.pixels, 0, (size_t) sw * (size_t) sh);
+
+        SxBounds working { box.left * (float) s, box.top * (float) s, box.right * (float) s, box.bottom * (float) s };
+        widen (working, wholePixels ((blur + 20.0f) * 3.0f * (float) s));
+        working.clipTo ({ 0.0f, 0.0f, (float) (sw - 1), (float) (sh - 1) });
+        const SxPixelArea workPixels = working.isEmpty() ? SxPixelArea { 0, 0, sw - 1, sh - 1 } : pixelAreaOf (working, sw, sh);
+
+        // 6.4 Project every covered paper point away from the light, at its own height and
+        // at the heights above and above-left, and fill the box the three points span.
+        // Bands of mask rows run on several threads; each takes the source rows that can
+        // reach it. Fills keep the larger value, so the mask is the same in any order.
+        const ShadowProjection projection { s, dx1, dy1, dx2, dy2 };
+        const auto reach = projection.verticalReach (heightRange);
+        ProjectedBox projectedBox;
+        std::mutex boxLock;
+
+        parallelForRows (sh, sw, [&] (int rowBegin, int rowEnd)
+        {
+            int first = workPixels.top;
+            int last = workPixels.bottom;
+
+            if (reach.isFinite)
+            {
+                if (rowBegin > 0)
+                    first = truncLimited ((float) rowBegin - reach.high - 2.0f, workPixels.top, workPixels.bottom + 1);
+
+                if (rowEnd < sh)
+                    last = truncLimited ((float) rowEnd - reach.low + 2.0f, workPixels.top - 1, workPixels.bottom);
+            }
+
+            ProjectedBox bandBox;
+            projection.fill (shadowMask, paper, map, workPixels.left, workPixels.right, first, last,
+                             rowBegin, rowEnd, bandBox);
+
+            const std::lock_guard<std::mutex> hold (boxLock);
+            projectedBox.include (bandBox);
+        });
+
+        // 6.5 A light whose shadow falls nowhere adds nothing.
+        if (projectedBox.isEmpty())
+            continue;
+
+        SxBounds lightBox { (float) projectedBox.left / (float) s, (float) projectedBox.top / (float) s,
+                            (float) projectedBox.right / (float) s, (float) projectedBox.bottom / (float) s };
+        const SxImageAlphaByte* projected = &shadowMask;
+
+        if (s > 1)
+        {
+            reduced->drawImage (shadowMask, SxBounds { 0.0f, 0.0f, (float) sw, (float) sh },
+                                SxBounds { 0.0f, 0.0f, (float) w, (float) h }, 3);
+            projected = reduced.get();
+        }
+
+        widen (lightBox, wholePixels (blur * 1.125f + 4.0f));
+        lightBox.clipTo (whole);
+        lightBox.clipTo (box);
+        unionBox = unionOf (unionBox, lightBox);
+
+        // 6.6
+        fractionalBoxBlurAlpha (*projected, blurred, blur);
+
+        // 6.7 Shadow under every pixel the paper does not fully cover.
+        const SxPixelArea lightPixels = pixelAreaOf (lightBox, w, h);
+
+        if (lightPixels.isEmpty())
+            continue;
+
+        parallelForAreaRows (lightPixels, [&] (int y)
+        {
+            const uint8_t* paperRow = paper.getLinePointer (y);
+            const uint8_t* shade = blurred.getLinePointer (y);
+            uint32_t* line = target.getLinePointer (y);
+            uint32_t* acc = severalLights ? accumulator->getLinePointer (y - y0) - x0 : nullptr;
+
+            for (int x = lightPixels.left; x <= lightPixels.right; ++x)
+            {
+                const uint32_t p = paperRow[x];
+
+                if (p == 255)
+                    continue;
+
+                const uint32_t sa = div255 (shadowAlpha * shade[x]);
+
+                if (severalLights)
+                {
+                    acc[x] = drawOverShadow (withAlpha (shadowColour, sa), acc[x]);
+                }
+                else
+                {
+                    line[x] = inFrontOfShadow (line[x], p, scalePaperAlpha, withAlpha (shadowColour, sa));
+                }
+            }
+        });
+    }
+
+    // 7. Several lights: their merged shadow goes behind the picture once.
+    if (! severalLights || unionBox == SxBounds::empty() || unionBox.isEmpty())
+        return;
+
+    unionBox.clipTo (box);
+    const SxPixelArea unionPixels = pixelAreaOf (unionBox, w, h);
+
+    if (unionPixels.isEmpty())
+        return;
+
+    parallelForAreaRows (unionPixels, [&] (int y)
+    {
+        const uint8_t* paperRow = paper.getLinePointer (y);
+        const uint32_t* acc = accumulator->getLinePointer (y - y0) - x0;
+        uint32_t* line = target.getLinePointer (y);
+
+        for (int x = unionPixels.left; x <= unionPixels.right; ++x)
+        {
+            const uint32_t p = paperRow[x];
+
+            if (p == 255)
+                continue;
+
+            line[x] = inFrontOfShadow (line[x], p, scalePaperAlpha, acc[x]);
+        }
+    });
+}
+
+//==============================================================================
+void SxShading::shadowBounds (SxBounds& result, SxBounds& area, const SxHeightMap& map,
+                              float scale, float reliefFactor) const
+{
+    if (map.data == nullptr || map.getNumValues() == 0)
+    {
+        result = {};
+        return;
+    }
+
+    const SxBounds limits { 0.0f, 0.0f, (float) (map.width - 1), (float) (map.height - 1) };
+    area.clipTo (limits);
+    result = area;
+    const SxPixelArea pixels = pixelAreaOf (area, map.width, map.height);
+
+    for (const auto* light : lights)
+    {
+        const ShadowDirection way (*light);
+        const float t = way.slope;
+        const float dx1 = t * light->shadowHeight * scale * way.cosA;
+        const float dy1 = t * light->shadowHeight * scale * way.sinA;
+        const float dx2 = reliefFactor * 10.0f * reliefScale * t * way.cosA;
+        const float dy2 = reliefFactor * 10.0f * reliefScale * t * way.sinA;
+
+        float minX = area.left, minY = area.top, maxX = area.right, maxY = area.bottom;
+
+        for (int y = pixels.top; y <= pixels.bottom; ++y)
+        {
+            const int up = std::max (y - 1, 0);
+            const float* row = map.getLinePointer (y);
+            const float* rowAbove = map.getLinePointer (up);
+
+            for (int x = pixels.left; x <= pixels.right; ++x)
+            {
+                const float heights[3] = { row[x], rowAbove[x], rowAbove[std::max (x - 1, 0)] };
+
+                for (const float hgt : heights)
+                {
+                    const float px = (float) x - dx1 - hgt * dx2;
+                    const float py = (float) y - dy1 - hgt * dy2;
+                    minX = std::min (minX, std::trunc (px));
+                    minY = std::min (minY, std::trunc (py));
+                    maxX = std::max (maxX, std::trunc (px) + 1.0f);
+                    maxY = std::max (maxY, std::trunc (py) + 1.0f);
+                }
+            }
+        }
+
+        SxBounds lightBox { minX, minY, maxX, maxY };
+
+        if (lightBox.isEmpty())
+            continue;
+
+        widen (lightBox, wholePixels ((light->shadowRadius * 0.85f + 3.0f) * scale * 1.125f + 4.0f));
+        result = unionOf (result, lightBox);
+    }
+
+    result.clipTo (limits);
+}

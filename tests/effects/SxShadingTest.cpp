@@ -1,0 +1,348 @@
+#include "core/SxGeometry.h"
+#include "core/SxPropertySet.h"
+#include "effects/SxMaterial.h"
+#include "effects/SxShading.h"
+#include "effects/SxShadingKernel.h"
+#include "tests/effects/ShadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    /** Prepares the shading for an image and shades it in place, as the paper effects do. */
+    void shadeInPlace (SxShading& shading, SxImageRgbaBytes& image, const SxHeightMap& map, SxMaterial& material,
+                       const SxImageAlphaByte* mask = nullptr)
+    {
+        material.setHeightMap (&map, false);
+        shading.prepareLights (image, &material, true);
+        shading.shade (image, image, mask, map, material, 1.0f);
+    }
+}
+
+//==============================================================================
+TEST (SxShading, DefaultHasOneSelectedLight)
+{
+    SxShading shading;
+    ASSERT_EQ (shading.lights.size(), 1);
+    EXPECT_TRUE (shading.lights[0]->selected);
+    EXPECT_FLOAT_EQ (shading.lights[0]->lightDirection.azimuth, -0.375f);
+    EXPECT_EQ (shading.lights[0]->lightColor, 0xffffff7fu);
+
+    SxPropertySet parent;
+    shading.saveToPropertySet (parent, "shading");
+    EXPECT_EQ (getPropertySetValue (parent, "shading").getValue ("edgeIlliminate"), "0");
+}
+
+TEST (SxShading, CopiesClearSelectionAndSelfAssignmentKeepsLights)
+{
+    SxShading shading;
+    shading.caustic = 0.5f;
+    shading.lights.add (new SxLight (0.1f, 0.2f, 0xff0000ffu));
+    const SxLight* first = shading.lights[0];
+
+    SxShading copy (shading);
+    ASSERT_EQ (copy.lights.size(), 2);
+    EXPECT_FALSE (copy.lights[0]->selected);
+    EXPECT_FLOAT_EQ (copy.lights[1]->lightDirection.azimuth, 0.1f);
+    EXPECT_FLOAT_EQ (copy.caustic, 0.5f);
+    EXPECT_NE (copy.lights[0], first);
+
+    auto& alias = shading;
+    shading = alias;
+    EXPECT_EQ (shading.lights.size(), 2);
+    EXPECT_EQ (shading.lights[0], first);
+    EXPECT_TRUE (shading.lights[0]->selected);
+
+    SxShading other;
+    other.lights.clear();
+    other = shading;
+    EXPECT_EQ (other.lights.size(), 2);
+    EXPECT_FALSE (other.lights[0]->selected);
+}
+
+TEST (SxShading, ExposureNormalisesMidGrey)
+{
+    SxImageRgbaBytes image (8, 8);
+    SxMaterial material;
+
+    SxShading ambientOnly;
+    ambientOnly.deleteLights();
+    ambientOnly.prepareLights (image, &material, true);
+    EXPECT_FLOAT_EQ (ambientOnly.exposure, 64.0f / 31.0f);
+
+    // Black ambient and no lights light the grey to 0: exposure stays defined.
+    ambientOnly.ambientLight = 0x000000ffu;
+    ambientOnly.prepareLights (image, &material, true);
+    EXPECT_EQ (ambientOnly.exposure, 1.0f);
+
+    ambientOnly.prepareLights (image, &material, false);
+    EXPECT_EQ (ambientOnly.exposure, 1.0f);
+    EXPECT_FLOAT_EQ (ambientOnly.resolutionScale, 8.0f / 1024.0f);
+    EXPECT_FLOAT_EQ (ambientOnly.normalZ, 0.2f / (8.0f / 1024.0f));
+}
+
+TEST (SxShading, OverheadLightFacesAFlatArea)
+{
+    SxShading shading;
+    shading.lights[0]->lightDirection.elevation = 1.0f;
+    SxImageRgbaBytes image (4, 4);
+    SxMaterial material;
+    shading.prepareLights (image, &material, false);
+
+    const auto& d = shading.lights[0]->direction;
+    EXPECT_NEAR (d.x * 0.0f + d.y * 0.0f + d.z * 1.0f, 1.0f, 1.0e-6f);
+}
+
+TEST (SxShading, AmbientOnlyShadingOfAFlatMap)
+{
+    SxShading shading;
+    shading.deleteLights();
+    auto map = makeFlatMap (6, 5);
+    auto image = makeFilledImage (6, 5, makePixel (255, 200, 100, 40));
+    SxMaterial material;
+    shadeInPlace (shading, image, *map, material);
+
+    // Each channel: trunc (c / 255 * 127 / 255 * 64 / 31 * 255), alpha kept.
+    auto expected = [&] (int c)
+    {
+        const float factor = (float) 127 / 255.0f * (float) 255 / 255.0f;
+        return (uint32_t) (int) ((float) c / 255.0f * factor * shading.exposure * 255.0f);
+    };
+
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ (image.pixels[i], makePixel (255, expected (200), expected (100), expected (40))) << i;
+}
+
+TEST (SxShading, MaskAndAlphaRules)
+{
+    auto map = makeHillyMap (40, 30);
+    auto original = makeNoiseImage (40, 30, 7);
+    auto mask = makeNoiseMask (40, 30, 9);
+
+    for (int i = 0; i < 40 * 30; i += 3)
+        mask.pixels[i] = 0;
+
+    SxShading shading;
+    shading.lights.add (new SxLight (0.2f, 0.3f, 0xff8040c0u));
+    SxMaterial material;
+    auto image = makeNoiseImage (40, 30, 7);
+    shadeInPlace (shading, image, *map, material, &mask);
+
+    bool anyChanged = false;
+
+    for (int i = 0; i < 40 * 30; ++i)
+    {
+        if (mask.pixels[i] == 0)
+        {
+            ASSERT_EQ (image.pixels[i], original.pixels[i]) << i;
+        }
+
+        ASSERT_EQ (pixelAlpha (image.pixels[i]), pixelAlpha (original.pixels[i])) << i;
+        anyChanged = anyChanged || image.pixels[i] != original.pixels[i];
+    }
+
+    EXPECT_TRUE (anyChanged);
+
+    // Translucent shading writes the lit alpha.
+    shading.illuminateAsTranslucent = true;
+    auto translucent = makeNoiseImage (40, 30, 7);
+    shadeInPlace (shading, translucent, *map, material);
+    int alphaChanges = 0;
+
+    for (int i = 0; i < 40 * 30; ++i)
+        alphaChanges += pixelAlpha (translucent.pixels[i]) != pixelAlpha (original.pixels[i]) ? 1 : 0;
+
+    EXPECT_GT (alphaChanges, 0);
+}
+
+TEST (SxShading, LightOfZeroStrengthContributesNothing)
+{
+    auto map = makeHillyMap (30, 20);
+    SxMaterial material;
+    SxShading withDark;
+    withDark.caustic = 0.7f;
+    withDark.lights[0]->lightStrength = 0.0f;
+    SxShading ambientOnly;
+    ambientOnly.caustic = 0.7f;
+    ambientOnly.deleteLights();
+
+    auto a = makeNoiseImage (30, 20, 3);
+    auto b = makeNoiseImage (30, 20, 3);
+    material.setHeightMap (map.get(), false);
+    withDark.prepareLights (a, &material, false);
+    ambientOnly.prepareLights (b, &material, false);
+    withDark.shade (a, a, nullptr, *map, material, 1.0f);
+    ambientOnly.shade (b, b, nullptr, *map, material, 1.0f);
+    EXPECT_TRUE (a.isEqualTo (b));
+}
+
+TEST (SxShading, PixelLightingTerms)
+{
+    SxShading shading;
+    SxImageRgbaBytes target (1024, 1024);
+    SxMaterial material;
+    shading.prepareLights (target, &material, true);
+    const SxVector3 up { 0.0f, 0.0f, 1.0f };
+
+    // lightColour is the ambient plus the diffuse term: no sheen, no exposure.
+    uint32_t grey = makePixel (255, 64, 64, 64);
+    shading.lightColour (grey, up);
+    const auto& light = *shading.lights[0];
+    const float d = light.direction.z;
+    const float r = 64.0f / 255.0f;
+    const auto expected = (uint32_t) (int) ((r * shading.preparedAmbient[1] + light.preparedColour[0] * r * d) * 255.0f);
+    EXPECT_EQ (pixelRed (grey), expected);
+    EXPECT_EQ (pixelAlpha (grey), 255u);
+
+    // shadePixel adds the sheen and the exposure on top: brighter than lightColour.
+    uint32_t shaded = makePixel (255, 64, 64, 64);
+    shading.shadePixel (nullptr, shaded, up, material, 1.0f, 0.0f, 10, 10);
+    EXPECT_GT (pixelRed (shaded), pixelRed (grey));
+
+    // Opacity 0 leaves the pixel; a pool light brightens only inside its radius.
+    uint32_t untouched = makePixel (255, 64, 64, 64);
+    shading.shadePixel (nullptr, untouched, up, material, 0.0f, 0.0f, 10, 10);
+    EXPECT_EQ (untouched, makePixel (255, 64, 64, 64));
+
+    shading.deleteLights();
+    auto* pool = shading.lights.add (new SxLight (0.0f, 1.0f, 0xffffffffu));
+    pool->lightType = SxLight::poolLight;
+    pool->featherDistance = 0.1f;
+    shading.prepareLights (target, &material, false);
+    uint32_t centre = makePixel (255, 64, 64, 64);
+    uint32_t far = centre;
+    shading.shadePixel (nullptr, centre, up, material, 1.0f, 0.0f, 512, 512);
+    shading.shadePixel (nullptr, far, up, material, 1.0f, 0.0f, 10, 10);
+    EXPECT_GT (pixelRed (centre), pixelRed (far));
+    EXPECT_EQ (pixelRed (far), (uint32_t) (int) (r * shading.preparedAmbient[1] * 255.0f));
+}
+
+TEST (SxShading, RowNormalsMatchTheSharedNormalisation)
+{
+    std::mt19937 generator (5);
+    std::uniform_real_distribution<float> value (-3.0f, 3.0f);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        float x = value (generator), y = value (generator), z = value (generator) * 0.01f;
+        float a = x, b = y, c = z;
+        normalizeVector3 (x, y, z);
+        normalizeInline (a, b, c);
+        ASSERT_EQ (x, a);
+        ASSERT_EQ (y, b);
+        ASSERT_EQ (z, c);
+    }
+}
+
+TEST (SxShading, BandsGiveTheSameImageAsOneThread)
+{
+    auto map = makeHillyMap (301, 257);
+    SxImageAlphaByte texture = makeNoiseMask (64, 64, 4);
+    SxMaterial material;
+    material.texture = &texture;
+    material.tileTexture = true;
+    material.heightDisplacement = 0.4f;
+
+    SxShading shading;
+    shading.caustic = 0.5f;
+    shading.lights.add (new SxLight (0.1f, 0.2f, 0xff80c0ffu));
+    auto* pool = shading.lights.add (new SxLight (0.3f, 0.6f, 0x40ff80a0u));
+    pool->lightType = SxLight::poolLight;
+
+    auto render = [&] (int cpus)
+    {
+        const ScopedCpuCount count (cpus);
+        auto image = makeNoiseImage (301, 257, 11);
+        shadeInPlace (shading, image, *map, material);
+        return image;
+    };
+
+    const auto single = render (1);
+    EXPECT_TRUE (single.isEqualTo (render (3)));
+    EXPECT_TRUE (single.isEqualTo (render (8)));
+}
+
+TEST (SxShading, AreaIsClippedAndOnlyItChanges)
+{
+    auto map = makeHillyMap (20, 20);
+    auto image = makeNoiseImage (20, 20, 2);
+    const auto original = makeNoiseImage (20, 20, 2);
+    SxShading shading;
+    SxMaterial material;
+    material.setHeightMap (map.get(), false);
+    shading.prepareLights (image, &material, true);
+
+    SxBounds area { 15.0f, -4.0f, 40.0f, 5.0f };
+    shading.shade (image, image, nullptr, *map, material, 1.0f, &area);
+    EXPECT_EQ (area, (SxBounds { 15.0f, 0.0f, 19.0f, 5.0f }));
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 15; ++x)
+            ASSERT_EQ (image.getPixel (x, y), original.getPixel (x, y));
+
+    // Mismatched sizes are refused rather than read out of bounds.
+    auto small = makeFlatMap (5, 5);
+    auto copy = makeNoiseImage (20, 20, 2);
+    shading.shade (copy, copy, nullptr, *small, material, 1.0f);
+    EXPECT_TRUE (copy.isEqualTo (original));
+}
+
+//==============================================================================
+TEST (SxShading, SaveLoadSaveWritesTheSameText)
+{
+    SxShading shading;
+    shading.ambientLight = makePixel (101, 250, 128, 3);
+    shading.caustic = 0.123456789f;
+    shading.highlightWidth = 0.3333333f;
+    shading.illuminateAsTranslucent = true;
+    shading.lights.add (new SxLight (0.71234567f, 0.1f, 0x10203040u));
+
+    SxPropertySet first;
+    shading.saveToPropertySet (first, "shading");
+
+    SxShading loaded;
+    loaded.loadFromPropertySet (first, "shading");
+    ASSERT_EQ (loaded.lights.size(), 2);
+    EXPECT_EQ (loaded.ambientLight, shading.ambientLight);
+    EXPECT_TRUE (loaded.illuminateAsTranslucent);
+
+    SxPropertySet second;
+    loaded.saveToPropertySet (second, "shading");
+    SxShading again;
+    again.loadFromPropertySet (second, "shading");
+    SxPropertySet third;
+    again.saveToPropertySet (third, "shading");
+
+    EXPECT_EQ (second.getValue ("shading"), third.getValue ("shading"));
+    EXPECT_EQ (first.getValue ("shading"), second.getValue ("shading"));
+}
+
+TEST (SxShading, LoadClampsTheLightCount)
+{
+    struct Case { const char* count; int expected; };
+    const Case cases[] = { { "0", 0 }, { "-5", 0 }, { "3", 3 }, { "100000000", SxShading::maxLights } };
+
+    for (const auto& c : cases)
+    {
+        SxPropertySet nested;
+        setPropertyString (nested, "lightCount", c.count);
+        setPropertyString (nested, "caustic", "inf");
+        SxPropertySet parent;
+        setPropertySetValue (parent, "s", nested);
+
+        SxShading shading;
+        shading.loadFromPropertySet (parent, "s");
+        EXPECT_EQ (shading.lights.size(), c.expected) << c.count;
+        EXPECT_EQ (shading.caustic, 0.0f);
+
+        // Lights missing from the set load as the saved form's defaults, unselected.
+        for (auto* light : shading.lights)
+            EXPECT_FALSE (light->selected);
+    }
+
+    SxShading untouched;
+    untouched.loadFromPropertySet (SxPropertySet(), "s");
+    EXPECT_EQ (untouched.lights.size(), 1);
+}

@@ -1,0 +1,257 @@
+#include "effects/SxMaterial.h"
+#include "effects/SxShading.h"
+#include "effects/SxShadingOps.h"
+#include "tests/effects/ShadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr uint32_t paperColour = 0xc0c0c0ffu;   // opaque light grey
+
+    /** A transparent picture with an opaque square of paper in the middle. */
+    SxImageRgbaBytes makePaperSquare (int size, int margin)
+    {
+        SxImageRgbaBytes image (size, size);
+
+        for (int y = margin; y < size - margin; ++y)
+            for (int x = margin; x < size - margin; ++x)
+                image.setPixel (paperColour, x, y);
+
+        return image;
+    }
+
+    /** A shading with one light of the given angles and a sharp, strong shadow. */
+    SxShading makeShading (float azimuth, float elevation)
+    {
+        SxShading shading;
+        auto& light = *shading.lights[0];
+        light.lightDirection = { azimuth, elevation };
+        light.shadowStrength = 1.0f;
+        light.shadowRadius = 1.0f;
+        return shading;
+    }
+
+    int countShadowed (const SxImageRgbaBytes& image, int x0, int y0, int x1, int y1)
+    {
+        int count = 0;
+
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                count += pixelAlpha (image.getPixel (x, y)) > 100 && image.getPixel (x, y) != paperColour ? 1 : 0;
+
+        return count;
+    }
+}
+
+//==============================================================================
+TEST (SxShadows, ShadowOffsetOfALight)
+{
+    SxShading shading;
+    shading.lights[0]->lightDirection = { 0.0f, 0.5f };
+    SxStrokePoint point;
+    point.x = point.y = 0.0f;
+    shading.applyShadowOffset (point, 10.0f, 0.0f);
+    EXPECT_NEAR (point.x, 10.0f * std::tan (0.325f * juce::MathConstants<float>::halfPi), 1.0e-4f);
+    EXPECT_NEAR (point.x, 5.60f, 0.005f);
+    EXPECT_NEAR (point.y, 0.0f, 1.0e-5f);
+
+    // The lower modifier acts as at least 0.35; overhead lights throw no offset.
+    shading.lights[0]->lightDirection.elevation = 0.0f;
+    EXPECT_NEAR (SxShading::shadowSlope (*shading.lights[0]), 1.63f, 0.01f);
+    shading.lights[0]->lightDirection.elevation = 1.0f;
+    EXPECT_NEAR (SxShading::shadowSlope (*shading.lights[0]), 0.0f, 1.0e-6f);
+
+    // A light index past the list takes the last light; no lights leave the point alone.
+    SxStrokePoint moved { 1.0f, 2.0f };
+    shading.subtractShadowOffset (moved, 10.0f, 7.9f);
+    EXPECT_NEAR (moved.x, 1.0f, 1.0e-5f);
+
+    shading.deleteLights();
+    SxStrokePoint kept { 1.0f, 2.0f };
+    shading.applyShadowOffset (kept, 10.0f, 0.0f);
+    EXPECT_EQ (kept, (SxStrokePoint { 1.0f, 2.0f }));
+}
+
+TEST (SxShadows, OpaquePictureOrNoLightsStayUnchanged)
+{
+    auto map = makeHillyMap (40, 40);
+    const auto opaque = makeNoiseImage (40, 40, 12);
+    auto image = makeNoiseImage (40, 40, 12);
+
+    for (int i = 0; i < 1600; ++i)
+        image.pixels[i] |= 0xffu;
+
+    const auto opaqueCopy = image.clone();
+    SxShading shading = makeShading (0.125f, 0.2f);
+    shading.renderShadowsForImage (image, *map, nullptr, 1.0f, 1.0f);
+    EXPECT_TRUE (image.isEqualTo (*opaqueCopy));
+
+    SxShading dark;
+    dark.deleteLights();
+    auto paper = makePaperSquare (40, 10);
+    const auto paperCopy = paper.clone();
+    dark.renderShadowsForImage (paper, *map, nullptr, 1.0f, 1.0f);
+    EXPECT_TRUE (paper.isEqualTo (*paperCopy));
+    (void) opaque;
+}
+
+TEST (SxShadows, ShadowFallsAwayFromTheLight)
+{
+    auto map = makeFlatMap (60, 60);
+
+    for (const bool supersample : { false, true })
+    {
+        // Azimuth 0 lights from +x: the shadow falls towards -x.
+        SxShading shading = makeShading (0.0f, 0.3f);
+        auto image = makePaperSquare (60, 20);
+        shading.renderShadows (image, nullptr, *map, nullptr, 1.0f, 1.0f, supersample);
+
+        const int leftSide = countShadowed (image, 0, 20, 19, 39);
+        const int rightSide = countShadowed (image, 40, 20, 59, 39);
+        EXPECT_GT (leftSide, 100) << supersample;
+        EXPECT_LT (rightSide, leftSide / 4) << supersample;
+
+        // The paper itself is never darkened.
+        for (int y = 20; y < 40; ++y)
+            for (int x = 20; x < 40; ++x)
+                ASSERT_EQ (image.getPixel (x, y), paperColour);
+    }
+}
+
+TEST (SxShadows, OverheadLightLeavesOnlyAHalo)
+{
+    auto map = makeFlatMap (60, 60);
+    SxShading shading = makeShading (0.0f, 1.0f);
+    auto image = makePaperSquare (60, 20);
+    shading.renderShadows (image, nullptr, *map, nullptr, 1.0f, 1.0f, false);
+
+    // Symmetric around the paper: no offset, only the blur's spread. (Not supersampled:
+    // the area-average reduction has a sub-pixel bias of its own.)
+    EXPECT_EQ (countShadowed (image, 0, 20, 19, 39), countShadowed (image, 40, 20, 59, 39));
+    EXPECT_EQ (countShadowed (image, 0, 0, 59, 5), 0);
+}
+
+TEST (SxShadows, ZeroStrengthTintsTransparentPixelsOnly)
+{
+    auto map = makeFlatMap (30, 30);
+    SxShading shading = makeShading (0.0f, 0.3f);
+    shading.lights[0]->shadowStrength = 0.0f;
+    shading.lights[0]->shadowColor = makePixel (255, 10, 20, 30);
+    auto image = makePaperSquare (30, 10);
+    shading.renderShadowsForImage (image, *map, nullptr, 1.0f, 1.0f);
+
+    EXPECT_EQ (image.getPixel (5, 15), makePixel (0, 10, 20, 30));
+    EXPECT_EQ (image.getPixel (15, 15), paperColour);
+}
+
+TEST (SxShadows, TwoOppositeLightsBothCastShadows)
+{
+    auto map = makeFlatMap (60, 60);
+    SxShading shading = makeShading (0.0f, 0.3f);
+    auto* second = shading.lights.add (new SxLight (*shading.lights[0]));
+    second->lightDirection.azimuth = 0.5f;
+
+    auto image = makePaperSquare (60, 20);
+    auto single = makePaperSquare (60, 20);
+    shading.renderShadowsForImage (image, *map, nullptr, 1.0f, 1.0f);
+    SxShading one = makeShading (0.0f, 0.3f);
+    one.renderShadowsForImage (single, *map, nullptr, 1.0f, 1.0f);
+
+    EXPECT_GT (countShadowed (image, 0, 20, 19, 39), 100);
+    EXPECT_GT (countShadowed (image, 40, 20, 59, 39), 100);
+
+    // On the side the first light alone shades, the merged layer gives the same shadow.
+    for (int y = 25; y < 35; ++y)
+        for (int x = 5; x < 15; ++x)
+            ASSERT_EQ (pixelAlpha (image.getPixel (x, y)), pixelAlpha (single.getPixel (x, y)));
+}
+
+TEST (SxShadows, CallerMaskAndAreaLimitTheShadow)
+{
+    auto map = makeHillyMap (50, 50);
+    SxShading shading = makeShading (0.6f, 0.2f);
+    auto image = makePaperSquare (50, 15);
+    SxImageAlphaByte paper;
+    copyAlphaFrom (paper, image);
+
+    const auto original = image.clone();
+    const SxBounds area { 0.0f, 0.0f, 24.0f, 49.0f };
+    shading.renderShadows (image, &paper, *map, &area, 1.0f, 1.0f, true);
+
+    bool leftChanged = false;
+
+    for (int y = 0; y < 50; ++y)
+    {
+        for (int x = 25; x < 50; ++x)
+            ASSERT_EQ (image.getPixel (x, y), original->getPixel (x, y));
+
+        for (int x = 0; x < 25; ++x)
+            leftChanged = leftChanged || image.getPixel (x, y) != original->getPixel (x, y);
+    }
+
+    EXPECT_TRUE (leftChanged);
+
+    // A paper mask of the wrong size is refused.
+    SxImageAlphaByte wrong (10, 10);
+    auto again = original->clone();
+    shading.renderShadows (*again, &wrong, *map, nullptr, 1.0f, 1.0f, true);
+    EXPECT_TRUE (again->isEqualTo (*original));
+}
+
+TEST (SxShadows, ShadowBoundsCoverTheDrawnShadow)
+{
+    auto map = makeHillyMap (80, 80);
+    SxShading shading = makeShading (0.3f, 0.2f);
+    SxBounds area { 30.0f, 30.0f, 40.0f, 40.0f };
+    SxBounds result;
+    shading.shadowBounds (result, area, *map, 1.0f, 1.0f);
+
+    // The light at azimuth 0.3 turns throws the shadow up and left of the area.
+    EXPECT_LT (result.left, 30.0f);
+    EXPECT_LT (result.top, 30.0f);
+    EXPECT_GE (result.right, 40.0f);
+    EXPECT_GE (result.left, 0.0f);
+    EXPECT_LE (result.bottom, 79.0f);
+
+    SxBounds huge { -100.0f, -100.0f, 1000.0f, 1000.0f };
+    shading.shadowBounds (result, huge, *map, 1.0f, 1.0f);
+    EXPECT_EQ (huge, (SxBounds { 0.0f, 0.0f, 79.0f, 79.0f }));
+    EXPECT_EQ (result, huge);
+}
+
+TEST (SxShadows, SameShadowsForEveryCpuCount)
+{
+    auto map = makeHillyMap (150, 150);
+
+    for (int64_t i = 0; i < map->getNumValues(); ++i)
+        map->data[i] *= 4.0f;
+
+    for (const int lightCount : { 1, 2 })
+    {
+        SxShading shading = makeShading (0.2f, 0.1f);
+        shading.lights[0]->shadowHeight = 40.0f;   // reaches past the bottom edge
+
+        if (lightCount == 2)
+        {
+            auto* second = shading.lights.add (new SxLight (*shading.lights[0]));
+            second->lightDirection = { 0.7f, 0.4f };
+            second->shadowColor = makePixel (255, 90, 0, 40);
+        }
+
+        auto render = [&] (int cpus)
+        {
+            const ScopedCpuCount count (cpus);
+            auto image = makePaperSquare (150, 30);
+            shading.renderShadowsForImage (image, *map, nullptr, 1.0f, 1.25f);
+            return image;
+        };
+
+        const auto single = render (1);
+        EXPECT_GT (countShadowed (single, 0, 0, 149, 149), 500);
+        EXPECT_TRUE (single.isEqualTo (render (3))) << lightCount;
+        EXPECT_TRUE (single.isEqualTo (render (8))) << lightCount;
+    }
+}
