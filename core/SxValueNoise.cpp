@@ -306,3 +306,90 @@ float valueNoise1D (const SxValueNoise& noise, float x) noexcept
 
     return a0 + (a1 - a0) * (t * t * (3.0f - 2.0f * t));
 }
+
+//==============================================================================
+void SxValueNoiseRow::setRow (float y) noexcept
+{
+    numOctaves = noise.octaves < 1 ? 0 : (noise.octaves < SxValueNoise::maxOctaves ? noise.octaves : SxValueNoise::maxOctaves);
+    const int s = truncToInt (noise.seed);
+
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        auto& o = octave[i];
+        o.factor = noise.octaveFactor[i];
+        o.amplitude = noise.octaveAmplitude[i];
+
+        const float fys = o.factor * y;
+        int Y = truncToInt (fys);
+
+        if (y < 0.0f)
+            Y = addWrap (Y, -1);
+
+        const float fy = clampUnit (fys - (float) Y);
+        o.sy = fy * fy * (3.0f - 2.0f * fy);
+        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
+        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
+        o.firstCell = 0;
+        o.numCells = 0;
+        o.top = o.bottom = nullptr;
+    }
+}
+
+void SxValueNoiseRow::setSpan (float xMin, float xMax)
+{
+    constexpr int64_t maxCells = 1 << 20;
+    int64_t first[SxValueNoise::maxOctaves] = {}, count[SxValueNoise::maxOctaves] = {};
+    size_t needed = 0;
+
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        auto& o = octave[i];
+        o.numCells = 0;
+
+        const float lo = o.factor * xMin;
+        const float hi = o.factor * xMax;
+
+        if (! (lo >= -1.0e9f && hi <= 1.0e9f && lo <= hi))
+            continue;
+
+        // One cell of margin each side covers the x < 0 adjustment and rounding.
+        first[i] = (int64_t) truncToInt (lo) - 1;
+        count[i] = (int64_t) truncToInt (hi) + 1 - first[i] + 1;
+
+        if (count[i] > maxCells)
+        {
+            count[i] = 0;
+            continue;
+        }
+
+        needed += 2 * (size_t) (count[i] + 1);
+    }
+
+    if (table.size() < needed)
+        table.resize (needed);
+
+    float* next = table.data();
+
+    for (int i = 0; i < numOctaves; ++i)
+    {
+        if (count[i] == 0)
+            continue;
+
+        auto& o = octave[i];
+        o.firstCell = (int) first[i];
+        o.numCells = (int) count[i];
+        float* top = next;
+        float* bottom = next + count[i] + 1;
+        next = bottom + count[i] + 1;
+
+        for (int64_t k = 0; k <= count[i]; ++k)
+        {
+            const int X = (int) (first[i] + k);
+            top[k] = (float) hash16 (o.r0 ^ X);
+            bottom[k] = (float) hash16 (o.r1 ^ X);
+        }
+
+        o.top = top;
+        o.bottom = bottom;
+    }
+}

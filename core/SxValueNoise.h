@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 //==============================================================================
 /**
@@ -55,31 +56,49 @@ void updateNoiseOctaves (SxValueNoise& noise);
 inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept;
 
 /**
-    valueNoise2D along one row: y is fixed, so the row hashes of every octave are
-    taken once, and each octave's corner values are kept while x stays in the same
-    lattice cell. sample (x) returns exactly valueNoise2D (noise, x, y).
+    valueNoise2D along one row. y is fixed, so the row hashes of every octave are
+    taken once per row; setSpan() then tabulates the lattice values of every cell
+    that x in a range can reach, so a sample costs a few products and table reads.
+    sample (x) returns exactly valueNoise2D (noise, x, y), inside the span or not.
 
-    The noise record must outlive the sampler and stay unchanged. One thread.
+    One sampler can be moved from row to row and span to span without allocating
+    once its table has grown. The noise record must outlive it and stay unchanged.
+    One thread.
 */
 class SxValueNoiseRow
 {
 public:
-    SxValueNoiseRow (const SxValueNoise& noiseToSample, float y) noexcept;
+    explicit SxValueNoiseRow (const SxValueNoise& noiseToSample) noexcept : noise (noiseToSample) {}
+
+    /** The sampler for row y (without a span). */
+    SxValueNoiseRow (const SxValueNoise& noiseToSample, float y) noexcept : noise (noiseToSample) { setRow (y); }
+
+    /** Moves to row y; the span is dropped. */
+    void setRow (float y) noexcept;
+
+    /** Tabulates the lattice values for xMin <= x <= xMax on the current row. A span
+        wider than a million cells (or not finite) is not tabulated: samples then hash
+        directly, with the same results.
+    */
+    void setSpan (float xMin, float xMax);
 
     /** valueNoise2D (noise, x, y), bit for bit. */
-    inline float sample (float x) noexcept;
+    inline float sample (float x) const noexcept;
 
 private:
     struct Octave
     {
-        float factor, amplitude, sy;
-        int r0, r1;
-        int cellX;
-        float c00, c10, c01, c11;
+        float factor = 0, amplitude = 0, sy = 0;
+        int r0 = 0, r1 = 0;
+        int firstCell = 0, numCells = 0;   // tabulated cells: firstCell .. firstCell + numCells - 1
+        const float* top = nullptr;        // hash16 (r0 ^ X) for X from firstCell, numCells + 1 values
+        const float* bottom = nullptr;     // hash16 (r1 ^ X)
     };
 
+    const SxValueNoise& noise;
     Octave octave[SxValueNoise::maxOctaves];
     int numOctaves = 0;
+    std::vector<float> table;
 };
 
 /** Variant whose lattice repeats in y after each octave's frequency. */
@@ -199,45 +218,7 @@ inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
     return (float) accumulator * (1.0f / 65535.0f);
 }
 
-inline SxValueNoiseRow::SxValueNoiseRow (const SxValueNoise& noise, float y) noexcept
-{
-    using namespace SxNoiseTables;
-
-    numOctaves = noise.octaves < 1 ? 0 : (noise.octaves < SxValueNoise::maxOctaves ? noise.octaves : SxValueNoise::maxOctaves);
-    const int s = truncToInt (noise.seed);
-
-    for (int i = 0; i < numOctaves; ++i)
-    {
-        auto& o = octave[i];
-        o.factor = noise.octaveFactor[i];
-        o.amplitude = noise.octaveAmplitude[i];
-
-        const float fys = o.factor * y;
-        int Y = truncToInt (fys);
-
-        if (y < 0.0f)
-            Y = addWrap (Y, -1);
-
-        const float fy = clampUnit (fys - (float) Y);
-        o.sy = fy * fy * (3.0f - 2.0f * fy);
-        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
-        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
-        o.cellX = 0;
-        o.c00 = o.c10 = o.c01 = o.c11 = 0.0f;
-    }
-
-    // Start with the corners of cell 0 cached, so the cache is always valid.
-    for (int i = 0; i < numOctaves; ++i)
-    {
-        auto& o = octave[i];
-        o.c00 = (float) hash16 (o.r0 ^ o.cellX);
-        o.c10 = (float) hash16 (o.r0 ^ addWrap (o.cellX, 1));
-        o.c01 = (float) hash16 (o.r1 ^ o.cellX);
-        o.c11 = (float) hash16 (o.r1 ^ addWrap (o.cellX, 1));
-    }
-}
-
-inline float SxValueNoiseRow::sample (float x) noexcept
+inline float SxValueNoiseRow::sample (float x) const noexcept
 {
     using namespace SxNoiseTables;
 
@@ -248,26 +229,35 @@ inline float SxValueNoiseRow::sample (float x) noexcept
 
     for (int i = 0; i < numOctaves; ++i)
     {
-        auto& o = octave[i];
+        const auto& o = octave[i];
         const float fxs = o.factor * x;
         int X = truncToInt (fxs);
 
         if (x < 0.0f)
             X = addWrap (X, -1);
 
-        if (X != o.cellX)
+        const auto k = (unsigned) ((int64_t) X - o.firstCell);
+        float c00, c10, c01, c11;
+
+        if (k < (unsigned) o.numCells)
         {
-            o.cellX = X;
-            o.c00 = (float) hash16 (o.r0 ^ X);
-            o.c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
-            o.c01 = (float) hash16 (o.r1 ^ X);
-            o.c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
+            c00 = o.top[k];
+            c10 = o.top[k + 1];
+            c01 = o.bottom[k];
+            c11 = o.bottom[k + 1];
+        }
+        else
+        {
+            c00 = (float) hash16 (o.r0 ^ X);
+            c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
+            c01 = (float) hash16 (o.r1 ^ X);
+            c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
         }
 
         const float fx = clampUnit (fxs - (float) X);
         const float sx = fx * fx * (3.0f - 2.0f * fx);
-        const float top = o.c00 + (o.c10 - o.c00) * sx;
-        const float bottom = o.c01 + (o.c11 - o.c01) * sx;
+        const float top = c00 + (c10 - c00) * sx;
+        const float bottom = c01 + (c11 - c01) * sx;
         const float value = top + (bottom - top) * o.sy;
         accumulator = truncToInt (value * o.amplitude + (float) accumulator);
     }

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 //==============================================================================
 /** One crease, checked and prepared once per render; read-only while bands render. */
@@ -24,6 +27,7 @@ struct SxPreparedCrease
     double heightScale = 0;                   // K
     double bumpScale = 0;                     // depth' (the single-crease form uses mDepth / 7)
     double R = 0, R2 = 0, k = 0, rho = 0;
+    double invR2 = 0, invK = 0;               // 1 / R2 and 1 / k: products instead of divisions per pixel
 
     // Steps and grooves (types 2 and 9).
     double Wp = 1;
@@ -144,6 +148,8 @@ namespace
         p.rho = 0.75 * R;
         p.R2 = p.rho * p.rho;
         p.k = 3.0 * (double) s / R;
+        p.invR2 = 1.0 / p.R2;
+        p.invK = 1.0 / p.k;
         return true;
     }
 
@@ -302,6 +308,116 @@ namespace
         float s;
     };
 
+    /** The squared distance from (x, y) to the segment with rounded ends. */
+    inline double squaredDistance (const SxPreparedCrease& p, double px, double py, double qx, double qy) noexcept
+    {
+        const double along = px * p.ux + py * p.uy;
+
+        if (along < 0.0)
+            return px * px + py * py;
+
+        if (along > p.L)
+            return qx * qx + qy * qy;
+
+        const double across = py * p.ux - px * p.uy;
+        return across * across;
+    }
+
+    /** A crease without noise (no unevenness, no bumps, so no texture either): the
+        same arithmetic as renderCentreLine, two pixels at a time where SSE2 is there.
+        Every operation is the scalar one lane by lane, so the results are identical.
+    */
+    void renderPlainCentreLineRow (const SxPreparedCrease& p, float* row, float* secondRow, int y, int from, int to)
+    {
+        const double sign = p.data.wayupSign;
+        const double py = (double) y - p.y1;
+        const double qy = (double) y - p.y2;
+
+        auto pixel = [&] (int x)
+        {
+            const double px = (double) x - p.x1;
+            const double D = squaredDistance (p, px, py, (double) x - p.x2, qy);
+
+            if (D >= p.R2)
+                return;
+
+            double d = std::sqrt (D * p.invR2);
+
+            if (d < p.k)
+            {
+                const double u = d * p.invK;
+                d = (u * u * 0.5 + 0.5) * p.k;
+            }
+
+            const double v = 1.0 - d;
+            const auto h = (float) (v * v * v * sign * p.heightScale);
+            row[x] += h;
+
+            if (secondRow != nullptr)
+                secondRow[x] += h;
+        };
+
+        int x = from;
+
+       #if defined (__SSE2__)
+        const __m128d x1 = _mm_set1_pd (p.x1), x2 = _mm_set1_pd (p.x2);
+        const __m128d ux = _mm_set1_pd (p.ux), uy = _mm_set1_pd (p.uy), L = _mm_set1_pd (p.L);
+        const __m128d pyv = _mm_set1_pd (py), qyv = _mm_set1_pd (qy);
+        const __m128d R2 = _mm_set1_pd (p.R2), k = _mm_set1_pd (p.k);
+        const __m128d invR2 = _mm_set1_pd (p.invR2), invK = _mm_set1_pd (p.invK);
+        const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd (0.5), one = _mm_set1_pd (1.0);
+        const __m128d signv = _mm_set1_pd (sign), scale = _mm_set1_pd (p.heightScale);
+        const __m128d pySquared = _mm_mul_pd (pyv, pyv), qySquared = _mm_mul_pd (qyv, qyv);
+        const __m128d pyux = _mm_mul_pd (pyv, ux), pyuy = _mm_mul_pd (pyv, uy);
+
+        auto select = [] (__m128d mask, __m128d a, __m128d b) { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); };
+
+        for (; x + 1 <= to; x += 2)
+        {
+            const __m128d xv = _mm_set_pd ((double) (x + 1), (double) x);
+            const __m128d px = _mm_sub_pd (xv, x1);
+            const __m128d qx = _mm_sub_pd (xv, x2);
+            const __m128d along = _mm_add_pd (_mm_mul_pd (px, ux), pyuy);
+            const __m128d across = _mm_sub_pd (pyux, _mm_mul_pd (px, uy));
+            const __m128d toStart = _mm_add_pd (_mm_mul_pd (px, px), pySquared);
+            const __m128d toEnd = _mm_add_pd (_mm_mul_pd (qx, qx), qySquared);
+            __m128d D = select (_mm_cmpgt_pd (along, L), toEnd, _mm_mul_pd (across, across));
+            D = select (_mm_cmplt_pd (along, zero), toStart, D);
+
+            const __m128d inside = _mm_cmplt_pd (D, R2);
+
+            if (_mm_movemask_pd (inside) == 0)
+                continue;
+
+            __m128d d = _mm_sqrt_pd (_mm_mul_pd (D, invR2));
+            const __m128d u = _mm_mul_pd (d, invK);
+            const __m128d rounded = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (u, u), half), half), k);
+            d = select (_mm_cmplt_pd (d, k), rounded, d);
+
+            const __m128d v = _mm_sub_pd (one, d);
+            const __m128d hd = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (v, v), v), signv), scale);
+            const __m128 h = _mm_cvtpd_ps (hd);
+            const __m128 mask = _mm_castsi128_ps (_mm_shuffle_epi32 (_mm_castpd_si128 (inside), _MM_SHUFFLE (3, 3, 2, 0)));
+
+            auto addMasked = [&] (float* target)
+            {
+                const __m128 old = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (target + x)));
+                const __m128 sum = _mm_add_ps (old, h);
+                const __m128 result = _mm_or_ps (_mm_and_ps (mask, sum), _mm_andnot_ps (mask, old));
+                _mm_store_sd (reinterpret_cast<double*> (target + x), _mm_castps_pd (result));
+            };
+
+            addMasked (row);
+
+            if (secondRow != nullptr)
+                addMasked (secondRow);
+        }
+       #endif
+
+        for (; x <= to; ++x)
+            pixel (x);
+    }
+
     /** Types 0 and 1: rows y0..y1, columns x0..x1 (already clipped to box and band). */
     void renderCentreLine (const SxPreparedCrease& p, const CreaseTarget& t, int x0, int x1, int y0, int y1)
     {
@@ -314,6 +430,9 @@ namespace
         const float texScaleX = useTexture ? (float) t.texture->width / (float) t.map.width : 0.0f;
         const float texScaleY = useTexture ? (float) t.texture->height / (float) t.map.height : 0.0f;
 
+        // Reused from row to row: the samplers keep their tables.
+        SxValueNoiseRow bumpNoise (c.noise), unevenNoise (c.noise);
+
         for (int y = y0; y <= y1; ++y)
         {
             int from = x0, to = x1;
@@ -324,46 +443,46 @@ namespace
 
             float* row = t.map.getLinePointer (y);
             float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
+
+            if (uneven == 0.0 && bumps == 0.0)
+            {
+                renderPlainCentreLineRow (p, row, secondRow, y, from, to);
+                continue;
+            }
+
             const double py = (double) y - p.y1;
             const double qy = (double) y - p.y2;
+            bool bumpRowReady = false;
 
-            std::optional<SxValueNoiseRow> bumpNoise, unevenNoise;
+            if (uneven != 0.0)
+            {
+                unevenNoise.setRow ((float) y * 0.0085f / s);
+                unevenNoise.setSpan ((float) from * 0.0085f / s, (float) to * 0.0085f / s);
+            }
 
             for (int x = from; x <= to; ++x)
             {
-                const double px = (double) x - p.x1;
-                const double along = px * p.ux + py * p.uy;
-                double D;
-
-                if (along < 0.0)
-                    D = px * px + py * py;
-                else if (along > p.L)
-                {
-                    const double qx = (double) x - p.x2;
-                    D = qx * qx + qy * qy;
-                }
-                else
-                {
-                    const double across = py * p.ux - px * p.uy;
-                    D = across * across;
-                }
+                const double D = squaredDistance (p, (double) x - p.x1, py, (double) x - p.x2, qy);
 
                 if (D >= p.R2)
                     continue;
 
-                double d = std::sqrt (D / p.R2);
+                double d = std::sqrt (D * p.invR2);
 
                 if (d < p.k)
                 {
-                    const double u = d / p.k;
+                    const double u = d * p.invK;
                     const double w = (1.0 - u) * (1.0 - u);
 
                     if (bumps != 0.0)
                     {
-                        if (! bumpNoise)
-                            bumpNoise.emplace (c.noise, (float) y * 0.15f / s);
+                        if (! bumpRowReady)
+                        {
+                            bumpNoise.setRow ((float) y * 0.15f / s);
+                            bumpRowReady = true;
+                        }
 
-                        const double n = bumpNoise->sample ((float) x * 0.15f / s);
+                        const double n = bumpNoise.sample ((float) x * 0.15f / s);
                         row[x] = (float) ((double) row[x] - (n - 0.5) * w * sign * bumps * p.bumpScale);
                     }
 
@@ -382,10 +501,7 @@ namespace
 
                 if (uneven != 0.0)
                 {
-                    if (! unevenNoise)
-                        unevenNoise.emplace (c.noise, (float) y * 0.0085f / s);
-
-                    const double n = unevenNoise->sample ((float) x * 0.0085f / s);
+                    const double n = unevenNoise.sample ((float) x * 0.0085f / s);
                     v = v * (1.0 - (n - 0.5) * 0.5 * (uneven * 0.25));
                 }
 

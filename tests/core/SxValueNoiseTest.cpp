@@ -228,6 +228,17 @@ TEST (SxValueNoise, RowSamplerMatchesDirectLookupBitForBit)
             const float x = (float) i * 0.15f / 1.0751953f;
             ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
         }
+
+        // With a tabulated span, inside and outside it (the span is reused row to row).
+        row.setRow (y);
+        row.setSpan (-500.0f * 0.0085f / 1.0751953f, 700.0f * 0.0085f / 1.0751953f);
+        for (int i = -900; i < 900; ++i)
+        {
+            const float x = (float) i * 0.0085f / 1.0751953f;
+            ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
+        }
+        row.setSpan (1.0e30f, -1.0e30f);   // refused: samples hash directly
+        ASSERT_EQ (row.sample (3.25f), valueNoise2D (noise, 3.25f, y));
         // Jumping back and forth between cells.
         for (const float x : { 5.0f, -5.0f, 5.0f, 1.0e12f, 0.0f, std::numeric_limits<float>::quiet_NaN() })
             ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
