@@ -1,6 +1,7 @@
 #include "core/SxDrawing.h"
 
 #include "core/SxImageAlphaByte.h"
+#include "core/SxImageJuceBridge.h"
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxRaster.h"
 
@@ -46,6 +47,63 @@ namespace
             ++x;
             f += 2 * x + 1;
             step ((float) x, (float) y);
+        }
+    }
+
+    juce::Colour juceColourOf (uint32_t packed) noexcept
+    {
+        return juce::Colour ((uint8_t) pixelRed (packed), (uint8_t) pixelGreen (packed),
+                             (uint8_t) pixelBlue (packed), (uint8_t) pixelAlpha (packed));
+    }
+
+    // Fills and outlines the box through JUCE's renderer: rounded with a corner size,
+    // the outline centred on the inset rectangle; square otherwise.
+    void drawRectangleWithJuce (juce::Image& target, const SxBounds& box, juce::Colour fill, juce::Colour outline,
+                                float cornerSize, float lineThickness)
+    {
+        double x = box.left, y = box.top;
+        double w = std::trunc ((double) box.right - box.left + 1.0);
+        double h = std::trunc ((double) box.bottom - box.top + 1.0);
+
+        if (! (std::isfinite (x) && std::isfinite (y) && std::isfinite (w) && std::isfinite (h)
+               && std::isfinite (lineThickness) && std::isfinite (cornerSize)))
+            return;
+
+        // The renderer's edge tables overflow on coordinates far beyond the image. Edges,
+        // line and corner sizes are limited to a margin around it: what lies beyond the
+        // margin was outside the image anyway.
+        const double longest = 2.0 * (target.getWidth() + target.getHeight()) + 8.0;
+        const double thickness = juce::jlimit (0.0, longest, (double) lineThickness);
+        const double corner = juce::jlimit (0.0, longest, (double) cornerSize);
+        const double margin = thickness + corner + 2.0;
+
+        auto limitSpan = [margin] (double& start, double& extent, int size)
+        {
+            const double end = juce::jlimit (-margin, size + margin, start + extent);
+            start = juce::jlimit (-margin, size + margin, start);
+            extent = end - start;
+        };
+
+        limitSpan (x, w, target.getWidth());
+        limitSpan (y, h, target.getHeight());
+
+        juce::Graphics g (target);
+        g.setOpacity (1.0f);
+
+        if (cornerSize > 0.0f)
+        {
+            const auto inset = juce::Rectangle<double> (x + thickness / 2.0, y + thickness / 2.0, w - thickness, h - thickness).toFloat();
+            g.setColour (fill);
+            g.fillRoundedRectangle (inset, (float) corner);
+            g.setColour (outline);
+            g.drawRoundedRectangle (inset, (float) corner, (float) thickness);
+        }
+        else
+        {
+            g.setColour (fill);
+            g.fillRect ((float) x, (float) y, (float) w, (float) h);
+            g.setColour (outline);
+            g.drawRect ((float) x, (float) y, (float) w, (float) h, (float) thickness);
         }
     }
 
@@ -158,6 +216,28 @@ void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, ui
         span (cx - y, cy + x, cx + y, cy + x);
         span (cx - y, cy - x, cx + y, cy - x);
     });
+}
+
+void SxImageRgbaBytes::drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour,
+                                      uint32_t outlineColour, float cornerSize, float lineThickness)
+{
+    if (image.isEmpty())
+        return;
+
+    juce::Image copy;
+    image.toJuceImage (copy);
+    drawRectangleWithJuce (copy, box, juceColourOf (fillColour), juceColourOf (outlineColour), cornerSize, lineThickness);
+
+    for (int y = 0; y < image.height; ++y)
+    {
+        auto* row = image.getLinePointer (y);
+
+        for (int x = 0; x < image.width; ++x)
+        {
+            const auto c = copy.getPixelAt (x, y);
+            row[x] = makePixel (c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue());
+        }
+    }
 }
 
 //==============================================================================
@@ -304,5 +384,25 @@ void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokeP
             err += dx;
             y0 += sy;
         }
+    }
+}
+
+void SxImageAlphaByte::drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue,
+                                      uint8_t outlineValue, float cornerSize, float lineThickness)
+{
+    if (mask.isEmpty())
+        return;
+
+    juce::Image grey;
+    mask.toJuceImage (grey);
+    drawRectangleWithJuce (grey, box, juce::Colour (fillValue, fillValue, fillValue, (uint8_t) 255),
+                           juce::Colour (outlineValue, outlineValue, outlineValue, (uint8_t) 255), cornerSize, lineThickness);
+
+    for (int y = 0; y < mask.height; ++y)
+    {
+        auto* row = mask.getLinePointer (y);
+
+        for (int x = 0; x < mask.width; ++x)
+            row[x] = grey.getPixelAt (x, y).getRed();
     }
 }

@@ -162,3 +162,26 @@ TEST (SxDrawing, ThickLines)
     plotLinePixel (wide, 1, 0, 0, 254);
     EXPECT_EQ (wide.getPixel (0, 0), 1);
 }
+
+TEST (SxDrawing, Rectangles)
+{
+    // A 10 x 10 square with a one-pixel outline, drawn through JUCE's renderer.
+    SxImageRgbaBytes image (12, 12);
+    SxImageRgbaBytes::drawRectangle (image, { 0, 0, 9, 9 }, makePixel (255, 0, 0, 255), makePixel (255, 255, 255, 255), 0.0f, 1.0f);
+    EXPECT_EQ (image.getPixel (0, 0), makePixel (255, 255, 255, 255));
+    EXPECT_EQ (image.getPixel (9, 5), makePixel (255, 255, 255, 255));
+    EXPECT_EQ (image.getPixel (5, 5), makePixel (255, 0, 0, 255));
+    EXPECT_EQ (image.getPixel (10, 5), 0u);
+    EXPECT_EQ (image.getPixel (5, 10), 0u);
+
+    SxImageAlphaByte mask (12, 12);
+    SxImageAlphaByte::drawRectangle (mask, { 1, 1, 10, 10 }, 100, 200, 3.0f, 2.0f);
+    EXPECT_EQ (mask.getPixel (5, 5), 100);
+    EXPECT_EQ (mask.getPixel (5, 1), 200);
+    EXPECT_LT (mask.getPixel (1, 1), 200); // the rounded corner is cut
+    EXPECT_EQ (mask.getPixel (11, 11), 0);
+
+    SxImageRgbaBytes::drawRectangle (image, { NAN, 0, 1.0e30f, 5 }, 0xffu, 0xffu, 2.0f, 1.0f); // nothing breaks
+    SxImageAlphaByte::drawRectangle (mask, { -1.0e9f, -1.0e9f, 1.0e9f, 1.0e9f }, 7, 7, 0.0f, 3.0f);
+    EXPECT_EQ (mask.getPixel (6, 6), 7);
+}
