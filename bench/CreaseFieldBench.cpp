@@ -259,9 +259,11 @@ namespace
         for (auto _ : state)
         {
             float sum = 0.0f;
+            SxValueNoiseRow row (noise);
             for (int y = 0; y < 1000; ++y)
             {
-                SxValueNoiseRow row (noise, (float) y * 0.0085f);
+                row.setRow ((float) y * 0.0085f);
+                row.setSpan (0.0f, 999.0f * 0.0085f);
                 for (int x = 0; x < 1000; ++x)
                     sum += row.sample ((float) x * 0.0085f);
             }
@@ -270,6 +272,28 @@ namespace
         state.SetItemsProcessed (state.iterations() * 1000000);
     }
     BENCHMARK (BM_ValueNoiseRow)->Unit (benchmark::kMillisecond);
+
+    void BM_ValueNoiseRowMany (benchmark::State& state)
+    {
+        const auto noise = creaseNoise();
+        std::vector<float> xs (1000), out (1000);
+        for (int x = 0; x < 1000; ++x)
+            xs[(size_t) x] = (float) x * 0.0085f;
+
+        for (auto _ : state)
+        {
+            SxValueNoiseRow row (noise);
+            for (int y = 0; y < 1000; ++y)
+            {
+                row.setRow ((float) y * 0.0085f);
+                row.setSpan (xs.front(), xs.back());
+                row.sampleMany (xs.data(), out.data(), 1000);
+                benchmark::DoNotOptimize (out.data());
+            }
+        }
+        state.SetItemsProcessed (state.iterations() * 1000000);
+    }
+    BENCHMARK (BM_ValueNoiseRowMany)->Unit (benchmark::kMillisecond);
 
     //==============================================================================
     const SxImageAlphaByte& blurSourceAlpha()

@@ -393,3 +393,33 @@ void SxValueNoiseRow::setSpan (float xMin, float xMax)
         o.bottom = bottom;
     }
 }
+
+void SxValueNoiseRow::sampleMany (const float* xs, float* out, int count) const noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        int a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int o = 0; o < numOctaves; ++o)
+        {
+            const auto& oct = octave[o];
+            const float v0 = lookUp (oct, xs[i]);
+            const float v1 = lookUp (oct, xs[i + 1]);
+            const float v2 = lookUp (oct, xs[i + 2]);
+            const float v3 = lookUp (oct, xs[i + 3]);
+            a0 = truncToInt (v0 * oct.amplitude + (float) a0);
+            a1 = truncToInt (v1 * oct.amplitude + (float) a1);
+            a2 = truncToInt (v2 * oct.amplitude + (float) a2);
+            a3 = truncToInt (v3 * oct.amplitude + (float) a3);
+        }
+
+        out[i] = (float) a0 * (1.0f / 65535.0f);
+        out[i + 1] = (float) a1 * (1.0f / 65535.0f);
+        out[i + 2] = (float) a2 * (1.0f / 65535.0f);
+        out[i + 3] = (float) a3 * (1.0f / 65535.0f);
+    }
+
+    for (; i < count; ++i)
+        out[i] = sample (xs[i]);
+}

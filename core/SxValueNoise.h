@@ -85,7 +85,15 @@ public:
     /** valueNoise2D (noise, x, y), bit for bit. */
     inline float sample (float x) const noexcept;
 
+    /** out[i] = sample (xs[i]) for i < count. Four samples at a time run interleaved,
+        so the per-octave sums of different samples overlap in the processor.
+    */
+    void sampleMany (const float* xs, float* out, int count) const noexcept;
+
 private:
+    struct Octave;
+    static inline float lookUp (const Octave& o, float x) noexcept;
+
     struct Octave
     {
         float factor = 0, amplitude = 0, sy = 0;
@@ -218,49 +226,50 @@ inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
     return (float) accumulator * (1.0f / 65535.0f);
 }
 
+/** One octave's interpolated lattice value at x (before weighting). */
+inline float SxValueNoiseRow::lookUp (const Octave& o, float x) noexcept
+{
+    using namespace SxNoiseTables;
+
+    const float fxs = o.factor * x;
+    int X = truncToInt (fxs);
+
+    if (x < 0.0f)
+        X = addWrap (X, -1);
+
+    const auto k = (unsigned) ((int64_t) X - o.firstCell);
+    float c00, c10, c01, c11;
+
+    if (k < (unsigned) o.numCells)
+    {
+        c00 = o.top[k];
+        c10 = o.top[k + 1];
+        c01 = o.bottom[k];
+        c11 = o.bottom[k + 1];
+    }
+    else
+    {
+        c00 = (float) hash16 (o.r0 ^ X);
+        c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
+        c01 = (float) hash16 (o.r1 ^ X);
+        c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
+    }
+
+    const float fx = clampUnit (fxs - (float) X);
+    const float sx = fx * fx * (3.0f - 2.0f * fx);
+    const float top = c00 + (c10 - c00) * sx;
+    const float bottom = c01 + (c11 - c01) * sx;
+    return top + (bottom - top) * o.sy;
+}
+
 inline float SxValueNoiseRow::sample (float x) const noexcept
 {
     using namespace SxNoiseTables;
 
-    if (numOctaves == 0)
-        return 0.0f;
-
     int accumulator = 0;
 
     for (int i = 0; i < numOctaves; ++i)
-    {
-        const auto& o = octave[i];
-        const float fxs = o.factor * x;
-        int X = truncToInt (fxs);
-
-        if (x < 0.0f)
-            X = addWrap (X, -1);
-
-        const auto k = (unsigned) ((int64_t) X - o.firstCell);
-        float c00, c10, c01, c11;
-
-        if (k < (unsigned) o.numCells)
-        {
-            c00 = o.top[k];
-            c10 = o.top[k + 1];
-            c01 = o.bottom[k];
-            c11 = o.bottom[k + 1];
-        }
-        else
-        {
-            c00 = (float) hash16 (o.r0 ^ X);
-            c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
-            c01 = (float) hash16 (o.r1 ^ X);
-            c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
-        }
-
-        const float fx = clampUnit (fxs - (float) X);
-        const float sx = fx * fx * (3.0f - 2.0f * fx);
-        const float top = c00 + (c10 - c00) * sx;
-        const float bottom = c01 + (c11 - c01) * sx;
-        const float value = top + (bottom - top) * o.sy;
-        accumulator = truncToInt (value * o.amplitude + (float) accumulator);
-    }
+        accumulator = truncToInt (lookUp (octave[i], x) * octave[i].amplitude + (float) accumulator);
 
     return (float) accumulator * (1.0f / 65535.0f);
 }

@@ -300,6 +300,23 @@ namespace
         to = std::min (to, truncClamp (hi + p.rho + 2.0, from - 1, to));
     }
 
+    /** Per-row working arrays of the noisy centre-line path, sized once per call. */
+    struct RowScratch
+    {
+        std::vector<int> columns;
+        std::vector<double> distances;
+        std::vector<float> noiseX, noise;
+
+        void resize (int n)
+        {
+            const auto size = (size_t) std::max (n, 1);
+            columns.resize (size);
+            distances.resize (size);
+            noiseX.resize (size);
+            noise.resize (size);
+        }
+    };
+
     struct CreaseTarget
     {
         SxHeightMap& map;
@@ -430,8 +447,10 @@ namespace
         const float texScaleX = useTexture ? (float) t.texture->width / (float) t.map.width : 0.0f;
         const float texScaleY = useTexture ? (float) t.texture->height / (float) t.map.height : 0.0f;
 
-        // Reused from row to row: the samplers keep their tables.
+        // Reused from row to row: the samplers keep their tables, the scratch its rows.
         SxValueNoiseRow bumpNoise (c.noise), unevenNoise (c.noise);
+        RowScratch scratch;
+        scratch.resize (x1 - x0 + 1);
 
         for (int y = y0; y <= y1; ++y)
         {
@@ -454,11 +473,11 @@ namespace
             const double qy = (double) y - p.y2;
             bool bumpRowReady = false;
 
-            if (uneven != 0.0)
-            {
-                unevenNoise.setRow ((float) y * 0.0085f / s);
-                unevenNoise.setSpan ((float) from * 0.0085f / s, (float) to * 0.0085f / s);
-            }
+            // First pass: distance, rounded core (with its bumps) and crinkle of every
+            // pixel the crease reaches. The unevenness noise of those pixels is then
+            // sampled in one go (independent samples overlap), and the last pass
+            // finishes the profile. Each pixel sees the same operations in the same order.
+            int count = 0;
 
             for (int x = from; x <= to; ++x)
             {
@@ -497,13 +516,29 @@ namespace
                     d = d * (1.0 - clampUnit (crinkle));
                 }
 
-                double v = 1.0 - d;
+                scratch.columns[(size_t) count] = x;
+                scratch.distances[(size_t) count] = d;
+                scratch.noiseX[(size_t) count] = (float) x * 0.0085f / s;
+                ++count;
+            }
+
+            if (count == 0)
+                continue;
+
+            if (uneven != 0.0)
+            {
+                unevenNoise.setRow ((float) y * 0.0085f / s);
+                unevenNoise.setSpan (scratch.noiseX.front(), scratch.noiseX[(size_t) count - 1]);
+                unevenNoise.sampleMany (scratch.noiseX.data(), scratch.noise.data(), count);
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                const int x = scratch.columns[(size_t) i];
+                double v = 1.0 - scratch.distances[(size_t) i];
 
                 if (uneven != 0.0)
-                {
-                    const double n = unevenNoise.sample ((float) x * 0.0085f / s);
-                    v = v * (1.0 - (n - 0.5) * 0.5 * (uneven * 0.25));
-                }
+                    v = v * (1.0 - ((double) scratch.noise[(size_t) i] - 0.5) * 0.5 * (uneven * 0.25));
 
                 const auto h = (float) (v * v * v * sign * p.heightScale);
                 row[x] += h;

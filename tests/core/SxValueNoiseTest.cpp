@@ -237,6 +237,13 @@ TEST (SxValueNoise, RowSamplerMatchesDirectLookupBitForBit)
             const float x = (float) i * 0.0085f / 1.0751953f;
             ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
         }
+        std::vector<float> xs, many (1803);
+        for (int i = -900; i < 903; ++i)
+            xs.push_back ((float) i * 0.0085f / 1.0751953f);
+        row.sampleMany (xs.data(), many.data(), (int) xs.size());
+        for (size_t i = 0; i < xs.size(); ++i)
+            ASSERT_EQ (many[i], valueNoise2D (noise, xs[i], y)) << xs[i] << ", " << y;
+
         row.setSpan (1.0e30f, -1.0e30f);   // refused: samples hash directly
         ASSERT_EQ (row.sample (3.25f), valueNoise2D (noise, 3.25f, y));
         // Jumping back and forth between cells.
