@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <random>
 
 namespace
 {
@@ -289,6 +290,39 @@ TEST (ImageSampling, CubicModesKeepAFlatImageFlat)
             image.sampleAt (out, t, 5.0f - t, quality);
             EXPECT_EQ (out, makePixel (200, 13, 128, 255)) << quality << " at " << t;
         }
+}
+
+TEST (ImageSampling, BicubicIsTheUnnormalisedKernelSum)
+{
+    const auto image = makeNoiseImage (6, 5, 21);
+    std::mt19937 generator (4);
+    std::uniform_real_distribution<float> position (-1.0f, 6.5f);
+
+    for (int n = 0; n < 300; ++n)
+    {
+        const float x = position (generator), y = position (generator);
+        const float cx = std::clamp (x, 0.0f, 5.0f), cy = std::clamp (y, 0.0f, 4.0f);
+        const int ix = (int) cx, iy = (int) cy;
+        const float fx = cx - (float) ix, fy = cy - (float) iy;
+        const float wx[] = { cubicKernel (fx + 1), cubicKernel (fx), cubicKernel (1 - fx), cubicKernel (2 - fx) };
+        const float wy[] = { cubicKernel (fy + 1), cubicKernel (fy), cubicKernel (1 - fy), cubicKernel (2 - fy) };
+        uint32_t expected = 0;
+
+        for (int c = 0; c < 4; ++c)
+        {
+            float sum = 0.0f;
+
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    sum += (float) ((image.getPixel (std::clamp (ix - 1 + i, 0, 5), std::clamp (iy - 1 + j, 0, 4)) >> (8 * c)) & 0xff) * wx[i] * wy[j];
+
+            expected |= (uint32_t) truncToByte (sum + 0.5f) << (8 * c);
+        }
+
+        uint32_t out = 0;
+        image.sampleAt (out, x, y, sxQualityBicubic);
+        ASSERT_EQ (out, expected) << x << ", " << y;
+    }
 }
 
 TEST (ImageSampling, BicubicOvershootIsClamped)
