@@ -141,7 +141,7 @@ juce::String formatV (const char* format, va_list args)
 {
     char buffer[2048];
     std::vsnprintf (buffer, sizeof (buffer), format, args);
-    return juce::String::fromUTF8 (buffer);
+    return jpegTextToString (buffer);
 }
 
 bool isStartOfFrame (int marker)
@@ -149,6 +149,25 @@ bool isStartOfFrame (int marker)
     return (marker >= 0xc0 && marker <= 0xcf) && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 }
 } // namespace
+
+juce::String jpegTextToString (const char* text)
+{
+    if (text == nullptr)
+        return {};
+
+    const auto length = (int) std::strlen (text);
+
+    if (juce::CharPointer_UTF8::isValidString (text, length))
+        return juce::String::fromUTF8 (text, length);
+
+    std::string ascii (text, (size_t) length);
+
+    for (auto& c : ascii)
+        if ((unsigned char) c > 127)
+            c = '?';
+
+    return juce::String (ascii.c_str());
+}
 
 //==============================================================================
 /** Where the sections come from: a FILE or a memory block. */

@@ -378,5 +378,10 @@ bool ensureFolderPath (const char* path);
 */
 void combineFolderPath (char* folder, size_t folderCapacity, const char* path);
 
+/** Text from a file (any bytes) as a juce::String: valid UTF-8 is kept, otherwise every
+    byte above 127 becomes '?', so malformed sequences never reach JUCE's decoder.
+*/
+juce::String jpegTextToString (const char* text);
+
 /** Name of an orientation value (0..8), "Undefined" for others. */
 const char* getExifOrientationName (int orientation);

@@ -12,7 +12,7 @@ juce::String format (const char* fmt, ...)
     va_start (args, fmt);
     std::vsnprintf (buffer, sizeof (buffer), fmt, args);
     va_end (args);
-    return juce::String::fromUTF8 (buffer);
+    return jpegTextToString (buffer);
 }
 
 struct ValueText
@@ -251,7 +251,7 @@ juce::String JpegExifReader::formatImageInfo (bool showFileInfo) const
         }
         else
         {
-            s << juce::String::fromUTF8 (info.comments, (int) strnlen (info.comments, sizeof (info.comments))) << "\n";
+            s << jpegTextToString (info.comments) << "\n";
         }
     }
 
