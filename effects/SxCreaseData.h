@@ -49,6 +49,14 @@ public:
     */
     void prepare (const SxSegment& segment, int seedOffset);
 
+    /** For a fold-over (type 3): prepares the record for the segment and orients the
+        segment (swapping its ends when needed, then preparing again) so that the point of
+        the picture box farthest from its line lies on its negative side. Returns that
+        point's distance, the largest distance of a pixel on the folding side; 0 for a
+        segment without direction. Defined with the crease renderer.
+    */
+    float prepareFoldOver (SxSegment& segment, const SxBounds& pictureBox);
+
     //==============================================================================
     enum CreaseType
     {

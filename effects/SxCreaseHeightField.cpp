@@ -907,31 +907,27 @@ SxStrokePoint farthestBoundsPoint (const SxSegment& segment, const SxBounds& box
     return farthest;
 }
 
-namespace
+float SxCreaseData::prepareFoldOver (SxSegment& segment, const SxBounds& pictureBox)
 {
-    /** Orients the prepared fold line so that the farthest corner of the picture lies
-        on its negative side and returns that corner's distance (the largest distance
-        of a pixel on the folding side).
-    */
-    double orientFoldOver (SxPreparedCrease& p, const SxBounds& box)
+    prepare (segment, mSeed);
+
+    if (length <= 0.0f)
+        return 0.0f;
+
+    const auto corner = farthestBoundsPoint (segment, pictureBox);
+    const double x1 = segment.mPt1.x, y1 = segment.mPt1.y;
+    const double dx = (double) segment.mPt2.x - x1, dy = (double) segment.mPt2.y - y1;
+    const double L = std::sqrt (dx * dx + dy * dy);
+    const double F = (((double) corner.y - y1) * dx - ((double) corner.x - x1) * dy) / L;
+
+    if (F > 0.0)
     {
-        SxSegment line;
-        line.mPt1 = { (float) p.x1, (float) p.y1 };
-        line.mPt2 = { (float) p.x2, (float) p.y2 };
-        const auto corner = farthestBoundsPoint (line, box);
-        const double F = ((double) corner.y - p.y1) * p.ux - ((double) corner.x - p.x1) * p.uy;
-
-        if (F > 0.0)
-        {
-            std::swap (p.x1, p.x2);
-            std::swap (p.y1, p.y2);
-            p.ux = -p.ux;
-            p.uy = -p.uy;
-        }
-
-        return std::abs (F);
+        std::swap (segment.mPt1, segment.mPt2);
+        prepare (segment, mSeed);
     }
-} // namespace
+
+    return (float) std::abs (F);
+}
 
 void renderFoldOver (SxImageRgbaBytes& picture, SxImageRgbaBytes& target, SxHeightMap& map,
                      const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
@@ -961,15 +957,13 @@ void renderFoldOver (SxImageRgbaBytes& picture, SxImageRgbaBytes& target, SxHeig
             continue;
 
         SxPreparedCrease p;
+        p.data = clampedCopy (crease);
+        const double largest = p.data.prepareFoldOver (extended, box);
         SxSegment nudged;
 
         if (! prepareGeometry (extended, p, nudged))
             continue;
 
-        p.data = clampedCopy (crease);
-        p.data.prepare (nudged, p.data.mSeed);
-
-        const double largest = orientFoldOver (p, box);
         const int flapWidth = truncClamp (largest * (double) flapFraction, 0, 4 * std::max (W, H));
 
         if (flapWidth < 1)

@@ -388,6 +388,13 @@ TEST (CreaseHeightField, SingleCreaseAndFoldOver)
     EXPECT_GT (foldMap->getLinePointer (10)[31], foldMap->getLinePointer (10)[36]);
     EXPECT_EQ (foldMap->getLinePointer (10)[10], 0.0f);
 
+    // The orientation: the farthest corner (x = 0, 30 pixels away) ends on the negative side.
+    SxCreaseData oriented = fold;
+    auto line = makeSegment (30, 5, 30, 15);
+    EXPECT_FLOAT_EQ (oriented.prepareFoldOver (line, { 0, 0, 39, 19 }), 30.0f);
+    EXPECT_EQ (line.mPt1.y, 15.0f);   // ends swapped
+    EXPECT_FLOAT_EQ (oriented.normalX, 1.0f);
+
     // Other types, NaN and a flap fraction of 0 do nothing.
     SxImageRgbaBytes untouched (40, 20);
     untouched.fill (makePixel (255, 1, 2, 3));
