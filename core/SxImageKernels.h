@@ -134,6 +134,45 @@ namespace SxImageKernels
         static uint8_t pack (const int* v) noexcept { return (uint8_t) v[0]; }
     };
 
+    /** Adds each pixel's channels of one source row to the running column sums. */
+    template <typename PixelType, typename SumType>
+    inline void addRowToColumnSums (const PixelType* in, SumType* sums, int count) noexcept
+    {
+        using Ch = Channels<PixelType>;
+
+        for (int u = 0; u < count; ++u)
+            for (int c = 0; c < Ch::count; ++c)
+                sums[u * Ch::count + c] += (SumType) Ch::get (in[u], c);
+    }
+
+   #if defined(__SSE2__)
+    /** Four pixels per step: their bytes widened to 32-bit lanes, channel order kept. */
+    template <>
+    inline void addRowToColumnSums<uint32_t, uint32_t> (const uint32_t* in, uint32_t* sums, int count) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128();
+        int u = 0;
+
+        for (; u + 4 <= count; u += 4)
+        {
+            const __m128i bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + u));
+            const __m128i low = _mm_unpacklo_epi8 (bytes, zero), high = _mm_unpackhi_epi8 (bytes, zero);
+            const __m128i lanes[4] = { _mm_unpacklo_epi16 (low, zero), _mm_unpackhi_epi16 (low, zero),
+                                       _mm_unpacklo_epi16 (high, zero), _mm_unpackhi_epi16 (high, zero) };
+
+            for (int k = 0; k < 4; ++k)
+            {
+                auto* target = reinterpret_cast<__m128i*> (sums + 4 * (u + k));
+                _mm_storeu_si128 (target, _mm_add_epi32 (_mm_loadu_si128 (target), lanes[k]));
+            }
+        }
+
+        for (; u < count; ++u)
+            for (int c = 0; c < 4; ++c)
+                sums[4 * u + c] += (in[u] >> (8 * c)) & 0xffu;
+    }
+   #endif
+
     /** Area average of the destination rows [rowBegin, rowEnd) and the columns
         firstColumn.. of dst: every covered source pixel counts once; the channel is
         trunc (sum * (1 / count)) in single precision; no covered pixel gives 0.
@@ -166,14 +205,7 @@ namespace SxImageKernels
             std::fill (columnSums.begin(), columnSums.end(), SumType (0));
 
             for (int v = rowSpan.inBegin; v < rowSpan.inEnd; ++v)
-            {
-                const PixelType* in = src.row (v) + sumBegin;
-                SumType* sums = columnSums.data();
-
-                for (int u = 0, n = sumEnd - sumBegin; u < n; ++u)
-                    for (int c = 0; c < C; ++c)
-                        sums[u * C + c] += (SumType) Ch::get (in[u], c);
-            }
+                addRowToColumnSums (src.row (v) + sumBegin, columnSums.data(), sumEnd - sumBegin);
 
             for (size_t x = 0; x < columns.size(); ++x)
             {
@@ -183,7 +215,7 @@ namespace SxImageKernels
 
                 if (count > 0)
                 {
-                    SumType totals[4] = { 0, 0, 0, 0 };
+                    uint64_t totals[4] = { 0, 0, 0, 0 };   // a wide area can pass 32 bits
 
                     for (int u = columnSpan.inBegin; u < columnSpan.inEnd; ++u)
                         for (int c = 0; c < C; ++c)

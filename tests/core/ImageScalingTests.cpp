@@ -137,6 +137,15 @@ TEST (ImageDraw, AreaAverageCountsPixelsOutsideTheSourceAsZero)
     EXPECT_EQ (target.getPixel (0, 0), makePixel (100, 50, 20, 4));
 }
 
+TEST (ImageDraw, AreaAverageOfAHugeAreaDoesNotOverflow)
+{
+    // 20 million white pixels into one: the channel totals pass 32 bits.
+    const auto source = solid (5000, 4000, 0xffffffffu);
+    SxImageRgbaBytes target (1, 1);
+    target.drawImage (source, { 0, 0, 4999, 3999 }, { 0, 0, 0, 0 }, sxQualityAreaAverage);
+    EXPECT_EQ (target.getPixel (0, 0), 0xffffffffu);
+}
+
 TEST (ImageDraw, ResultsAreIdenticalForAnyThreadCount)
 {
     const auto source = makeNoiseImage (600, 400, 5);
