@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -73,8 +78,90 @@ namespace
     */
     inline uint32_t floorMean (uint64_t sum, double invCount) noexcept
     {
-        return (uint32_t) (((double) sum + 0.5) * invCount);
+        // Sums stay far below 2^63, so the signed conversion (one instruction) is exact.
+        return (uint32_t) (((double) (int64_t) sum + 0.5) * invCount);
     }
+
+    /** col[e] += entering[e] - leaving[e] for e in begin..end-1 (either row may be null). */
+    template <typename Sample, typename ColumnSum>
+    void updateColumnSums (ColumnSum* col, const Sample* entering, const Sample* leaving, int begin, int end)
+    {
+        int e = begin;
+
+       #if defined (__SSE2__)
+        if constexpr (std::is_same_v<Sample, uint8_t> && std::is_same_v<ColumnSum, uint32_t>)
+        {
+            if (entering != nullptr && leaving != nullptr)
+            {
+                // Sixteen bytes at a time: the signed difference widened to 32 bits.
+                const __m128i zero = _mm_setzero_si128();
+
+                for (; e + 16 <= end; e += 16)
+                {
+                    const __m128i in = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entering + e));
+                    const __m128i out = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leaving + e));
+                    const __m128i lo = _mm_sub_epi16 (_mm_unpacklo_epi8 (in, zero), _mm_unpacklo_epi8 (out, zero));
+                    const __m128i hi = _mm_sub_epi16 (_mm_unpackhi_epi8 (in, zero), _mm_unpackhi_epi8 (out, zero));
+                    const __m128i d0 = _mm_srai_epi32 (_mm_unpacklo_epi16 (lo, lo), 16);
+                    const __m128i d1 = _mm_srai_epi32 (_mm_unpackhi_epi16 (lo, lo), 16);
+                    const __m128i d2 = _mm_srai_epi32 (_mm_unpacklo_epi16 (hi, hi), 16);
+                    const __m128i d3 = _mm_srai_epi32 (_mm_unpackhi_epi16 (hi, hi), 16);
+                    auto* c = reinterpret_cast<__m128i*> (col + e);
+                    _mm_storeu_si128 (c, _mm_add_epi32 (_mm_loadu_si128 (c), d0));
+                    _mm_storeu_si128 (c + 1, _mm_add_epi32 (_mm_loadu_si128 (c + 1), d1));
+                    _mm_storeu_si128 (c + 2, _mm_add_epi32 (_mm_loadu_si128 (c + 2), d2));
+                    _mm_storeu_si128 (c + 3, _mm_add_epi32 (_mm_loadu_si128 (c + 3), d3));
+                }
+            }
+        }
+       #endif
+
+        for (; e < end; ++e)
+        {
+            if (entering != nullptr)
+                col[e] += entering[e];
+
+            if (leaving != nullptr)
+                col[e] -= leaving[e];
+        }
+    }
+
+    //==============================================================================
+   #if defined (__SSE2__)
+    /** The horizontal running sum of one row of four-channel pixels in one register:
+        the same sums and the same floorMean rounding, lane by lane.
+    */
+    void blurRgbaRow (const uint32_t* col, uint8_t* out, const BlurArea& a, int cx0, int winEnd, int rows, double interiorInverse)
+    {
+        const int r = a.r;
+        __m128i window = _mm_setzero_si128();
+
+        for (int c = cx0; c <= winEnd; ++c)
+            window = _mm_add_epi32 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + c * 4)));
+
+        const __m128d half = _mm_set1_pd (0.5);
+
+        for (int x = a.x0; x <= a.x1; ++x)
+        {
+            const bool interior = x - r >= 0 && x + r < a.w;
+            const double inv = interior ? interiorInverse
+                                        : 1.0 / ((double) rows * (double) (std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1));
+            const __m128d invv = _mm_set1_pd (inv);
+            const __m128d low = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (window), half), invv);
+            const __m128d high = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_shuffle_epi32 (window, _MM_SHUFFLE (1, 0, 3, 2))), half), invv);
+            const __m128i means = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
+            const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (means, means), _mm_setzero_si128());
+            const auto pixel = (uint32_t) _mm_cvtsi128_si32 (packed);
+            std::memcpy (out + x * 4, &pixel, 4);
+
+            if (x + r + 1 < a.w)
+                window = _mm_add_epi32 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + (x + r + 1) * 4)));
+
+            if (x - r >= 0)
+                window = _mm_sub_epi32 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + (x - r) * 4)));
+        }
+    }
+   #endif
 
     //==============================================================================
     /**
@@ -99,39 +186,37 @@ namespace
         const int lastRow = std::min (a.y0 + r - 1, a.h - 1);
 
         for (int y = firstRow; y <= lastRow; ++y)
-        {
-            const Sample* row = src + (size_t) y * srcStride;
-            for (int e = e0; e < e1; ++e)
-                col[e] += row[e];
-        }
+            updateColumnSums (col, src + (size_t) y * srcStride, (const Sample*) nullptr, e0, e1);
 
         for (int y = a.y0; y <= a.y1; ++y)
         {
-            if (y + r < a.h)
-            {
-                const Sample* row = src + (size_t) (y + r) * srcStride;
-                for (int e = e0; e < e1; ++e)
-                    col[e] += row[e];
-            }
-
-            if (y - r - 1 >= 0)
-            {
-                const Sample* row = src + (size_t) (y - r - 1) * srcStride;
-                for (int e = e0; e < e1; ++e)
-                    col[e] -= row[e];
-            }
+            const Sample* entering = y + r < a.h ? src + (size_t) (y + r) * srcStride : nullptr;
+            const Sample* leaving = y - r - 1 >= 0 ? src + (size_t) (y - r - 1) * srcStride : nullptr;
+            updateColumnSums (col, entering, leaving, e0, e1);
 
             const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
             Sample* out = dst + (size_t) y * dstStride;
 
-            uint64_t window[Channels] = {};
             const int winEnd = std::min (a.x0 + r, a.w - 1);
+            const double interiorInverse = 1.0 / ((double) rows * (double) (2 * r + 1));
+
+           #if defined (__SSE2__)
+            if constexpr (Channels == 4 && std::is_same_v<Sample, uint8_t> && std::is_same_v<ColumnSum, uint32_t>)
+            {
+                // Four channels in one register while every window sum fits 31 bits.
+                if ((double) rows * (double) std::min (2 * r + 1, a.w) * 255.0 < 2147483647.0)
+                {
+                    blurRgbaRow (col, out, a, cx0, winEnd, rows, interiorInverse);
+                    continue;
+                }
+            }
+           #endif
+
+            uint64_t window[Channels] = {};
 
             for (int c = cx0; c <= winEnd; ++c)
                 for (int k = 0; k < Channels; ++k)
                     window[k] += col[c * Channels + k];
-
-            const double interiorInverse = 1.0 / ((double) rows * (double) (2 * r + 1));
 
             for (int x = a.x0; x <= a.x1; ++x)
             {
