@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+ #include <emmintrin.h>
+#endif
+
 namespace SxNoiseTables
 {
     // The first sixteen entries of each table are the historical ones; the other 240
@@ -331,7 +336,7 @@ void SxValueNoiseRow::setRow (float y) noexcept
         o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
         o.firstCell = 0;
         o.numCells = 0;
-        o.top = o.bottom = nullptr;
+        o.corners = nullptr;
     }
 }
 
@@ -362,7 +367,7 @@ void SxValueNoiseRow::setSpan (float xMin, float xMax)
             continue;
         }
 
-        needed += 2 * (size_t) (count[i] + 1);
+        needed += 4 * (size_t) count[i];
     }
 
     if (table.size() < needed)
@@ -378,19 +383,28 @@ void SxValueNoiseRow::setSpan (float xMin, float xMax)
         auto& o = octave[i];
         o.firstCell = (int) first[i];
         o.numCells = (int) count[i];
-        float* top = next;
-        float* bottom = next + count[i] + 1;
-        next = bottom + count[i] + 1;
+        float* quads = next;
+        next += 4 * count[i];
 
-        for (int64_t k = 0; k <= count[i]; ++k)
+        // Each lattice value is hashed once and stored in both cells that use it.
+        auto topAt = [&o] (int X) { return (float) hash16 (o.r0 ^ X); };
+        auto bottomAt = [&o] (int X) { return (float) hash16 (o.r1 ^ X); };
+        float top = topAt ((int) first[i]), bottom = bottomAt ((int) first[i]);
+
+        for (int64_t k = 0; k < count[i]; ++k)
         {
             const int X = (int) (first[i] + k);
-            top[k] = (float) hash16 (o.r0 ^ X);
-            bottom[k] = (float) hash16 (o.r1 ^ X);
+            const float nextTop = topAt (X + 1), nextBottom = bottomAt (X + 1);
+            float* q = quads + 4 * k;
+            q[0] = top;
+            q[1] = nextTop;
+            q[2] = bottom;
+            q[3] = nextBottom;
+            top = nextTop;
+            bottom = nextBottom;
         }
 
-        o.top = top;
-        o.bottom = bottom;
+        o.corners = quads;
     }
 }
 
@@ -398,27 +412,57 @@ void SxValueNoiseRow::sampleMany (const float* xs, float* out, int count) const 
 {
     int i = 0;
 
+   #if defined (__SSE2__)
+    // Four samples per register. Every step is the scalar one lane by lane (the
+    // truncating conversion gives INT_MIN out of range, as truncToInt does), so the
+    // results are identical; a group that leaves the tabulated span is done one by one.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    const __m128i signBit = _mm_set1_epi32 ((int) 0x80000000u);
+
     for (; i + 4 <= count; i += 4)
     {
-        int a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        for (int o = 0; o < numOctaves; ++o)
+        const __m128 x = _mm_loadu_ps (xs + i);
+        const __m128i negative = _mm_castps_si128 (_mm_cmplt_ps (x, zero));
+        __m128i accumulator = _mm_setzero_si128();
+        bool inSpan = true;
+
+        for (int o = 0; o < numOctaves && inSpan; ++o)
         {
             const auto& oct = octave[o];
-            const float v0 = lookUp (oct, xs[i]);
-            const float v1 = lookUp (oct, xs[i + 1]);
-            const float v2 = lookUp (oct, xs[i + 2]);
-            const float v3 = lookUp (oct, xs[i + 3]);
-            a0 = truncToInt (v0 * oct.amplitude + (float) a0);
-            a1 = truncToInt (v1 * oct.amplitude + (float) a1);
-            a2 = truncToInt (v2 * oct.amplitude + (float) a2);
-            a3 = truncToInt (v3 * oct.amplitude + (float) a3);
+            const __m128 fxs = _mm_mul_ps (_mm_set1_ps (oct.factor), x);
+            const __m128i X = _mm_add_epi32 (_mm_cvttps_epi32 (fxs), negative);
+            const __m128i k = _mm_sub_epi32 (X, _mm_set1_epi32 (oct.firstCell));
+            const __m128i below = _mm_cmplt_epi32 (_mm_xor_si128 (k, signBit), _mm_xor_si128 (_mm_set1_epi32 (oct.numCells), signBit));
+
+            if (_mm_movemask_epi8 (below) != 0xffff)
+            {
+                inSpan = false;
+                break;
+            }
+
+            alignas (16) int32_t cells[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (cells), k);
+            __m128 c00 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[0]);
+            __m128 c10 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[1]);
+            __m128 c01 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[2]);
+            __m128 c11 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[3]);
+            _MM_TRANSPOSE4_PS (c00, c10, c01, c11);   // rows become c00, c10, c01, c11 per lane
+
+            const __m128 fx = _mm_min_ps (_mm_max_ps (_mm_sub_ps (fxs, _mm_cvtepi32_ps (X)), zero), one);
+            const __m128 sx = _mm_mul_ps (_mm_mul_ps (fx, fx), _mm_sub_ps (three, _mm_mul_ps (two, fx)));
+            const __m128 top = _mm_add_ps (c00, _mm_mul_ps (_mm_sub_ps (c10, c00), sx));
+            const __m128 bottom = _mm_add_ps (c01, _mm_mul_ps (_mm_sub_ps (c11, c01), sx));
+            const __m128 value = _mm_add_ps (top, _mm_mul_ps (_mm_sub_ps (bottom, top), _mm_set1_ps (oct.sy)));
+            accumulator = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (value, _mm_set1_ps (oct.amplitude)), _mm_cvtepi32_ps (accumulator)));
         }
 
-        out[i] = (float) a0 * (1.0f / 65535.0f);
-        out[i + 1] = (float) a1 * (1.0f / 65535.0f);
-        out[i + 2] = (float) a2 * (1.0f / 65535.0f);
-        out[i + 3] = (float) a3 * (1.0f / 65535.0f);
+        if (inSpan)
+            _mm_storeu_ps (out + i, _mm_mul_ps (_mm_cvtepi32_ps (accumulator), _mm_set1_ps (1.0f / 65535.0f)));
+        else
+            for (int j = i; j < i + 4; ++j)
+                out[j] = sample (xs[j]);
     }
+   #endif
 
     for (; i < count; ++i)
         out[i] = sample (xs[i]);

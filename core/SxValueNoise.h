@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,8 +100,8 @@ private:
         float factor = 0, amplitude = 0, sy = 0;
         int r0 = 0, r1 = 0;
         int firstCell = 0, numCells = 0;   // tabulated cells: firstCell .. firstCell + numCells - 1
-        const float* top = nullptr;        // hash16 (r0 ^ X) for X from firstCell, numCells + 1 values
-        const float* bottom = nullptr;     // hash16 (r1 ^ X)
+        const float* corners = nullptr;    // per cell X from firstCell: the four corner values
+                                           // hash16 (r0 ^ X), (r0 ^ X+1), (r1 ^ X), (r1 ^ X+1)
     };
 
     const SxValueNoise& noise;
@@ -242,10 +243,11 @@ inline float SxValueNoiseRow::lookUp (const Octave& o, float x) noexcept
 
     if (k < (unsigned) o.numCells)
     {
-        c00 = o.top[k];
-        c10 = o.top[k + 1];
-        c01 = o.bottom[k];
-        c11 = o.bottom[k + 1];
+        const float* q = o.corners + 4 * (size_t) k;
+        c00 = q[0];
+        c10 = q[1];
+        c01 = q[2];
+        c11 = q[3];
     }
     else
     {
