@@ -14,6 +14,11 @@
  #include <emmintrin.h>
 #endif
 
+#if defined (__x86_64__) && defined (__GNUC__)
+ #include <immintrin.h>
+ #define VANTROKE_CREASE_AVX2 1
+#endif
+
 //==============================================================================
 /** One crease, checked and prepared once per render; read-only while bands render. */
 struct SxPreparedCrease
@@ -340,6 +345,75 @@ namespace
         return across * across;
     }
 
+   #if VANTROKE_CREASE_AVX2
+    /** renderPlainCentreLineRow's pixel pairs, four at a time on processors with AVX2.
+        The same IEEE operations lane by lane (no fused multiply-add), so the same results.
+        Returns the first column it did not do.
+    */
+    __attribute__ ((target ("avx2")))
+    int renderPlainCentreLineAvx2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy, int from, int to)
+    {
+        const __m256d x1 = _mm256_set1_pd (p.x1), x2 = _mm256_set1_pd (p.x2);
+        const __m256d ux = _mm256_set1_pd (p.ux), uy = _mm256_set1_pd (p.uy), L = _mm256_set1_pd (p.L);
+        const __m256d pyv = _mm256_set1_pd (py), qyv = _mm256_set1_pd (qy);
+        const __m256d R2 = _mm256_set1_pd (p.R2), k = _mm256_set1_pd (p.k);
+        const __m256d invR2 = _mm256_set1_pd (p.invR2), invK = _mm256_set1_pd (p.invK);
+        const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd (0.5), one = _mm256_set1_pd (1.0);
+        const __m256d signv = _mm256_set1_pd ((double) p.data.wayupSign), scale = _mm256_set1_pd (p.heightScale);
+        const __m256d pySquared = _mm256_mul_pd (pyv, pyv), qySquared = _mm256_mul_pd (qyv, qyv);
+        const __m256d pyux = _mm256_mul_pd (pyv, ux), pyuy = _mm256_mul_pd (pyv, uy);
+        const __m256d laneOffsets = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
+        const __m256i evenLanes = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
+
+        int x = from;
+
+        for (; x + 3 <= to; x += 4)
+        {
+            const __m256d xv = _mm256_add_pd (_mm256_set1_pd ((double) x), laneOffsets);
+            const __m256d px = _mm256_sub_pd (xv, x1);
+            const __m256d qx = _mm256_sub_pd (xv, x2);
+            const __m256d along = _mm256_add_pd (_mm256_mul_pd (px, ux), pyuy);
+            const __m256d across = _mm256_sub_pd (pyux, _mm256_mul_pd (px, uy));
+            const __m256d toStart = _mm256_add_pd (_mm256_mul_pd (px, px), pySquared);
+            const __m256d toEnd = _mm256_add_pd (_mm256_mul_pd (qx, qx), qySquared);
+            __m256d D = _mm256_blendv_pd (_mm256_mul_pd (across, across), toEnd, _mm256_cmp_pd (along, L, _CMP_GT_OQ));
+            D = _mm256_blendv_pd (D, toStart, _mm256_cmp_pd (along, zero, _CMP_LT_OQ));
+
+            const __m256d inside = _mm256_cmp_pd (D, R2, _CMP_LT_OQ);
+
+            if (_mm256_movemask_pd (inside) == 0)
+                continue;
+
+            __m256d d = _mm256_sqrt_pd (_mm256_mul_pd (D, invR2));
+            const __m256d u = _mm256_mul_pd (d, invK);
+            const __m256d rounded = _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (u, u), half), half), k);
+            d = _mm256_blendv_pd (d, rounded, _mm256_cmp_pd (d, k, _CMP_LT_OQ));
+
+            const __m256d v = _mm256_sub_pd (one, d);
+            const __m256d hd = _mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (v, v), v), signv), scale);
+            const __m128 h = _mm256_cvtpd_ps (hd);
+            const __m128 mask = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (inside), evenLanes));
+
+            const __m128 old = _mm_loadu_ps (row + x);
+            _mm_storeu_ps (row + x, _mm_blendv_ps (old, _mm_add_ps (old, h), mask));
+
+            if (secondRow != nullptr)
+            {
+                const __m128 oldSecond = _mm_loadu_ps (secondRow + x);
+                _mm_storeu_ps (secondRow + x, _mm_blendv_ps (oldSecond, _mm_add_ps (oldSecond, h), mask));
+            }
+        }
+
+        return x;
+    }
+
+    bool hasAvx2() noexcept
+    {
+        static const bool available = __builtin_cpu_supports ("avx2");
+        return available;
+    }
+   #endif
+
     /** A crease without noise (no unevenness, no bumps, so no texture either): the
         same arithmetic as renderCentreLine, two pixels at a time where SSE2 is there.
         Every operation is the scalar one lane by lane, so the results are identical.
@@ -375,6 +449,11 @@ namespace
         };
 
         int x = from;
+
+       #if VANTROKE_CREASE_AVX2
+        if (hasAvx2())
+            x = renderPlainCentreLineAvx2 (p, row, secondRow, py, qy, from, to);
+       #endif
 
        #if defined (__SSE2__)
         const __m128d x1 = _mm_set1_pd (p.x1), x2 = _mm_set1_pd (p.x2);

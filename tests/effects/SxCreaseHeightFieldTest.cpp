@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -198,6 +199,15 @@ TEST (CreaseHeightField, IdenticalForEveryCpuCountAndSplit)
     for (const float v : referenceValues)
         sum += (double) v;
     EXPECT_NEAR (sum, 6686.19343208193, 1e-9 * 6686.0);
+    uint64_t hash = 14695981039346656037ull;   // FNV-1a over the bytes: any changed bit shows
+    for (const float v : referenceValues)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &v, 4);
+        for (int b = 0; b < 4; ++b)
+            hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+    }
+    EXPECT_EQ (hash, 10974203981070329884ull);   // the same with and without the SIMD paths
     EXPECT_EQ (referenceValues[(size_t) (70 * 201 + 100)], 1.87639117f);
 }
 
