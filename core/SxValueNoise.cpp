@@ -315,14 +315,14 @@ float valueNoise1D (const SxValueNoise& noise, float x) noexcept
 //==============================================================================
 void SxValueNoiseRow::setRow (float y) noexcept
 {
-    numOctaves = noise.octaves < 1 ? 0 : (noise.octaves < SxValueNoise::maxOctaves ? noise.octaves : SxValueNoise::maxOctaves);
-    const int s = truncToInt (noise.seed);
+    numOctaves = noise->octaves < 1 ? 0 : (noise->octaves < SxValueNoise::maxOctaves ? noise->octaves : SxValueNoise::maxOctaves);
+    const int s = truncToInt (noise->seed);
 
     for (int i = 0; i < numOctaves; ++i)
     {
         auto& o = octave[i];
-        o.factor = noise.octaveFactor[i];
-        o.amplitude = noise.octaveAmplitude[i];
+        o.factor = noise->octaveFactor[i];
+        o.amplitude = noise->octaveAmplitude[i];
 
         const float fys = o.factor * y;
         int Y = truncToInt (fys);
@@ -332,8 +332,8 @@ void SxValueNoiseRow::setRow (float y) noexcept
 
         const float fy = clampUnit (fys - (float) Y);
         o.sy = fy * fy * (3.0f - 2.0f * fy);
-        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
-        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
+        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise->seed);
+        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise->seed);
         o.firstCell = 0;
         o.numCells = 0;
         o.corners = nullptr;

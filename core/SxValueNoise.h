@@ -69,10 +69,17 @@ inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
 class SxValueNoiseRow
 {
 public:
-    explicit SxValueNoiseRow (const SxValueNoise& noiseToSample) noexcept : noise (noiseToSample) {}
+    explicit SxValueNoiseRow (const SxValueNoise& noiseToSample) noexcept : noise (&noiseToSample) {}
 
     /** The sampler for row y (without a span). */
-    SxValueNoiseRow (const SxValueNoise& noiseToSample, float y) noexcept : noise (noiseToSample) { setRow (y); }
+    SxValueNoiseRow (const SxValueNoise& noiseToSample, float y) noexcept : noise (&noiseToSample) { setRow (y); }
+
+    /** Samples another noise record from now on (call setRow next); the table's memory is kept. */
+    void setNoise (const SxValueNoise& noiseToSample) noexcept
+    {
+        noise = &noiseToSample;
+        numOctaves = 0;
+    }
 
     /** Moves to row y; the span is dropped. */
     void setRow (float y) noexcept;
@@ -104,7 +111,7 @@ private:
                                            // hash16 (r0 ^ X), (r0 ^ X+1), (r1 ^ X), (r1 ^ X+1)
     };
 
-    const SxValueNoise& noise;
+    const SxValueNoise* noise;
     Octave octave[SxValueNoise::maxOctaves];
     int numOctaves = 0;
     std::vector<float> table;

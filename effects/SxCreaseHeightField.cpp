@@ -312,14 +312,27 @@ namespace
         std::vector<double> distances;
         std::vector<float> noiseX, noise;
 
-        void resize (int n)
+        /** Makes room for n pixels; memory is only ever grown. */
+        void reserve (int n)
         {
             const auto size = (size_t) std::max (n, 1);
+
+            if (columns.size() >= size)
+                return;
+
             columns.resize (size);
             distances.resize (size);
             noiseX.resize (size);
             noise.resize (size);
         }
+    };
+
+    /** Working memory of one thread, reused for every band and crease it renders. */
+    struct BandScratch
+    {
+        RowScratch rows;
+        SxValueNoise idle;   // what the samplers point at until a crease sets its own
+        SxValueNoiseRow bumpNoise { idle }, unevenNoise { idle };
     };
 
     struct CreaseTarget
@@ -328,6 +341,7 @@ namespace
         SxHeightMap* second;
         const SxImageAlphaByte* texture;
         float s;
+        BandScratch& scratch;
     };
 
     /** The squared distance from (x, y) to the segment with rounded ends. */
@@ -526,10 +540,15 @@ namespace
         const float texScaleX = useTexture ? (float) t.texture->width / (float) t.map.width : 0.0f;
         const float texScaleY = useTexture ? (float) t.texture->height / (float) t.map.height : 0.0f;
 
-        // Reused from row to row: the samplers keep their tables, the scratch its rows.
-        SxValueNoiseRow bumpNoise (c.noise), unevenNoise (c.noise);
-        RowScratch scratch;
-        scratch.resize (x1 - x0 + 1);
+        // The thread's samplers and rows, reused: their memory has grown once already.
+        auto& bumpNoise = t.scratch.bumpNoise;
+        auto& unevenNoise = t.scratch.unevenNoise;
+        auto& scratch = t.scratch.rows;
+        bumpNoise.setNoise (c.noise);
+        unevenNoise.setNoise (c.noise);
+
+        if (uneven != 0.0 || bumps != 0.0)
+            scratch.reserve (x1 - x0 + 1);
 
         for (int y = y0; y <= y1; ++y)
         {
@@ -679,7 +698,7 @@ namespace
 
     /** Renders every prepared crease into the rows and columns of one band. */
     void renderPreparedBand (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
-                             const SxImageAlphaByte* texture, const SxBounds& band)
+                             const SxImageAlphaByte* texture, const SxBounds& band, BandScratch& scratch)
     {
         if (map.data == nullptr || map.width != list.width || map.height != list.height)
             return;
@@ -697,7 +716,7 @@ namespace
         SxHeightMap* second = (secondMap != nullptr && secondMap->data != nullptr
                                && secondMap->width == map.width && secondMap->height == map.height) ? secondMap : nullptr;
 
-        const CreaseTarget target { map, second, texture, list.s };
+        const CreaseTarget target { map, second, texture, list.s, scratch };
 
         for (const auto& p : list.creases)
         {
@@ -786,6 +805,8 @@ void PaperCreaseThread::run()
 void PaperCreaseThread::renderBandsFromQueue (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
                                               const SxImageAlphaByte* texture, BandQueue& queue)
 {
+    BandScratch scratch;
+
     for (;;)
     {
         const int index = queue.next.fetch_add (1);
@@ -793,7 +814,7 @@ void PaperCreaseThread::renderBandsFromQueue (SxHeightMap& map, SxHeightMap* sec
         if (index >= (int) queue.bands.size())
             return;
 
-        renderPreparedBand (map, secondMap, list, texture, queue.bands[(size_t) index]);
+        renderPreparedBand (map, secondMap, list, texture, queue.bands[(size_t) index], scratch);
     }
 }
 
@@ -822,7 +843,8 @@ void renderCreaseBand (SxHeightMap& map, SxHeightMap* secondMap,
         return;
 
     const auto list = prepareCreaseList (map.width, map.height, segments, creases);
-    renderPreparedBand (map, secondMap, list, creaseTexture, band);
+    BandScratch scratch;
+    renderPreparedBand (map, secondMap, list, creaseTexture, band, scratch);
 }
 
 void renderCreaseHeightFieldInBands (SxHeightMap& map, SxHeightMap* secondMap,
@@ -912,7 +934,8 @@ void renderSingleCrease (SxSegment& segment, SxHeightMap& map, const SxCreaseDat
     if (p.right < p.left || p.bottom < p.top)
         return;
 
-    const CreaseTarget target { map, nullptr, creaseTexture, s };
+    BandScratch scratch;
+    const CreaseTarget target { map, nullptr, creaseTexture, s, scratch };
     renderCentreLine (p, target, p.left, p.right, p.top, p.bottom);
 }
 
