@@ -61,10 +61,30 @@ juce::MemoryBlock encodeJpeg (const juce::Image& image, float quality)
     return out.getMemoryBlock();
 }
 
+/** A relief strength that gives every texture a similar depth of light and shade:
+    the steepest tenth of its slopes are lit at about the same angle. */
+float reliefFor (const TexPlane& height)
+{
+    std::vector<float> slopes;
+    slopes.reserve (height.pixels.size() / 16 + 1);
+
+    for (int y = 1; y + 1 < height.height; y += 4)
+        for (int x = 1; x + 1 < height.width; x += 4)
+            slopes.push_back (std::abs (height.at (x + 1, y) - height.at (x - 1, y))
+                              + std::abs (height.at (x, y + 1) - height.at (x, y - 1)));
+
+    if (slopes.empty())
+        return 3.0f;
+
+    const auto tenth = slopes.begin() + (std::ptrdiff_t) (slopes.size() * 9 / 10);
+    std::nth_element (slopes.begin(), tenth, slopes.end());
+    return juce::jlimit (1.0f, 60.0f, 0.9f / std::max (*tenth, 1.0e-4f));
+}
+
 /** The surface of a grey texture as the user sees it: lit paper, warm white. */
 TexColourPlane litPaper (const TexPlane& height, bool wrap)
 {
-    const TexPlane lit = texShade (height, 3.0f, wrap);
+    const TexPlane lit = texShade (height, reliefFor (height), wrap);
     TexColourPlane colour = texGreyToColour (lit);
 
     for (size_t i = 0; i < lit.pixels.size(); ++i)

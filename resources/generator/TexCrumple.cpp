@@ -142,6 +142,12 @@ TexPlane texMakeCrumpledSheet (int width, int height, const TexCrumpleStyle& sty
     const TexPlane grain = texFractalPlane (width, height, 64.0f, 4, 0.5f, TexFractalKind::plain, seed * 31 + 3, false);
     texAdd (sheet, grain, 0.0025f * reliefPerPixel * side);
 
+    // A flattened sheet keeps its creases but loses most of its broad bulges: take away
+    // much of the smoothest relief so the creases carry the map at every scale.
+    TexPlane broad = sheet;
+    texBlur (broad, 0.03f * side, false);
+    texAdd (sheet, broad, -0.75f);
+
     texNormalise (sheet, 0.0005f, 0.9995f);
     return sheet;
 }
