@@ -141,6 +141,26 @@ static void BM_JpegEncode24MP_Ours (benchmark::State& state)
 }
 BENCHMARK (BM_JpegEncode24MP_Ours)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// The codec alone, from a JUCE image made once (the conversion above left out).
+static void BM_JpegEncode24MP_CodecOnly (benchmark::State& state)
+{
+    const SxImageRgbaBytes picture (testPicture());
+    juce::Image juceImage;
+    picture.toJuceImage (juceImage);
+
+    for (auto _ : state)
+    {
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality (0.85f);
+        juce::MemoryOutputStream out ((size_t) 8 << 20);
+        jpeg.writeImageToStream (juceImage, out);
+        benchmark::DoNotOptimize (out.getData());
+    }
+
+    setPixelCounters (state);
+}
+BENCHMARK (BM_JpegEncode24MP_CodecOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 #if VANTROKE_HAVE_TURBOJPEG
 static void BM_JpegDecode24MP_TurboJpeg (benchmark::State& state)
 {
@@ -160,6 +180,26 @@ static void BM_JpegDecode24MP_TurboJpeg (benchmark::State& state)
     setPixelCounters (state);
 }
 BENCHMARK (BM_JpegDecode24MP_TurboJpeg)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The same, but into a new buffer per decode, as opening a photo needs.
+static void BM_JpegDecode24MP_TurboJpegNewBuffer (benchmark::State& state)
+{
+    const auto& data = testJpeg();
+    tjhandle handle = tjInitDecompress();
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> pixels (new unsigned char[(size_t) photoWidth * photoHeight * 4]);
+        const int rc = tjDecompress2 (handle, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize(),
+                                      pixels.get(), photoWidth, 0, photoHeight, TJPF_ARGB, 0);
+        benchmark::DoNotOptimize (rc);
+        benchmark::DoNotOptimize (pixels.get());
+    }
+
+    tjDestroy (handle);
+    setPixelCounters (state);
+}
+BENCHMARK (BM_JpegDecode24MP_TurboJpegNewBuffer)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_JpegEncode24MP_TurboJpeg (benchmark::State& state)
 {

@@ -3,7 +3,9 @@
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageJuceBridge.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxJpegDecoder.h"
 #include "core/SxJpegExif.h"
+#include "core/SxPixelBuffer.h"
 #include "core/SxNamedBinaryResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -129,6 +131,13 @@ bool peekGifSize (const uint8_t* d, size_t n, juce::int64& w, juce::int64& h)
     return false;
 }
 
+/** JPEG data starts as the GUI library's JPEG format recognises it. */
+bool isJpegData (const void* data, size_t size)
+{
+    const auto* d = static_cast<const uint8_t*> (data);
+    return size > 16 && d[0] == 0xff && d[1] == 0xd8 && d[2] == 0xff;
+}
+
 bool isWithinSizeLimit (const void* data, size_t size)
 {
     const auto* d = static_cast<const uint8_t*> (data);
@@ -221,35 +230,28 @@ std::unique_ptr<SxImageRgbaBytes> readTiffAndClose (TIFF* tif, SxImageFileDetail
                 details->tiffResolutionY = resolution;
         }
 
-        // 64-bit size, already limited by fitsPixelLimit.
-        const auto rasterBytes = (tmsize_t) width * (tmsize_t) height * (tmsize_t) sizeof (uint32_t);
-
-        if (auto* raster = static_cast<uint32_t*> (_TIFFmalloc (rasterBytes)))
+        try
         {
-            if (TIFFReadRGBAImage (tif, width, height, raster, 0) == 1)
+            // libtiff's RGBA raster, read top row first straight into the image's buffer
+            // (size already limited by fitsPixelLimit).
+            SxPixelBufferPtr<uint32_t> raster (static_cast<uint32_t*> (
+                allocateUninitialisedPixelBuffer ((int) width, (int) height, sizeof (uint32_t))));
+
+            if (TIFFReadRGBAImageOriented (tif, width, height, raster.get(), ORIENTATION_TOPLEFT, 0) == 1)
             {
-                try
-                {
-                    image = std::make_unique<SxImageRgbaBytes> ((int) width, (int) height);
+                // Raster words hold R, G, B, A from the low byte up; ours A, R, G, B.
+                auto* p = raster.get();
 
-                    // The raster's first row is the picture's bottom row; its words hold
-                    // R, G, B, A from the low byte up, ours A, R, G, B.
-                    for (uint32_t y = 0; y < height; ++y)
-                    {
-                        const auto* in = raster + (size_t) (height - 1 - y) * width;
-                        auto* out = image->getLinePointer ((int) y);
+                for (size_t i = 0, n = (size_t) width * height; i < n; ++i)
+                    p[i] = (p[i] >> 24) | (p[i] << 8);
 
-                        for (uint32_t x = 0; x < width; ++x)
-                            out[x] = (in[x] >> 24) | (in[x] << 8);
-                    }
-                }
-                catch (const std::bad_alloc&)
-                {
-                    image.reset();
-                }
+                image = std::make_unique<SxImageRgbaBytes>();
+                image->replacePixels (raster.release(), (int) width, (int) height);
             }
-
-            _TIFFfree (raster);
+        }
+        catch (const std::bad_alloc&)
+        {
+            image.reset();
         }
     }
 
@@ -334,15 +336,30 @@ std::unique_ptr<SxImageRgbaBytes> loadImageFileFromMemory (const juce::String& p
 
     try
     {
-        const auto decoded = juce::ImageFileFormat::loadFrom (data, size);
+        std::unique_ptr<SxImageRgbaBytes> image;
+        juce::NamedValueSet properties;
 
-        if (! decoded.isValid())
+        if (isJpegData (data, size))
+        {
+            // Straight into our layout, without a juce::Image in between.
+            image = decodeJpegImage (data, size, &properties, maximumImagePixels.load());
+        }
+        else
+        {
+            const auto decoded = juce::ImageFileFormat::loadFrom (data, size);
+
+            if (decoded.isValid())
+            {
+                image = std::make_unique<SxImageRgbaBytes> (decoded);
+                properties = *decoded.getProperties();
+            }
+        }
+
+        if (image == nullptr)
             return nullptr;
 
-        auto image = std::make_unique<SxImageRgbaBytes> (decoded);
-
         if (details != nullptr)
-            details->properties = *decoded.getProperties();
+            details->properties = std::move (properties);
 
         if (kind == SxImageFileKind::jpeg)
         {

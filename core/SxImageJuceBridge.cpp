@@ -12,11 +12,45 @@ namespace
 inline void premultiplyToJuce (uint32_t argb, juce::uint8* dest) noexcept
 {
     const auto a = (juce::uint8) (argb & 0xff);
+
+    if (a == 255)   // the factor is exactly 1: the bytes are copied as they are
+    {
+        dest[0] = (juce::uint8) (argb >> 24);
+        dest[1] = (juce::uint8) (argb >> 16);
+        dest[2] = (juce::uint8) (argb >> 8);
+        dest[3] = 255;
+        return;
+    }
+
     const float f = (float) a / 255.0f;
     dest[0] = (juce::uint8) ((float) ((argb >> 24) & 0xff) * f);
     dest[1] = (juce::uint8) ((float) ((argb >> 16) & 0xff) * f);
     dest[2] = (juce::uint8) ((float) ((argb >> 8) & 0xff) * f);
     dest[3] = a;
+}
+
+// One row of premultiplyToJuce. Opaque rows (the common case) are a plain byte
+// reversal per pixel, which the compiler turns into vector shuffles.
+void premultiplyRowToJuce (const uint32_t* in, juce::uint8* out, int width) noexcept
+{
+    uint32_t alphaAnd = 0xff;
+
+    for (int x = 0; x < width; ++x)
+        alphaAnd &= in[x];
+
+    if ((alphaAnd & 0xff) == 0xff)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const uint32_t bgra = __builtin_bswap32 (in[x]);
+            std::memcpy (out + 4 * x, &bgra, 4);
+        }
+
+        return;
+    }
+
+    for (int x = 0; x < width; ++x)
+        premultiplyToJuce (in[x], out + 4 * x);
 }
 
 // Clips the caller's box to the image (an empty box becomes the whole image) and to
@@ -54,13 +88,7 @@ ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes& src)
         return;
 
     for (int y = 0; y < src.height; ++y)
-    {
-        const auto* in = src.getLinePointer (y);
-        auto* out = data.get() + (size_t) y * (size_t) lineStride;
-
-        for (int x = 0; x < src.width; ++x, out += 4)
-            premultiplyToJuce (in[x], out);
-    }
+        premultiplyRowToJuce (src.getLinePointer (y), data.get() + (size_t) y * (size_t) lineStride, src.width);
 }
 
 std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLevelContext()
@@ -138,13 +166,13 @@ void SxImageRgbaBytes::wrapAsJuceImage (juce::Image& out)
 {
     if (pixels != nullptr)
     {
-        auto* bytes = reinterpret_cast<juce::uint8*> (pixels);
+        // Converted in place: every pixel is read before its four bytes are written.
+        std::vector<uint32_t> row ((size_t) juce::jmax (width, 0));
 
-        for (size_t i = 0, n = (size_t) width * (size_t) height; i < n; ++i, bytes += 4)
+        for (int y = 0; y < height; ++y)
         {
-            uint32_t argb;
-            std::memcpy (&argb, bytes, 4);
-            premultiplyToJuce (argb, bytes);
+            std::memcpy (row.data(), getLinePointer (y), row.size() * sizeof (uint32_t));
+            premultiplyRowToJuce (row.data(), reinterpret_cast<juce::uint8*> (getLinePointer (y)), width);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/SxImageFileLoading.h"
 #include "core/SxImageJuceBridge.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxJpegDecoder.h"
 #include "core/SxJpegExif.h"
 #include "core/SxNamedBinaryResources.h"
 #include "tests/core/JpegTestData.h"
@@ -144,6 +145,32 @@ TEST (ImageFileLoading, JpegIsTurnedByItsOrientation)
     auto image = loadImageFile (plain.write (encodeJpeg (halfRedHalfBlue())));
     ASSERT_NE (image, nullptr);
     EXPECT_EQ (image->width, 40);
+}
+
+TEST (ImageFileLoading, DirectJpegDecoderMatchesTheGuiLibrary)
+{
+    jpegtest::ExifBuilder exif;
+    exif.addIfd ({ exif.shortEntry (274, 1) });
+    auto withJfif = encodeJpeg (halfRedHalfBlue());
+    withJfif[13] = 1; withJfif[15] = 200; withJfif[17] = 100;   // 200 x 100 dpi
+    const auto photo = jpegtest::insertAfterSoi (withJfif, { jpegtest::segment (0xe1, exif.payload()),
+                                                            jpegtest::segment (0xfe, { 'o', 'k' }) });
+
+    juce::NamedValueSet ours;
+    auto direct = decodeJpegImage (photo.data(), photo.size(), &ours, 1 << 20);
+    const auto viaJuce = juce::ImageFileFormat::loadFrom (photo.data(), photo.size());
+    ASSERT_NE (direct, nullptr);
+    ASSERT_TRUE (viaJuce.isValid());
+
+    const SxImageRgbaBytes converted (viaJuce);
+    EXPECT_TRUE (direct->isEqualTo (converted));
+    EXPECT_EQ (ours, *viaJuce.getProperties());
+    EXPECT_EQ ((int) ours["resX"], 200);
+    EXPECT_EQ ((int) ours["markerCount"], 3);
+
+    EXPECT_EQ (decodeJpegImage (photo.data(), photo.size(), nullptr, 100), nullptr);
+    EXPECT_EQ (decodeJpegImage (photo.data(), photo.size() - 30, nullptr, 1 << 20), nullptr);
+    EXPECT_EQ (decodeJpegImage (photo.data(), 3, nullptr, 1 << 20), nullptr);
 }
 
 TEST (ImageFileLoading, PngNamedJpgIsNotTurned)
