@@ -100,6 +100,16 @@ const juce::File& testTiff()
     return file;
 }
 
+/** Our JPEG codec at the save road's quality. */
+void encodeWithOurCodec (const juce::Image& image)
+{
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.85f);
+    juce::MemoryOutputStream out ((size_t) 8 << 20);
+    jpeg.writeImageToStream (image, out);
+    benchmark::DoNotOptimize (out.getData());
+}
+
 void setPixelCounters (benchmark::State& state)
 {
     state.SetItemsProcessed (state.iterations() * (int64_t) photoWidth * photoHeight);
@@ -130,11 +140,7 @@ static void BM_JpegEncode24MP_Ours (benchmark::State& state)
         // The save road: our image handed to JUCE, then the JPEG codec at quality 0.85.
         juce::Image juceImage;
         picture.toJuceImage (juceImage);
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality (0.85f);
-        juce::MemoryOutputStream out ((size_t) 8 << 20);
-        jpeg.writeImageToStream (juceImage, out);
-        benchmark::DoNotOptimize (out.getData());
+        encodeWithOurCodec (juceImage);
     }
 
     setPixelCounters (state);
@@ -149,13 +155,7 @@ static void BM_JpegEncode24MP_CodecOnly (benchmark::State& state)
     picture.toJuceImage (juceImage);
 
     for (auto _ : state)
-    {
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality (0.85f);
-        juce::MemoryOutputStream out ((size_t) 8 << 20);
-        jpeg.writeImageToStream (juceImage, out);
-        benchmark::DoNotOptimize (out.getData());
-    }
+        encodeWithOurCodec (juceImage);
 
     setPixelCounters (state);
 }
