@@ -102,8 +102,8 @@ std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& poin
 
     // Checked before converting: a negative size gives no grid, and a grid beyond the
     // limit (or beyond int) is refused rather than truncated into something arbitrary.
-    if (! (columnsF >= 1.0f && rowsF >= 1.0f) || (double) (int64_t) columnsF * (double) (int64_t) rowsF > (double) maxJitteredGridPoints
-        || columnsF > (float) maxJitteredGridPoints || rowsF > (float) maxJitteredGridPoints)
+    if (! (columnsF >= 1.0f && rowsF >= 1.0f) || columnsF > (float) maxJitteredGridPoints || rowsF > (float) maxJitteredGridPoints
+        || (double) (int64_t) columnsF * (double) (int64_t) rowsF > (double) maxJitteredGridPoints)
         return points;
 
     const auto columns = (int) columnsF;
