@@ -829,7 +829,9 @@ void renderCreaseHeightField (SxHeightMap& map, SxHeightMap* secondMap,
         return;
 
     const auto list = prepareCreaseList (map.width, map.height, segments, creases);
-    const int numThreads = std::max (1, getNumCpusCached());
+
+    // Small maps (thumbnails) are not worth starting threads for.
+    const int numThreads = map.getNumValues() < 16384 ? 1 : std::max (1, getNumCpusCached());
     renderOnThreads (map, secondMap, list, creaseTexture, rowTiles (map.width, map.height, numThreads), numThreads);
 }
 
