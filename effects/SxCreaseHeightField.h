@@ -44,8 +44,9 @@ constexpr int64_t maxCreaseWorkPerPixel = 1024;
 
 /** Adds every crease to the map (and, for types 0 and 1, to secondMap; types 2 and 9
     subtract a quarter of their height from it). The rows are split over
-    getNumCpusCached() threads (PaperCreaseThread workers plus the caller); returns
-    when all have finished. passThrough has no effect. Any thread; blocks.
+    getNumCpusCached() threads (PaperCreaseThread workers plus the caller; maps under
+    16384 pixels stay on the caller); returns when all have finished. passThrough has
+    no effect. Any thread; blocks.
 */
 void renderCreaseHeightField (SxHeightMap& map, SxHeightMap* secondMap,
                               const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,

@@ -336,10 +336,10 @@ TEST (CreaseHeightField, ForgedListsFinishWithoutNaN)
     for (const int cpus : { 1, 4 })
     {
         setNumCpusCached (cpus);
-        auto map = SxHeightMap::create (41, 33), second = SxHeightMap::create (41, 33);
+        auto map = SxHeightMap::create (161, 121), second = SxHeightMap::create (161, 121);   // big enough for threads
         renderCreaseHeightField (*map, second.get(), segments, creases, nullptr, 1.0f);
         bool changed = false;
-        for (int i = 0; i < 41 * 33; ++i)
+        for (int i = 0; i < 161 * 121; ++i)
         {
             ASSERT_TRUE (std::isfinite (map->data[i])) << i;
             ASSERT_TRUE (std::isfinite (second->data[i])) << i;
