@@ -48,6 +48,24 @@ namespace
         }
     }
 
+    // True when the ellipse's turned bounding rectangle reaches a width x height image;
+    // the rim's pieces never leave that rectangle.
+    bool reachesImage (const SxEllipse& e, int width, int height) noexcept
+    {
+        float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto corner = e.getCornerPoint (i);
+            left = std::min (left, corner.x);
+            right = std::max (right, corner.x);
+            top = std::min (top, corner.y);
+            bottom = std::max (bottom, corner.y);
+        }
+
+        return right >= -1.0f && bottom >= -1.0f && left <= (float) width + 1.0f && top <= (float) height + 1.0f;
+    }
+
     double rimLength (const SxEllipse& e) noexcept
     {
         return std::sqrt ((double) e.radii.x * e.radii.x + (double) e.radii.y * e.radii.y);
@@ -175,6 +193,9 @@ void SxEllipse::drawOutlineMask (SxImageAlphaByte& mask, bool erase)
     updateCachedTerms();
     const uint8_t value = erase ? 0 : 255;
 
+    if (! reachesImage (*this, mask.width, mask.height))
+        return;
+
     walkRim (*this, std::min (30.0 / rimLength (*this), 0.5),
              [&] (const SxStrokePoint& a, const SxStrokePoint& b) { mask.drawLine (a, b, value); });
 }
@@ -183,6 +204,9 @@ void SxEllipse::drawOutline (SxImageRgbaBytes& image, bool erase)
 {
     updateCachedTerms();
     const uint32_t colour = erase ? 0u : 0xffffffffu;
+
+    if (! reachesImage (*this, image.width, image.height))
+        return;
 
     walkRim (*this, 5.0 / rimLength (*this),
              [&] (const SxStrokePoint& a, const SxStrokePoint& b) { image.drawLine (a, b, colour); });
@@ -228,7 +252,7 @@ void SxEllipse::paintInto (SxImageRgbaBytes& image, uint32_t colour, bool invert
         for (int x = 0; x < image.width; ++x)
         {
             const double w = weightAt (ellipticDistance (pointAt (x, y)), invert);
-            const auto a = (uint32_t) juce::jlimit (0, 255, (int) (colourAlpha * w));
+            const auto a = (uint32_t) juce::jlimit (0, 255, truncCoordinate (colourAlpha * w));
 
             if (a != 0)
                 blendPixelOver (row[x], rgb | a);

@@ -107,6 +107,24 @@ namespace
         }
     }
 
+    // The midpoint walk takes about 0.7 steps per pixel of radius: circles larger than
+    // 2^24 pixels (far beyond any image) are not drawn, so no input can stall it, and
+    // neither are circles whose box misses the image (they have no pixel inside).
+    bool isDrawableCircle (const SxStrokePoint& centre, float radius, int width, int height) noexcept
+    {
+        constexpr float largestRadius = 16777216.0f;
+        const float r = std::abs (radius);
+
+        if (! (r <= largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
+        {
+            jassert (r <= largestRadius); // a circle this size is a caller mistake
+            return false;
+        }
+
+        return centre.x + r >= 0.0f && centre.y + r >= 0.0f && centre.x - r < (float) width + 1.0f
+            && centre.y - r < (float) height + 1.0f;
+    }
+
     int64_t reachFrom (const SxStrokePoint& centre, int width, int height) noexcept
     {
         const int64_t cx = truncCoordinate (centre.x), cy = truncCoordinate (centre.y);
@@ -160,7 +178,7 @@ void SxImageRgbaBytes::drawLine (const SxStrokePoint& from, const SxStrokePoint&
 
 void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
 {
-    if (image.isEmpty())
+    if (image.isEmpty() || ! isDrawableCircle (centre, radius, image.width, image.height))
         return;
 
     auto plot = [&image, colour] (float px, float py)
@@ -192,7 +210,7 @@ void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint&
 
 void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
 {
-    if (isEmpty())
+    if (isEmpty() || ! isDrawableCircle (centre, radius, width, height))
         return;
 
     const float cx = centre.x, cy = centre.y;
@@ -319,7 +337,7 @@ void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokeP
     // Widths beyond twice the image's extent cover nothing more of it; limiting them
     // (and the line to a margin of the image) bounds the work for any input.
     const float widthLimit = 2.0f * (float) (width + height) + 8.0f;
-    const float wd = (std::min (lineWidth, widthLimit) + 1.0f) / 2.0f;
+    const float wd = (juce::jlimit (-widthLimit, widthLimit, lineWidth) + 1.0f) / 2.0f;
     const double margin = std::ceil ((double) std::abs (wd)) + 2.0;
 
     double fx0 = truncCoordinate (from.x), fy0 = truncCoordinate (from.y);

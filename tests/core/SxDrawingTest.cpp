@@ -61,7 +61,8 @@ TEST (SxDrawing, FarAndNotANumberCoordinatesStayInsideAndFinishQuickly)
     image.drawLine (pt (NAN, 0), pt (3, NAN), 0xffffffffu);
     SxImageRgbaBytes::drawCircle (image, pt (8, 8), 1.0e9f, 0xffffffffu);
     image.fillCircle (pt (8, 8), NAN, 0xffffffffu);
-    image.fillCircle (pt (8, 8), 3.0e9f, 0xffffffffu);
+    image.fillCircle (pt (1.0e9f, 8), 1.0e9f, 0xffffffffu); // beyond 2^24 pixels: not drawn
+    image.fillCircle (pt (8, 8), 1.0e6f, 0xffffffffu);
     mask.drawThickLine (pt (-1.0e9f, -1.0e9f), pt (1.0e9f, 1.0e9f), 255, 5.0f);
     mask.drawThickLine (pt (0, 0), pt (15, 15), 255, 1.0e30f);
     mask.drawThickLine (pt (0, 0), pt (15, 3), 255, NAN);
