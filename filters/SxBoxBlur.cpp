@@ -241,195 +241,151 @@ namespace
         }
     }
 
-    //==============================================================================
-    void copyAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst)
-    {
-        if (&src != &dst)
-            dst.copyPixelsFrom (src);
-    }
-
-    void copyRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst)
-    {
-        if (&src != &dst)
-            dst.copyPixelsFrom (src);
-    }
-
     /** True when the radius means "copy" for the byte and 16-bit members. */
     bool isCopyRadius (float radius) noexcept
     {
         return ! (radius >= 1.0f);
+    }
+
+    /** The common entry of the image blurs: a small radius copies, an in-place source
+        is read from a private copy, and blur (source, area) runs unless nothing is to do.
+    */
+    template <typename Image, typename Blur>
+    void runImageBlur (const Image& src, Image& dst, float radius, const SxBounds* region, Blur&& blur)
+    {
+        if (isCopyRadius (radius))
+        {
+            if (&src != &dst)
+                dst.copyPixelsFrom (src);
+            return;
+        }
+
+        if (src.isEmpty() || dst.isEmpty())
+            return;
+
+        std::unique_ptr<Image> privateCopy;
+        const Image* source = &src;
+
+        if (&src == &dst)
+        {
+            privateCopy = src.clone();
+            source = privateCopy.get();
+        }
+
+        const auto area = makeArea (source->width, source->height, dst.width, dst.height,
+                                    wholeRadius (radius, source->width, source->height), region);
+
+        if (! area.isEmpty())
+            blur (*source, area);
     }
 } // namespace
 
 //==============================================================================
 void boxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
 {
-    if (isCopyRadius (radius))
+    runImageBlur (src, dst, radius, nullptr, [&dst] (const SxImageRgbaBytes& source, const BlurArea& area)
     {
-        copyRgba (src, dst);
-        return;
-    }
-
-    if (src.isEmpty() || dst.isEmpty())
-        return;
-
-    std::unique_ptr<SxImageRgbaBytes> privateCopy;
-    const SxImageRgbaBytes* source = &src;
-
-    if (&src == &dst)
-    {
-        privateCopy = src.clone();
-        source = privateCopy.get();
-    }
-
-    const auto area = makeArea (source->width, source->height, dst.width, dst.height,
-                                wholeRadius (radius, source->width, source->height), nullptr);
-
-    if (area.isEmpty())
-        return;
-
-    // The four bytes of a pixel are four interleaved planes.
-    blurIntegerPlane<4, uint8_t, uint32_t> (reinterpret_cast<const uint8_t*> (source->pixels), (size_t) source->width * 4,
-                                            reinterpret_cast<uint8_t*> (dst.pixels), (size_t) dst.width * 4, area);
+        // The four bytes of a pixel are four interleaved planes.
+        blurIntegerPlane<4, uint8_t, uint32_t> (reinterpret_cast<const uint8_t*> (source.pixels), (size_t) source.width * 4,
+                                                reinterpret_cast<uint8_t*> (dst.pixels), (size_t) dst.width * 4, area);
+    });
 }
 
 void alphaWeightedBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)
 {
-    if (isCopyRadius (radius))
+    runImageBlur (src, dst, radius, nullptr, [&dst] (const SxImageRgbaBytes& source, const BlurArea& a)
     {
-        copyRgba (src, dst);
-        return;
-    }
+        // Per pixel: alpha and the colour channels times alpha. The weighted colour mean
+        // sum (c * a / 255) / sum (a / 255) is sum (c * a) / sum (a), taken exactly.
+        const size_t count = (size_t) a.w * (size_t) a.h * 4;
+        std::vector<uint32_t> weighted;
+        weighted.resize (count);
 
-    if (src.isEmpty() || dst.isEmpty())
-        return;
-
-    std::unique_ptr<SxImageRgbaBytes> privateCopy;
-    const SxImageRgbaBytes* source = &src;
-
-    if (&src == &dst)
-    {
-        privateCopy = src.clone();
-        source = privateCopy.get();
-    }
-
-    const auto a = makeArea (source->width, source->height, dst.width, dst.height,
-                             wholeRadius (radius, source->width, source->height), nullptr);
-
-    if (a.isEmpty())
-        return;
-
-    // Per pixel: alpha and the colour channels times alpha. The weighted colour mean
-    // sum (c * a / 255) / sum (a / 255) is sum (c * a) / sum (a), taken exactly.
-    const size_t count = (size_t) a.w * (size_t) a.h * 4;
-    std::vector<uint32_t> weighted;
-    weighted.resize (count);
-
-    for (int y = 0; y < a.h; ++y)
-    {
-        const uint32_t* in = source->getLinePointer (y);
-        uint32_t* out = weighted.data() + (size_t) y * (size_t) a.w * 4;
-
-        for (int x = 0; x < a.w; ++x)
+        for (int y = 0; y < a.h; ++y)
         {
-            const uint32_t p = in[x];
-            const uint32_t alpha = pixelAlpha (p);
-            out[x * 4 + 0] = alpha;
-            out[x * 4 + 1] = pixelRed (p) * alpha;
-            out[x * 4 + 2] = pixelGreen (p) * alpha;
-            out[x * 4 + 3] = pixelBlue (p) * alpha;
-        }
-    }
+            const uint32_t* in = source.getLinePointer (y);
+            uint32_t* out = weighted.data() + (size_t) y * (size_t) a.w * 4;
 
-    // Window sums of the four products (64-bit: a product sum can exceed 32 bits).
-    const int r = a.r;
-    std::vector<uint64_t> columns ((size_t) a.w * 4, 0);
-
-    auto addRow = [&] (int y, bool add)
-    {
-        const uint32_t* row = weighted.data() + (size_t) y * (size_t) a.w * 4;
-        if (add)
-            for (int e = 0; e < a.w * 4; ++e)
-                columns[(size_t) e] += row[e];
-        else
-            for (int e = 0; e < a.w * 4; ++e)
-                columns[(size_t) e] -= row[e];
-    };
-
-    for (int y = 0; y <= std::min (r - 1, a.h - 1); ++y)
-        addRow (y, true);
-
-    for (int y = 0; y < a.h; ++y)
-    {
-        if (y + r < a.h)
-            addRow (y + r, true);
-
-        if (y - r - 1 >= 0)
-            addRow (y - r - 1, false);
-
-        const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
-        uint64_t window[4] = {};
-
-        for (int c = 0; c <= std::min (r, a.w - 1); ++c)
-            for (int k = 0; k < 4; ++k)
-                window[k] += columns[(size_t) c * 4 + (size_t) k];
-
-        uint32_t* out = dst.getLinePointer (y);
-
-        for (int x = 0; x < a.w; ++x)
-        {
-            const int cols = std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1;
-            const double inv = 1.0 / ((double) rows * (double) cols);
-            const uint32_t alpha = floorMean (window[0], inv);
-            uint32_t red = 0, green = 0, blue = 0;
-
-            if (window[0] > 0)
+            for (int x = 0; x < a.w; ++x)
             {
-                red = (uint32_t) (window[1] / window[0]);
-                green = (uint32_t) (window[2] / window[0]);
-                blue = (uint32_t) (window[3] / window[0]);
+                const uint32_t p = in[x];
+                const uint32_t alpha = pixelAlpha (p);
+                out[x * 4 + 0] = alpha;
+                out[x * 4 + 1] = pixelRed (p) * alpha;
+                out[x * 4 + 2] = pixelGreen (p) * alpha;
+                out[x * 4 + 3] = pixelBlue (p) * alpha;
             }
-
-            out[x] = makePixel (alpha, red, green, blue);
-
-            if (x + r + 1 < a.w)
-                for (int k = 0; k < 4; ++k)
-                    window[k] += columns[(size_t) (x + r + 1) * 4 + (size_t) k];
-
-            if (x - r >= 0)
-                for (int k = 0; k < 4; ++k)
-                    window[k] -= columns[(size_t) (x - r) * 4 + (size_t) k];
         }
-    }
+
+        // Window sums of the four products (64-bit: a product sum can exceed 32 bits).
+        const int r = a.r;
+        std::vector<uint64_t> columns ((size_t) a.w * 4, 0);
+
+        auto addRow = [&] (int y, bool add)
+        {
+            const uint32_t* row = weighted.data() + (size_t) y * (size_t) a.w * 4;
+            if (add)
+                for (int e = 0; e < a.w * 4; ++e)
+                    columns[(size_t) e] += row[e];
+            else
+                for (int e = 0; e < a.w * 4; ++e)
+                    columns[(size_t) e] -= row[e];
+        };
+
+        for (int y = 0; y <= std::min (r - 1, a.h - 1); ++y)
+            addRow (y, true);
+
+        for (int y = 0; y < a.h; ++y)
+        {
+            if (y + r < a.h)
+                addRow (y + r, true);
+
+            if (y - r - 1 >= 0)
+                addRow (y - r - 1, false);
+
+            const int rows = std::min (y + r, a.h - 1) - std::max (y - r, 0) + 1;
+            uint64_t window[4] = {};
+
+            for (int c = 0; c <= std::min (r, a.w - 1); ++c)
+                for (int k = 0; k < 4; ++k)
+                    window[k] += columns[(size_t) c * 4 + (size_t) k];
+
+            uint32_t* out = dst.getLinePointer (y);
+
+            for (int x = 0; x < a.w; ++x)
+            {
+                const int cols = std::min (x + r, a.w - 1) - std::max (x - r, 0) + 1;
+                const double inv = 1.0 / ((double) rows * (double) cols);
+                const uint32_t alpha = floorMean (window[0], inv);
+                uint32_t red = 0, green = 0, blue = 0;
+
+                if (window[0] > 0)
+                {
+                    red = (uint32_t) (window[1] / window[0]);
+                    green = (uint32_t) (window[2] / window[0]);
+                    blue = (uint32_t) (window[3] / window[0]);
+                }
+
+                out[x] = makePixel (alpha, red, green, blue);
+
+                if (x + r + 1 < a.w)
+                    for (int k = 0; k < 4; ++k)
+                        window[k] += columns[(size_t) (x + r + 1) * 4 + (size_t) k];
+
+                if (x - r >= 0)
+                    for (int k = 0; k < 4; ++k)
+                        window[k] -= columns[(size_t) (x - r) * 4 + (size_t) k];
+            }
+        }
+    });
 }
 
 void boxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds* region)
 {
-    if (isCopyRadius (radius))
+    runImageBlur (src, dst, radius, region, [&dst] (const SxImageAlphaByte& source, const BlurArea& area)
     {
-        copyAlpha (src, dst);
-        return;
-    }
-
-    if (src.isEmpty() || dst.isEmpty())
-        return;
-
-    std::unique_ptr<SxImageAlphaByte> privateCopy;
-    const SxImageAlphaByte* source = &src;
-
-    if (&src == &dst)
-    {
-        privateCopy = src.clone();
-        source = privateCopy.get();
-    }
-
-    const auto area = makeArea (source->width, source->height, dst.width, dst.height,
-                                wholeRadius (radius, source->width, source->height), region);
-
-    if (area.isEmpty())
-        return;
-
-    blurIntegerPlane<1, uint8_t, uint32_t> (source->pixels, (size_t) source->width, dst.pixels, (size_t) dst.width, area);
+        blurIntegerPlane<1, uint8_t, uint32_t> (source.pixels, (size_t) source.width, dst.pixels, (size_t) dst.width, area);
+    });
 }
 
 void boxBlurGray16 (const SxGray16Buffer& src, SxGray16Buffer& dst, float radius, const SxBounds* region)
