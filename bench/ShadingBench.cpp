@@ -156,7 +156,7 @@ BENCHMARK (BM_ShadePaper)
     ->ArgNames ({ "w", "h", "lights", "texture", "cpus" })
     ->Args ({ 1101, 825, 1, 0, 0 })->Args ({ 1101, 825, 3, 0, 0 })->Args ({ 1101, 825, 1, 1, 0 })->Args ({ 1101, 825, 3, 1, 0 })
     ->Args ({ 6000, 4000, 1, 0, 0 })->Args ({ 6000, 4000, 3, 0, 0 })->Args ({ 6000, 4000, 1, 1, 0 })->Args ({ 6000, 4000, 3, 1, 0 })
-    ->Args ({ 1101, 825, 1, 0, 1 })->Args ({ 6000, 4000, 1, 0, 4 })
+    ->Args ({ 1101, 825, 1, 0, 1 })->Args ({ 1101, 825, 1, 1, 1 })->Args ({ 6000, 4000, 1, 0, 4 })
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // Drop shadows of one light: args width, height, shadow radius; render scale from the size.
