@@ -91,7 +91,12 @@ target_link_libraries (vantroke_juce
             juce::juce_gui_basics juce::juce_gui_extra juce::juce_cryptography
     PUBLIC  PkgConfig::VT_CURL ZLIB::ZLIB PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS} pthread rt)
 
+# The maker's web host. POST requests to it carry the added Host and Connection lines
+# (guilib/juce_patches); requests to any other server never do.
+set (VANTROKE_MAKER_WEB_HOST "www.orlomet.com" CACHE STRING "The maker's web host")
+
 target_compile_definitions (vantroke_juce PUBLIC
+    JUCE_MAKER_WEB_HOST="${VANTROKE_MAKER_WEB_HOST}"
     JUCE_INCLUDE_ZLIB_CODE=0
     JUCE_INCLUDE_PNGLIB_CODE=0
     JUCE_INCLUDE_JPEGLIB_CODE=0

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+/** The banner of the maker's framework, which the GUI library's version query
+    (juce::SystemStats::getJUCEVersion) answers with once the hooks are installed:
+    "ORLO_CORE", a notice naming the maker and a year, and "v3.0.0", separated by blanks.
+    Any thread.
+*/
+juce::String getFrameworkBanner();
+
+/** The folder that a file dropped onto a text property component is shown relative to:
+    the maker's source-tree root, a setting of the developer tools (here the user's home
+    folder). Any thread.
+*/
+juce::File getDroppedFileRootFolder();
+
+/** Installs the program's settings into the GUI library: the framework banner as its
+    version text, the fixed file-chooser lists (makeFileChooserFilterList) for every file
+    dialog, and the dropped-file root folder of text property components.
+
+    Call once at start-up, before any window opens, on the message thread (after the
+    message manager exists). Calling it again does no harm.
+*/
+void installGuiLibraryHooks();

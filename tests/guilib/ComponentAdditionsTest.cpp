@@ -1,0 +1,221 @@
+// The state and functions every component gains: the kept bounds expression, the
+// descendant walks, the listener notification and the overridable child insertion.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace
+{
+juce::Component* named (juce::Component& parent, const juce::String& name)
+{
+    auto* c = new juce::Component (name);
+    parent.addAndMakeVisible (c);
+    return c;
+}
+
+std::vector<juce::String> namesOf (const std::vector<juce::Component*>& components)
+{
+    std::vector<juce::String> names;
+
+    for (auto* c : components)
+        names.push_back (c->getName());
+
+    return names;
+}
+} // namespace
+
+TEST (ComponentBoundsExpression, KeepsTheTextAcrossNumericBoundsAndFollowsTheParent)
+{
+    juce::Component parent, child;
+    parent.setSize (300, 200);
+    parent.addAndMakeVisible (child);
+
+    child.setBounds ("0, 0, left + parent.width, top + 20");
+    EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (0, 0, 300, 20));
+
+    child.setBounds (0, 0, 10, 10);
+    EXPECT_EQ (child.lastBoundsExpression, "0, 0, left + parent.width, top + 20");
+
+    parent.setSize (500, 120);
+    EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (0, 0, 500, 20));
+}
+
+TEST (ComponentBoundsExpression, FollowsASiblingNamedByItsComponentId)
+{
+    juce::Component parent, anchor, follower;
+    parent.setSize (400, 300);
+    parent.addAndMakeVisible (anchor);
+    parent.addAndMakeVisible (follower);
+    anchor.setComponentID ("anchorComponent");
+    anchor.setBounds (10, 20, 100, 50);
+
+    follower.setBounds ("anchorComponent.right + 5, anchorComponent.top, left + 30, top + 23");
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (115, 20, 30, 23));
+
+    anchor.setBounds (60, 40, 100, 50);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (165, 40, 30, 23));
+
+    // dropping the positioner detaches the component but keeps the text
+    follower.setPositioner (nullptr);
+    anchor.setBounds (0, 0, 10, 10);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (165, 40, 30, 23));
+    EXPECT_EQ (follower.lastBoundsExpression, "anchorComponent.right + 5, anchorComponent.top, left + 30, top + 23");
+}
+
+TEST (ComponentBoundsExpression, AMalformedTextIsKeptButChangesNothingElse)
+{
+    juce::Component parent, child;
+    parent.setSize (100, 100);
+    parent.addAndMakeVisible (child);
+    EXPECT_TRUE (child.lastBoundsExpression.isEmpty());
+
+    child.setBounds ("5, 6, left + 7, top + 8");
+
+    for (auto* text : { ",,,", "(((", "1 +, 2, 3, 4", "0, 0, left + , top + 5", "0, 0, )" })
+    {
+        child.setBounds (juce::String (text));
+        EXPECT_EQ (child.lastBoundsExpression, text);
+        EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (5, 6, 7, 8)) << text;
+    }
+
+    // missing parts read as 0, unknown siblings leave their terms unresolved, an edge that
+    // depends on itself or divides by zero stops within screen range: no crash
+    child.setBounds ("0, 0, left + parent.width");
+    child.setBounds ("nosuch.left, 0, 10, 10");
+    child.setBounds ("0, top + 23, left + 10, top + 10");
+    EXPECT_LE (child.getY(), 1000000);
+    child.setBounds ("1/0, 0, left + 5, top + 5");
+    EXPECT_LE (child.getX(), 1000000);
+}
+
+class ComponentDescendants : public ::testing::Test
+{
+protected:
+    // children A, B (with B1, B2), C; B1 has a child "C" of its own
+    void SetUp() override
+    {
+        named (root, "A");
+        auto* b = named (root, "B");
+        auto* b1 = named (*b, "B1");
+        named (*b, "B2");
+        named (root, "C");
+        deepC = named (*b1, "C");
+    }
+
+    void TearDown() override { root.deleteAllChildren(); }
+
+    juce::Component root;
+    juce::Component* deepC = nullptr;
+};
+
+TEST_F (ComponentDescendants, ListsChildrenFrontToBackThenEachSubtreeAndCountsThem)
+{
+    std::vector<juce::Component*> all { &root }; // appended to, never cleared
+    root.getAllDescendants (all);
+
+    const std::vector<juce::String> expected { "", "C", "B", "A", "B2", "B1", "C" };
+    EXPECT_EQ (namesOf (all), expected);
+    EXPECT_EQ (root.getNumDescendants(), 6);
+    EXPECT_EQ (deepC->getNumDescendants(), 0);
+}
+
+TEST_F (ComponentDescendants, FindByNamePrefersADirectChildOverADeeperOne)
+{
+    auto* found = root.findDescendantWithName ("C");
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->getParentComponent(), &root);
+
+    EXPECT_EQ (root.findDescendantWithName ("B2")->getParentComponent()->getName(), "B");
+    EXPECT_EQ (root.findDescendantWithName ("b2"), nullptr); // case-sensitive
+    EXPECT_EQ (root.findDescendantWithName ("nothing"), nullptr);
+}
+
+TEST (ComponentNotification, ReachesListenersLastRegisteredFirstAndStopsWhenDeleted)
+{
+    struct Recorder : juce::ComponentListener
+    {
+        Recorder (std::vector<int>& log, int id, bool deletes) : calls (log), number (id), deleteComponent (deletes) {}
+
+        void componentNotification (juce::Component& c) override
+        {
+            calls.push_back (number);
+
+            if (deleteComponent)
+                delete &c;
+        }
+
+        std::vector<int>& calls;
+        int number;
+        bool deleteComponent;
+    };
+
+    std::vector<int> calls;
+    Recorder first (calls, 1, false), second (calls, 2, false), third (calls, 3, false);
+
+    juce::Component c;
+    c.addComponentListener (&first);
+    c.addComponentListener (&second);
+    c.addComponentListener (&third);
+    c.sendComponentNotification();
+    EXPECT_EQ (calls, (std::vector<int> { 3, 2, 1 }));
+
+    calls.clear();
+    Recorder deleter (calls, 9, true);
+    auto* doomed = new juce::Component();
+    doomed->addComponentListener (&first);
+    doomed->addComponentListener (&deleter);
+    doomed->sendComponentNotification();
+    EXPECT_EQ (calls, (std::vector<int> { 9 }));
+}
+
+TEST (ComponentVirtuals, AddAndMakeVisibleOverrideSeesEveryWayOfAddingAChild)
+{
+    struct Container : juce::Component
+    {
+        using juce::Component::addAndMakeVisible;
+
+        void addAndMakeVisible (juce::Component* child, int zOrder) override
+        {
+            seen.push_back (child);
+            juce::Component::addAndMakeVisible (child, zOrder);
+        }
+
+        std::vector<juce::Component*> seen;
+    };
+
+    Container container;
+    juce::Component byPointer, byReference, byId;
+    juce::Component& asBase = container;
+
+    asBase.addAndMakeVisible (&byPointer);
+    asBase.addAndMakeVisible (byReference);
+    asBase.addChildAndSetID (&byId, "withId");
+
+    EXPECT_EQ (container.seen, (std::vector<juce::Component*> { &byPointer, &byReference, &byId }));
+    EXPECT_TRUE (byReference.isVisible());
+    EXPECT_EQ (container.getNumChildComponents(), 3);
+}
+
+TEST (ComponentVirtuals, SizeAndEnablementCanBeOverridden)
+{
+    struct Reporting : juce::Component
+    {
+        int getWidth() const noexcept override { return 77; }
+        void setEnabled (bool shouldBeEnabled) override { enableRequests.push_back (shouldBeEnabled); }
+        void setSize (int w, int h) override { juce::Component::setSize (w * 2, h * 2); }
+
+        std::vector<bool> enableRequests;
+    };
+
+    Reporting r;
+    juce::Component& asBase = r;
+    asBase.setSize (10, 20);
+    EXPECT_EQ (asBase.getWidth(), 77);
+    EXPECT_EQ (asBase.getHeight(), 40);
+
+    asBase.setEnabled (false);
+    EXPECT_EQ (r.enableRequests, std::vector<bool> { false });
+    EXPECT_TRUE (r.isEnabled()); // the override did not call the base
+}
