@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 //==============================================================================
 SxShading::SxShading()
 {
@@ -328,7 +332,7 @@ void SxReliefRows::computeNormals (int first, int last, float z, float* nx, floa
     };
 
     // The edge columns take themselves as their missing neighbour; the inner run has
-    // no conditions, so it vectorises.
+    // no conditions, so it goes four columns at a time.
     int x = first;
 
     if (x == 0 && x <= last)
@@ -338,6 +342,27 @@ void SxReliefRows::computeNormals (int first, int last, float z, float* nx, floa
     }
 
     const int innerEnd = juce::jmin (last, width - 2);
+
+   #if defined (__SSE2__)
+    // The same IEEE operations as normalizeInline, lane by lane (the compiler will not
+    // vectorise std::sqrt itself while it keeps errno).
+    const __m128 zs = _mm_set1_ps (z);
+    const __m128 ones = _mm_set1_ps (1.0f);
+
+    for (; x + 3 <= innerEnd; x += 4)
+    {
+        const __m128 vx = _mm_sub_ps (_mm_loadu_ps (left + x - 1), _mm_loadu_ps (left + x + 1));
+        const __m128 vy = _mm_sub_ps (_mm_loadu_ps (above + x), _mm_loadu_ps (below + x));
+        const __m128 squares = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vx, vx), _mm_mul_ps (vy, vy)), _mm_mul_ps (zs, zs));
+        const __m128 length = _mm_sqrt_ps (squares);
+        const __m128 isZero = _mm_cmpeq_ps (length, _mm_setzero_ps());
+        const __m128 divisor = _mm_or_ps (_mm_and_ps (isZero, ones), _mm_andnot_ps (isZero, length));
+        const auto i = (size_t) (x - first);
+        _mm_storeu_ps (nx + i, _mm_div_ps (vx, divisor));
+        _mm_storeu_ps (ny + i, _mm_div_ps (vy, divisor));
+        _mm_storeu_ps (nz + i, _mm_div_ps (zs, divisor));
+    }
+   #endif
 
     for (; x <= innerEnd; ++x)
         one (x, x - 1, x + 1);

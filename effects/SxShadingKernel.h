@@ -71,12 +71,11 @@ inline void normalizeInline (float& x, float& y, float& z) noexcept
 {
     const float length = std::sqrt (x * x + y * y + z * z);
 
-    if (length != 0.0f)
-    {
-        x /= length;
-        y /= length;
-        z /= length;
-    }
+    // Dividing by 1 leaves a zero vector as it is, without a branch in the loop.
+    const float divisor = length != 0.0f ? length : 1.0f;
+    x /= divisor;
+    y /= divisor;
+    z /= divisor;
 }
 
 //==============================================================================

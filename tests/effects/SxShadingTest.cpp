@@ -236,6 +236,36 @@ TEST (SxShading, RowNormalsMatchTheSharedNormalisation)
     }
 }
 
+TEST (SxShading, ReliefRowNormalsFollowTheHeights)
+{
+    // Every normal of a row equals the scalar rule with the shared normalisation,
+    // edges included, for spans that start and end anywhere.
+    auto map = makeHillyMap (37, 5);
+    map->data[2 * 37 + 10] = map->data[2 * 37 + 12];   // one flat spot
+    SxMaterial material;
+    const float z = 0.01f;
+
+    for (const auto& span : { std::pair { 0, 36 }, std::pair { 3, 30 }, std::pair { 35, 36 }, std::pair { 0, 0 } })
+    {
+        SxReliefRows rows (map.get(), material, 37, 5, span.first, span.second);
+        rows.start (2);
+        const auto count = (size_t) (span.second - span.first + 1);
+        std::vector<float> nx (count), ny (count), nz (count);
+        rows.computeNormals (span.first, span.second, z, nx.data(), ny.data(), nz.data());
+
+        for (int x = span.first; x <= span.second; ++x)
+        {
+            auto h = [&] (int c, int r) { return map->data[r * 37 + juce::jlimit (0, 36, c)]; };
+            float ex = h (x - 1, 2) - h (x + 1, 2), ey = h (x, 1) - h (x, 3), ez = z;
+            normalizeVector3 (ex, ey, ez);
+            const auto i = (size_t) (x - span.first);
+            ASSERT_EQ (nx[i], ex) << x;
+            ASSERT_EQ (ny[i], ey) << x;
+            ASSERT_EQ (nz[i], ez) << x;
+        }
+    }
+}
+
 TEST (SxShading, BandsGiveTheSameImageAsOneThread)
 {
     auto map = makeHillyMap (301, 257);
