@@ -184,12 +184,12 @@ namespace
    #endif
 } // namespace
 
-BENCHMARK (BM_FillPolygon)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_ThickLines)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PaintImageThroughTransform)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FillPolygon)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK (BM_ThickLines)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK (BM_PaintImageThroughTransform)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 #if VANTROKE_HAVE_OPENCV
-BENCHMARK (BM_OpenCvFillPoly)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_OpenCvThickLines)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_OpenCvWarpAffine)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_OpenCvFillPoly)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK (BM_OpenCvThickLines)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK (BM_OpenCvWarpAffine)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 #endif
