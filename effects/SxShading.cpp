@@ -181,11 +181,13 @@ void SxShading::shade (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         box = *area;
     }
 
-    const int top = juce::jmax (0, (int) box.top);
-    const int bottom = juce::jmin (source.height - 1, (int) box.bottom);
+    const SxPixelArea pixels = pixelAreaOf (box, source.width, source.height);
 
-    if (bottom < top)
+    if (pixels.isEmpty())
         return;
+
+    const int top = pixels.top;
+    const int bottom = pixels.bottom;
 
     // Refraction of a picture shaded in place reads pixels already shaded above and to
     // the left, so that case keeps the one sweep order; any other pass splits freely.
@@ -199,7 +201,7 @@ void SxShading::shade (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         return;
     }
 
-    parallelForRows (bottom - top + 1, (int64_t) (box.right - box.left + 1.0f), [&] (int rowBegin, int rowEnd)
+    parallelForRows (bottom - top + 1, pixels.width(), [&] (int rowBegin, int rowEnd)
     {
         SxBounds band = box;
         band.top = (float) (top + rowBegin);
@@ -213,16 +215,14 @@ void SxShading::shadeArea (const SxImageRgbaBytes& source, SxImageRgbaBytes& des
 {
     const int w = destination.width;
     const int h = destination.height;
-    const int x0 = juce::jmax (0, (int) area.left);
-    const int x1 = juce::jmin (w - 1, (int) area.right);
-    const int y0 = juce::jmax (0, (int) area.top);
-    const int y1 = juce::jmin (h - 1, (int) area.bottom);
+    const SxPixelArea pixels = pixelAreaOf (area, w, h);
+    const int x0 = pixels.left;
+    const int x1 = pixels.right;
 
-    if (x1 < x0 || y1 < y0 || map.width != w || map.height != h || map.data == nullptr)
+    if (pixels.isEmpty() || map.width != w || map.height != h || map.data == nullptr)
         return;
 
     const SxShadingPass pass (*this, material);
-    const SxPixelArea pixels { x0, y0, x1, y1 };
 
     sweepReliefNormals (&map, material, w, h, pixels, normalZ * 0.5f,
                         [&] (int y, const SxReliefRows& rows, const float* nx, const float* ny, const float* nz)

@@ -107,16 +107,13 @@ void perspectiveDisplaceBand (const SxImageRgbaBytes& source, SxImageRgbaBytes& 
         return;
 
     const float amount = (float) juce::jmax (image.width, image.height) / 1024.0f * material.heightDisplacement;
-    const int top = juce::jmax (0, (int) band.top);
-    const int bottom = juce::jmin (image.height - 1, (int) band.bottom);
-    const int left = juce::jmax (0, (int) band.left);
-    const int right = juce::jmin (image.width - 1, (int) band.right);
+    const SxPixelArea pixels = pixelAreaOf (band, image.width, image.height);
 
-    for (int y = top; y <= bottom; ++y)
+    for (int y = pixels.top; y <= pixels.bottom; ++y)
     {
         uint32_t* row = image.getLinePointer (y);
 
-        for (int x = left; x <= right; ++x)
+        for (int x = pixels.left; x <= pixels.right; ++x)
         {
             float px = (float) x;
             float py = (float) y;

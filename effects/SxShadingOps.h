@@ -138,8 +138,8 @@ private:
 //==============================================================================
 /** Lights the image's colours in place by the relief of a grey height image (drawn
     at the image's size by tileScaledAlpha unless it already has that size and scale
-    is 1), from a light at angle and elevation in degrees. The mask (optional) holds
-    the effect back where it is high. offset shifts every channel (x 255); highlight
+    is 1), from a light at angle and elevation in degrees. The mask (optional, of the
+    image's size; another size is ignored) holds the effect back where it is high. offset shifts every channel (x 255); highlight
     adds a sharper sheen. Only the area (clipped to the image; the whole image when
     null) changes; alpha never does.
 */

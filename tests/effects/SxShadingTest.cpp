@@ -312,6 +312,14 @@ TEST (SxShading, AreaIsClippedAndOnlyItChanges)
         for (int x = 0; x < 15; ++x)
             ASSERT_EQ (image.getPixel (x, y), original.getPixel (x, y));
 
+    // An area that is not a number shades nothing (and converts no NaN to an index).
+    const float nan = std::nanf ("");
+    SxBounds broken { nan, nan, nan, nan };
+    auto untouched = makeNoiseImage (20, 20, 2);
+    shading.shade (untouched, untouched, nullptr, *map, material, 1.0f, &broken);
+    shading.renderShadows (untouched, nullptr, *map, &broken, 1.0f, 1.0f, true);
+    EXPECT_TRUE (untouched.isEqualTo (original));
+
     // Mismatched sizes are refused rather than read out of bounds.
     auto small = makeFlatMap (5, 5);
     auto copy = makeNoiseImage (20, 20, 2);
