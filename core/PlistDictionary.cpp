@@ -1,6 +1,7 @@
 #include "core/PlistDictionary.h"
 
 #include "core/SxPropertySet.h"
+#include "core/SxXmlSanitiser.h"
 
 namespace
 {
@@ -20,46 +21,6 @@ bool isTrueText (const juce::String& text) { return text == "1" || text.equalsIg
 bool isFalseText (const juce::String& text) { return text == "0" || text.equalsIgnoreCase ("false"); }
 } // namespace
 
-juce::String removeXmlDocumentType (const juce::String& text)
-{
-    juce::String result (text);
-
-    for (int start = result.indexOfIgnoreCase ("<!DOCTYPE"); start >= 0;
-         start = result.indexOfIgnoreCase (start, "<!DOCTYPE"))
-    {
-        // The declaration ends at the first '>' outside quotes and outside its
-        // bracketed internal subset.
-        int depth = 0, end = result.length();
-        juce::juce_wchar quote = 0;
-
-        for (int i = start + 9; i < result.length(); ++i)
-        {
-            const auto c = result[i];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '[')
-                ++depth;
-            else if (c == ']')
-                depth = juce::jmax (0, depth - 1);
-            else if (c == '>' && depth == 0)
-            {
-                end = i + 1;
-                break;
-            }
-        }
-
-        result = result.substring (0, start) + result.substring (end);
-    }
-
-    return result;
-}
-
 //==============================================================================
 PlistDictionary::PlistDictionary()
     : dictionary (std::make_unique<juce::XmlElement> ("dict"))
@@ -70,7 +31,7 @@ PlistDictionary::~PlistDictionary() = default;
 
 bool PlistDictionary::loadFromText (const juce::String& text)
 {
-    juce::XmlDocument document (removeXmlDocumentType (text));
+    juce::XmlDocument document (sanitiseXmlForParsing (text));
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)

@@ -15,8 +15,9 @@
     "bool" as "1" or "0". Adding never replaces: a key added twice is stored twice and
     the getters by key find the first.
 
-    Reading never expands entities from a document type declaration and never reads
-    files a declaration names. Not thread-safe: one owner at a time.
+    Reading ignores document type declarations and processing instructions (see
+    sanitiseXmlForParsing): no entity is expanded and no file a declaration names is
+    read. Not thread-safe: one owner at a time.
 */
 class PlistDictionary
 {
@@ -86,7 +87,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlistDictionary)
 };
-
-/** The text without its document type declaration (internal subset included), so
-    that a parser finds no entities to expand and no external files to read. */
-juce::String removeXmlDocumentType (const juce::String& text);

@@ -7,6 +7,7 @@
 #include "core/SxProductFolder.h"
 #include "core/SxPropertySet.h"
 #include "core/SxResourceNames.h"
+#include "core/SxXmlSanitiser.h"
 
 #include <memory>
 #include <mutex>
@@ -28,7 +29,7 @@ static SxResourceArchiveRecord parseRecord (const juce::String& name, const juce
     SxResourceArchiveRecord record;
     record.name = name;
 
-    if (const auto xml = parsePropertySetXml (value))
+    if (const auto xml = parsePropertySetXml (sanitiseXmlForParsing (value)))
     {
         SxPropertySet folder;
         folder.restoreFromPlistXml (*xml);

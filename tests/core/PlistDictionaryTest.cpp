@@ -120,11 +120,11 @@ TEST_F (PlistDictionaryFileTest, DocumentTypeEntitiesAreNeverExpanded)
     EXPECT_FALSE (d.getString ("c").contains ("lollol"));
 }
 
-TEST (PlistDictionaryTest, DocumentTypeRemovalHandlesSubsetsAndQuotes)
+TEST (PlistDictionaryTest, ProcessingInstructionsBeforeTextDoNotStallTheParser)
 {
-    EXPECT_EQ (removeXmlDocumentType ("<a/>"), "<a/>");
-    EXPECT_EQ (removeXmlDocumentType (juce::String ("x") + documentType + "y"), "xy");
-    EXPECT_EQ (removeXmlDocumentType ("x<!doctype p [ <!ENTITY a \"]>\"> ]>y"), "xy");
-    EXPECT_EQ (removeXmlDocumentType ("x<!DOCTYPE unterminated [ "), "x");
-    EXPECT_EQ (removeXmlDocumentType ("<!DOCTYPE a><!DOCTYPE b>z"), "z");
+    // The GUI library's parser never returns from this text on its own.
+    PlistDictionary d;
+    ASSERT_TRUE (d.loadFromText ("<dict><key>a</key><string><?x?>b</string><key>c</key><string>d</string></dict>"));
+    EXPECT_EQ (d.getString ("a").trim(), "b");
+    EXPECT_EQ (d.getString ("c"), "d");
 }
