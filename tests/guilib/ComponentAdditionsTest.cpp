@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace
 {
-juce::Component* named (juce::Component& parent, const juce::String& name)
+juce::Component* named (juce::Component& parent, const juce::String& name, std::vector<std::unique_ptr<juce::Component>>& owner)
 {
-    auto* c = new juce::Component (name);
-    parent.addAndMakeVisible (c);
-    return c;
+    owner.push_back (std::make_unique<juce::Component> (name));
+    parent.addAndMakeVisible (owner.back().get());
+    return owner.back().get();
 }
 
 std::vector<juce::String> namesOf (const std::vector<juce::Component*>& components)
@@ -96,17 +97,16 @@ protected:
     // children A, B (with B1, B2), C; B1 has a child "C" of its own
     void SetUp() override
     {
-        named (root, "A");
-        auto* b = named (root, "B");
-        auto* b1 = named (*b, "B1");
-        named (*b, "B2");
-        named (root, "C");
-        deepC = named (*b1, "C");
+        named (root, "A", owned);
+        auto* b = named (root, "B", owned);
+        auto* b1 = named (*b, "B1", owned);
+        named (*b, "B2", owned);
+        named (root, "C", owned);
+        deepC = named (*b1, "C", owned);
     }
 
-    void TearDown() override { root.deleteAllChildren(); }
-
     juce::Component root;
+    std::vector<std::unique_ptr<juce::Component>> owned;
     juce::Component* deepC = nullptr;
 };
 

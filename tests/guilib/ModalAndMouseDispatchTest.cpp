@@ -178,7 +178,7 @@ TEST_F (SliderInListeningPanel, ADoubleClickStillReachesTheListeners)
 
 TEST_F (SliderInListeningPanel, APressThatStartsNoDragIsBroadcast)
 {
-    slider.setRange (5.0, 5.0, 0.0);
+    slider.setEnabled (false); // a disabled slider starts no drag
     window.click (thumb());
 
     EXPECT_EQ (panel.downs, 1);

@@ -6,14 +6,26 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 namespace
 {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+// JUCE opens the X libraries itself and closes them when it shuts down. Their caches
+// (display data, cursor themes) then lose the only references to them, and LeakSanitizer
+// reports them as leaks. Loading the libraries once more, never to be unloaded, keeps them.
+void keepXLibrariesLoaded()
+{
+    for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    keepXLibrariesLoaded();
 
     // Run as the application does: JUCE then installs its X error handlers, which ignore the
     // harmless errors a display without a window manager reports (the default handler would
