@@ -136,7 +136,8 @@ TEST (ComponentNotification, ReachesListenersLastRegisteredFirstAndStopsWhenDele
 {
     struct Recorder : juce::ComponentListener
     {
-        Recorder (std::vector<int>& log, int id, bool deletes) : calls (log), number (id), deleteComponent (deletes) {}
+        Recorder (std::vector<int>& log, int id, bool deletes)
+            : calls (log), number (id), deleteComponent (deletes) {}
 
         void componentNotification (juce::Component& c) override
         {

@@ -143,7 +143,8 @@ TEST (FileChooserFilterLists, JuceOwnSaveChooserShowsThePreselectedTypeAndSugges
                           [] (const juce::FileChooser&) {});
 
     juce::FileBrowserComponent* browser = nullptr;
-    pumpUntil ([&] { return (browser = findOpenFileBrowser()) != nullptr; });
+    pumpUntil ([&]
+               { return (browser = findOpenFileBrowser()) != nullptr; });
 
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getSelectedFile (0).getFileName(), "photo.png");

@@ -77,6 +77,8 @@ TEST (ImageCacheKeys, UnheldKeyedEntriesAreReleasedLikeAllOthers)
     // and by the cache's own timer, once the timeout has passed
     juce::ImageCache::setCacheTimeout (0);
     juce::ImageCache::addImageWithKey (makeImage (juce::Colours::green), timedOut);
-    EXPECT_TRUE (pumpUntil ([&] { return juce::ImageCache::getFromKey (timedOut).isNull(); }, 6000));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return juce::ImageCache::getFromKey (timedOut).isNull(); },
+                            6000));
     juce::ImageCache::setCacheTimeout (5000);
 }

@@ -20,7 +20,8 @@ TEST (TextPropertyDrop, TheFirstDroppedFileShowsRelativeToTheRootAndOpensTheEdit
 {
     struct Property : juce::TextPropertyComponent
     {
-        Property() : juce::TextPropertyComponent ("path", 200, false) {}
+        Property()
+            : juce::TextPropertyComponent ("path", 200, false) {}
         void setText (const juce::String& newText) override
         {
             received.add (newText);
@@ -88,9 +89,7 @@ TEST (ApplicationBaseAdditions, TheSuspendedFlagAndTheHooksExistWithQuietDefault
 TEST (FileNameOrder, SortedFilesCountNumbersByValueAndIgnoreLetterCase)
 {
     const juce::File folder ("/presets");
-    const char* names[] = { "Preset 10.pre", "preset 2.pre", "Preset 1.pre", "Preset.pre", "Preset 02.pre",
-                            "Preset 1a.pre", "_first.pre", "9 lives.pre", "Preset 100000000000000000000.pre",
-                            "a/x" };
+    const char* names[] = { "Preset 10.pre", "preset 2.pre", "Preset 1.pre", "Preset.pre", "Preset 02.pre", "Preset 1a.pre", "_first.pre", "9 lives.pre", "Preset 100000000000000000000.pre", "a/x" };
 
     juce::Array<juce::File> files;
 
@@ -106,9 +105,7 @@ TEST (FileNameOrder, SortedFilesCountNumbersByValueAndIgnoreLetterCase)
 
     // digits before other characters ("9 lives" before "_first", "Preset 1" before
     // "Preset.pre"); "02" equals "2" by value, the full path then decides
-    const juce::StringArray expected { "9 lives.pre", "_first.pre", "Preset 1.pre", "Preset 1a.pre",
-                                       "Preset 02.pre", "preset 2.pre", "Preset 10.pre",
-                                       "Preset 100000000000000000000.pre", "Preset.pre", "x" };
+    const juce::StringArray expected { "9 lives.pre", "_first.pre", "Preset 1.pre", "Preset 1a.pre", "Preset 02.pre", "preset 2.pre", "Preset 10.pre", "Preset 100000000000000000000.pre", "Preset.pre", "x" };
     EXPECT_EQ (sorted, expected);
 }
 
@@ -127,7 +124,8 @@ TEST (FileNameOrder, EqualNamesInDifferentFoldersStayDistinct)
 TEST (MalformedOutsideText, StringsWithOverlongUtf8CopyWithinTheirBuffers)
 {
     // C1 99 is an overlong (forbidden) form of 'Y'; copies re-encode it as one byte
-    const char bytes[] = "a\xc1\x99" "bc";
+    const char bytes[] = "a\xc1\x99"
+                         "bc";
     const auto text = juce::String::fromUTF8 (bytes, 5);
     const auto tail = text.substring (1);
 

@@ -112,7 +112,8 @@ TEST_F (ModalPopupInWindow, ADropOutsideCompletesInputAndIsDeliveredOnlyWhenTheP
 
     popup.closeOnCompletion = true;
     EXPECT_TRUE (window.peer().handleDragDrop (drop));
-    EXPECT_TRUE (pumpUntil ([this] { return ! dropTarget.dropped.isEmpty(); }));
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return ! dropTarget.dropped.isEmpty(); }));
     EXPECT_EQ (popup.completions, 2);
     EXPECT_EQ (dropTarget.dropped, drop.files);
 }

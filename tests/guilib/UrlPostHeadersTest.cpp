@@ -16,7 +16,8 @@ namespace
 class RecordingProxy : private juce::Thread
 {
 public:
-    RecordingProxy() : juce::Thread ("test proxy")
+    RecordingProxy()
+        : juce::Thread ("test proxy")
     {
         listening = server.createListener (0, "127.0.0.1");
         startThread();

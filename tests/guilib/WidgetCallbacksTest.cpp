@@ -122,7 +122,8 @@ TEST (TextEditorFocusGained, ListenersHearOfItAfterTheFocusArrives)
     editor.addListener (&log);
     editor.grabKeyboardFocus();
     EXPECT_EQ (log.gained, 0); // delivered as a posted message
-    EXPECT_TRUE (pumpUntil ([&] { return log.gained == 1; }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return log.gained == 1; }));
     pumpMessages();
     EXPECT_EQ (log.gained, 1);
     editor.removeListener (&log);
