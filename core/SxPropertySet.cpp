@@ -2,8 +2,11 @@
 
 #include "core/SxImageAlphaByte.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxUtf8.h"
 
 #include <charconv>
+#include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -343,7 +346,7 @@ bool SxPropertySet::readFromStream (juce::InputStream& input)
     for (int i = 0; i < count; ++i)
     {
         const auto keyStart = in.getPosition();
-        const auto key = in.readString();
+        const auto key = makeValidUtf8 (in.readString());
 
         if (in.getPosition() == keyStart)
             break; // the input ended on a pair boundary: fewer pairs than counted
@@ -352,7 +355,7 @@ bool SxPropertySet::readFromStream (juce::InputStream& input)
         intact = intact && ! in.isExhausted();
 
         const auto valueStart = in.getPosition();
-        const auto value = in.readString (byteFormBufferSize);
+        const auto value = makeValidUtf8 (in.readString (byteFormBufferSize));
         const auto valueTerminated = in.getPosition() > valueStart
                                      && (! in.isExhausted() || tracked.lastByte == 0);
         intact = intact && valueTerminated;
@@ -443,14 +446,94 @@ SxPropertySet getPropertySetValue (const juce::PropertySet& set, juce::String ke
 }
 
 //==============================================================================
+namespace
+{
+/** True when the reference starting at p (at its '&') is not "&name;", "&#digits;"
+    or "&#xhexdigits;". JUCE's parser steps past the end of the text on a broken
+    numeric reference, and parses the name of an unknown entity as markup. */
+bool isBrokenReference (const char* p, const char* end)
+{
+    ++p;
+    const auto numeric = p < end && *p == '#';
+    const auto hex = numeric && end - p >= 2 && (p[1] == 'x' || p[1] == 'X');
+    p += numeric ? (hex ? 2 : 1) : 0;
+
+    const auto isReferenceChar = [numeric, hex] (char c)
+    {
+        if (hex)
+            return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c) >= 0;
+
+        if (numeric)
+            return c >= '0' && c <= '9';
+
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '.' || c == '-';
+    };
+
+    const auto* start = p;
+
+    while (p < end && isReferenceChar (*p))
+        ++p;
+
+    return p == start || p == end || *p != ';';
+}
+
+/** True when the markup holds something property-set XML never does and JUCE's
+    parser handles dangerously: a document type declaration (its entities are
+    expanded without bound and may name files to read), a processing instruction
+    after the XML declaration (followed by text inside an element, it sends the
+    parser into an endless loop) or a malformed reference (see isBrokenReference). */
+bool hasRefusedMarkup (const juce::String& text)
+{
+    const auto* start = text.toRawUTF8();
+    const auto* end = start + std::strlen (start);
+    const auto* p = start;
+
+    // The declaration may come first, after blanks.
+    while (p < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) *p))
+        ++p;
+
+    if (end - p >= 5 && std::memcmp (p, "<?xml", 5) == 0)
+    {
+        const auto* close = std::strstr (p, "?>");
+
+        if (close == nullptr)
+            return true;
+
+        p = close + 2;
+    }
+
+    // Only '<' and '&' start markup worth a look.
+    for (; (p = std::strpbrk (p, "<&")) != nullptr; ++p)
+    {
+        if (*p == '&' && isBrokenReference (p, end))
+            return true;
+
+        if (*p != '<' || end - p < 2)
+            continue;
+
+        if (p[1] == '?')
+            return true;
+
+        if (end - p >= 9 && p[1] == '!' && strncasecmp (p + 2, "DOCTYPE", 7) == 0)
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parsePropertySetXml (const juce::String& text)
 {
-    // Refused wherever it appears: JUCE's parser would expand the declaration's
-    // entities (without bound) and could read the files it names.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    // JUCE's parser can also step past the end of text that is not valid UTF-8.
+    auto validText = makeValidUtf8 (text);
+
+    if (validText.startsWithChar (0xfeff)) // a byte-order mark, which the parser does not expect
+        validText = validText.substring (1);
+
+    if (hasRefusedMarkup (validText))
         return nullptr;
 
-    juce::XmlDocument document (text);
+    juce::XmlDocument document (validText);
     document.setEmptyTextElementsIgnored (false);
     return document.getDocumentElement();
 }

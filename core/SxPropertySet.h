@@ -99,7 +99,8 @@ public:
         loads the pairs present.
         Returns false for a damaged input: fewer than 4 bytes, a negative count, or a
         key or value cut off by the end of the input. The pairs read before the
-        damage are kept. A seekable input is left just after the byte form. */
+        damage are kept. A seekable input is left just after the byte form. Text that
+        is not valid UTF-8 is taken byte by byte as Latin-1, so it writes back intact. */
     bool readFromStream (juce::InputStream& input);
 
     //==============================================================================
@@ -177,7 +178,9 @@ SxPropertySet getPropertySetValue (const juce::PropertySet& set, juce::String ke
 juce::String formatPropertyFloat (double value);
 
 //==============================================================================
-/** Parses property-set XML text. Returns null when the text is not XML or carries a
+/** Parses property-set XML text. Returns null when the text is not XML, carries a
     document type declaration (which would let the parser expand entities or read
-    other files). Text elements are kept exactly, blanks included. Any thread. */
+    other files) or a processing instruction other than the XML declaration (which
+    can send JUCE's parser into an endless loop). Text that is not valid UTF-8 is
+    repaired first (see makeValidUtf8). Any thread. */
 std::unique_ptr<juce::XmlElement> parsePropertySetXml (const juce::String& text);

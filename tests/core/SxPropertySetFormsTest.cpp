@@ -2,6 +2,7 @@
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxPropertySet.h"
 #include "core/SxPropertySetFile.h"
+#include "core/SxUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -314,7 +315,13 @@ TEST (SxPropertySetXml, DocumentTypeDeclarationsAreRefused)
 {
     EXPECT_EQ (parsePropertySetXml ("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>k</key><string>&a;</string></dict></plist>"), nullptr);
     EXPECT_EQ (parsePropertySetXml ("<!doctype plist SYSTEM \"file:///etc/passwd\"><plist/>"), nullptr);
+    EXPECT_EQ (parsePropertySetXml ("<plist><?pi?>text</plist>"), nullptr); // endless in JUCE's parser
+    EXPECT_EQ (parsePropertySetXml ("<plist>&#x"), nullptr); // JUCE's parser reads past the end
+    EXPECT_EQ (parsePropertySetXml ("<plist><dict><key>&#12</key></dict></plist>"), nullptr);
+    EXPECT_EQ (parsePropertySetXml ("<plist><dict><key>&<b>x;</key></dict></plist>"), nullptr); // parsed as markup
+    EXPECT_EQ (parsePropertySetXml ("<plist>a & b</plist>"), nullptr);
     EXPECT_EQ (parsePropertySetXml ("not xml"), nullptr);
+    EXPECT_NE (parsePropertySetXml (juce::String::fromUTF8 ("\xef\xbb\xbf <?xml version=\"1.0\"?>\n<plist><!-- note --><dict/></plist>")), nullptr);
     EXPECT_NE (parsePropertySetXml ("<plist><dict/></plist>"), nullptr);
 }
 
@@ -394,4 +401,50 @@ TEST (SxPropertySetXml, ChildSetsAreInNoForm)
 
     EXPECT_EQ (toBytes (propertySetToBytes (set)), (Bytes { 1, 0, 0, 0, 'a', 0, '1', 0 }));
     EXPECT_FALSE (set.createPlistXml()->toString().contains ("hidden"));
+}
+
+//==============================================================================
+TEST (SxPropertySetText, InvalidUtf8IsReadAsLatin1AndWritesBackIntact)
+{
+    // A legacy 8-bit value, an overlong zero and a lone continuation byte.
+    SxPropertySet set;
+    EXPECT_TRUE (readBytes (set, "\x03\0\0\0name\0caf\xe9\0k\xc0\x80y\0v\0x\x80\0ok\0"));
+    EXPECT_EQ (set.getValue ("name"), juce::String::fromUTF8 ("caf\xc3\xa9"));
+    EXPECT_EQ (set.getAllProperties().getAllKeys()[1], juce::String::fromUTF8 ("k\xc3\x80\xc2\x80y"));
+    EXPECT_EQ (set.getValue (juce::String::fromUTF8 ("x\xc2\x80")), "ok");
+
+    const auto bytes = propertySetToBytes (set);
+    juce::MemoryInputStream in (bytes, false);
+    SxPropertySet reread;
+    EXPECT_TRUE (reread.readFromStream (in));
+    EXPECT_EQ (reread.getAllProperties(), set.getAllProperties());
+
+    // The XML parser never sees invalid text.
+    const char truncatedSequence[] = "<plist><dict><key>k</key><string>\xf0";
+    EXPECT_EQ (parsePropertySetXml (juce::String::fromUTF8 (truncatedSequence, (int) std::strlen (truncatedSequence))), nullptr);
+    const char latin1[] = "<plist><dict><key>k</key><string>\xe9t\xe9</string></dict></plist>";
+    const auto xml = parsePropertySetXml (juce::String::fromUTF8 (latin1, (int) std::strlen (latin1)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (set.restoreFromPlistXml (*xml));
+    EXPECT_EQ (set.getValue ("k"), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
+}
+
+TEST (SxPropertySetText, StrictUtf8)
+{
+    const struct
+    {
+        const char* bytes;
+        bool valid;
+    } cases[] = { { "plain", true },
+                  { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true },
+                  { "\xc0\x80", false }, // overlong zero
+                  { "\xe0\x80\xaf", false }, // overlong slash
+                  { "\xed\xa0\x80", false }, // surrogate
+                  { "\xf4\x90\x80\x80", false }, // above U+10FFFF
+                  { "\xe2\x82", false }, // cut short
+                  { "\x80", false },
+                  { "\xff", false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isStrictUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << c.bytes;
 }
