@@ -97,36 +97,54 @@ bool decodeJuceBase64 (const juce::String& text, juce::MemoryBlock& dest, size_t
     dest.reset();
 
     const auto* start = text.toRawUTF8();
-    const auto* end = start + text.getNumBytesAsUTF8();
+    const auto* end = start + std::strlen (start); // byte-exact, whatever the text holds
     const auto* dot = static_cast<const char*> (std::memchr (start, '.', (size_t) (end - start)));
     size_t count = 0;
 
     if (dot == nullptr || ! parseByteCount (start, dot, maxBytes, count))
         return false;
 
-    // The characters decide how much can be decoded; the count alone never sizes the block.
-    size_t numDigits = 0;
-
-    for (auto* p = dot + 1; p < end; ++p)
-        if (decodingTable[(juce::uint8) *p] != skipCharacter)
-            ++numDigits;
-
-    // Whole bytes the characters fill, and with a last partial byte (which JUCE keeps).
-    const auto whole = numDigits / 4 * 3 + (numDigits % 4) * 6 / 8;
-    const auto size = juce::jmin (count, (numDigits * 6 + 7) / 8);
-    dest.setSize (size, true);
+    // The text's length bounds what it can hold; the count alone never sizes the block.
+    const auto* digits = dot + 1;
+    const auto numChars = (size_t) (end - digits);
+    dest.setSize (juce::jmin (count, (numChars * 6 + 7) / 8), false);
 
     auto* out = static_cast<juce::uint8*> (dest.getData());
-    size_t written = 0;
+    const auto capacity = dest.getSize();
+    size_t written = 0, numDigits = 0, i = 0;
+
+    // Four alphabet characters make three bytes; anything unusual takes the slow path.
+    while (i + 4 <= numChars && written + 3 <= capacity)
+    {
+        const auto a = decodingTable[(juce::uint8) digits[i]], b = decodingTable[(juce::uint8) digits[i + 1]];
+        const auto c = decodingTable[(juce::uint8) digits[i + 2]], d = decodingTable[(juce::uint8) digits[i + 3]];
+
+        if ((a | b | c | d) < 0)
+            break;
+
+        const auto bits = (juce::uint32) a | ((juce::uint32) b << 6) | ((juce::uint32) c << 12) | ((juce::uint32) d << 18);
+        out[written] = (juce::uint8) bits;
+        out[written + 1] = (juce::uint8) (bits >> 8);
+        out[written + 2] = (juce::uint8) (bits >> 16);
+        written += 3;
+        numDigits += 4;
+        i += 4;
+    }
+
     juce::uint32 bits = 0;
     int numBits = 0;
 
-    for (auto* p = dot + 1; p < end && written < size; ++p)
+    for (; i < numChars; ++i)
     {
-        const auto value = decodingTable[(juce::uint8) *p];
+        const auto value = decodingTable[(juce::uint8) digits[i]];
 
         if (value == skipCharacter)
             continue;
+
+        ++numDigits;
+
+        if (written >= capacity)
+            continue; // only counting now
 
         bits |= (juce::uint32) value << numBits;
         numBits += 6;
@@ -139,8 +157,11 @@ bool decodeJuceBase64 (const juce::String& text, juce::MemoryBlock& dest, size_t
         }
     }
 
-    if (written < size && numBits > 0)
-        out[written] = (juce::uint8) bits;
+    // A last partial byte is kept, as JUCE keeps it.
+    if (written < capacity && numBits > 0)
+        out[written++] = (juce::uint8) bits;
 
+    dest.setSize (written, false);
+    const auto whole = numDigits / 4 * 3 + (numDigits % 4) * 6 / 8;
     return count <= whole;
 }

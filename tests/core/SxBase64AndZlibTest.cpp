@@ -45,7 +45,7 @@ TEST (SxBase64, MatchesJuceTextBothWays)
 TEST (SxBase64, ReadsMalformedTextAsJuceDoes)
 {
     // Characters outside '+'..'z' are skipped; those inside it outside the alphabet count as 0.
-    for (const auto* text : { "3.Ab C\ndE", "4.Ab,-/:@[`cd", "2.\xc3\xa9Zz" })
+    for (const auto* text : { "3.Ab C\ndE", "4.Ab,-/:@[`cd", "2.\xc3\xa9Zz", "9.ABCDEFGH IJKL", "2.ABCDEFGHIJ" })
     {
         juce::MemoryBlock ours, juces;
         decodeJuceBase64 (text, ours);
