@@ -15,6 +15,12 @@ namespace
         static juce::String name ("Vantroke");
         return name;
     }
+
+    juce::File& getFolderOverride()
+    {
+        static juce::File folder;
+        return folder;
+    }
 } // namespace
 
 void setProductFolderName (const juce::String& productName)
@@ -29,8 +35,21 @@ juce::String getProductFolderName()
     return getName();
 }
 
+void setProductFolder (const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> guard (getNameLock());
+    getFolderOverride() = folder;
+}
+
 juce::File getProductFolder()
 {
+    {
+        const std::lock_guard<std::mutex> guard (getNameLock());
+
+        if (getFolderOverride() != juce::File())
+            return getFolderOverride();
+    }
+
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile (getProductFolderName());
 }

@@ -14,5 +14,10 @@ void setProductFolderName (const juce::String& productName);
 /** The product name that names the folder. */
 juce::String getProductFolderName();
 
+/** Puts the product folder at the given place instead (tests point it at a temporary
+    folder, so they never touch the user's own); juce::File() goes back to the
+    per-user folder named by the product name. */
+void setProductFolder (const juce::File& folder);
+
 /** The product folder. It is not created here. */
 juce::File getProductFolder();

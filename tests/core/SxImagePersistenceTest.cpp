@@ -67,20 +67,18 @@ class TempProductFolder : public ::testing::Test
 protected:
     juce::TemporaryFile folderName;
     juce::File folder;
-    juce::String previousName;
 
     void SetUp() override
     {
         folder = folderName.getFile();
         ASSERT_TRUE (folder.createDirectory());
-        previousName = getProductFolderName();
-        setProductFolderName (folder.getFullPathName()); // an absolute name replaces the base folder
+        setProductFolder (folder);
         ASSERT_EQ (getProductFolder(), folder);
     }
 
     void TearDown() override
     {
-        setProductFolderName (previousName);
+        setProductFolder ({});
         folder.deleteRecursively();
     }
 };
@@ -355,9 +353,9 @@ TEST_F (TempProductFolder, FailedWorkingCopyWriteKeepsThePreviousFile)
     ASSERT_TRUE (makePatternImage (3, 3)->saveToCacheFile ("origBeforeEdit.tmp"));
     const auto before = folder.getChildFile ("origBeforeEdit.tmp").loadFileAsString();
 
-    setProductFolderName (folder.getChildFile ("missing").getFullPathName());
+    setProductFolder (folder.getChildFile ("missing"));
     EXPECT_FALSE (makePatternImage (4, 4)->saveToCacheFile ("origBeforeEdit.tmp"));
-    setProductFolderName (folder.getFullPathName());
+    setProductFolder (folder);
 
     EXPECT_EQ (folder.getChildFile ("origBeforeEdit.tmp").loadFileAsString(), before);
 }
