@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::MemoryBlock randomBlock (juce::Random& random, size_t size)
@@ -10,6 +12,12 @@ juce::MemoryBlock randomBlock (juce::Random& random, size_t size)
     juce::MemoryBlock block (size);
     random.fillBitsRandomly (block.getData(), size);
     return block;
+}
+
+/** Byte equality that also holds for empty blocks (whose data pointer is null). */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 juce::MemoryBlock deflate (const juce::MemoryBlock& content)
@@ -35,7 +43,7 @@ TEST (SxBase64, MatchesJuceTextBothWays)
 
         juce::MemoryBlock decoded;
         EXPECT_TRUE (decodeJuceBase64 (text, decoded));
-        EXPECT_EQ (decoded, block) << size;
+        EXPECT_TRUE (sameBytes (decoded, block)) << size;
     }
 
     const auto big = randomBlock (random, 100003);
@@ -50,7 +58,7 @@ TEST (SxBase64, ReadsMalformedTextAsJuceDoes)
         juce::MemoryBlock ours, juces;
         decodeJuceBase64 (text, ours);
         juces.fromBase64Encoding (text);
-        EXPECT_EQ (ours, juces) << text;
+        EXPECT_TRUE (sameBytes (ours, juces)) << text;
     }
 }
 
