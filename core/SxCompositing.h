@@ -82,28 +82,22 @@ void compositePremultipliedOver (SxImageRgbaBytes& dst, const SxImageRgbaBytes& 
 
 /** compositeOver with the source alpha scaled by opacity (0..1, taken as the low
     byte of (int) (opacity * 255)). */
-void compositeOverWithOpacity (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, float opacity,
-                               const SxBounds* box = nullptr) noexcept;
+void compositeOverWithOpacity (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, float opacity, const SxBounds* box = nullptr) noexcept;
 
 /** Composites src over dst with weight mask * src alpha / 255 (double-precision
     colours, rounded). */
-void compositeOverMasked (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask,
-                          const SxBounds* box = nullptr) noexcept;
+void compositeOverMasked (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask, const SxBounds* box = nullptr) noexcept;
 
 /** As compositeOverMasked with weight (255 - mask) * src alpha / 255. */
-void compositeOverInverseMasked (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask,
-                                 const SxBounds* box = nullptr) noexcept;
+void compositeOverInverseMasked (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask, const SxBounds* box = nullptr) noexcept;
 
 /** As compositeOverMasked with weight trunc (mask * opacity * src alpha / 255); the
     box is clipped to src (SxBounds::clipTo, null meaning all of src). */
-void compositeOverMaskedWithOpacity (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask,
-                                     float opacity, const SxBounds* box = nullptr) noexcept;
+void compositeOverMaskedWithOpacity (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxImageAlphaByte& mask, float opacity, const SxBounds* box = nullptr) noexcept;
 
 /** Composites the colour over dst with alpha trunc (colour alpha / 255 * mask). */
-void fillColourThroughMask (SxImageRgbaBytes& dst, uint32_t colour, const SxImageAlphaByte& mask,
-                            const SxBounds* box = nullptr) noexcept;
+void fillColourThroughMask (SxImageRgbaBytes& dst, uint32_t colour, const SxImageAlphaByte& mask, const SxBounds* box = nullptr) noexcept;
 
 /** Puts image under other: each pixel p of image becomes other's pixel q with p
     (its alpha scaled by opacity) composited over it. */
-void compositeOntoOther (SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float opacity,
-                         const SxBounds* box = nullptr) noexcept;
+void compositeOntoOther (SxImageRgbaBytes& image, const SxImageRgbaBytes& other, float opacity, const SxBounds* box = nullptr) noexcept;

@@ -11,66 +11,66 @@
 
 namespace
 {
-    // The dither's generator: one per thread, seeded from the clock on first use, so
-    // render workers never share (and race on) one state. The numbers are the same
-    // kind the shared system generator gives: uniform, 0 <= r < 1, not repeatable.
-    SxSeededRandom& ditherGenerator()
+// The dither's generator: one per thread, seeded from the clock on first use, so
+// render workers never share (and race on) one state. The numbers are the same
+// kind the shared system generator gives: uniform, 0 <= r < 1, not repeatable.
+SxSeededRandom& ditherGenerator()
+{
+    thread_local SxSeededRandom generator = []
     {
-        thread_local SxSeededRandom generator = []
-        {
-            SxSeededRandom g;
-            g.setSeedRandomly();
-            return g;
-        }();
+        SxSeededRandom g;
+        g.setSeedRandomly();
+        return g;
+    }();
 
-        return generator;
-    }
+    return generator;
+}
 
-    // Finer steps than this only redraw the same pixels (a rim of 500000 pixels'
-    // radius would need it); the floor keeps the walk finite for absurd radii.
-    constexpr double smallestRimStep = 1.0e-5;
+// Finer steps than this only redraw the same pixels (a rim of 500000 pixels'
+// radius would need it); the floor keeps the walk finite for absurd radii.
+constexpr double smallestRimStep = 1.0e-5;
 
-    template <typename DrawPiece>
-    void walkRim (const SxEllipse& e, double step, DrawPiece&& drawPiece)
+template <typename DrawPiece>
+void walkRim (const SxEllipse& e, double step, DrawPiece&& drawPiece)
+{
+    step = std::max (step, smallestRimStep);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+
+    SxStrokePoint previous;
+    e.pointAtAngle (previous, twoPi - step);
+
+    for (double t = 0.0; t < twoPi; t += step)
     {
-        step = std::max (step, smallestRimStep);
-        const double twoPi = juce::MathConstants<double>::twoPi;
-
-        SxStrokePoint previous;
-        e.pointAtAngle (previous, twoPi - step);
-
-        for (double t = 0.0; t < twoPi; t += step)
-        {
-            SxStrokePoint point;
-            e.pointAtAngle (point, t);
-            drawPiece (previous, point);
-            previous = point;
-        }
-    }
-
-    // True when the ellipse's turned bounding rectangle reaches a width x height image;
-    // the rim's pieces never leave that rectangle.
-    bool reachesImage (const SxEllipse& e, int width, int height) noexcept
-    {
-        float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto corner = e.getCornerPoint (i);
-            left = std::min (left, corner.x);
-            right = std::max (right, corner.x);
-            top = std::min (top, corner.y);
-            bottom = std::max (bottom, corner.y);
-        }
-
-        return right >= -1.0f && bottom >= -1.0f && left <= (float) width + 1.0f && top <= (float) height + 1.0f;
-    }
-
-    double rimLength (const SxEllipse& e) noexcept
-    {
-        return std::sqrt ((double) e.radii.x * e.radii.x + (double) e.radii.y * e.radii.y);
+        SxStrokePoint point;
+        e.pointAtAngle (point, t);
+        drawPiece (previous, point);
+        previous = point;
     }
 }
+
+// True when the ellipse's turned bounding rectangle reaches a width x height image;
+// the rim's pieces never leave that rectangle.
+bool reachesImage (const SxEllipse& e, int width, int height) noexcept
+{
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto corner = e.getCornerPoint (i);
+        left = std::min (left, corner.x);
+        right = std::max (right, corner.x);
+        top = std::min (top, corner.y);
+        bottom = std::max (bottom, corner.y);
+    }
+
+    return right >= -1.0f && bottom >= -1.0f && left <= (float) width + 1.0f && top <= (float) height + 1.0f;
+}
+
+double rimLength (const SxEllipse& e) noexcept
+{
+    return std::sqrt ((double) e.radii.x * e.radii.x + (double) e.radii.y * e.radii.y);
+}
+} // namespace
 
 //==============================================================================
 SxEllipse::SxEllipse() noexcept
@@ -196,8 +196,8 @@ void SxEllipse::drawOutlineMask (SxImageAlphaByte& mask, bool erase)
     if (! reachesImage (*this, mask.width, mask.height))
         return;
 
-    walkRim (*this, std::min (30.0 / rimLength (*this), 0.5),
-             [&] (const SxStrokePoint& a, const SxStrokePoint& b) { mask.drawLine (a, b, value); });
+    walkRim (*this, std::min (30.0 / rimLength (*this), 0.5), [&] (const SxStrokePoint& a, const SxStrokePoint& b)
+             { mask.drawLine (a, b, value); });
 }
 
 void SxEllipse::drawOutline (SxImageRgbaBytes& image, bool erase)
@@ -208,8 +208,8 @@ void SxEllipse::drawOutline (SxImageRgbaBytes& image, bool erase)
     if (! reachesImage (*this, image.width, image.height))
         return;
 
-    walkRim (*this, 5.0 / rimLength (*this),
-             [&] (const SxStrokePoint& a, const SxStrokePoint& b) { image.drawLine (a, b, colour); });
+    walkRim (*this, 5.0 / rimLength (*this), [&] (const SxStrokePoint& a, const SxStrokePoint& b)
+             { image.drawLine (a, b, colour); });
 }
 
 void SxEllipse::drawHandles (SxImageRgbaBytes& image, bool erase, int handleRadius, int crossSize, bool drawCentre)

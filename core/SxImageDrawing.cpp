@@ -11,126 +11,123 @@
 
 namespace
 {
-    // Rows and columns (int) top .. (int) bottom and (int) left .. (int) right, limited
-    // to the image (the rule of the unclipped box fills).
-    SxPixelSpan truncatedSpanOf (const SxBounds& box, int width, int height) noexcept
+// Rows and columns (int) top .. (int) bottom and (int) left .. (int) right, limited
+// to the image (the rule of the unclipped box fills).
+SxPixelSpan truncatedSpanOf (const SxBounds& box, int width, int height) noexcept
+{
+    if (std::isnan (box.left) || std::isnan (box.top) || std::isnan (box.right) || std::isnan (box.bottom))
+        return {};
+
+    jassert (box.left >= 0.0f && box.top >= 0.0f && box.right < (float) width && box.bottom < (float) height);
+
+    return { std::max (truncCoordinate (box.left), 0), std::max (truncCoordinate (box.top), 0), std::min (truncCoordinate (box.right), width - 1), std::min (truncCoordinate (box.bottom), height - 1) };
+}
+
+// Midpoint-circle steps: after the four axis points, visit (x, y) for each step with
+// x < y. Stops early once every point of the remaining steps lies further from the
+// centre than the image reaches (it could only produce points outside).
+template <typename Step>
+void walkMidpointCircle (float radius, int64_t reach, Step&& step)
+{
+    int64_t f = truncCoordinate (1.0 - (double) radius);
+    int64_t ddy = truncCoordinate (-2.0 * (double) radius);
+    int64_t x = 0;
+    int64_t y = truncCoordinate (radius);
+
+    while (x < y && x <= reach)
     {
-        if (std::isnan (box.left) || std::isnan (box.top) || std::isnan (box.right) || std::isnan (box.bottom))
-            return {};
-
-        jassert (box.left >= 0.0f && box.top >= 0.0f && box.right < (float) width && box.bottom < (float) height);
-
-        return { std::max (truncCoordinate (box.left), 0), std::max (truncCoordinate (box.top), 0),
-                 std::min (truncCoordinate (box.right), width - 1), std::min (truncCoordinate (box.bottom), height - 1) };
-    }
-
-    // Midpoint-circle steps: after the four axis points, visit (x, y) for each step with
-    // x < y. Stops early once every point of the remaining steps lies further from the
-    // centre than the image reaches (it could only produce points outside).
-    template <typename Step>
-    void walkMidpointCircle (float radius, int64_t reach, Step&& step)
-    {
-        int64_t f = truncCoordinate (1.0 - (double) radius);
-        int64_t ddy = truncCoordinate (-2.0 * (double) radius);
-        int64_t x = 0;
-        int64_t y = truncCoordinate (radius);
-
-        while (x < y && x <= reach)
+        if (f >= 0)
         {
-            if (f >= 0)
-            {
-                --y;
-                ddy += 2;
-                f += ddy;
-            }
-
-            ++x;
-            f += 2 * x + 1;
-            step ((float) x, (float) y);
-        }
-    }
-
-    juce::Colour juceColourOf (uint32_t packed) noexcept
-    {
-        return juce::Colour ((uint8_t) pixelRed (packed), (uint8_t) pixelGreen (packed),
-                             (uint8_t) pixelBlue (packed), (uint8_t) pixelAlpha (packed));
-    }
-
-    // Fills and outlines the box through JUCE's renderer: rounded with a corner size,
-    // the outline centred on the inset rectangle; square otherwise.
-    void drawRectangleWithJuce (juce::Image& target, const SxBounds& box, juce::Colour fill, juce::Colour outline,
-                                float cornerSize, float lineThickness)
-    {
-        double x = box.left, y = box.top;
-        double w = std::trunc ((double) box.right - box.left + 1.0);
-        double h = std::trunc ((double) box.bottom - box.top + 1.0);
-
-        if (! (std::isfinite (x) && std::isfinite (y) && std::isfinite (w) && std::isfinite (h)
-               && std::isfinite (lineThickness) && std::isfinite (cornerSize)))
-            return;
-
-        // The renderer's edge tables overflow on coordinates far beyond the image. Edges,
-        // line and corner sizes are limited to a margin around it: what lies beyond the
-        // margin was outside the image anyway.
-        const double longest = 2.0 * (target.getWidth() + target.getHeight()) + 8.0;
-        const double thickness = juce::jlimit (0.0, longest, (double) lineThickness);
-        const double corner = juce::jlimit (0.0, longest, (double) cornerSize);
-        const double margin = thickness + corner + 2.0;
-
-        auto limitSpan = [margin] (double& start, double& extent, int size)
-        {
-            const double end = juce::jlimit (-margin, size + margin, start + extent);
-            start = juce::jlimit (-margin, size + margin, start);
-            extent = end - start;
-        };
-
-        limitSpan (x, w, target.getWidth());
-        limitSpan (y, h, target.getHeight());
-
-        juce::Graphics g (target);
-        g.setOpacity (1.0f);
-
-        if (cornerSize > 0.0f)
-        {
-            const auto inset = juce::Rectangle<double> (x + thickness / 2.0, y + thickness / 2.0, w - thickness, h - thickness).toFloat();
-            g.setColour (fill);
-            g.fillRoundedRectangle (inset, (float) corner);
-            g.setColour (outline);
-            g.drawRoundedRectangle (inset, (float) corner, (float) thickness);
-        }
-        else
-        {
-            g.setColour (fill);
-            g.fillRect ((float) x, (float) y, (float) w, (float) h);
-            g.setColour (outline);
-            g.drawRect ((float) x, (float) y, (float) w, (float) h, (float) thickness);
-        }
-    }
-
-    // The midpoint walk takes about 0.7 steps per pixel of radius: circles larger than
-    // 2^24 pixels (far beyond any image) are not drawn, so no input can stall it, and
-    // neither are circles whose box misses the image (they have no pixel inside).
-    bool isDrawableCircle (const SxStrokePoint& centre, float radius, int width, int height) noexcept
-    {
-        constexpr float largestRadius = 16777216.0f;
-        const float r = std::abs (radius);
-
-        if (! (r <= largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
-        {
-            jassert (r <= largestRadius); // a circle this size is a caller mistake
-            return false;
+            --y;
+            ddy += 2;
+            f += ddy;
         }
 
-        return centre.x + r >= 0.0f && centre.y + r >= 0.0f && centre.x - r < (float) width + 1.0f
-            && centre.y - r < (float) height + 1.0f;
-    }
-
-    int64_t reachFrom (const SxStrokePoint& centre, int width, int height) noexcept
-    {
-        const int64_t cx = truncCoordinate (centre.x), cy = truncCoordinate (centre.y);
-        return std::max (std::abs (cx) + width, std::abs (cy) + height) + 2;
+        ++x;
+        f += 2 * x + 1;
+        step ((float) x, (float) y);
     }
 }
+
+juce::Colour juceColourOf (uint32_t packed) noexcept
+{
+    return juce::Colour ((uint8_t) pixelRed (packed), (uint8_t) pixelGreen (packed), (uint8_t) pixelBlue (packed), (uint8_t) pixelAlpha (packed));
+}
+
+// Fills and outlines the box through JUCE's renderer: rounded with a corner size,
+// the outline centred on the inset rectangle; square otherwise.
+void drawRectangleWithJuce (juce::Image& target, const SxBounds& box, juce::Colour fill, juce::Colour outline, float cornerSize, float lineThickness)
+{
+    double x = box.left, y = box.top;
+    double w = std::trunc ((double) box.right - box.left + 1.0);
+    double h = std::trunc ((double) box.bottom - box.top + 1.0);
+
+    if (! (std::isfinite (x) && std::isfinite (y) && std::isfinite (w) && std::isfinite (h)
+           && std::isfinite (lineThickness) && std::isfinite (cornerSize)))
+        return;
+
+    // The renderer's edge tables overflow on coordinates far beyond the image. Edges,
+    // line and corner sizes are limited to a margin around it: what lies beyond the
+    // margin was outside the image anyway.
+    const double longest = 2.0 * (target.getWidth() + target.getHeight()) + 8.0;
+    const double thickness = juce::jlimit (0.0, longest, (double) lineThickness);
+    const double corner = juce::jlimit (0.0, longest, (double) cornerSize);
+    const double margin = thickness + corner + 2.0;
+
+    auto limitSpan = [margin] (double& start, double& extent, int size)
+    {
+        const double end = juce::jlimit (-margin, size + margin, start + extent);
+        start = juce::jlimit (-margin, size + margin, start);
+        extent = end - start;
+    };
+
+    limitSpan (x, w, target.getWidth());
+    limitSpan (y, h, target.getHeight());
+
+    juce::Graphics g (target);
+    g.setOpacity (1.0f);
+
+    if (cornerSize > 0.0f)
+    {
+        const auto inset = juce::Rectangle<double> (x + thickness / 2.0, y + thickness / 2.0, w - thickness, h - thickness).toFloat();
+        g.setColour (fill);
+        g.fillRoundedRectangle (inset, (float) corner);
+        g.setColour (outline);
+        g.drawRoundedRectangle (inset, (float) corner, (float) thickness);
+    }
+    else
+    {
+        g.setColour (fill);
+        g.fillRect ((float) x, (float) y, (float) w, (float) h);
+        g.setColour (outline);
+        g.drawRect ((float) x, (float) y, (float) w, (float) h, (float) thickness);
+    }
+}
+
+// The midpoint walk takes about 0.7 steps per pixel of radius: circles larger than
+// 2^24 pixels (far beyond any image) are not drawn, so no input can stall it, and
+// neither are circles whose box misses the image (they have no pixel inside).
+bool isDrawableCircle (const SxStrokePoint& centre, float radius, int width, int height) noexcept
+{
+    constexpr float largestRadius = 16777216.0f;
+    const float r = std::abs (radius);
+
+    if (! (r <= largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
+    {
+        jassert (r <= largestRadius); // a circle this size is a caller mistake
+        return false;
+    }
+
+    return centre.x + r >= 0.0f && centre.y + r >= 0.0f && centre.x - r < (float) width + 1.0f
+           && centre.y - r < (float) height + 1.0f;
+}
+
+int64_t reachFrom (const SxStrokePoint& centre, int width, int height) noexcept
+{
+    const int64_t cx = truncCoordinate (centre.x), cy = truncCoordinate (centre.y);
+    return std::max (std::abs (cx) + width, std::abs (cy) + height) + 2;
+}
+} // namespace
 
 //==============================================================================
 void SxImageRgbaBytes::clear() noexcept
@@ -173,7 +170,8 @@ void SxImageRgbaBytes::fillRect (SxBounds& box, uint32_t colour) noexcept
 void SxImageRgbaBytes::drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint32_t colour) noexcept
 {
     if (! isEmpty())
-        forEachLinePixel (from, to, width, height, [this, colour] (int x, int y) { getLinePointer (y)[x] = colour; });
+        forEachLinePixel (from, to, width, height, [this, colour] (int x, int y)
+                          { getLinePointer (y)[x] = colour; });
 }
 
 void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
@@ -195,7 +193,7 @@ void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint&
     plot (cx + radius, cy);
     plot (cx - radius, cy);
 
-    walkMidpointCircle (radius, reachFrom (centre, image.width, image.height), [&] (float x, float y)
+    auto plotOctants = [&] (float x, float y)
     {
         plot (cx + x, cy + y);
         plot (cx - x, cy + y);
@@ -205,7 +203,9 @@ void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint&
         plot (cx - y, cy + x);
         plot (cx + y, cy - x);
         plot (cx - y, cy - x);
-    });
+    };
+
+    walkMidpointCircle (radius, reachFrom (centre, image.width, image.height), plotOctants);
 }
 
 void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
@@ -227,17 +227,18 @@ void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, ui
     span (cx, cy - radius, cx, cy + radius);
     span (cx - radius, cy, cx + radius, cy);
 
-    walkMidpointCircle (radius, reachFrom (centre, width, height), [&] (float x, float y)
+    auto fillOctants = [&] (float x, float y)
     {
         span (cx - x, cy + y, cx + x, cy + y);
         span (cx - x, cy - y, cx + x, cy - y);
         span (cx - y, cy + x, cx + y, cy + x);
         span (cx - y, cy - x, cx + y, cy - x);
-    });
+    };
+
+    walkMidpointCircle (radius, reachFrom (centre, width, height), fillOctants);
 }
 
-void SxImageRgbaBytes::drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour,
-                                      uint32_t outlineColour, float cornerSize, float lineThickness)
+void SxImageRgbaBytes::drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour, uint32_t outlineColour, float cornerSize, float lineThickness)
 {
     if (image.isEmpty())
         return;
@@ -273,55 +274,55 @@ void SxImageAlphaByte::fillRect (const SxBounds& box, uint8_t value) noexcept
 void SxImageAlphaByte::drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value) noexcept
 {
     if (! isEmpty())
-        forEachLinePixel (from, to, width, height, [this, value] (int x, int y) { getLinePointer (y)[x] = value; });
+        forEachLinePixel (from, to, width, height, [this, value] (int x, int y)
+                          { getLinePointer (y)[x] = value; });
 }
 
 namespace
 {
-    // Clips the segment (x0, y0)-(x1, y1) to the box (Liang-Barsky); false when nothing
-    // of it lies inside.
-    bool clipSegment (double& x0, double& y0, double& x1, double& y1,
-                      double left, double top, double right, double bottom) noexcept
+// Clips the segment (x0, y0)-(x1, y1) to the box (Liang-Barsky); false when nothing
+// of it lies inside.
+bool clipSegment (double& x0, double& y0, double& x1, double& y1, double left, double top, double right, double bottom) noexcept
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+
+    auto edge = [&] (double p, double q)
     {
-        double t0 = 0.0, t1 = 1.0;
-        const double dx = x1 - x0, dy = y1 - y0;
+        if (p == 0.0)
+            return q >= 0.0;
 
-        auto edge = [&] (double p, double q)
+        const double r = q / p;
+
+        if (p < 0.0)
         {
-            if (p == 0.0)
-                return q >= 0.0;
+            if (r > t1)
+                return false;
 
-            const double r = q / p;
+            t0 = std::max (t0, r);
+        }
+        else
+        {
+            if (r < t0)
+                return false;
 
-            if (p < 0.0)
-            {
-                if (r > t1)
-                    return false;
+            t1 = std::min (t1, r);
+        }
 
-                t0 = std::max (t0, r);
-            }
-            else
-            {
-                if (r < t0)
-                    return false;
-
-                t1 = std::min (t1, r);
-            }
-
-            return true;
-        };
-
-        if (! (edge (-dx, x0 - left) && edge (dx, right - x0) && edge (-dy, y0 - top) && edge (dy, bottom - y0)))
-            return false;
-
-        const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-        x1 = x0 + t1 * dx;
-        y1 = y0 + t1 * dy;
-        x0 = nx0;
-        y0 = ny0;
         return true;
-    }
+    };
+
+    if (! (edge (-dx, x0 - left) && edge (dx, right - x0) && edge (-dy, y0 - top) && edge (dy, bottom - y0)))
+        return false;
+
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = nx0;
+    y0 = ny0;
+    return true;
 }
+} // namespace
 
 void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value, float lineWidth) noexcept
 {
@@ -344,7 +345,8 @@ void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokeP
     double fx1 = truncCoordinate (to.x), fy1 = truncCoordinate (to.y);
     const double left = -margin, top = -margin, right = width + margin, bottom = height + margin;
 
-    auto inside = [&] (double x, double y) { return x >= left && x <= right && y >= top && y <= bottom; };
+    auto inside = [&] (double x, double y)
+    { return x >= left && x <= right && y >= top && y <= bottom; };
 
     if (! (inside (fx0, fy0) && inside (fx1, fy1)))
         if (! clipSegment (fx0, fy0, fx1, fy1, left, top, right, bottom))
@@ -405,16 +407,14 @@ void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokeP
     }
 }
 
-void SxImageAlphaByte::drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue,
-                                      uint8_t outlineValue, float cornerSize, float lineThickness)
+void SxImageAlphaByte::drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue, uint8_t outlineValue, float cornerSize, float lineThickness)
 {
     if (mask.isEmpty())
         return;
 
     juce::Image grey;
     mask.toJuceImage (grey);
-    drawRectangleWithJuce (grey, box, juce::Colour (fillValue, fillValue, fillValue, (uint8_t) 255),
-                           juce::Colour (outlineValue, outlineValue, outlineValue, (uint8_t) 255), cornerSize, lineThickness);
+    drawRectangleWithJuce (grey, box, juce::Colour (fillValue, fillValue, fillValue, (uint8_t) 255), juce::Colour (outlineValue, outlineValue, outlineValue, (uint8_t) 255), cornerSize, lineThickness);
 
     for (int y = 0; y < mask.height; ++y)
     {

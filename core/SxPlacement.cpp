@@ -7,16 +7,16 @@
 
 namespace
 {
-    // A number from the set; text that is not a finite number reads as 0, so that
-    // damaged presets cannot carry NaN or infinity into the geometry.
-    double readNumber (const juce::PropertySet& set, const char* key)
-    {
-        const double value = set.getDoubleValue (key, 0.0);
-        return std::isfinite (value) ? value : 0.0;
-    }
-
-    const SxStrokePoint referenceSize = pointAt (1000.0, 1000.0);
+// A number from the set; text that is not a finite number reads as 0, so that
+// damaged presets cannot carry NaN or infinity into the geometry.
+double readNumber (const juce::PropertySet& set, const char* key)
+{
+    const double value = set.getDoubleValue (key, 0.0);
+    return std::isfinite (value) ? value : 0.0;
 }
+
+const SxStrokePoint referenceSize = pointAt (1000.0, 1000.0);
+} // namespace
 
 //==============================================================================
 SxPlacement::SxPlacement (const SxStrokePoint& centre, const SxStrokePoint& newSize, double newOrientation) noexcept
@@ -50,8 +50,7 @@ void SxPlacement::followTransform (SxTransform newParent, SxTransform oldParent)
     updateCorners();
 }
 
-void SxPlacement::saveToPropertySet (juce::PropertySet& set, const juce::String& key,
-                                     const SxStrokePoint& imageSize, int mode) const
+void SxPlacement::saveToPropertySet (juce::PropertySet& set, const juce::String& key, const SxStrokePoint& imageSize, int mode) const
 {
     SxTransform stored (center, orientation, size);
 
@@ -70,8 +69,7 @@ void SxPlacement::saveToPropertySet (juce::PropertySet& set, const juce::String&
     setPropertySetValue (set, key, nested);
 }
 
-void SxPlacement::loadFromPropertySet (const juce::PropertySet& set, const juce::String& key,
-                                       const SxStrokePoint& imageSize, int mode)
+void SxPlacement::loadFromPropertySet (const juce::PropertySet& set, const juce::String& key, const SxStrokePoint& imageSize, int mode)
 {
     const auto nested = getPropertySetValue (set, key);
 
@@ -140,8 +138,7 @@ SxQuadTransform::SxQuadTransform() noexcept
     sourceSize = pointAt (1.0, 1.0);
 }
 
-SxQuadTransform::SxQuadTransform (const SxStrokePoint& topLeft, const SxStrokePoint& bottomLeft,
-                                  const SxStrokePoint& topRight, const SxStrokePoint& bottomRight) noexcept
+SxQuadTransform::SxQuadTransform (const SxStrokePoint& topLeft, const SxStrokePoint& bottomLeft, const SxStrokePoint& topRight, const SxStrokePoint& bottomRight) noexcept
 {
     corners[0] = topLeft;
     corners[1] = bottomLeft;
@@ -198,5 +195,5 @@ void SxQuadTransform::mapFromSource (float& x, float& y) const noexcept
 bool SxQuadTransform::containsPoint (const SxStrokePoint& point) const noexcept
 {
     return corners[0].x <= point.x && point.x <= corners[2].x
-        && corners[0].y <= point.y && point.y <= corners[3].y;
+           && corners[0].y <= point.y && point.y <= corners[3].y;
 }

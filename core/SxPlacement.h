@@ -2,7 +2,11 @@
 
 #include "core/SxTransform.h"
 
-namespace juce { class PropertySet; class String; }
+namespace juce
+{
+class PropertySet;
+class String;
+} // namespace juce
 
 //==============================================================================
 /**
@@ -39,15 +43,13 @@ public:
     /** Stores centre, size, orientation, selection and the image size as a nested set
         (plist XML) under key. With mode 1, centre and size are stored relative to a
         1000 x 1000 image; otherwise in pixels of imageSize. Thread of the set's owner. */
-    virtual void saveToPropertySet (juce::PropertySet& set, const juce::String& key,
-                                    const SxStrokePoint& imageSize, int mode) const;
+    virtual void saveToPropertySet (juce::PropertySet& set, const juce::String& key, const SxStrokePoint& imageSize, int mode) const;
 
     /** Restores a placement stored by saveToPropertySet onto an image of imageSize
         (mode 1: from the 1000 x 1000 reference; otherwise fitted and centred from the
         stored image size), then updateCorners. A missing or unreadable entry reads as
         all zeros; a stored value that is not a finite number reads as 0. */
-    virtual void loadFromPropertySet (const juce::PropertySet& set, const juce::String& key,
-                                      const SxStrokePoint& imageSize, int mode);
+    virtual void loadFromPropertySet (const juce::PropertySet& set, const juce::String& key, const SxStrokePoint& imageSize, int mode);
 
     bool isSelected = false;
 };
@@ -68,8 +70,7 @@ public:
     SxQuadTransform() noexcept;
 
     /** The four corners, sourceSize (1, 1), mapping set up. */
-    SxQuadTransform (const SxStrokePoint& topLeft, const SxStrokePoint& bottomLeft,
-                     const SxStrokePoint& topRight, const SxStrokePoint& bottomRight) noexcept;
+    SxQuadTransform (const SxStrokePoint& topLeft, const SxStrokePoint& bottomLeft, const SxStrokePoint& topRight, const SxStrokePoint& bottomRight) noexcept;
 
     virtual ~SxQuadTransform() = default;
     SxQuadTransform (const SxQuadTransform&) = default;

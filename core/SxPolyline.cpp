@@ -10,18 +10,18 @@
 
 namespace
 {
-    void copyExtraFields (SxStrokePoint& to, const SxStrokePoint& from) noexcept
-    {
-        to.pressure = from.pressure;
-        to.orientation = from.orientation;
-        to.tiltX = from.tiltX;
-        to.tiltY = from.tiltY;
-    }
-
-    // Longest run of points one stretch of resamplePolyline or one segment of
-    // subdividePolyline yields (their counters are 16 bits wide).
-    constexpr int maxPointsPerStretch = 32767;
+void copyExtraFields (SxStrokePoint& to, const SxStrokePoint& from) noexcept
+{
+    to.pressure = from.pressure;
+    to.orientation = from.orientation;
+    to.tiltX = from.tiltX;
+    to.tiltY = from.tiltY;
 }
+
+// Longest run of points one stretch of resamplePolyline or one segment of
+// subdividePolyline yields (their counters are 16 bits wide).
+constexpr int maxPointsPerStretch = 32767;
+} // namespace
 
 void translatePoints (SxPointList& points, float dx, float dy)
 {
@@ -167,7 +167,7 @@ void subdividePolyline (const SxPointList& source, SxPointList& out, int count)
         for (int j = 1; j <= count; ++j)
         {
             out.push_back (pointAt (a.x + (b.x - a.x) * (float) j / (float) count,
-                                     a.y + (b.y - a.y) * (float) j / (float) count));
+                                    a.y + (b.y - a.y) * (float) j / (float) count));
         }
     }
 }
@@ -190,8 +190,10 @@ int removeSharpTurns (SxPointList& points)
     // points[c] below w and points[r + c - w] from w on. At the top of each step the
     // examined point (current index i) is points[r], and i == w.
     size_t w = 1, r = 1;
-    auto count = [&] { return w + (total - r); };
-    auto at = [&] (size_t c) -> SxStrokePoint& { return c < w ? points[c] : points[r + (c - w)]; };
+    auto count = [&]
+    { return w + (total - r); };
+    auto at = [&] (size_t c) -> SxStrokePoint&
+    { return c < w ? points[c] : points[r + (c - w)]; };
 
     size_t i = 1;
 
@@ -256,61 +258,61 @@ void drawPolylineMask (const SxPointList& points, SxImageAlphaByte& mask)
 //==============================================================================
 namespace
 {
-    struct PolygonEdge
+struct PolygonEdge
+{
+    int64_t x, yTop, yEnd, dx, dy;
+    int64_t err = 0;
+    int64_t stepX = 0, stepErr = 0; // dx / dy and 2 * (dx % dy)
+
+    void prepare() noexcept
     {
-        int64_t x, yTop, yEnd, dx, dy;
-        int64_t err = 0;
-        int64_t stepX = 0, stepErr = 0; // dx / dy and 2 * (dx % dy)
+        stepX = dx / dy;
+        stepErr = 2 * (dx % dy);
+    }
 
-        void prepare() noexcept
+    // One row down: the integer walk of x = xTop + dx * k / dy, to the nearest
+    // whole number with exact halves toward xTop.
+    void advance() noexcept
+    {
+        x += stepX;
+        err += stepErr;
+
+        if (err > dy)
         {
-            stepX = dx / dy;
-            stepErr = 2 * (dx % dy);
+            ++x;
+            err -= 2 * dy;
+        }
+        else if (err < -dy)
+        {
+            --x;
+            err += 2 * dy;
+        }
+    }
+
+    // The state advance() reaches after k rows, computed directly (for edges that
+    // begin above the mask, whose hidden rows are skipped).
+    void skipRows (int64_t k) noexcept
+    {
+        const int64_t n = k * stepErr; // 2 * k * (dx % dy)
+        const int64_t d = 2 * dy;
+        int64_t adjust = 0;
+
+        if (dx >= 0)
+        {
+            const int64_t a = n - dy; // err stays in (-dy, dy]
+            adjust = a > 0 ? (a + d - 1) / d : 0;
+        }
+        else
+        {
+            const int64_t b = n + dy; // err stays in [-dy, dy)
+            adjust = b >= 0 ? 0 : -((-b + d - 1) / d);
         }
 
-        // One row down: the integer walk of x = xTop + dx * k / dy, to the nearest
-        // whole number with exact halves toward xTop.
-        void advance() noexcept
-        {
-            x += stepX;
-            err += stepErr;
-
-            if (err > dy)
-            {
-                ++x;
-                err -= 2 * dy;
-            }
-            else if (err < -dy)
-            {
-                --x;
-                err += 2 * dy;
-            }
-        }
-
-        // The state advance() reaches after k rows, computed directly (for edges that
-        // begin above the mask, whose hidden rows are skipped).
-        void skipRows (int64_t k) noexcept
-        {
-            const int64_t n = k * stepErr; // 2 * k * (dx % dy)
-            const int64_t d = 2 * dy;
-            int64_t adjust = 0;
-
-            if (dx >= 0)
-            {
-                const int64_t a = n - dy; // err stays in (-dy, dy]
-                adjust = a > 0 ? (a + d - 1) / d : 0;
-            }
-            else
-            {
-                const int64_t b = n + dy; // err stays in [-dy, dy)
-                adjust = b >= 0 ? 0 : -((-b + d - 1) / d);
-            }
-
-            x += k * stepX + adjust;
-            err = n - d * adjust;
-        }
-    };
-}
+        x += k * stepX + adjust;
+        err = n - d * adjust;
+    }
+};
+} // namespace
 
 void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
 {
@@ -374,7 +376,8 @@ void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
         }
     }
 
-    std::stable_sort (edges.begin(), edges.end(), [] (const PolygonEdge& a, const PolygonEdge& b) { return a.yTop < b.yTop; });
+    std::stable_sort (edges.begin(), edges.end(), [] (const PolygonEdge& a, const PolygonEdge& b)
+                      { return a.yTop < b.yTop; });
 
     std::vector<PolygonEdge> active;
     active.reserve (edges.size());

@@ -103,9 +103,7 @@ void forEachLinePixel (int x0, int y0, int x1, int y1, int width, int height, Se
 template <typename SetPixel>
 void forEachLinePixel (const SxStrokePoint& from, const SxStrokePoint& to, int width, int height, SetPixel&& setPixel)
 {
-    forEachLinePixel (truncCoordinate (from.x), truncCoordinate (from.y),
-                      truncCoordinate (to.x), truncCoordinate (to.y),
-                      width, height, std::forward<SetPixel> (setPixel));
+    forEachLinePixel (truncCoordinate (from.x), truncCoordinate (from.y), truncCoordinate (to.x), truncCoordinate (to.y), width, height, std::forward<SetPixel> (setPixel));
 }
 
 /** The integer box of points (corners of a turned shape): the first point seeds the

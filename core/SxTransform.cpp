@@ -10,20 +10,19 @@
 
 namespace
 {
-    SxStrokePoint midpoint (const SxStrokePoint& a, const SxStrokePoint& b) noexcept
-    {
-        return pointAt (((double) a.x + b.x) / 2.0, ((double) a.y + b.y) / 2.0);
-    }
-
-    SxClipPolygon clipPolygonOf (const SxTransform& t)
-    {
-        const auto& c = t.corners;
-        SxClipPolygon polygon;
-        polygon.addContour ({ { c[0].x, c[0].y }, { c[1].x, c[1].y }, { c[3].x, c[3].y },
-                              { c[2].x, c[2].y }, { c[0].x, c[0].y } });
-        return polygon;
-    }
+SxStrokePoint midpoint (const SxStrokePoint& a, const SxStrokePoint& b) noexcept
+{
+    return pointAt (((double) a.x + b.x) / 2.0, ((double) a.y + b.y) / 2.0);
 }
+
+SxClipPolygon clipPolygonOf (const SxTransform& t)
+{
+    const auto& c = t.corners;
+    SxClipPolygon polygon;
+    polygon.addContour ({ { c[0].x, c[0].y }, { c[1].x, c[1].y }, { c[3].x, c[3].y }, { c[2].x, c[2].y }, { c[0].x, c[0].y } });
+    return polygon;
+}
+} // namespace
 
 //==============================================================================
 SxTransform::SxTransform() noexcept
@@ -214,20 +213,28 @@ SxStrokePoint SxTransform::getHandlePoint (int index) const noexcept
 {
     switch (index)
     {
-        case 0: case 1: case 2: case 3: return corners[index];
-        case 4: return midpoint (corners[0], corners[2]);
-        case 5: return midpoint (corners[1], corners[3]);
-        case 6: return midpoint (corners[0], corners[1]);
-        case 7: return midpoint (corners[2], corners[3]);
-        default: break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return corners[index];
+        case 4:
+            return midpoint (corners[0], corners[2]);
+        case 5:
+            return midpoint (corners[1], corners[3]);
+        case 6:
+            return midpoint (corners[0], corners[1]);
+        case 7:
+            return midpoint (corners[2], corners[3]);
+        default:
+            break;
     }
 
     jassertfalse; // handles are 0..7
     return center;
 }
 
-void SxTransform::dragHandle (int handle, const SxStrokePoint& point, bool keepAspect, bool keepCentre,
-                              const SxStrokePoint& minimum) noexcept
+void SxTransform::dragHandle (int handle, const SxStrokePoint& point, bool keepAspect, bool keepCentre, const SxStrokePoint& minimum) noexcept
 {
     if (handle < 0 || handle > 7)
         return;
@@ -281,7 +288,7 @@ void SxTransform::dragHandle (int handle, const SxStrokePoint& point, bool keepA
     // or with keepAspect the rectangle grows on both sides about its centre.
     static constexpr int oppositeEdge[] = { 5, 4, 7, 6 };
     const auto [lx, ly] = frameOffset (getHandlePoint (oppositeEdge[handle - 4]));
-    const bool across = handle == 4 || handle == 5;        // top or bottom: the height
+    const bool across = handle == 4 || handle == 5; // top or bottom: the height
     const bool towardNegative = handle == 4 || handle == 6; // top or left
     const double reach = across ? ly : lx;
     const double oldValue = across ? oldH : oldW;

@@ -118,8 +118,7 @@ public:
         keepCentre); keepAspect keeps width / height. Edges: the opposite edge stays, or
         with keepAspect the rectangle grows on both sides. Does not call updateCorners;
         other handle values change nothing. */
-    void dragHandle (int handle, const SxStrokePoint& point, bool keepAspect, bool keepCentre,
-                     const SxStrokePoint& minimum) noexcept;
+    void dragHandle (int handle, const SxStrokePoint& point, bool keepAspect, bool keepCentre, const SxStrokePoint& minimum) noexcept;
 
     /** Moves this rectangle from the source placement into the target placement (its
         corners keep their unit-square positions), then updateCorners. */
@@ -140,26 +139,22 @@ public:
 
     /** Composites src, stretched over the rectangle, onto dst (blendPixelOver), its
         alpha scaled by the coverage and by opacity. */
-    void paintImage (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxBounds* clip,
-                     bool antialias, bool bilinear, float opacity);
+    void paintImage (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const SxBounds* clip, bool antialias, bool bilinear, float opacity);
 
     /** Composites src as placed by sourcePlacement onto dst, only where this rectangle
         covers (nearest sampling). sourcePlacement's mapping terms are used as they are. */
-    void paintImageThrough (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, SxTransform sourcePlacement,
-                            const SxBounds* clip, bool antialias);
+    void paintImageThrough (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, SxTransform sourcePlacement, const SxBounds* clip, bool antialias);
 
     /** Adds the mask src, stretched over the rectangle, to dst as a union:
         d + (255 - d) * s / 255. */
-    void paintMask (SxImageAlphaByte& dst, const SxImageAlphaByte& src, const SxBounds* clip,
-                    bool antialias, bool bilinear, float opacity);
+    void paintMask (SxImageAlphaByte& dst, const SxImageAlphaByte& src, const SxBounds* clip, bool antialias, bool bilinear, float opacity);
 
     /** Adds the rectangle's own coverage to dst as a union. */
     void paintCoverage (SxImageAlphaByte& dst, const SxBounds* clip, bool antialias);
 
     /** Composites colour onto dst with the mask src (stretched over the rectangle) as
         its alpha. */
-    void paintMaskTinted (SxImageRgbaBytes& dst, const SxImageAlphaByte& src, uint32_t colour,
-                          const SxBounds* clip, bool antialias, bool bilinear, float opacity);
+    void paintMaskTinted (SxImageRgbaBytes& dst, const SxImageAlphaByte& src, uint32_t colour, const SxBounds* clip, bool antialias, bool bilinear, float opacity);
 
     /** Overwrites the box with a frame band along the inside of the rectangle's edges
         (0.08 * amount of the longer side wide, with a one-pixel soft inner edge); the

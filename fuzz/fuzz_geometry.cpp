@@ -15,25 +15,25 @@
 
 namespace
 {
-    struct Reader
+struct Reader
+{
+    const uint8_t* data;
+    size_t size, pos = 0;
+
+    float next()
     {
-        const uint8_t* data;
-        size_t size, pos = 0;
+        float v = 0.0f;
 
-        float next()
-        {
-            float v = 0.0f;
+        if (pos + 4 <= size)
+            std::memcpy (&v, data + pos, 4);
 
-            if (pos + 4 <= size)
-                std::memcpy (&v, data + pos, 4);
+        pos += 4;
+        return v;
+    }
 
-            pos += 4;
-            return v;
-        }
-
-        bool more() const { return pos + 8 <= size; }
-    };
-}
+    bool more() const { return pos + 8 <= size; }
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // Radii are held to a few thousand pixels here: larger rims only take longer to walk
     // (their bounds are unit-tested), and the fuzzer's time is better spent elsewhere.
-    auto limitRadius = [] (float r) { return std::abs (r) <= 4096.0f || std::isnan (r) ? r : std::copysign (4096.0f, r); };
+    auto limitRadius = [] (float r)
+    { return std::abs (r) <= 4096.0f || std::isnan (r) ? r : std::copysign (4096.0f, r); };
     SxEllipse ellipse;
     ellipse.center = points[0];
     ellipse.radii = pointAt (limitRadius (points[1 % points.size()].x), limitRadius (points[1 % points.size()].y));

@@ -8,31 +8,31 @@
 
 namespace
 {
-    SxImageRgbaBytes solid (int w, int h, uint32_t pixel)
-    {
-        SxImageRgbaBytes image (w, h);
-        image.fill (pixel);
-        return image;
-    }
-
-    SxImageAlphaByte solidMask (int w, int h, uint8_t value)
-    {
-        SxImageAlphaByte mask (w, h);
-        std::fill (mask.pixels, mask.pixels + w * h, value);
-        return mask;
-    }
-
-    bool sameAsOutside (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxBounds& box)
-    {
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                if (! (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom)
-                    && a.getPixel (x, y) != b.getPixel (x, y))
-                    return false;
-
-        return true;
-    }
+SxImageRgbaBytes solid (int w, int h, uint32_t pixel)
+{
+    SxImageRgbaBytes image (w, h);
+    image.fill (pixel);
+    return image;
 }
+
+SxImageAlphaByte solidMask (int w, int h, uint8_t value)
+{
+    SxImageAlphaByte mask (w, h);
+    std::fill (mask.pixels, mask.pixels + w * h, value);
+    return mask;
+}
+
+bool sameAsOutside (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b, const SxBounds& box)
+{
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (! (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom)
+                && a.getPixel (x, y) != b.getPixel (x, y))
+                return false;
+
+    return true;
+}
+} // namespace
 
 TEST (SxCompositing, Div255RoundsToNearest)
 {
@@ -282,7 +282,7 @@ TEST (SxCompositing, ChannelAndFormatOperations)
 TEST (SxCompositing, DirectionAt)
 {
     auto image = solid (2, 2, makePixel (0, 255, 0, 0)); // vector (255, 0)
-    image.setPixel (makePixel (0, 0, 255, 0), 1, 0);     // vector (0, 255)
+    image.setPixel (makePixel (0, 0, 255, 0), 1, 0); // vector (0, 255)
 
     EXPECT_FLOAT_EQ (image.directionAt (0.5f, 0.5f), 0.0f);
     EXPECT_FLOAT_EQ (image.directionAt (1.9f, 0.0f), juce::MathConstants<float>::halfPi);

@@ -11,26 +11,30 @@
 
 namespace
 {
-    constexpr auto* pt = &pointAt;
+constexpr auto* pt = &pointAt;
 
-    using PixelSet = std::set<std::pair<int, int>>;
+using PixelSet = std::set<std::pair<int, int>>;
 
-    // The non-zero pixels of an image or mask.
-    template <typename Image>
-    PixelSet nonZero (const Image& image)
-    {
-        PixelSet result;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (image.getPixel (x, y) != 0)
-                    result.insert ({ x, y });
-        return result;
-    }
+// The non-zero pixels of an image or mask.
+template <typename Image>
+PixelSet nonZero (const Image& image)
+{
+    PixelSet result;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.getPixel (x, y) != 0)
+                result.insert ({ x, y });
+    return result;
 }
+} // namespace
 
 TEST (SxDrawing, OnePixelLines)
 {
-    struct Case { SxStrokePoint from, to; PixelSet expected; };
+    struct Case
+    {
+        SxStrokePoint from, to;
+        PixelSet expected;
+    };
     const Case cases[] = {
         { pt (0, 0), pt (3, 1), { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 1 } } },
         { pt (-5, 2), pt (5, 2), { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 2 }, { 5, 2 } } },
@@ -109,8 +113,7 @@ TEST (SxDrawing, Circles)
 
     SxImageRgbaBytes ring (9, 9);
     SxImageRgbaBytes::drawCircle (ring, pt (4, 4), 3.0f, 0xffffffffu);
-    const PixelSet expected { { 4, 7 }, { 4, 1 }, { 7, 4 }, { 1, 4 }, { 5, 7 }, { 3, 7 }, { 5, 1 }, { 3, 1 },
-                              { 7, 5 }, { 1, 5 }, { 7, 3 }, { 1, 3 }, { 6, 6 }, { 2, 6 }, { 6, 2 }, { 2, 2 } };
+    const PixelSet expected { { 4, 7 }, { 4, 1 }, { 7, 4 }, { 1, 4 }, { 5, 7 }, { 3, 7 }, { 5, 1 }, { 3, 1 }, { 7, 5 }, { 1, 5 }, { 7, 3 }, { 1, 3 }, { 6, 6 }, { 2, 6 }, { 6, 2 }, { 2, 2 } };
     EXPECT_EQ (nonZero (ring), expected);
 
     // A circle across the border changes only pixels inside.
@@ -158,7 +161,7 @@ TEST (SxDrawing, ThickLines)
     EXPECT_EQ (wide.getPixel (30, 10), 0);
 
     plotLinePixel (wide, 1, 0, 0, 255); // intensity 255 writes nothing
-    plotLinePixel (wide, 1, -1, 0, 0);  // outside: nothing
+    plotLinePixel (wide, 1, -1, 0, 0); // outside: nothing
     EXPECT_EQ (wide.getPixel (0, 0), 0);
     plotLinePixel (wide, 1, 0, 0, 254);
     EXPECT_EQ (wide.getPixel (0, 0), 1);

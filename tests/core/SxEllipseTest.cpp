@@ -10,19 +10,19 @@
 
 namespace
 {
-    constexpr auto* pt = &pointAt;
+constexpr auto* pt = &pointAt;
 
-    SxEllipse makeEllipse (float cx, float cy, float rx, float ry, double angle = 0.0, double inner = 0.0)
-    {
-        SxEllipse e;
-        e.center = pt (cx, cy);
-        e.radii = pt (rx, ry);
-        e.angle = angle;
-        e.inner = inner;
-        e.updateCachedTerms();
-        return e;
-    }
+SxEllipse makeEllipse (float cx, float cy, float rx, float ry, double angle = 0.0, double inner = 0.0)
+{
+    SxEllipse e;
+    e.center = pt (cx, cy);
+    e.radii = pt (rx, ry);
+    e.angle = angle;
+    e.inner = inner;
+    e.updateCachedTerms();
+    return e;
 }
+} // namespace
 
 TEST (SxEllipse, MappingAndHandles)
 {
@@ -100,13 +100,16 @@ TEST (SxEllipse, MasksRenderOnSeveralThreadsAtOnce)
     for (int i = 0; i < 4; ++i)
         masks.push_back (std::make_unique<SxImageAlphaByte> (200, 200));
 
-    for (int i = 0; i < 4; ++i)
-        workers.emplace_back ([&masks, i]
-        {
-            auto e = makeEllipse (100, 100, 80, 50, 0.5, 0.1);
-            for (int pass = 0; pass < 5; ++pass)
-                renderEllipseMask (e, *masks[(size_t) i], true, false);
-        });
+    auto render = [&masks] (size_t i)
+    {
+        auto e = makeEllipse (100, 100, 80, 50, 0.5, 0.1);
+
+        for (int pass = 0; pass < 5; ++pass)
+            renderEllipseMask (e, *masks[i], true, false);
+    };
+
+    for (size_t i = 0; i < 4; ++i)
+        workers.emplace_back (render, i);
 
     for (auto& w : workers)
         w.join();
@@ -133,7 +136,7 @@ TEST (SxEllipse, OutlinesHandlesAndPainting)
     SxImageRgbaBytes handles (100, 100);
     e.drawHandles (handles, false, 2, 4, true);
     EXPECT_EQ (handles.getPixel (50, 50), 0xffffffffu);
-    EXPECT_EQ (handles.getPixel (54, 50), 0xffffffffu);     // the cross reaches beyond the discs
+    EXPECT_EQ (handles.getPixel (54, 50), 0xffffffffu); // the cross reaches beyond the discs
     EXPECT_EQ (handles.getPixel (50 + 2, 50 + 2), 0x000000ffu); // the black ring
     EXPECT_EQ (handles.getPixel (80, 50), 0xffffffffu);
 

@@ -8,26 +8,26 @@
 
 namespace
 {
-    constexpr auto* pt = &pointAt;
+constexpr auto* pt = &pointAt;
 
-    void expectPoint (const SxStrokePoint& p, float x, float y, float tolerance = 1.0e-3f)
-    {
-        EXPECT_NEAR (p.x, x, tolerance);
-        EXPECT_NEAR (p.y, y, tolerance);
-    }
-
-    SxPropertySet storedPlacement (const char* keyValues)
-    {
-        SxPropertySet nested;
-        const auto pairs = juce::StringArray::fromTokens (keyValues, " ", "");
-        for (int i = 0; i + 1 < pairs.size(); i += 2)
-            nested.setValue (pairs[i], pairs[i + 1]);
-
-        SxPropertySet set;
-        setPropertySetValue (set, "placement", nested);
-        return set;
-    }
+void expectPoint (const SxStrokePoint& p, float x, float y, float tolerance = 1.0e-3f)
+{
+    EXPECT_NEAR (p.x, x, tolerance);
+    EXPECT_NEAR (p.y, y, tolerance);
 }
+
+SxPropertySet storedPlacement (const char* keyValues)
+{
+    SxPropertySet nested;
+    const auto pairs = juce::StringArray::fromTokens (keyValues, " ", "");
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        nested.setValue (pairs[i], pairs[i + 1]);
+
+    SxPropertySet set;
+    setPropertySetValue (set, "placement", nested);
+    return set;
+}
+} // namespace
 
 TEST (SxPlacement, StoresRelativeToTheReferenceImage)
 {
@@ -51,8 +51,7 @@ TEST (SxPlacement, StoresRelativeToTheReferenceImage)
     expectPoint (loaded.size, 400, 200);
     EXPECT_TRUE (loaded.isSelected);
     EXPECT_EQ (loaded.orientation, (double) 0.25f); // stored as a float
-    expectPoint (loaded.corners[0], 1000 - 200 * std::cos (0.25f) - 100 * std::sin (0.25f),
-                 500 + 200 * std::sin (0.25f) - 100 * std::cos (0.25f), 1.0e-2f);
+    expectPoint (loaded.corners[0], 1000 - 200 * std::cos (0.25f) - 100 * std::sin (0.25f), 500 + 200 * std::sin (0.25f) - 100 * std::cos (0.25f), 1.0e-2f);
 }
 
 TEST (SxPlacement, LoadsByFitAndCentreOrAsZeros)

@@ -8,34 +8,34 @@
 
 namespace
 {
-    SxStrokePoint pt (float x, float y, float pressure = 1.0f)
-    {
-        SxStrokePoint p;
-        p.x = x;
-        p.y = y;
-        p.pressure = pressure;
-        return p;
-    }
-
-    std::vector<std::pair<float, float>> xy (const SxPointList& points)
-    {
-        std::vector<std::pair<float, float>> result;
-        for (const auto& p : points)
-            result.emplace_back (p.x, p.y);
-        return result;
-    }
-
-    using XY = std::vector<std::pair<float, float>>;
-
-    std::string rowsOf (const SxImageAlphaByte& mask)
-    {
-        std::string text;
-        for (int y = 0; y < mask.height; ++y, text += '\n')
-            for (int x = 0; x < mask.width; ++x)
-                text += mask.getPixel (x, y) != 0 ? '#' : '.';
-        return text;
-    }
+SxStrokePoint pt (float x, float y, float pressure = 1.0f)
+{
+    SxStrokePoint p;
+    p.x = x;
+    p.y = y;
+    p.pressure = pressure;
+    return p;
 }
+
+std::vector<std::pair<float, float>> xy (const SxPointList& points)
+{
+    std::vector<std::pair<float, float>> result;
+    for (const auto& p : points)
+        result.emplace_back (p.x, p.y);
+    return result;
+}
+
+using XY = std::vector<std::pair<float, float>>;
+
+std::string rowsOf (const SxImageAlphaByte& mask)
+{
+    std::string text;
+    for (int y = 0; y < mask.height; ++y, text += '\n')
+        for (int x = 0; x < mask.width; ++x)
+            text += mask.getPixel (x, y) != 0 ? '#' : '.';
+    return text;
+}
+} // namespace
 
 TEST (SxPolyline, ThinResampleSubdivide)
 {

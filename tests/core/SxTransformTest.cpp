@@ -1,8 +1,8 @@
 #include "ImageTestSupport.h"
 
 #include "core/SxCompositing.h"
-#include "core/SxTransform.h"
 #include "core/SxRaster.h"
+#include "core/SxTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +10,29 @@
 
 namespace
 {
-    constexpr auto* pt = &pointAt;
+constexpr auto* pt = &pointAt;
 
-    SxTransform placed (float cx, float cy, float w, float h, double angle = 0.0)
-    {
-        SxTransform t (pt (cx, cy), angle, pt (w, h));
-        t.updateCorners();
-        return t;
-    }
-
-    void expectPoint (const SxStrokePoint& p, float x, float y, float tolerance = 1.0e-4f)
-    {
-        EXPECT_NEAR (p.x, x, tolerance);
-        EXPECT_NEAR (p.y, y, tolerance);
-    }
-
-    int countAbove (const SxImageAlphaByte& mask, int threshold)
-    {
-        int n = 0;
-        for (int i = 0; i < mask.width * mask.height; ++i)
-            n += mask.pixels[i] > threshold ? 1 : 0;
-        return n;
-    }
+SxTransform placed (float cx, float cy, float w, float h, double angle = 0.0)
+{
+    SxTransform t (pt (cx, cy), angle, pt (w, h));
+    t.updateCorners();
+    return t;
 }
+
+void expectPoint (const SxStrokePoint& p, float x, float y, float tolerance = 1.0e-4f)
+{
+    EXPECT_NEAR (p.x, x, tolerance);
+    EXPECT_NEAR (p.y, y, tolerance);
+}
+
+int countAbove (const SxImageAlphaByte& mask, int threshold)
+{
+    int n = 0;
+    for (int i = 0; i < mask.width * mask.height; ++i)
+        n += mask.pixels[i] > threshold ? 1 : 0;
+    return n;
+}
+} // namespace
 
 TEST (SxTransform, CornersAndMapping)
 {
@@ -93,9 +93,9 @@ TEST (SxTransform, BoundingBoxAndCoverage)
 TEST (SxTransform, BoxAndRectangleTests)
 {
     const auto t = placed (50, 50, 40, 40); // 30..70
-    EXPECT_TRUE (t.intersectsBounds ({ 40, 40, 60, 60 }));  // box inside
-    EXPECT_TRUE (t.intersectsBounds ({ 0, 0, 100, 100 }));  // rectangle inside
-    EXPECT_TRUE (t.intersectsBounds ({ 60, 60, 90, 90 }));  // one corner inside
+    EXPECT_TRUE (t.intersectsBounds ({ 40, 40, 60, 60 })); // box inside
+    EXPECT_TRUE (t.intersectsBounds ({ 0, 0, 100, 100 })); // rectangle inside
+    EXPECT_TRUE (t.intersectsBounds ({ 60, 60, 90, 90 })); // one corner inside
     EXPECT_TRUE (placed (50, 50, 40, 40, 0.78).intersectsBounds ({ 40, 10, 60, 100 })); // edges cross only
     EXPECT_FALSE (t.intersectsBounds ({ 80, 80, 90, 90 }));
     EXPECT_FALSE (t.intersectsBounds (SxBounds::empty()));
@@ -261,7 +261,7 @@ TEST (SxTransformPainting, BorderMask)
     EXPECT_EQ (mask.getPixel (19, 35), 0);
     EXPECT_EQ (mask.getPixel (60, 35), 0);
     EXPECT_EQ (mask.getPixel (60, 17), 255);
-    EXPECT_EQ (mask.getPixel (8, 35), 0);   // inside the box, outside the rectangle
+    EXPECT_EQ (mask.getPixel (8, 35), 0); // inside the box, outside the rectangle
     EXPECT_EQ (mask.getPixel (120, 35), 77); // outside the box
 
     frame.paintBorderMask (mask, 0.05f, nullptr);
@@ -279,8 +279,7 @@ TEST (SxTransformPainting, ClipBoxesAndDegenerateRectanglesStayInside)
     const SxBounds beyond { 100, 100, 200, 200 };
     const SxBounds negative { -50, -50, -10, -10 };
 
-    for (auto t : { placed (8, 8, 10, 10), placed (8, 8, 0, 0), placed (NAN, 8, 10, 10), placed (8, 8, 1.0e30f, 5),
-                    placed (-1.0e9f, 1.0e9f, 3, 3) })
+    for (auto t : { placed (8, 8, 10, 10), placed (8, 8, 0, 0), placed (NAN, 8, 10, 10), placed (8, 8, 1.0e30f, 5), placed (-1.0e9f, 1.0e9f, 3, 3) })
     {
         for (const auto* clip : { (const SxBounds*) nullptr, &beyond, &negative })
         {
