@@ -4,6 +4,7 @@
 #include "core/SxImageRgbaBytes.h"
 #include "core/SxProductFolder.h"
 #include "core/SxPropertySet.h"
+#include "tests/core/TempFolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +63,13 @@ SxPropertySet setWithBlock (const Bytes& content, size_t keepCompressedBytes = S
 }
 
 /** Points the product folder at a fresh temporary folder for the test's duration. */
-class TempProductFolder : public ::testing::Test
+class TempProductFolder : public TempFolder
 {
 protected:
-    juce::TemporaryFile folderName;
-    juce::File folder;
-
     void SetUp() override
     {
-        folder = folderName.getFile();
-        ASSERT_TRUE (folder.createDirectory());
+        TempFolder::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
         setProductFolder (folder);
         ASSERT_EQ (getProductFolder(), folder);
     }
@@ -79,7 +77,7 @@ protected:
     void TearDown() override
     {
         setProductFolder ({});
-        folder.deleteRecursively();
+        TempFolder::TearDown();
     }
 };
 } // namespace

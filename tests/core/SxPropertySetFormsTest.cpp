@@ -3,6 +3,7 @@
 #include "core/SxPropertySet.h"
 #include "core/SxPropertySetFile.h"
 #include "core/SxUtf8.h"
+#include "tests/core/TempFolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +41,6 @@ bool readBytes (SxPropertySet& set, const char (&text)[N])
     juce::MemoryInputStream in (text, N - 1, false);
     return set.readFromStream (in);
 }
-
-class TempFolder : public ::testing::Test
-{
-protected:
-    juce::TemporaryFile folderName;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderName.getFile();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-};
 } // namespace
 
 //==============================================================================
