@@ -241,6 +241,19 @@ namespace
         }
     }
 
+    /** The image to read from: src itself, or a private copy of it when it is also the
+        destination (the copy is kept in privateCopy for as long as it is read).
+    */
+    template <typename Image>
+    const Image* separateSource (const Image& src, const Image& dst, std::unique_ptr<Image>& privateCopy)
+    {
+        if (&src != &dst)
+            return &src;
+
+        privateCopy = src.clone();
+        return privateCopy.get();
+    }
+
     /** True when the radius means "copy" for the byte and 16-bit members. */
     bool isCopyRadius (float radius) noexcept
     {
@@ -264,13 +277,7 @@ namespace
             return;
 
         std::unique_ptr<Image> privateCopy;
-        const Image* source = &src;
-
-        if (&src == &dst)
-        {
-            privateCopy = src.clone();
-            source = privateCopy.get();
-        }
+        const Image* source = separateSource (src, dst, privateCopy);
 
         const auto area = makeArea (source->width, source->height, dst.width, dst.height,
                                     wholeRadius (radius, source->width, source->height), region);
@@ -566,7 +573,6 @@ namespace
         }
 
         std::unique_ptr<Image> privateCopy;
-        const Image* s = &src;
 
         if (x < 3.0f)
         {
@@ -579,12 +585,7 @@ namespace
                 return;
             }
 
-            if (&src == &dst)
-            {
-                privateCopy = src.clone();
-                s = privateCopy.get();
-            }
-
+            const Image* s = separateSource (src, dst, privateCopy);
             auto ceilingBlur = s->clone();
             const int floorRadius = (int) x;
 
@@ -598,12 +599,7 @@ namespace
             return;
         }
 
-        if (&src == &dst)
-        {
-            privateCopy = src.clone();
-            s = privateCopy.get();
-        }
-
+        const Image* s = separateSource (src, dst, privateCopy);
         Ops::box (*s, dst, x * 0.5f);
         auto firstPass = dst.clone();
         Ops::box (*firstPass, dst, x * 0.5f);
@@ -622,13 +618,7 @@ namespace
         }
 
         std::unique_ptr<Image> privateCopy;
-        const Image* s = &src;
-
-        if (&src == &dst)
-        {
-            privateCopy = src.clone();
-            s = privateCopy.get();
-        }
+        const Image* s = separateSource (src, dst, privateCopy);
 
         const float c = std::ceil (x);
         const float t = 1.0f - (c - x);
