@@ -76,9 +76,36 @@ bool clipBoxes (SxBounds& box, const SxImageRgbaBytes& image, const juce::Image&
 } // namespace
 
 //==============================================================================
+SxRgbaPixelDataBase::SxRgbaPixelDataBase (int imageWidth, int imageHeight)
+    : juce::ImagePixelData (juce::Image::ARGB, imageWidth, imageHeight),
+      lineStride (imageWidth * 4)
+{
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> SxRgbaPixelDataBase::createLowLevelContext()
+{
+    sendDataChangeMessage();
+    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+}
+
+std::unique_ptr<juce::ImageType> SxRgbaPixelDataBase::createType() const
+{
+    return std::make_unique<juce::SoftwareImageType>();
+}
+
+void SxRgbaPixelDataBase::pointBitmapAt (juce::Image::BitmapData& bitmap, juce::uint8* firstRow, int x, int y) const
+{
+    const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
+    bitmap.data = firstRow + offset;
+    bitmap.size = (size_t) height * (size_t) lineStride - offset;
+    bitmap.pixelFormat = juce::Image::ARGB;
+    bitmap.lineStride = lineStride;
+    bitmap.pixelStride = pixelStride;
+}
+
+//==============================================================================
 ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes& src)
-    : juce::ImagePixelData (juce::Image::ARGB, src.width, src.height),
-      lineStride (src.width * 4),
+    : SxRgbaPixelDataBase (src.width, src.height),
       source (&src)
 {
     const auto rows = (size_t) juce::jmax (src.height, 1);
@@ -91,55 +118,27 @@ ImageRGBAPixelData::ImageRGBAPixelData (const SxImageRgbaBytes& src)
         premultiplyRowToJuce (src.getLinePointer (y), data.get() + (size_t) y * (size_t) lineStride, src.width);
 }
 
-std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLevelContext()
-{
-    sendDataChangeMessage();
-    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
-}
-
 juce::ImagePixelData::Ptr ImageRGBAPixelData::clone()
 {
     return *new ImageRGBAPixelData (*source);
 }
 
-std::unique_ptr<juce::ImageType> ImageRGBAPixelData::createType() const
-{
-    return std::make_unique<juce::SoftwareImageType>();
-}
-
 void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
                                                juce::Image::BitmapData::ReadWriteMode)
 {
-    const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
-    bitmap.data = data.get() + offset;
-    bitmap.size = (size_t) height * (size_t) lineStride - offset;
-    bitmap.pixelFormat = juce::Image::ARGB;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = pixelStride;
+    pointBitmapAt (bitmap, data.get(), x, y);
 }
 
 //==============================================================================
 ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy (SxImageRgbaBytes& src)
-    : juce::ImagePixelData (juce::Image::ARGB, src.width, src.height),
-      lineStride (src.width * 4),
+    : SxRgbaPixelDataBase (src.width, src.height),
       source (&src)
 {
-}
-
-std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataNoCopy::createLowLevelContext()
-{
-    sendDataChangeMessage();
-    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
 }
 
 juce::ImagePixelData::Ptr ImageRGBAPixelDataNoCopy::clone()
 {
     return *new ImageRGBAPixelDataNoCopy (*source);
-}
-
-std::unique_ptr<juce::ImageType> ImageRGBAPixelDataNoCopy::createType() const
-{
-    return std::make_unique<juce::SoftwareImageType>();
 }
 
 void ImageRGBAPixelDataNoCopy::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
@@ -148,12 +147,7 @@ void ImageRGBAPixelDataNoCopy::initialiseBitmapData (juce::Image::BitmapData& bi
     // The source must keep the size it had when this pixel data was made.
     jassert (source->width == width && source->height == height);
 
-    const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
-    bitmap.data = reinterpret_cast<juce::uint8*> (source->pixels) + offset;
-    bitmap.size = (size_t) height * (size_t) lineStride - offset;
-    bitmap.pixelFormat = juce::Image::ARGB;
-    bitmap.lineStride = lineStride;
-    bitmap.pixelStride = pixelStride;
+    pointBitmapAt (bitmap, reinterpret_cast<juce::uint8*> (source->pixels), x, y);
 }
 
 //==============================================================================

@@ -8,24 +8,41 @@
 class SxImageRgbaBytes;
 
 //==============================================================================
+/** What both pixel-data views of an SxImageRgbaBytes share: JUCE ARGB software pixel
+    data of the image's size, four bytes a pixel and width * 4 bytes a row.
+*/
+class SxRgbaPixelDataBase : public juce::ImagePixelData
+{
+public:
+    /** A software renderer drawing into these pixels; tells listeners the data changes. */
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
+
+    /** The software image type. */
+    std::unique_ptr<juce::ImageType> createType() const override;
+
+    const int pixelStride = 4;
+    const int lineStride;
+
+protected:
+    SxRgbaPixelDataBase (int imageWidth, int imageHeight);
+
+    /** Points bitmap at pixel (x, y) of the rows starting at firstRow. */
+    void pointBitmapAt (juce::Image::BitmapData& bitmap, juce::uint8* firstRow, int x, int y) const;
+};
+
 /** JUCE pixel data holding a premultiplied copy of an SxImageRgbaBytes (bytes B, G, R, A).
 
     The source is not retained: it must outlive this object and its clones, because
     cloning copies the source's current pixels again. Message thread or one owner at a
     time, as for the image itself.
 */
-class ImageRGBAPixelData : public juce::ImagePixelData
+class ImageRGBAPixelData : public SxRgbaPixelDataBase
 {
 public:
     explicit ImageRGBAPixelData (const SxImageRgbaBytes& source);
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;
-    std::unique_ptr<juce::ImageType> createType() const override;
     void initialiseBitmapData (juce::Image::BitmapData&, int x, int y, juce::Image::BitmapData::ReadWriteMode) override;
-
-    const int pixelStride = 4;
-    const int lineStride;
 
 private:
     juce::HeapBlock<juce::uint8> data;
@@ -38,18 +55,13 @@ private:
     premultiplied B, G, R, A bytes (see SxImageRgbaBytes::wrapAsJuceImage). The source
     must stay alive and keep its size while the pixel data exists.
 */
-class ImageRGBAPixelDataNoCopy : public juce::ImagePixelData
+class ImageRGBAPixelDataNoCopy : public SxRgbaPixelDataBase
 {
 public:
     explicit ImageRGBAPixelDataNoCopy (SxImageRgbaBytes& source);
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;
-    std::unique_ptr<juce::ImageType> createType() const override;
     void initialiseBitmapData (juce::Image::BitmapData&, int x, int y, juce::Image::BitmapData::ReadWriteMode) override;
-
-    const int pixelStride = 4;
-    const int lineStride;
 
 private:
     SxImageRgbaBytes* source;
