@@ -210,8 +210,8 @@ float tileableValueNoise2D (const SxValueNoise& noise, float x, float y) noexcep
         const int q0 = truncToInt ((float) X + noise.seed);
         const int q1 = truncToInt ((float) addWrap (X, 1) + noise.seed);
 
-        const float sx = fx * fx * (3.0f - 2.0f * fx);
-        const float sy = fy * fy * (3.0f - 2.0f * fy);
+        const float sx = smoothWeight (fx);
+        const float sy = smoothWeight (fy);
 
         const auto a0 = (float) hash16 (q0 ^ Y0);
         const auto a1 = (float) hash16 (q0 ^ Y1);
@@ -241,33 +241,19 @@ float turbulenceNoise2D (const SxValueNoise& noise, float x, float y) noexcept
         const float fxs = f * x;
         const float fys = f * y;
 
-        int X = truncToInt (fxs);
-        int Y = truncToInt (fys);
-
-        if (fxs < 0.0f)
-            X = addWrap (X, -1);
-
-        if (fys < 0.0f)
-            Y = addWrap (Y, -1);
-
-        const float fx = clampUnit (fxs - (float) X);
-        const float fy = clampUnit (fys - (float) Y);
-
-        const int r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
-        const int r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
+        // Unlike valueNoise2D, the cell is lowered by the sign of the scaled coordinate,
+        // and the corners are brought to 0..1 before they are interpolated.
+        const auto cell = octaveCell (s, noise.seed, fxs, fys, fxs < 0.0f, fys < 0.0f);
 
         constexpr float inv = 1.0f / 65535.0f;
-        const float c00 = (float) hash16 (r0 ^ X) * inv;
-        const float c10 = (float) hash16 (r0 ^ addWrap (X, 1)) * inv;
-        const float c01 = (float) hash16 (r1 ^ X) * inv;
-        const float c11 = (float) hash16 (r1 ^ addWrap (X, 1)) * inv;
+        const float c00 = cell.corners.c00 * inv;
+        const float c10 = cell.corners.c10 * inv;
+        const float c01 = cell.corners.c01 * inv;
+        const float c11 = cell.corners.c11 * inv;
 
-        const float sx = fx * fx * (3.0f - 2.0f * fx);
-        const float sy = fy * fy * (3.0f - 2.0f * fy);
-
-        const float top = c00 + (c10 - c00) * sx;
-        const float bottom = c01 + (c11 - c01) * sx;
-        const float v = top + (bottom - top) * sy;
+        const float top = c00 + (c10 - c00) * cell.sx;
+        const float bottom = c01 + (c11 - c01) * cell.sx;
+        const float v = top + (bottom - top) * cell.sy;
 
         sum += std::abs ((v - 0.5f) * 2.0f) * noise.octaveAmplitude[i];
     }
@@ -324,16 +310,11 @@ void SxValueNoiseRow::setRow (float y) noexcept
         o.factor = noise->octaveFactor[i];
         o.amplitude = noise->octaveAmplitude[i];
 
-        const float fys = o.factor * y;
-        int Y = truncToInt (fys);
-
-        if (y < 0.0f)
-            Y = addWrap (Y, -1);
-
-        const float fy = clampUnit (fys - (float) Y);
-        o.sy = fy * fy * (3.0f - 2.0f * fy);
-        o.r0 = truncToInt ((float) hash16 (s ^ Y) + noise->seed);
-        o.r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise->seed);
+        float fy;
+        const int Y = latticeCell (o.factor * y, y < 0.0f, fy);
+        o.sy = smoothWeight (fy);
+        o.r0 = rowHash (s, noise->seed, Y);
+        o.r1 = rowHash (s, noise->seed, addWrap (Y, 1));
         o.firstCell = 0;
         o.numCells = 0;
         o.corners = nullptr;

@@ -167,6 +167,63 @@ namespace SxNoiseTables
     {
         return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     }
+
+    /** The smooth interpolation weight 3t^2 - 2t^3. */
+    inline float smoothWeight (float t) noexcept
+    {
+        return t * t * (3.0f - 2.0f * t);
+    }
+
+    /** The lattice cell holding the scaled coordinate v (one lower when lowerCell is set,
+        for a negative coordinate), with v's position inside it in fraction (0..1).
+    */
+    inline int latticeCell (float v, bool lowerCell, float& fraction) noexcept
+    {
+        int cell = truncToInt (v);
+
+        if (lowerCell)
+            cell = addWrap (cell, -1);
+
+        fraction = clampUnit (v - (float) cell);
+        return cell;
+    }
+
+    /** The hash of lattice row Y that the corner values of that row are hashed with. */
+    inline int rowHash (int seedBits, float seed, int Y) noexcept
+    {
+        return truncToInt ((float) hash16 (seedBits ^ Y) + seed);
+    }
+
+    /** The four corner values (0..65535) of cell X between the rows hashed r0 and r1. */
+    struct CellCorners
+    {
+        float c00, c10, c01, c11;
+    };
+
+    inline CellCorners cellCorners (int r0, int r1, int X) noexcept
+    {
+        return { (float) hash16 (r0 ^ X), (float) hash16 (r0 ^ addWrap (X, 1)),
+                 (float) hash16 (r1 ^ X), (float) hash16 (r1 ^ addWrap (X, 1)) };
+    }
+
+    /** One octave's corner values and smoothed weights around the scaled point (fxs, fys);
+        the flags lower the cell indices as latticeCell does.
+    */
+    struct OctaveCell
+    {
+        CellCorners corners;
+        float sx, sy;
+    };
+
+    inline OctaveCell octaveCell (int seedBits, float seed, float fxs, float fys, bool lowerX, bool lowerY) noexcept
+    {
+        float fx, fy;
+        const int X = latticeCell (fxs, lowerX, fx);
+        const int Y = latticeCell (fys, lowerY, fy);
+        const int r0 = rowHash (seedBits, seed, Y);
+        const int r1 = rowHash (seedBits, seed, addWrap (Y, 1));
+        return { cellCorners (r0, r1, X), smoothWeight (fx), smoothWeight (fy) };
+    }
 } // namespace SxNoiseTables
 
 inline int hash16 (int v) noexcept
@@ -196,35 +253,12 @@ inline float valueNoise2D (const SxValueNoise& noise, float x, float y) noexcept
     for (int i = 0; i < octaves; ++i)
     {
         const float f = noise.octaveFactor[i];
-        const float fxs = f * x;
-        const float fys = f * y;
+        const auto cell = octaveCell (s, noise.seed, f * x, f * y, x < 0.0f, y < 0.0f);
+        const auto& c = cell.corners;
 
-        int X = truncToInt (fxs);
-        int Y = truncToInt (fys);
-
-        if (x < 0.0f)
-            X = addWrap (X, -1);
-
-        if (y < 0.0f)
-            Y = addWrap (Y, -1);
-
-        const float fx = clampUnit (fxs - (float) X);
-        const float fy = clampUnit (fys - (float) Y);
-
-        const int r0 = truncToInt ((float) hash16 (s ^ Y) + noise.seed);
-        const int r1 = truncToInt ((float) hash16 (s ^ addWrap (Y, 1)) + noise.seed);
-
-        const auto c00 = (float) hash16 (r0 ^ X);
-        const auto c10 = (float) hash16 (r0 ^ addWrap (X, 1));
-        const auto c01 = (float) hash16 (r1 ^ X);
-        const auto c11 = (float) hash16 (r1 ^ addWrap (X, 1));
-
-        const float sx = fx * fx * (3.0f - 2.0f * fx);
-        const float sy = fy * fy * (3.0f - 2.0f * fy);
-
-        const float top = c00 + (c10 - c00) * sx;
-        const float bottom = c01 + (c11 - c01) * sx;
-        const float value = top + (bottom - top) * sy;
+        const float top = c.c00 + (c.c10 - c.c00) * cell.sx;
+        const float bottom = c.c01 + (c.c11 - c.c01) * cell.sx;
+        const float value = top + (bottom - top) * cell.sy;
 
         // The running sum is cut to an integer after every octave. Amplitudes are
         // sanitised to 0..1 by updateNoiseOctaves, so it stays within 0..65535.
@@ -239,35 +273,24 @@ inline float SxValueNoiseRow::lookUp (const Octave& o, float x) noexcept
 {
     using namespace SxNoiseTables;
 
-    const float fxs = o.factor * x;
-    int X = truncToInt (fxs);
-
-    if (x < 0.0f)
-        X = addWrap (X, -1);
-
+    float fx;
+    const int X = latticeCell (o.factor * x, x < 0.0f, fx);
     const auto k = (unsigned) ((int64_t) X - o.firstCell);
-    float c00, c10, c01, c11;
+    CellCorners c;
 
     if (k < (unsigned) o.numCells)
     {
         const float* q = o.corners + 4 * (size_t) k;
-        c00 = q[0];
-        c10 = q[1];
-        c01 = q[2];
-        c11 = q[3];
+        c = { q[0], q[1], q[2], q[3] };
     }
     else
     {
-        c00 = (float) hash16 (o.r0 ^ X);
-        c10 = (float) hash16 (o.r0 ^ addWrap (X, 1));
-        c01 = (float) hash16 (o.r1 ^ X);
-        c11 = (float) hash16 (o.r1 ^ addWrap (X, 1));
+        c = cellCorners (o.r0, o.r1, X);
     }
 
-    const float fx = clampUnit (fxs - (float) X);
-    const float sx = fx * fx * (3.0f - 2.0f * fx);
-    const float top = c00 + (c10 - c00) * sx;
-    const float bottom = c01 + (c11 - c01) * sx;
+    const float sx = smoothWeight (fx);
+    const float top = c.c00 + (c.c10 - c.c00) * sx;
+    const float bottom = c.c01 + (c.c11 - c.c01) * sx;
     return top + (bottom - top) * o.sy;
 }
 
