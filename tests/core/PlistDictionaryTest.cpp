@@ -1,6 +1,7 @@
 #include "core/PlistDictionary.h"
 
 #include <gtest/gtest.h>
+#include "tests/core/TempFolderTestSupport.h"
 
 namespace
 {
@@ -8,7 +9,7 @@ struct PlistDictionaryFileTest : public ::testing::Test
 {
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vt-plist", "", false);
+        folder = makeUniqueTempFolder ("vt-plist");
         ASSERT_TRUE (folder.createDirectory());
     }
 

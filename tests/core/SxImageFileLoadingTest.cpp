@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include "tests/core/TempFolderTestSupport.h"
 
 using jpegtest::Bytes;
 
@@ -58,7 +59,7 @@ Bytes photoWithOrientation (int orientation)
 struct TempFile
 {
     explicit TempFile (const juce::String& name)
-        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vt_load", "").getChildFile (name))
+        : file (makeUniqueTempFolder ("vt-load").getChildFile (name))
     {
         file.getParentDirectory().createDirectory();
     }

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include "tests/core/TempFolderTestSupport.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ struct SxImageStoreTest : public ::testing::Test
 {
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vt-store", "", false);
+        home = makeUniqueTempFolder ("vt-store");
         ASSERT_TRUE (home.createDirectory());
 
         if (const char* old = std::getenv ("HOME"))

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include "tests/core/TempFolderTestSupport.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ struct SxResourceArchiveFileTest : public ::testing::Test
 {
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vt-archive", "", false);
+        folder = makeUniqueTempFolder ("vt-archive");
         ASSERT_TRUE (folder.createDirectory());
         file = folder.getChildFile ("Test.bin");
     }
