@@ -51,7 +51,7 @@ namespace
         return { i0, i0 < size - 1 ? i0 + 1 : i0, v - (float) i0 };
     }
 
-    inline uint32_t bilinearPixel (ConstArgbView src, const BilinearTap& tx, const BilinearTap& ty) noexcept
+    [[maybe_unused]] inline uint32_t bilinearPixel (ConstArgbView src, const BilinearTap& tx, const BilinearTap& ty) noexcept
     {
         const uint32_t* row0 = src.row (ty.i0);
         const uint32_t* row1 = src.row (ty.i1);

@@ -234,7 +234,9 @@ TEST (CreaseHeightField, EmptyListsAndEdges)
             {
                 const float v = edge->getLinePointer (y)[x];
                 if (x == 49 || y == 39)
+                {
                     ASSERT_EQ (v, 0.0f) << x << "," << y;
+                }
                 touched = touched || v != 0.0f;
             }
         EXPECT_TRUE (touched);
