@@ -140,34 +140,34 @@ struct BuiltEntry
     double seconds = 0.0;
 };
 
-BuiltEntry buildEntry (const TexEntrySpec& spec, bool wantPreviews)
+BuiltEntry buildEntry (const TexEntryRecipe& recipe, bool wantPreviews)
 {
     BuiltEntry built;
 
-    if (spec.makeGrey)
+    if (recipe.makeGrey)
     {
-        const TexPlane plane = spec.makeGrey();
+        const TexPlane plane = recipe.makeGrey();
         built.data = encodeJpeg (toImage (plane), greyQuality);
 
-        if (spec.thumbnailFolder.isNotEmpty())
+        if (recipe.thumbnailFolder.isNotEmpty())
         {
-            const TexPlane region = spec.tiles ? detailOf (plane, 512, true) : texResize (plane, 512, 512, false);
-            built.thumbnail = encodeJpeg (toImage (texResize (litPaper (region, spec.tiles), thumbnailSize, thumbnailSize)),
+            const TexPlane region = recipe.tiles ? detailOf (plane, 512, true) : texResize (plane, 512, 512, false);
+            built.thumbnail = encodeJpeg (toImage (texResize (litPaper (region, recipe.tiles), thumbnailSize, thumbnailSize)),
                                           colourQuality);
         }
 
         if (wantPreviews)
         {
-            built.overview = toImage (texResize (plane, previewSize, previewSize * plane.height / plane.width, spec.tiles));
-            built.detail = toImage (litPaper (detailOf (plane, previewSize, spec.tiles), true));
+            built.overview = toImage (texResize (plane, previewSize, previewSize * plane.height / plane.width, recipe.tiles));
+            built.detail = toImage (litPaper (detailOf (plane, previewSize, recipe.tiles), true));
         }
     }
     else
     {
-        const TexColourPlane paper = spec.makeColour();
+        const TexColourPlane paper = recipe.makeColour();
         built.data = encodeJpeg (toImage (paper), colourQuality);
 
-        if (spec.thumbnailFolder.isNotEmpty())
+        if (recipe.thumbnailFolder.isNotEmpty())
             built.thumbnail = encodeJpeg (toImage (squareCentre (paper, thumbnailSize)), colourQuality);
 
         if (wantPreviews)
@@ -202,7 +202,7 @@ double threadSeconds()
 }
 
 /** Builds every entry on a few threads; the results do not depend on the order. */
-std::vector<BuiltEntry> buildAll (const std::vector<TexEntrySpec>& catalogue, int threads, bool wantPreviews)
+std::vector<BuiltEntry> buildAll (const std::vector<TexEntryRecipe>& catalogue, int threads, bool wantPreviews)
 {
     std::vector<BuiltEntry> built (catalogue.size());
     std::atomic<size_t> nextIndex { 0 };
@@ -241,7 +241,7 @@ std::vector<BuiltEntry> buildAll (const std::vector<TexEntrySpec>& catalogue, in
     return built;
 }
 
-bool writeContactSheet (const std::vector<TexEntrySpec>& catalogue, const std::vector<BuiltEntry>& built, const juce::File& target)
+bool writeContactSheet (const std::vector<TexEntryRecipe>& catalogue, const std::vector<BuiltEntry>& built, const juce::File& target)
 {
     constexpr int columns = 6, gap = 8;
     const int cellWidth = 2 * previewSize + gap, cellHeight = previewSize + gap;
@@ -277,11 +277,11 @@ int fail (const juce::String& message)
     gives exactly what the archive holds. */
 static int writeSingleEntry (const juce::String& folder, const juce::String& name, const juce::File& target)
 {
-    for (const auto& spec : texBuildCatalogue())
+    for (const auto& recipe : texBuildCatalogue())
     {
-        if (spec.folder == folder && spec.name == name)
+        if (recipe.folder == folder && recipe.name == name)
         {
-            const auto built = buildEntry (spec, false);
+            const auto built = buildEntry (recipe, false);
             return target.replaceWithData (built.data.getData(), built.data.getSize()) ? 0
                                                                                        : fail ("cannot write " + target.getFullPathName());
         }
@@ -322,15 +322,15 @@ int main (int argc, char* argv[])
 
     for (size_t i = 0; i < catalogue.size(); ++i)
     {
-        const auto& spec = catalogue[i];
+        const auto& recipe = catalogue[i];
 
         if (built[i].error.isNotEmpty())
-            return fail ("cannot draw " + spec.folder + "\\" + spec.name + ": " + built[i].error);
+            return fail ("cannot draw " + recipe.folder + "\\" + recipe.name + ": " + built[i].error);
 
-        writer.addEntry (spec.folder, texStoredName (spec), built[i].data);
+        writer.addEntry (recipe.folder, texStoredName (recipe), built[i].data);
 
-        if (spec.thumbnailFolder.isNotEmpty())
-            writer.addEntry (spec.thumbnailFolder, texStoredName (spec), built[i].thumbnail);
+        if (recipe.thumbnailFolder.isNotEmpty())
+            writer.addEntry (recipe.thumbnailFolder, texStoredName (recipe), built[i].thumbnail);
     }
 
     writer.setOptionText (resourceFolderPaperTextures, texOptionText (catalogue, resourceFolderPaperTextures));

@@ -70,20 +70,20 @@ const PaperSpec backgroundPapers[] = {
     { resourceSketchPaperToned, TexPaper::sketchToned }
 };
 
-TexEntrySpec grey (juce::String folder, juce::String name, bool tiles, std::function<TexPlane()> make)
+TexEntryRecipe grey (juce::String folder, juce::String name, bool tiles, std::function<TexPlane()> make)
 {
-    TexEntrySpec spec;
-    spec.folder = std::move (folder);
-    spec.name = std::move (name);
-    spec.tiles = tiles;
-    spec.makeGrey = std::move (make);
-    return spec;
+    TexEntryRecipe recipe;
+    recipe.folder = std::move (folder);
+    recipe.name = std::move (name);
+    recipe.tiles = tiles;
+    recipe.makeGrey = std::move (make);
+    return recipe;
 }
 } // namespace
 
-std::vector<TexEntrySpec> texBuildCatalogue()
+std::vector<TexEntryRecipe> texBuildCatalogue()
 {
-    std::vector<TexEntrySpec> catalogue;
+    std::vector<TexEntryRecipe> catalogue;
 
     for (int i = 1; i <= resourceCrinkleMapCount; ++i)
         catalogue.push_back (grey (resourceFolderCrinkleMaps, getResourceCrinkleMapName (i), false, [i]
@@ -94,22 +94,22 @@ std::vector<TexEntrySpec> texBuildCatalogue()
     for (const auto& t : paperTextures)
     {
         const int size = t.tiles ? tileSize : sheetSize;
-        auto spec = grey (resourceFolderPaperTextures, t.name, t.tiles, [t, size, s = seed++]
+        auto recipe = grey (resourceFolderPaperTextures, t.name, t.tiles, [t, size, s = seed++]
                           { return texMakeSurface (t.surface, size, size, t.tiles, s); });
-        spec.optionPercent = t.percent;
-        spec.thumbnailFolder = resourceFolderPaperTextureThumbnails;
-        catalogue.push_back (std::move (spec));
+        recipe.optionPercent = t.percent;
+        recipe.thumbnailFolder = resourceFolderPaperTextureThumbnails;
+        catalogue.push_back (std::move (recipe));
     }
 
     for (const auto& p : backgroundPapers)
     {
-        TexEntrySpec spec;
-        spec.folder = resourceFolderBackgroundPapers;
-        spec.name = p.name;
-        spec.thumbnailFolder = resourceFolderBackgroundPaperThumbnails;
-        spec.makeColour = [p, s = seed++]
+        TexEntryRecipe recipe;
+        recipe.folder = resourceFolderBackgroundPapers;
+        recipe.name = p.name;
+        recipe.thumbnailFolder = resourceFolderBackgroundPaperThumbnails;
+        recipe.makeColour = [p, s = seed++]
         { return texMakePaper (p.paper, paperWidth, paperHeight, s); };
-        catalogue.push_back (std::move (spec));
+        catalogue.push_back (std::move (recipe));
     }
 
     catalogue.push_back (grey (resourceFolderOilEffect, resourceCanvasTexture, true, []
@@ -132,21 +132,21 @@ std::vector<TexEntrySpec> texBuildCatalogue()
     return catalogue;
 }
 
-juce::String texStoredName (const TexEntrySpec& spec)
+juce::String texStoredName (const TexEntryRecipe& recipe)
 {
-    return spec.name + ".jpg";
+    return recipe.name + ".jpg";
 }
 
-juce::String texOptionText (const std::vector<TexEntrySpec>& catalogue, const juce::String& folder)
+juce::String texOptionText (const std::vector<TexEntryRecipe>& catalogue, const juce::String& folder)
 {
     juce::StringArray tokens;
 
-    for (const auto& spec : catalogue)
+    for (const auto& recipe : catalogue)
     {
-        if (spec.folder == folder && spec.optionPercent > 0)
+        if (recipe.folder == folder && recipe.optionPercent > 0)
         {
-            tokens.add (spec.name);
-            tokens.add (juce::String (spec.optionPercent));
+            tokens.add (recipe.name);
+            tokens.add (juce::String (recipe.optionPercent));
         }
     }
 

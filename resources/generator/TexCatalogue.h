@@ -11,7 +11,7 @@
 #include <vector>
 
 /** One picture of the archive. Exactly one of makeGrey and makeColour is set. */
-struct TexEntrySpec
+struct TexEntryRecipe
 {
     juce::String folder;
     juce::String name; ///< the name the program asks for
@@ -23,10 +23,10 @@ struct TexEntrySpec
 };
 
 /** Every entry, in archive order. */
-std::vector<TexEntrySpec> texBuildCatalogue();
+std::vector<TexEntryRecipe> texBuildCatalogue();
 
 /** The stored name of an entry: its name with the extension of its encoding. */
-juce::String texStoredName (const TexEntrySpec& spec);
+juce::String texStoredName (const TexEntryRecipe& recipe);
 
 /** The option text of a folder: "name percent" for every entry that has a percentage. */
-juce::String texOptionText (const std::vector<TexEntrySpec>& catalogue, const juce::String& folder);
+juce::String texOptionText (const std::vector<TexEntryRecipe>& catalogue, const juce::String& folder);
