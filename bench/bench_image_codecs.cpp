@@ -4,6 +4,7 @@
 
 #include "core/SxImageFileLoading.h"
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxJpegEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
@@ -135,19 +136,21 @@ static void BM_JpegEncode24MP_Ours (benchmark::State& state)
 {
     const SxImageRgbaBytes picture (testPicture());
 
+    const juce::NamedValueSet properties;
+
     for (auto _ : state)
     {
-        // The save road: our image handed to JUCE, then the JPEG codec at quality 0.85.
-        juce::Image juceImage;
-        picture.toJuceImage (juceImage);
-        encodeWithOurCodec (juceImage);
+        // The save road: our image encoded straight from its rows at quality 0.85.
+        juce::MemoryOutputStream out ((size_t) 8 << 20);
+        encodeJpegImage (picture, 0.85f, properties, out);
+        benchmark::DoNotOptimize (out.getData());
     }
 
     setPixelCounters (state);
 }
 BENCHMARK (BM_JpegEncode24MP_Ours)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// The codec alone, from a JUCE image made once (the conversion above left out).
+// The GUI library's codec alone, from a JUCE image made once (its conversion left out).
 static void BM_JpegEncode24MP_CodecOnly (benchmark::State& state)
 {
     const SxImageRgbaBytes picture (testPicture());
