@@ -1,6 +1,7 @@
 #include "core/SxJpegDecoder.h"
 
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxJpegErrorManager.h"
 #include "core/SxPixelBuffer.h"
 
 #include <csetjmp>
@@ -11,20 +12,7 @@
 
 namespace
 {
-struct ErrorManager
-{
-    jpeg_error_mgr mgr;
-    std::jmp_buf jumpBuffer;
-};
-
-// libjpeg's error_exit must not return: leave the library through the jump buffer.
-void errorExit (j_common_ptr cinfo)
-{
-    std::longjmp (reinterpret_cast<ErrorManager*> (cinfo->err)->jumpBuffer, 1);
-}
-
-void silentMessage (j_common_ptr) {}
-void silentEmit (j_common_ptr, int) {}
+using ErrorManager = SxJpegErrorManager;
 
 void sourceInit (j_decompress_ptr) {}
 void sourceTerm (j_decompress_ptr) {}
@@ -101,10 +89,7 @@ std::unique_ptr<SxImageRgbaBytes> decodeJpegImage (const void* data, size_t size
 
     jpeg_decompress_struct cinfo {};
     ErrorManager err {};
-    cinfo.err = jpeg_std_error (&err.mgr);
-    err.mgr.error_exit = errorExit;
-    err.mgr.output_message = silentMessage;
-    err.mgr.emit_message = silentEmit;
+    cinfo.err = err.install();
 
     jpeg_create_decompress (&cinfo);
 

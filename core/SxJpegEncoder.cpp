@@ -1,6 +1,7 @@
 #include "core/SxJpegEncoder.h"
 
 #include "core/SxImageRgbaBytes.h"
+#include "core/SxJpegErrorManager.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,19 +11,7 @@
 
 namespace
 {
-struct JumpingError
-{
-    jpeg_error_mgr mgr;
-    std::jmp_buf jumpBuffer;
-};
-
-void jumpOut (j_common_ptr p)
-{
-    std::longjmp (reinterpret_cast<JumpingError*> (p->err)->jumpBuffer, 1);
-}
-
-void stayQuiet (j_common_ptr) {}
-void stayQuietLevel (j_common_ptr, int) {}
+using JumpingError = SxJpegErrorManager;
 
 // Large enough that the library's Huffman coder writes straight into it.
 constexpr size_t outputChunk = 64 * 1024;
@@ -170,10 +159,7 @@ bool encodeJpegImage (const SxImageRgbaBytes& image, float quality, const juce::
 
     jpeg_compress_struct cinfo {};
     JumpingError err;
-    cinfo.err = jpeg_std_error (&err.mgr);
-    err.mgr.error_exit = jumpOut;
-    err.mgr.output_message = stayQuiet;
-    err.mgr.emit_message = stayQuietLevel;
+    cinfo.err = err.install();
 
     const bool ok = compress (cinfo, err, dest->mgr, image, q, densityX, densityY, segments);
     jpeg_destroy_compress (&cinfo);
