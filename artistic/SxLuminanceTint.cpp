@@ -1,7 +1,7 @@
 #include "artistic/SxLuminanceTint.h"
 
-#include "core/SxPixelOps.h"
-#include "core/SxRandom.h"
+#include "core/image/SxPixelOps.h"
+#include "core/base/SxRandom.h"
 
 #include <array>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/SxGeometry.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "artistic/SxSharpenMix.h"
 
-#include "core/SxPixelOps.h"
+#include "core/image/SxPixelOps.h"
 #include "filters/SxBoxBlur.h"
 
 #include <algorithm>

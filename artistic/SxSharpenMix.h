@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/SxGeometry.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 //==============================================================================
 /*

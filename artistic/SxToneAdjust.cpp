@@ -1,6 +1,6 @@
 #include "artistic/SxToneAdjust.h"
 
-#include "core/SxPixelOps.h"
+#include "core/image/SxPixelOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // pixels where it is installed. Both run on one thread: our kernels are single-threaded
 // (callers split rows), so the peer's thread pool is held to one worker for the run.
 
-#include "core/SxCompositing.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/geometry/SxCompositing.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // fold grid, the default crumple network and five hand-drawn creases.
 
 #include "artistic/SxLuminanceTint.h"
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxRandom.h"
-#include "core/SxUtilities.h"
-#include "core/SxValueNoise.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxRandom.h"
+#include "core/base/SxUtilities.h"
+#include "core/base/SxValueNoise.h"
 #include "effects/SxCreaseHeightField.h"
 #include "filters/SxBoxBlur.h"
 

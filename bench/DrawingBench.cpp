@@ -2,11 +2,11 @@
 // beside OpenCV's fillPoly, line and warpAffine on the same sizes where it is
 // installed (held to one thread, as our kernels are single-threaded).
 
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPolyline.h"
-#include "core/SxRaster.h"
-#include "core/SxTransform.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/geometry/SxPolyline.h"
+#include "core/geometry/SxRaster.h"
+#include "core/geometry/SxTransform.h"
 
 #include <benchmark/benchmark.h>
 

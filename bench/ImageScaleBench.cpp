@@ -3,7 +3,7 @@
 // reduced to the 1101-pixel preview, and a preview enlarged to the 2000-pixel
 // full-size render input.
 
-#include "core/SxImageRgbaBytes.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <benchmark/benchmark.h>
 

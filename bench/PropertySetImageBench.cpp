@@ -3,9 +3,9 @@
 // level (9) in the same binary: the difference is the cost of our framing (base-64
 // text, XML, the byte-exact stream reader) over the codec itself.
 
-#include "core/SxBase64.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
+#include "core/properties/SxBase64.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 
 #include <benchmark/benchmark.h>
 

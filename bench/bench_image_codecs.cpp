@@ -2,9 +2,9 @@
 // and the conversion to SxImageRgbaBytes) beside libjpeg-turbo's own API on the same
 // 24-megapixel file, and TIFF reading beside a plain TIFFReadRGBAImage.
 
-#include "core/SxImageFileLoading.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxJpegEncoder.h"
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/files/SxJpegEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>

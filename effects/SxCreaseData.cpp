@@ -1,6 +1,6 @@
 #include "effects/SxCreaseData.h"
 
-#include "core/SxPropertySet.h"
+#include "core/properties/SxPropertySet.h"
 
 #include <cmath>
 

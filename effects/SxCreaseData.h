@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/SxGeometry.h"
-#include "core/SxValueNoise.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/base/SxValueNoise.h"
 
 #include <juce_core/juce_core.h>
 

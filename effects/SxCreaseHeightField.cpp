@@ -1,11 +1,11 @@
 #include "effects/SxCreaseHeightField.h"
 
-#include "core/SxCompositing.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPixelOps.h"
-#include "core/SxUtilities.h"
-#include "core/SxValueNoise.h"
+#include "core/geometry/SxCompositing.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxPixelOps.h"
+#include "core/base/SxUtilities.h"
+#include "core/base/SxValueNoise.h"
 
 #include <algorithm>
 #include <cmath>

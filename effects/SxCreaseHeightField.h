@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/SxGeometry.h"
-#include "core/SxHeightMap.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxHeightMap.h"
 #include "effects/SxCreaseData.h"
 
 #include <juce_core/juce_core.h>

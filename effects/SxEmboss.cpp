@@ -1,9 +1,9 @@
 #include "effects/SxShadingOps.h"
 
 #include "artistic/SxSharpenMix.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxUtilities.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxUtilities.h"
 #include "effects/SxLight.h"
 #include "effects/SxShadingKernel.h"
 

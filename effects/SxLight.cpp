@@ -1,8 +1,8 @@
 #include "effects/SxLight.h"
 
-#include "core/SxGeometry.h"
-#include "core/SxPixelOps.h"
-#include "core/SxPropertySet.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxPixelOps.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxSettingsReading.h"
 
 #include <cmath>

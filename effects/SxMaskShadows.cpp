@@ -1,7 +1,7 @@
 #include "effects/SxShadingOps.h"
 
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
 #include "effects/SxShadingKernel.h"
 #include "filters/SxBoxBlur.h"
 

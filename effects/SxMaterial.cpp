@@ -1,7 +1,7 @@
 #include "effects/SxMaterial.h"
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
 #include "effects/SxShadingKernel.h"
 
 #include <cmath>

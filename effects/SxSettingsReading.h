@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SxPropertySet.h"
+#include "core/properties/SxPropertySet.h"
 
 #include <juce_core/juce_core.h>
 

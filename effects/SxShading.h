@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SxGeometry.h"
+#include "core/geometry/SxGeometry.h"
 #include "effects/SxLight.h"
 
 #include <juce_core/juce_core.h>

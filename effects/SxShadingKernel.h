@@ -3,10 +3,10 @@
 // Internal to the shading: the relief rows and the per-pass light table shared by
 // the shading sweep, the split lighting and the grey shade.
 
-#include "core/SxGeometry.h"
-#include "core/SxHeightMap.h"
-#include "core/SxPixelOps.h"
-#include "core/SxParallel.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxPixelOps.h"
+#include "core/base/SxParallel.h"
 #include "effects/SxLight.h"
 #include "effects/SxMaterial.h"
 

@@ -1,11 +1,11 @@
 #include "effects/SxShadingOps.h"
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxParallel.h"
-#include "core/SxPixelBuffer.h"
-#include "core/SxUtilities.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxParallel.h"
+#include "core/image/SxPixelBuffer.h"
+#include "core/base/SxUtilities.h"
 #include "effects/SxMaterial.h"
 #include "effects/SxShadingKernel.h"
 

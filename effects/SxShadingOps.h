@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/SxCompositing.h"
-#include "core/SxGeometry.h"
-#include "core/SxPixelOps.h"
+#include "core/geometry/SxCompositing.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxPixelOps.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 #include "effects/SxShading.h"
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxParallel.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxParallel.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
 #include "filters/SxBoxBlur.h"

@@ -1,9 +1,9 @@
 #include "effects/SxShading.h"
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxUtilities.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxUtilities.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
 

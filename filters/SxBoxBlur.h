@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/SxGeometry.h"
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 //==============================================================================
 /*

@@ -3,10 +3,10 @@
 // separated by NUL bytes) and segment end points taken from the same bytes. Whatever
 // loads must render into a small height map without crashing or producing NaN.
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxCreaseHeightField.h"
 
 #include <cmath>

@@ -2,12 +2,12 @@
 // tools: any coordinates (NaN, infinities, far-off or huge values) must draw only inside
 // the image and finish in bounded time.
 
-#include "core/SxEllipse.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPolyline.h"
-#include "core/SxRaster.h"
-#include "core/SxTransform.h"
+#include "core/geometry/SxEllipse.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/geometry/SxPolyline.h"
+#include "core/geometry/SxRaster.h"
+#include "core/geometry/SxTransform.h"
 
 #include <cmath>
 #include <cstdint>

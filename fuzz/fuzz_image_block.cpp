@@ -3,10 +3,10 @@
 // property set. Sizes are checked before allocating; nothing may read past the
 // data, however the block is damaged.
 
-#include "core/SxBase64.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
+#include "core/properties/SxBase64.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The whole "load an image file" road: the first byte picks the file name (and so the
 // decoder and the EXIF turn), the rest is the file's content.
 
-#include "core/SxImageFileLoading.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

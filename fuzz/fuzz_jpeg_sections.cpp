@@ -1,7 +1,7 @@
 // The JPEG section and EXIF reader on arbitrary bytes: as a whole file, as one EXIF
 // block, and through the orientation rewrite and the display text.
 
-#include "core/SxJpegExif.h"
+#include "core/files/SxJpegExif.h"
 
 #include <vector>
 

@@ -2,12 +2,12 @@
 // key must load into a placement that then draws, hit-tests and overlaps without
 // touching memory outside the images, and into a segment without a crash.
 
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPlacement.h"
-#include "core/SxPolyline.h"
-#include "core/SxPropertySet.h"
-#include "core/SxRaster.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/geometry/SxPlacement.h"
+#include "core/geometry/SxPolyline.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/geometry/SxRaster.h"
 
 #include <algorithm>
 #include <cstdint>

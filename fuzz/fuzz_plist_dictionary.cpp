@@ -1,7 +1,7 @@
 // Property-list dictionaries from any text: loading must never crash, never expand a
 // document type's entities, and every getter must answer for every key and index.
 
-#include "core/PlistDictionary.h"
+#include "core/properties/PlistDictionary.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // resource archive's index: it must load what is valid, never read out of bounds,
 // and whatever it loads must write back and read again to the same pairs.
 
-#include "core/SxPropertySet.h"
-#include "core/SxPropertySetFile.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/properties/SxPropertySetFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // reading must stop at damage, report it, and never expand a compressed body
 // beyond the limit it is given.
 
-#include "core/SxPropertySet.h"
-#include "core/SxPropertySetFile.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/properties/SxPropertySetFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // without bound or follow a document type declaration, and a restored set must
 // build its XML form again.
 
-#include "core/SxPropertySet.h"
+#include "core/properties/SxPropertySet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // records whose entries are read only from inside the archive, never crash, and
 // never let the index's numbers size an allocation beyond the archive.
 
-#include "core/SxResourceArchive.h"
+#include "core/resources/SxResourceArchive.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // text under the shading's key. Loading must never crash or allocate without bound,
 // and whatever loads must light and shadow a small picture safely.
 
-#include "core/SxHeightMap.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 

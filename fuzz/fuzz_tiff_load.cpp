@@ -1,7 +1,7 @@
 // The TIFF loader (libtiff's RGBA reader and our raster copy) on arbitrary bytes.
 
-#include "core/SxImageFileLoading.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -8,8 +8,8 @@
 #include "TexCatalogue.h"
 #include "TexLibrary.h"
 
-#include "core/SxResourceArchiveWriter.h"
-#include "core/SxResourceNames.h"
+#include "core/resources/SxResourceArchiveWriter.h"
+#include "core/resources/SxResourceNames.h"
 
 #include <juce_graphics/juce_graphics.h>
 

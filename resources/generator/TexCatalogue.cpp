@@ -2,7 +2,7 @@
 
 #include "TexLibrary.h"
 
-#include "core/SxResourceNames.h"
+#include "core/resources/SxResourceNames.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "artistic/SxLuminanceTint.h"
 #include "artistic/SxSharpenMix.h"
 #include "artistic/SxToneAdjust.h"
-#include "core/SxPixelOps.h"
-#include "core/SxRandom.h"
+#include "core/image/SxPixelOps.h"
+#include "core/base/SxRandom.h"
 #include "filters/SxBoxBlur.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxImageRgbaFloat.h"
+#include "core/image/SxImageRgbaFloat.h"
 
 #include <juce_graphics/juce_graphics.h>
 

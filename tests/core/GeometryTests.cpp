@@ -1,4 +1,4 @@
-#include "core/SxGeometry.h"
+#include "core/geometry/SxGeometry.h"
 
 #include <gtest/gtest.h>
 

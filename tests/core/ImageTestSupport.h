@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxUtilities.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/base/SxUtilities.h"
 
 #include <random>
 

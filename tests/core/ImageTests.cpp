@@ -1,8 +1,8 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxImageRgbaFloat.h"
-#include "core/SxPixelBuffer.h"
-#include "core/SxProductFolder.h"
+#include "core/image/SxImageRgbaFloat.h"
+#include "core/image/SxPixelBuffer.h"
+#include "core/properties/SxProductFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "core/PlistDictionary.h"
+#include "core/properties/PlistDictionary.h"
 
 #include <gtest/gtest.h>
 #include "tests/core/TempFolderTestSupport.h"

@@ -1,5 +1,5 @@
-#include "core/SxBase64.h"
-#include "core/SxZlibInputStream.h"
+#include "core/properties/SxBase64.h"
+#include "core/files/SxZlibInputStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxCompositing.h"
+#include "core/geometry/SxCompositing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxDrawing.h"
-#include "core/SxRaster.h"
+#include "core/geometry/SxDrawing.h"
+#include "core/geometry/SxRaster.h"
 
 #include <gtest/gtest.h>
 

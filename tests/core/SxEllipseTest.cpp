@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxEllipse.h"
-#include "core/SxRaster.h"
+#include "core/geometry/SxEllipse.h"
+#include "core/geometry/SxRaster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SxHeightMap.h"
+#include "core/image/SxHeightMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/SxImagePersistence.h"
-#include "core/SxBase64.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxProductFolder.h"
-#include "core/SxPropertySet.h"
+#include "core/properties/SxImagePersistence.h"
+#include "core/properties/SxBase64.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxProductFolder.h"
+#include "core/properties/SxPropertySet.h"
 #include "tests/core/TempFolderTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/SxImageStore.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxProductFolder.h"
+#include "core/resources/SxImageStore.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxProductFolder.h"
 
 #include "ImageTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxJpegDecoder.h"
-#include "core/SxJpegEncoder.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/files/SxJpegDecoder.h"
+#include "core/files/SxJpegEncoder.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,4 +1,4 @@
-#include "core/SxJpegExif.h"
+#include "core/files/SxJpegExif.h"
 #include "tests/core/JpegTestData.h"
 
 #include <gtest/gtest.h>

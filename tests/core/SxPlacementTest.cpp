@@ -1,6 +1,6 @@
-#include "core/SxPlacement.h"
-#include "core/SxPropertySet.h"
-#include "core/SxRaster.h"
+#include "core/geometry/SxPlacement.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/geometry/SxRaster.h"
 
 #include <gtest/gtest.h>
 

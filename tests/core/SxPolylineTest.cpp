@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxPolyline.h"
+#include "core/geometry/SxPolyline.h"
 
 #include <gtest/gtest.h>
 

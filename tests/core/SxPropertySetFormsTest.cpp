@@ -1,8 +1,8 @@
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
-#include "core/SxPropertySetFile.h"
-#include "core/SxUtf8.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/properties/SxPropertySetFile.h"
+#include "core/base/SxUtf8.h"
 #include "tests/core/TempFolderTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/SxPropertySet.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <gtest/gtest.h>
 

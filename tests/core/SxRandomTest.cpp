@@ -1,4 +1,4 @@
-#include "core/SxRandom.h"
+#include "core/base/SxRandom.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,8 +1,8 @@
 // Checks the archive that the build generated: it holds every name the program asks
 // for, in the form the readers expect, and drawing an entry again gives its bytes.
 
-#include "core/SxResourceArchive.h"
-#include "core/SxResourceNames.h"
+#include "core/resources/SxResourceArchive.h"
+#include "core/resources/SxResourceNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/SxResourceArchive.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPropertySet.h"
-#include "core/SxResourceArchiveWriter.h"
+#include "core/resources/SxResourceArchive.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/resources/SxResourceArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ImageTestSupport.h"
 
-#include "core/SxCompositing.h"
-#include "core/SxRaster.h"
-#include "core/SxTransform.h"
+#include "core/geometry/SxCompositing.h"
+#include "core/geometry/SxRaster.h"
+#include "core/geometry/SxTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SxValueNoise.h"
+#include "core/base/SxValueNoise.h"
 
 #include <gtest/gtest.h>
 

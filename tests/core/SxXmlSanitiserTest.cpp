@@ -1,4 +1,4 @@
-#include "core/SxXmlSanitiser.h"
+#include "core/properties/SxXmlSanitiser.h"
 
 #include <gtest/gtest.h>
 

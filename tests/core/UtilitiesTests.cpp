@@ -1,5 +1,5 @@
-#include "core/SxParallel.h"
-#include "core/SxUtilities.h"
+#include "core/base/SxParallel.h"
+#include "core/base/SxUtilities.h"
 
 #include <gtest/gtest.h>
 

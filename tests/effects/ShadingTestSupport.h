@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SxHeightMap.h"
+#include "core/image/SxHeightMap.h"
 #include "tests/core/ImageTestSupport.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "effects/SxCreaseHeightField.h"
 
-#include "core/SxImageAlphaByte.h"
-#include "core/SxImageRgbaBytes.h"
-#include "core/SxPixelOps.h"
-#include "core/SxPropertySet.h"
-#include "core/SxUtilities.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxPixelOps.h"
+#include "core/properties/SxPropertySet.h"
+#include "core/base/SxUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/SxHeightMap.h"
-#include "core/SxImageAlphaByte.h"
-#include "core/SxPixelOps.h"
-#include "core/SxPropertySet.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxPixelOps.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxLight.h"
 #include "effects/SxMaterial.h"
 

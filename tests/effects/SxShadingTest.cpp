@@ -1,5 +1,5 @@
-#include "core/SxGeometry.h"
-#include "core/SxPropertySet.h"
+#include "core/geometry/SxGeometry.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingKernel.h"

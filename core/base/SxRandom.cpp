@@ -1,0 +1,94 @@
+#include "core/base/SxRandom.h"
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+
+void SxSeededRandom::setSeedRandomly()
+{
+    // juce::Random's own clock mixing, taken through a fresh instance.
+    juce::Random clockSeeded;
+    state = (uint64_t) (clockSeeded.nextInt64() ^ (int64_t) (juce::pointer_sized_int) this);
+}
+
+namespace
+{
+    // The effects seed and draw from this inside one render at a time; the lock only
+    // keeps a stray caller on another thread from tearing the state.
+    struct SharedRandom
+    {
+        std::mutex lock;
+        SxSeededRandom generator { 0 };
+        bool seeded = false;
+    };
+
+    SharedRandom& getSharedRandom()
+    {
+        static SharedRandom shared;
+        return shared;
+    }
+} // namespace
+
+float randomFloat()
+{
+    return juce::Random::getSystemRandom().nextFloat();
+}
+
+void setRandomSeed (int seed)
+{
+    auto& shared = getSharedRandom();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    shared.generator.setSeed ((int64_t) seed);
+    shared.seeded = true;
+}
+
+float nextRandomFloat()
+{
+    auto& shared = getSharedRandom();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+
+    if (! shared.seeded)
+    {
+        shared.generator.setSeedRandomly();
+        shared.seeded = true;
+    }
+
+    return shared.generator.nextFloat();
+}
+
+int64_t randomAtSeed (int x, int y) noexcept
+{
+    // Unsigned arithmetic: the products wrap modulo 2^32 without signed overflow.
+    const auto ux = (uint32_t) x;
+    const auto uy = (uint32_t) y;
+    const uint32_t a = (ux + 18862u) * (ux + 4660u);
+    const uint32_t b = (uy + 60138u) * (uy + 43981u);
+    return (int64_t) (uint64_t) (a ^ b);
+}
+
+float randomAt (int x, int y)
+{
+    auto& shared = getSharedRandom();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    shared.generator.setSeed (randomAtSeed (x, y));
+
+    // Counts as seeding: a following nextRandomFloat must continue this repeatable
+    // sequence rather than throw it away for a clock seed.
+    shared.seeded = true;
+    return shared.generator.nextFloat();
+}
+
+void resetSharedRandomForTesting()
+{
+    auto& shared = getSharedRandom();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    shared.generator.setSeed (0);
+    shared.seeded = false;
+}
+
+bool isSharedRandomSeeded()
+{
+    auto& shared = getSharedRandom();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    return shared.seeded;
+}

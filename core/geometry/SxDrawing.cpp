@@ -1,0 +1,426 @@
+#include "core/geometry/SxDrawing.h"
+
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageJuceBridge.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/geometry/SxRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Rows and columns (int) top .. (int) bottom and (int) left .. (int) right, limited
+// to the image (the rule of the unclipped box fills).
+SxPixelSpan truncatedSpanOf (const SxBounds& box, int width, int height) noexcept
+{
+    if (std::isnan (box.left) || std::isnan (box.top) || std::isnan (box.right) || std::isnan (box.bottom))
+        return {};
+
+    jassert (box.left >= 0.0f && box.top >= 0.0f && box.right < (float) width && box.bottom < (float) height);
+
+    return { std::max (truncCoordinate (box.left), 0), std::max (truncCoordinate (box.top), 0), std::min (truncCoordinate (box.right), width - 1), std::min (truncCoordinate (box.bottom), height - 1) };
+}
+
+// Midpoint-circle steps: after the four axis points, visit (x, y) for each step with
+// x < y. Stops early once every point of the remaining steps lies further from the
+// centre than the image reaches (it could only produce points outside).
+template <typename Step>
+void walkMidpointCircle (float radius, int64_t reach, Step&& step)
+{
+    int64_t f = truncCoordinate (1.0 - (double) radius);
+    int64_t ddy = truncCoordinate (-2.0 * (double) radius);
+    int64_t x = 0;
+    int64_t y = truncCoordinate (radius);
+
+    while (x < y && x <= reach)
+    {
+        if (f >= 0)
+        {
+            --y;
+            ddy += 2;
+            f += ddy;
+        }
+
+        ++x;
+        f += 2 * x + 1;
+        step ((float) x, (float) y);
+    }
+}
+
+juce::Colour juceColourOf (uint32_t packed) noexcept
+{
+    return juce::Colour ((uint8_t) pixelRed (packed), (uint8_t) pixelGreen (packed), (uint8_t) pixelBlue (packed), (uint8_t) pixelAlpha (packed));
+}
+
+// Fills and outlines the box through JUCE's renderer: rounded with a corner size,
+// the outline centred on the inset rectangle; square otherwise.
+void drawRectangleWithJuce (juce::Image& target, const SxBounds& box, juce::Colour fill, juce::Colour outline, float cornerSize, float lineThickness)
+{
+    double x = box.left, y = box.top;
+    double w = std::trunc ((double) box.right - box.left + 1.0);
+    double h = std::trunc ((double) box.bottom - box.top + 1.0);
+
+    if (! (std::isfinite (x) && std::isfinite (y) && std::isfinite (w) && std::isfinite (h)
+           && std::isfinite (lineThickness) && std::isfinite (cornerSize)))
+        return;
+
+    // The renderer's edge tables overflow on coordinates far beyond the image. Edges,
+    // line and corner sizes are limited to a margin around it: what lies beyond the
+    // margin was outside the image anyway.
+    const double longest = 2.0 * (target.getWidth() + target.getHeight()) + 8.0;
+    const double thickness = juce::jlimit (0.0, longest, (double) lineThickness);
+    const double corner = juce::jlimit (0.0, longest, (double) cornerSize);
+    const double margin = thickness + corner + 2.0;
+
+    auto limitSpan = [margin] (double& start, double& extent, int size)
+    {
+        const double end = juce::jlimit (-margin, size + margin, start + extent);
+        start = juce::jlimit (-margin, size + margin, start);
+        extent = end - start;
+    };
+
+    limitSpan (x, w, target.getWidth());
+    limitSpan (y, h, target.getHeight());
+
+    juce::Graphics g (target);
+    g.setOpacity (1.0f);
+
+    if (cornerSize > 0.0f)
+    {
+        const auto inset = juce::Rectangle<double> (x + thickness / 2.0, y + thickness / 2.0, w - thickness, h - thickness).toFloat();
+        g.setColour (fill);
+        g.fillRoundedRectangle (inset, (float) corner);
+        g.setColour (outline);
+        g.drawRoundedRectangle (inset, (float) corner, (float) thickness);
+    }
+    else
+    {
+        g.setColour (fill);
+        g.fillRect ((float) x, (float) y, (float) w, (float) h);
+        g.setColour (outline);
+        g.drawRect ((float) x, (float) y, (float) w, (float) h, (float) thickness);
+    }
+}
+
+// The midpoint walk takes about 0.7 steps per pixel of radius: circles larger than
+// 2^24 pixels (far beyond any image) are not drawn, so no input can stall it, and
+// neither are circles whose box misses the image (they have no pixel inside).
+bool isDrawableCircle (const SxStrokePoint& centre, float radius, int width, int height) noexcept
+{
+    constexpr float largestRadius = 16777216.0f;
+    const float r = std::abs (radius);
+
+    if (! (r <= largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
+    {
+        jassert (r <= largestRadius); // a circle this size is a caller mistake
+        return false;
+    }
+
+    return centre.x + r >= 0.0f && centre.y + r >= 0.0f && centre.x - r < (float) width + 1.0f
+           && centre.y - r < (float) height + 1.0f;
+}
+
+int64_t reachFrom (const SxStrokePoint& centre, int width, int height) noexcept
+{
+    const int64_t cx = truncCoordinate (centre.x), cy = truncCoordinate (centre.y);
+    return std::max (std::abs (cx) + width, std::abs (cy) + height) + 2;
+}
+} // namespace
+
+//==============================================================================
+void SxImageRgbaBytes::clear() noexcept
+{
+    if (! isEmpty())
+        for (int y = 0; y < height; ++y)
+            std::memset (getLinePointer (y), 0, (size_t) width * 4);
+}
+
+void SxImageRgbaBytes::fill (uint32_t colour) noexcept
+{
+    if (! isEmpty())
+        std::fill (pixels, pixels + (size_t) width * (size_t) height, colour);
+}
+
+void SxImageRgbaBytes::clearRect (const SxBounds& box) noexcept
+{
+    if (isEmpty())
+        return;
+
+    const auto span = pixelSpanOf (box, width, height);
+
+    for (int y = span.y0; y <= span.y1; ++y)
+        std::fill (getLinePointer (y) + span.x0, getLinePointer (y) + span.x1 + 1, 0u);
+}
+
+void SxImageRgbaBytes::fillRect (SxBounds& box, uint32_t colour) noexcept
+{
+    box.clipTo ({ 0.0f, 0.0f, (float) width - 1.0f, (float) height - 1.0f });
+
+    if (isEmpty())
+        return;
+
+    const auto span = truncatedSpanOf (box, width, height);
+
+    for (int y = span.y0; y <= span.y1; ++y)
+        std::fill (getLinePointer (y) + span.x0, getLinePointer (y) + span.x1 + 1, colour);
+}
+
+void SxImageRgbaBytes::drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint32_t colour) noexcept
+{
+    if (! isEmpty())
+        forEachLinePixel (from, to, width, height, [this, colour] (int x, int y)
+                          { getLinePointer (y)[x] = colour; });
+}
+
+void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
+{
+    if (image.isEmpty() || ! isDrawableCircle (centre, radius, image.width, image.height))
+        return;
+
+    auto plot = [&image, colour] (float px, float py)
+    {
+        const int x = truncCoordinate (px), y = truncCoordinate (py);
+
+        if (image.isInside (x, y))
+            image.getLinePointer (y)[x] = colour;
+    };
+
+    const float cx = centre.x, cy = centre.y;
+    plot (cx, cy + radius);
+    plot (cx, cy - radius);
+    plot (cx + radius, cy);
+    plot (cx - radius, cy);
+
+    auto plotOctants = [&] (float x, float y)
+    {
+        plot (cx + x, cy + y);
+        plot (cx - x, cy + y);
+        plot (cx + x, cy - y);
+        plot (cx - x, cy - y);
+        plot (cx + y, cy + x);
+        plot (cx - y, cy + x);
+        plot (cx + y, cy - x);
+        plot (cx - y, cy - x);
+    };
+
+    walkMidpointCircle (radius, reachFrom (centre, image.width, image.height), plotOctants);
+}
+
+void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
+{
+    if (isEmpty() || ! isDrawableCircle (centre, radius, width, height))
+        return;
+
+    const float cx = centre.x, cy = centre.y;
+    auto span = [this, colour] (float x0, float y0, float x1, float y1)
+    {
+        SxStrokePoint a, b;
+        a.x = x0;
+        a.y = y0;
+        b.x = x1;
+        b.y = y1;
+        drawLine (a, b, colour);
+    };
+
+    span (cx, cy - radius, cx, cy + radius);
+    span (cx - radius, cy, cx + radius, cy);
+
+    auto fillOctants = [&] (float x, float y)
+    {
+        span (cx - x, cy + y, cx + x, cy + y);
+        span (cx - x, cy - y, cx + x, cy - y);
+        span (cx - y, cy + x, cx + y, cy + x);
+        span (cx - y, cy - x, cx + y, cy - x);
+    };
+
+    walkMidpointCircle (radius, reachFrom (centre, width, height), fillOctants);
+}
+
+void SxImageRgbaBytes::drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour, uint32_t outlineColour, float cornerSize, float lineThickness)
+{
+    if (image.isEmpty())
+        return;
+
+    juce::Image copy;
+    image.toJuceImage (copy);
+    drawRectangleWithJuce (copy, box, juceColourOf (fillColour), juceColourOf (outlineColour), cornerSize, lineThickness);
+
+    for (int y = 0; y < image.height; ++y)
+    {
+        auto* row = image.getLinePointer (y);
+
+        for (int x = 0; x < image.width; ++x)
+        {
+            const auto c = copy.getPixelAt (x, y);
+            row[x] = makePixel (c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue());
+        }
+    }
+}
+
+//==============================================================================
+void SxImageAlphaByte::fillRect (const SxBounds& box, uint8_t value) noexcept
+{
+    if (isEmpty())
+        return;
+
+    const auto span = truncatedSpanOf (box, width, height);
+
+    for (int y = span.y0; y <= span.y1; ++y)
+        std::memset (getLinePointer (y) + span.x0, value, (size_t) (span.x1 - span.x0 + 1));
+}
+
+void SxImageAlphaByte::drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value) noexcept
+{
+    if (! isEmpty())
+        forEachLinePixel (from, to, width, height, [this, value] (int x, int y)
+                          { getLinePointer (y)[x] = value; });
+}
+
+namespace
+{
+// Clips the segment (x0, y0)-(x1, y1) to the box (Liang-Barsky); false when nothing
+// of it lies inside.
+bool clipSegment (double& x0, double& y0, double& x1, double& y1, double left, double top, double right, double bottom) noexcept
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+
+    auto edge = [&] (double p, double q)
+    {
+        if (p == 0.0)
+            return q >= 0.0;
+
+        const double r = q / p;
+
+        if (p < 0.0)
+        {
+            if (r > t1)
+                return false;
+
+            t0 = std::max (t0, r);
+        }
+        else
+        {
+            if (r < t0)
+                return false;
+
+            t1 = std::min (t1, r);
+        }
+
+        return true;
+    };
+
+    if (! (edge (-dx, x0 - left) && edge (dx, right - x0) && edge (-dy, y0 - top) && edge (dy, bottom - y0)))
+        return false;
+
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = nx0;
+    y0 = ny0;
+    return true;
+}
+} // namespace
+
+void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value, float lineWidth) noexcept
+{
+    if (lineWidth == 1.0f || std::isnan (lineWidth))
+    {
+        drawLine (from, to, value);
+        return;
+    }
+
+    if (isEmpty())
+        return;
+
+    // Widths beyond twice the image's extent cover nothing more of it; limiting them
+    // (and the line to a margin of the image) bounds the work for any input.
+    const float widthLimit = 2.0f * (float) (width + height) + 8.0f;
+    const float wd = (juce::jlimit (-widthLimit, widthLimit, lineWidth) + 1.0f) / 2.0f;
+    const double margin = std::ceil ((double) std::abs (wd)) + 2.0;
+
+    double fx0 = truncCoordinate (from.x), fy0 = truncCoordinate (from.y);
+    double fx1 = truncCoordinate (to.x), fy1 = truncCoordinate (to.y);
+    const double left = -margin, top = -margin, right = width + margin, bottom = height + margin;
+
+    auto inside = [&] (double x, double y)
+    { return x >= left && x <= right && y >= top && y <= bottom; };
+
+    if (! (inside (fx0, fy0) && inside (fx1, fy1)))
+        if (! clipSegment (fx0, fy0, fx1, fy1, left, top, right, bottom))
+            return;
+
+    // Alois Zingl's anti-aliased thick line, each touched pixel written whole.
+    int64_t x0 = (int64_t) fx0, y0 = (int64_t) fy0;
+    const int64_t x1 = (int64_t) fx1, y1 = (int64_t) fy1;
+    const int64_t dx = std::abs (x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int64_t dy = std::abs (y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int64_t err = dx - dy;
+    const float ed = dx + dy == 0 ? 1.0f : std::sqrt ((float) dx * (float) dx + (float) dy * (float) dy);
+    const float reach = ed * wd;
+
+    auto plot = [&] (int64_t x, int64_t y, float distance)
+    {
+        const float intensity = std::max (0.0f, 255.0f * (distance / ed - wd + 1.0f));
+        plotLinePixel (*this, value, (int) x, (int) y, (int) std::min (intensity, 256.0f));
+    };
+
+    for (;;)
+    {
+        plot (x0, y0, (float) std::abs (err - dx + dy));
+        const int64_t e2 = err;
+        int64_t x2 = x0;
+
+        if (2 * e2 >= -dx)
+        {
+            int64_t y2 = y0;
+
+            for (int64_t e = e2 + dy; (float) e < reach && (y1 != y2 || dx > dy); e += dx)
+            {
+                y2 += sy;
+                plot (x0, y2, (float) std::abs (e));
+            }
+
+            if (x0 == x1)
+                break;
+
+            err -= dy;
+            x0 += sx;
+        }
+
+        if (2 * e2 <= dy)
+        {
+            for (int64_t e = dx - e2; (float) e < reach && (x1 != x2 || dx < dy); e += dy)
+            {
+                x2 += sx;
+                plot (x2, y0, (float) std::abs (e));
+            }
+
+            if (y0 == y1)
+                break;
+
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void SxImageAlphaByte::drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue, uint8_t outlineValue, float cornerSize, float lineThickness)
+{
+    if (mask.isEmpty())
+        return;
+
+    juce::Image grey;
+    mask.toJuceImage (grey);
+    drawRectangleWithJuce (grey, box, juce::Colour (fillValue, fillValue, fillValue, (uint8_t) 255), juce::Colour (outlineValue, outlineValue, outlineValue, (uint8_t) 255), cornerSize, lineThickness);
+
+    for (int y = 0; y < mask.height; ++y)
+    {
+        auto* row = mask.getLinePointer (y);
+
+        for (int x = 0; x < mask.width; ++x)
+            row[x] = grey.getPixelAt (x, y).getRed();
+    }
+}

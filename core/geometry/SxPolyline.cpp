@@ -1,0 +1,473 @@
+#include "core/geometry/SxPolyline.h"
+
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/geometry/SxRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+void copyExtraFields (SxStrokePoint& to, const SxStrokePoint& from) noexcept
+{
+    to.pressure = from.pressure;
+    to.orientation = from.orientation;
+    to.tiltX = from.tiltX;
+    to.tiltY = from.tiltY;
+}
+
+// Longest run of points one stretch of resamplePolyline or one segment of
+// subdividePolyline yields (their counters are 16 bits wide).
+constexpr int maxPointsPerStretch = 32767;
+} // namespace
+
+void translatePoints (SxPointList& points, float dx, float dy)
+{
+    for (auto& p : points)
+    {
+        p.x += dx;
+        p.y += dy;
+    }
+}
+
+void smoothPolyline (SxPointList& points, float amount)
+{
+    const float keep = 1.0f - amount;
+
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+    {
+        const auto& prev = points[i - 1];
+        const auto& next = points[i + 1];
+        points[i].x = amount * (prev.x + next.x) / 2.0f + keep * points[i].x;
+        points[i].y = amount * (prev.y + next.y) / 2.0f + keep * points[i].y;
+    }
+}
+
+void splinePolyline (SxPointList& points)
+{
+    if (points.empty())
+        return;
+
+    const size_t n = points.size();
+    SxPointList curve;
+    curve.reserve (1 + (n > 2 ? (n - 2) * 20 : 0));
+    curve.push_back (points.front());
+
+    for (size_t i = 1; i + 2 <= n; ++i)
+    {
+        const auto& p0 = points[i - 1];
+        const auto& p1 = points[i];
+        const auto& p2 = points[i + 1];
+        const auto& p3 = points[i + 2 < n ? i + 2 : 0];
+
+        for (float t = 0.0f; t < 1.0f; t += 0.05f)
+        {
+            auto p = points.front();
+            p.x = smoothCubicInterpolate (t, p0.x, p1.x, p2.x, p3.x);
+            p.y = smoothCubicInterpolate (t, p0.y, p1.y, p2.y, p3.y);
+            curve.push_back (p);
+        }
+    }
+
+    points = std::move (curve);
+}
+
+void dropClosePoints (SxPointList& points, float spacing)
+{
+    if (points.size() < 2)
+        return;
+
+    // In place: the kept points move to the front.
+    size_t kept = 1;
+
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const bool isLast = i + 1 == points.size();
+
+        if (isLast || distanceBetween (points[kept - 1], points[i]) >= spacing)
+            points[kept++] = points[i];
+    }
+
+    points.resize (kept);
+}
+
+void resamplePolyline (SxPointList& points, SxPointList& out, float spacing)
+{
+    out.clear();
+    dropClosePoints (points, spacing);
+
+    if (points.empty())
+        return;
+
+    if (! (spacing > 0.0f))
+    {
+        jassertfalse; // the spacing must be positive
+        out = points;
+        return;
+    }
+
+    out.push_back (points.front());
+    SxStrokePoint prev = points.front();
+
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        const float dx = p.x - prev.x;
+        const float dy = p.y - prev.y;
+        const float steps = std::max (std::sqrt (dx * dx + dy * dy) / spacing, 1.0f);
+        const float stepX = dx / steps;
+        const float stepY = dy / steps;
+        bool added = false;
+
+        for (int k = 1; k < steps && k <= maxPointsPerStretch && out.size() + 1 < maxResampledPoints; ++k)
+        {
+            out.push_back (pointAt (prev.x + (float) k * stepX, prev.y + (float) k * stepY));
+            added = true;
+        }
+
+        if (added)
+            prev = out.back();
+    }
+
+    out.push_back (points.back());
+}
+
+void subdividePolyline (const SxPointList& source, SxPointList& out, int count)
+{
+    if (count <= 1)
+    {
+        out = source;
+        return;
+    }
+
+    out.clear();
+
+    if (source.size() < 2)
+        return;
+
+    const size_t segments = source.size() - 1;
+    jassert (count <= maxPointsPerStretch);
+    count = std::min (count, maxPointsPerStretch);
+
+    if ((size_t) count * segments > maxResampledPoints)
+    {
+        jassertfalse; // more points than any stroke needs
+        count = (int) std::max<size_t> (1, maxResampledPoints / segments);
+    }
+
+    out.reserve ((size_t) count * segments);
+
+    for (size_t i = 1; i < source.size(); ++i)
+    {
+        const auto& a = source[i - 1];
+        const auto& b = source[i];
+
+        for (int j = 1; j <= count; ++j)
+        {
+            out.push_back (pointAt (a.x + (b.x - a.x) * (float) j / (float) count,
+                                    a.y + (b.y - a.y) * (float) j / (float) count));
+        }
+    }
+}
+
+void copyPoints (SxPointList& destination, const SxPointList& source)
+{
+    destination.clear();
+    destination.insert (destination.end(), source.begin(), source.end());
+}
+
+int removeSharpTurns (SxPointList& points)
+{
+    const size_t total = points.size();
+
+    if (total <= 2)
+        return (int) total - 1;
+
+    // One pass in place, without erasing from the middle: the processed points sit in
+    // points[0, w), the unprocessed ones in points[r, total); current index c is
+    // points[c] below w and points[r + c - w] from w on. At the top of each step the
+    // examined point (current index i) is points[r], and i == w.
+    size_t w = 1, r = 1;
+    auto count = [&]
+    { return w + (total - r); };
+    auto at = [&] (size_t c) -> SxStrokePoint&
+    { return c < w ? points[c] : points[r + (c - w)]; };
+
+    size_t i = 1;
+
+    while (i + 1 < count())
+    {
+        const auto& before = at (i - 1);
+        const auto& here = at (i);
+        const auto& after = at (i + 1);
+        const float turn = (after.x - here.x) * (here.x - before.x) + (after.y - here.y) * (here.y - before.y);
+        if (turn < 0.1f)
+        {
+            ++r; // drop the point at the turn
+            const size_t n = count();
+            const size_t first = i >= 4 ? i - 3 : 1;
+            const size_t last = std::min (i + 3, n - 2);
+
+            for (size_t j = first; j <= last; ++j)
+            {
+                auto& p = at (j);
+                const auto& prev = at (j - 1);
+                const auto& next = at (j + 1);
+                p.x = (prev.x + next.x) / 2.0f;
+                p.y = (prev.y + next.y) / 2.0f;
+                copyExtraFields (p, prev);
+            }
+        }
+        else if (distanceBetween (before, here) < 4.0f)
+        {
+            ++r;
+        }
+
+        // Move on: the point now at current index i counts as processed.
+        ++i;
+
+        if (r < total)
+            points[w++] = points[r++];
+    }
+
+    // Close the gap.
+    points.erase (points.begin() + (std::ptrdiff_t) w, points.begin() + (std::ptrdiff_t) r);
+    return (int) i;
+}
+
+void drawPolyline (const SxPointList& points, SxImageRgbaBytes& image)
+{
+    auto thinned = points;
+    dropClosePoints (thinned, 1.0f);
+
+    for (size_t i = 2; i < thinned.size(); ++i)
+        image.drawLine (thinned[i - 1], thinned[i], 0xffffffffu);
+}
+
+void drawPolylineMask (const SxPointList& points, SxImageAlphaByte& mask)
+{
+    auto thinned = points;
+    dropClosePoints (thinned, 1.0f);
+
+    for (size_t i = 2; i < thinned.size(); ++i)
+        mask.drawLine (thinned[i - 1], thinned[i], 255);
+}
+
+//==============================================================================
+namespace
+{
+struct PolygonEdge
+{
+    int64_t x, yTop, yEnd, dx, dy;
+    int64_t err = 0;
+    int64_t stepX = 0, stepErr = 0; // dx / dy and 2 * (dx % dy)
+
+    void prepare() noexcept
+    {
+        stepX = dx / dy;
+        stepErr = 2 * (dx % dy);
+    }
+
+    // One row down: the integer walk of x = xTop + dx * k / dy, to the nearest
+    // whole number with exact halves toward xTop.
+    void advance() noexcept
+    {
+        x += stepX;
+        err += stepErr;
+
+        if (err > dy)
+        {
+            ++x;
+            err -= 2 * dy;
+        }
+        else if (err < -dy)
+        {
+            --x;
+            err += 2 * dy;
+        }
+    }
+
+    // The state advance() reaches after k rows, computed directly (for edges that
+    // begin above the mask, whose hidden rows are skipped).
+    void skipRows (int64_t k) noexcept
+    {
+        const int64_t n = k * stepErr; // 2 * k * (dx % dy)
+        const int64_t d = 2 * dy;
+        int64_t adjust = 0;
+
+        if (dx >= 0)
+        {
+            const int64_t a = n - dy; // err stays in (-dy, dy]
+            adjust = a > 0 ? (a + d - 1) / d : 0;
+        }
+        else
+        {
+            const int64_t b = n + dy; // err stays in [-dy, dy)
+            adjust = b >= 0 ? 0 : -((-b + d - 1) / d);
+        }
+
+        x += k * stepX + adjust;
+        err = n - d * adjust;
+    }
+};
+} // namespace
+
+void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
+{
+    if (points.empty())
+        return;
+
+    if (points.front().x != points.back().x || points.front().y != points.back().y)
+        points.push_back (points.front());
+
+    const size_t n = points.size();
+    int64_t yMin = 5000000, yMax = 0;
+
+    for (const auto& p : points)
+    {
+        const int64_t y = truncCoordinate (p.y);
+        yMin = std::min (yMin, y);
+        yMax = std::max (yMax, y);
+    }
+
+    // Only rows inside the mask are walked; edges that begin above it join at its
+    // first row in the state they would have reached there.
+    const int64_t firstRow = std::max<int64_t> (yMin, 0);
+    const int64_t lastRow = std::min<int64_t> (yMax, (int64_t) mask.height - 1);
+
+    if (firstRow > lastRow || mask.width <= 0)
+        return;
+
+    std::vector<PolygonEdge> edges;
+    edges.reserve (n);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto& a = points[i];
+        const auto& b = points[(i + 1) % n];
+        const int64_t ya = truncCoordinate (a.y), yb = truncCoordinate (b.y);
+
+        if (ya == yb)
+            continue;
+
+        const bool aIsTop = ya < yb;
+        const int64_t xTop = truncCoordinate (aIsTop ? a.x : b.x);
+        const int64_t xBottom = truncCoordinate (aIsTop ? b.x : a.x);
+        PolygonEdge e { xTop, aIsTop ? ya : yb, aIsTop ? yb : ya, xBottom - xTop, 0 };
+        e.dy = e.yEnd - e.yTop;
+
+        if (e.yEnd <= firstRow)
+            continue; // wholly above the mask
+
+        e.prepare();
+        edges.push_back (e);
+    }
+
+    // Edges in order of their first row; those beginning above the mask are moved
+    // to the mask's first row.
+    for (auto& e : edges)
+    {
+        if (e.yTop < firstRow)
+        {
+            e.skipRows (firstRow - e.yTop);
+            e.yTop = firstRow;
+        }
+    }
+
+    std::stable_sort (edges.begin(), edges.end(), [] (const PolygonEdge& a, const PolygonEdge& b)
+                      { return a.yTop < b.yTop; });
+
+    std::vector<PolygonEdge> active;
+    active.reserve (edges.size());
+    size_t nextEdge = 0;
+    const int64_t width = mask.width;
+
+    for (int64_t y = firstRow; y <= lastRow; ++y)
+    {
+        // Drop the edges that end on this row and advance the others.
+        size_t kept = 0;
+
+        for (auto& e : active)
+        {
+            if (e.yEnd == y)
+                continue;
+
+            e.advance();
+            active[kept++] = e;
+        }
+
+        active.resize (kept);
+
+        // Crossing edges (self-intersecting outlines) keep the list sorted by x.
+        for (size_t i = 1; i < active.size(); ++i)
+            for (size_t j = i; j > 0 && active[j - 1].x > active[j].x; --j)
+                std::swap (active[j - 1], active[j]);
+
+        // Join the edges that start here: before the first edge further right, or at
+        // the same x with a slope that is not smaller.
+        while (nextEdge < edges.size() && edges[nextEdge].yTop == y)
+        {
+            const auto& e = edges[nextEdge++];
+            auto pos = active.begin();
+
+            while (pos != active.end()
+                   && ! (pos->x > e.x || (pos->x == e.x && e.dy * pos->dx >= e.dx * pos->dy)))
+                ++pos;
+
+            active.insert (pos, e);
+        }
+
+        auto* row = mask.pixels + y * width;
+
+        for (size_t i = 0; i + 1 < active.size(); i += 2)
+        {
+            const int64_t from = std::max<int64_t> (active[i].x + 1, 0);
+            const int64_t to = std::min<int64_t> (active[i + 1].x - 1, width - 1);
+
+            if (from <= to)
+                std::fill (row + from, row + to + 1, value);
+        }
+    }
+}
+
+bool polygonsOverlap (const SxPointList& a, const SxPointList& b)
+{
+    // Separating axes: the normal of every edge of both polygons.
+    auto separatedByEdgesOf = [&] (const SxPointList& polygon)
+    {
+        const size_t n = polygon.size();
+
+        for (size_t j = 0; j < n; ++j)
+        {
+            const double dx = (double) polygon[(j + 1) % n].x - polygon[j].x;
+            const double dy = (double) polygon[(j + 1) % n].y - polygon[j].y;
+
+            auto extents = [dx, dy] (const SxPointList& points)
+            {
+                double lo = std::numeric_limits<double>::max();
+                double hi = std::numeric_limits<double>::lowest();
+
+                for (const auto& p : points)
+                {
+                    const double projection = p.x * dy - p.y * dx;
+                    lo = std::min (lo, projection);
+                    hi = std::max (hi, projection);
+                }
+
+                return std::make_pair (lo, hi);
+            };
+
+            const auto [aLo, aHi] = extents (a);
+            const auto [bLo, bHi] = extents (b);
+
+            if (bLo > aHi || aLo > bHi)
+                return true;
+        }
+
+        return false;
+    };
+
+    return ! separatedByEdgesOf (a) && ! separatedByEdgesOf (b);
+}

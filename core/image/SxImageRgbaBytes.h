@@ -1,0 +1,410 @@
+#pragma once
+
+#include "core/geometry/SxGeometry.h"
+#include "core/image/SxPixelOps.h"
+#include "core/base/SxSmartPtr.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace juce { class Image; }
+class SxImageAlphaByte;
+
+//==============================================================================
+/** The quality codes of the resize, draw and sample operations. */
+enum SxImageQuality
+{
+    sxQualityNearest = 0,
+    sxQualityBilinear = 1,
+    sxQualityBicubic = 2,         // the colour image draws it bilinearly; the alpha image bicubically
+    sxQualityAreaAverage = 3,
+    sxQualityAutomatic = 4,       // area average when the width shrinks, bilinear when it grows
+    sxQualityReallocateOnly = 50  // resize only reallocates: transparent black at the new size
+};
+
+//==============================================================================
+/**
+    The program's working picture: an 8-bit, four-channel, straight-alpha raster.
+
+    One 32-bit value per pixel with alpha in bits 0-7, red 8-15, green 16-23 and
+    blue 24-31 (bytes A, R, G, B in memory); rows top first, directly after one
+    another (stride = width * 4 bytes). The fields are public: other code reads and
+    writes them directly.
+
+    Threads: no locks. An image may be used from any thread as long as one thread at
+    a time changes it (images are handed between threads one owner at a time). The
+    reference count and the process-wide name counter are atomic.
+
+    Checked operations (getPixel, getPixelIfInside, sampleAt, copyPixelsFrom,
+    copyRegionFrom, drawImage and the other scaling operations) never touch memory
+    outside either image. setPixel, getLinePointer and the row and column copies are
+    unchecked for speed: their callers keep coordinates inside.
+*/
+class SxImageRgbaBytes : public SxSmartPtr
+{
+public:
+    //==============================================================================
+    /** An empty image: no pixels, 0 x 0. */
+    SxImageRgbaBytes();
+
+    /** An owned buffer of width x height transparent black pixels.
+        Throws std::bad_alloc for a negative or overflowing size. */
+    SxImageRgbaBytes (int width, int height);
+
+    /** Wraps a buffer of width x height pixels without copying it; the buffer stays
+        with its owner and must outlive the image. */
+    SxImageRgbaBytes (int width, int height, uint32_t* pixelsToWrap);
+
+    /** An owned copy of the other image's pixels (a new object with its own name). */
+    SxImageRgbaBytes (const SxImageRgbaBytes& other);
+
+    /** Converts a JUCE image: RGB becomes opaque, premultiplied ARGB is
+        un-premultiplied (min (255, c * 255 / alpha), alpha 0 gives all zeros),
+        SingleChannel becomes opaque grey. Other formats and a null image give
+        transparent black of the image's size. */
+    explicit SxImageRgbaBytes (const juce::Image& image);
+
+    SxImageRgbaBytes& operator= (const SxImageRgbaBytes&) = delete;
+
+    /** Frees an owned buffer and deletes the page file of a paged-out image. */
+    ~SxImageRgbaBytes() override;
+
+    /** A new heap copy (count 1, new name); the caller owns it. */
+    std::unique_ptr<SxImageRgbaBytes> clone() const;
+
+    //==============================================================================
+    /** True when the image has no pixels. */
+    bool isEmpty() const noexcept { return pixels == nullptr || width <= 0 || height <= 0; }
+
+    /** True when (x, y) is a pixel of the image. */
+    bool isInside (int x, int y) const noexcept { return (unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height; }
+
+    /** The pixel at (x, y), or 0 (transparent black) outside the image. */
+    uint32_t getPixel (int x, int y) const noexcept
+    {
+        return isInside (x, y) && pixels != nullptr ? getLinePointer (y)[x] : 0u;
+    }
+
+    /** Copies the pixel into out when (x, y) is inside; leaves out unchanged otherwise. */
+    void getPixelIfInside (uint32_t& out, int x, int y) const noexcept
+    {
+        if (isInside (x, y) && pixels != nullptr)
+            out = getLinePointer (y)[x];
+    }
+
+    /** Stores a pixel. Unchecked: (x, y) must be inside. */
+    void setPixel (uint32_t argb, int x, int y) noexcept
+    {
+        jassert (isInside (x, y));
+        getLinePointer (y)[x] = argb;
+    }
+
+    /** getPixel split into its bytes in memory order (A, R, G, B). */
+    void getPixelBytes (uint8_t out[4], int x, int y) const noexcept;
+
+    /** setPixel of the addressed value. Unchecked. */
+    void setPixelBytes (const uint32_t* value, int x, int y) noexcept { setPixel (*value, x, y); }
+
+    /** The first pixel of a row. Unchecked. */
+    uint32_t* getLinePointer (int row) noexcept              { return pixels + (size_t) row * (size_t) width; }
+    const uint32_t* getLinePointer (int row) const noexcept  { return pixels + (size_t) row * (size_t) width; }
+
+    /** width * 4 */
+    int getLineStride() const noexcept { return width * 4; }
+
+    /** {0, 0, width, height}: right and bottom are the width and height. */
+    SxBounds getBounds() const noexcept { return { 0.0f, 0.0f, (float) width, (float) height }; }
+
+    /** Copies width pixels into / out of one row. Unchecked. */
+    void setRow (const uint32_t* src, int row) noexcept;
+    void getRow (uint32_t* dst, int row) const noexcept;
+
+    /** Copies one column out of / into a buffer of height pixels. Unchecked. */
+    void getColumn (uint32_t* dst, int column) const noexcept;
+    void setColumn (const uint32_t* src, int column) noexcept;
+    void readColumn (uint32_t* dst, int column) const noexcept   { getColumn (dst, column); }
+    void writeColumn (const uint32_t* src, int column) noexcept  { setColumn (src, column); }
+
+    /** True when the sizes match and every pixel is equal. */
+    bool isEqualTo (const SxImageRgbaBytes& other) const noexcept;
+
+    /** Equal sizes: one block copy. Otherwise src's pixels go to the same coordinates
+        of this image, clipped to this image (it should be at least as large). */
+    void copyPixelsFrom (const SxImageRgbaBytes& src) noexcept;
+
+    /** The colour at fractional coordinates (clamped into the image), written to out:
+        quality 0 nearest, 1 bilinear, 2 bicubic (a = -0.5), any other the smooth
+        four-point curve. An empty image gives 0. */
+    void sampleAt (uint32_t& out, float x, float y, int quality) const noexcept;
+
+    //==============================================================================
+    /** Copies the source box (inclusive edges) of src to the point in this image,
+        clipped to both images. src may be this image. */
+    void copyRegionFrom (const SxImageRgbaBytes& src, const SxBounds& sourceBox, const SxStrokePoint& destPoint) noexcept;
+
+    /** Row-by-row copy of the box of src into dst at the point, without clipping:
+        the caller guarantees that the box fits both images. */
+    static void copyRegionFromUnclipped (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
+                                         const SxBounds& sourceBox, const SxStrokePoint& destPoint) noexcept;
+
+    /** Scales the source box of src into the destination box of this image (inclusive
+        edges), clipped to this image. Quality: 0 nearest, 1, 2 and 5 bilinear, 3 area
+        average, 4 automatic; any other draws nothing. Boxes of equal integer size copy
+        exactly. Large draws are split over getNumCpusCached() threads. */
+    void drawImage (const SxImageRgbaBytes& src, const SxBounds& sourceBox, const SxBounds& destBox, int quality);
+
+    /** Replaces the pixels by the whole image drawn at newWidth x newHeight; quality 4
+        picks area average when shrinking, bilinear otherwise; 50 only reallocates.
+        The object (name, count, page state) stays; it owns the new buffer.
+        Throws std::bad_alloc for a negative or overflowing size (the image is unchanged). */
+    void resize (int newWidth, int newHeight, int quality);
+
+    /** Replaces the pixels by a buffer of the target box's size that the image covers
+        completely, centred. */
+    void resizeToFill (const SxBounds& target, int quality);
+
+    /** Resizes (quality 4) to the largest size with the image's aspect that fits the
+        box's extents; never enlarges. */
+    void shrinkToFit (const SxBounds& box);
+
+    /** Resizes (quality 4) to fit the box: a landscape image takes the box height,
+        any other the box width; never enlarges. */
+    void shrinkToFitBox (const SxBounds& box);
+
+    /** New images (count 1, owned by the caller); this image is left alone. */
+    std::unique_ptr<SxImageRgbaBytes> rotate90Clockwise() const;
+    std::unique_ptr<SxImageRgbaBytes> rotate90CounterClockwise() const;
+    std::unique_ptr<SxImageRgbaBytes> rotate180() const;
+
+    /** In place: true mirrors left to right, false turns upside down. */
+    void flip (bool horizontal) noexcept;
+
+    /** Fills this image with src repeated as tiles, each source pixel covering scale
+        pixels (bilinear). Nothing happens when src is empty. */
+    void fillWithTiledImage (const SxImageRgbaBytes& src, float scale);
+
+    /** Draws a frame of nine pieces (top-left, top, top-right, left, centre, right,
+        bottom-left, bottom, bottom-right) scaled by scale into the box. A null piece
+        is skipped (the centre may be null). The pieces stay with the caller. */
+    void drawNinePatch (std::array<const SxImageRgbaBytes*, 9> pieces, float scale, const SxBounds& destBox);
+
+    /** Every pixel becomes opaque grey of the mask byte (A = 255, R = G = B = v); with
+        different sizes only the overlap from the top-left. */
+    void copyFromAlphaByte (const SxImageAlphaByte& mask) noexcept;
+
+    //==============================================================================
+    // Crossing to juce::Image (core/image/SxImageJuceBridge.cpp). JUCE's ARGB pixels are
+    // premultiplied B, G, R, A bytes. Message thread or one owner at a time.
+
+    /** out = a JUCE image over a premultiplied copy of this image (ImageRGBAPixelData);
+        cloning its pixel data copies this image again, so this image must outlive it. */
+    void toJuceImage (juce::Image& out) const;
+
+    /** Converts this image's pixels in place to JUCE's premultiplied layout and sets out
+        to a JUCE image over them; afterwards this image is only that image's buffer and
+        must outlive it at the same size. */
+    void wrapAsJuceImage (juce::Image& out);
+
+    /** Writes the box (clipped in place to this image; an empty box means all of it),
+        premultiplied, into the same place of an ARGB target; other formats get nothing.
+        With notify the target's pixel data announces the change. */
+    void copyToJuceImage (juce::Image& target, SxBounds& box, bool notify) const;
+
+    /** Takes the source's size (a new buffer when it differs) and reads the box (clipped
+        in place) of an ARGB source, un-premultiplied. */
+    void copyFromJuceImage (const juce::Image& source, SxBounds& box);
+
+    //==============================================================================
+    // Pixel arithmetic (straight alpha; colours are packed like pixels). The
+    // image-to-image compositing functions are in core/geometry/SxCompositing.h. A box is
+    // inclusive (rows from (int) top while row <= bottom, likewise columns) and is
+    // limited to the images involved; null means the whole image. Any thread, one
+    // writer per image.
+
+    /** Composites colour over this image with mask pixel (mx, my) as its alpha at
+        (mx + xOffset, my + yOffset); the box is in mask coordinates (null: this image's
+        size), limited to the mask; pixels outside this image are skipped. */
+    void fillColourThroughMaskAt (uint32_t colour, const SxImageAlphaByte& mask, int xOffset, int yOffset,
+                                  const SxBounds* box = nullptr) noexcept;
+
+    /** Composites colour over the whole image with 255 - mask as its alpha. */
+    void fillColourThroughInverseMask (uint32_t colour, const SxImageAlphaByte& mask) noexcept;
+
+    /** Composites every pixel over the solid colour (transparent pixels take it whole). */
+    void flattenOntoColour (uint32_t colour) noexcept;
+
+    /** All four bytes move toward other's by t: this * (1 - t) + other * t, truncated. */
+    void blendWith (const SxImageRgbaBytes& other, float t, const SxBounds* box = nullptr) noexcept;
+
+    /** As blendWith over the whole image with t scaled by mask / 255. */
+    void blendWithMasked (const SxImageRgbaBytes& other, const SxImageAlphaByte& mask, float t) noexcept;
+
+    /** All four bytes of every pixel move toward colour's by t. */
+    void blendTowardColour (uint32_t colour, float t) noexcept;
+
+    /** alpha = trunc ((1 - amount) * alpha) inside the box. */
+    void fadeAlpha (float amount, const SxBounds* box = nullptr) noexcept;
+
+    /** alpha = trunc ((1 - amount) * alpha + amount * 255) everywhere. */
+    void raiseAlpha (float amount) noexcept;
+
+    /** alpha = trunc (other alpha / 255 * alpha) inside the box. */
+    void multiplyAlphaBy (const SxImageRgbaBytes& other, const SxBounds* box = nullptr) noexcept;
+
+    /** alpha = trunc (mask / 255 * alpha) everywhere (the mask has this image's size). */
+    void multiplyAlphaByMask (const SxImageAlphaByte& mask) noexcept;
+
+    /** The inclusive box of the pixels whose alpha exceeds threshold;
+        (width, height, 0, 0) when none does. */
+    SxBounds getAlphaBounds (uint8_t threshold) const noexcept;
+
+    /** R, G and B become 255 - value; alpha stays. */
+    void invertColours() noexcept;
+
+    /** R, G, B = trunc (c * alpha / 255); alpha stays. */
+    void premultiplyAlpha() noexcept;
+
+    /** R, G, B = min (255, c * 255 / alpha); alpha 0 gives all zeros. */
+    void unpremultiplyAlpha() noexcept;
+
+    /** unpremultiplyAlpha, exchanging red and blue. */
+    void unpremultiplySwappingRedBlue() noexcept;
+
+    /** Rotates every pixel right by 8 bits: bytes R, G, B, A in memory (texture upload). */
+    void convertToRgbaOrder() noexcept;
+
+    /** Rotates every pixel left by 8 bits: back to A, R, G, B. */
+    void convertToArgbOrder() noexcept;
+
+    /** Writes one channel into the mask (channel 0 alpha, 1 red, 2 green, any other
+        blue), over the pixels both images hold. */
+    void copyChannelTo (SxImageAlphaByte& mask, int channel) const noexcept;
+
+    /** The reverse of copyChannelTo: mask bytes replace the channel. */
+    void copyChannelFrom (const SxImageAlphaByte& mask, int channel) noexcept;
+
+    /** The pixel at ((int) x, (int) y) read as the vector (R - B, G - A): its angle in
+        radians. A zero vector (and every point outside) gives 0. */
+    float directionAt (float x, float y) const noexcept;
+
+    //==============================================================================
+    // Drawing (colours packed like pixels). Any thread, one writer per image.
+
+    /** Every pixel becomes 0. */
+    void clear() noexcept;
+
+    /** Every pixel becomes colour. */
+    void fill (uint32_t colour) noexcept;
+
+    /** The pixels of the box become 0 (limited to the image). */
+    void clearRect (const SxBounds& box) noexcept;
+
+    /** Clips the caller's box in place to the image (SxBounds::clipTo, so an empty box
+        becomes the whole image), then fills it with colour. */
+    void fillRect (SxBounds& box, uint32_t colour) noexcept;
+
+    /** A one-pixel line (one pixel per step of the longer axis), clipped to the image. */
+    void drawLine (const SxStrokePoint& from, const SxStrokePoint& to, uint32_t colour) noexcept;
+
+    /** A midpoint-rule circle outline; points outside the image are skipped. */
+    static void drawCircle (SxImageRgbaBytes& image, const SxStrokePoint& centre, float radius, uint32_t colour) noexcept;
+
+    /** A filled disc drawn as horizontal lines. */
+    void fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept;
+
+    /** Fills and outlines the box (rounded when cornerSize > 0) through JUCE's renderer
+        on a premultiplied copy, then copies every pixel back. For small images. */
+    static void drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour,
+                               uint32_t outlineColour, float cornerSize, float lineThickness);
+
+    //==============================================================================
+    /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
+        an old owned buffer is freed. The image owns the new buffer. */
+    void replacePixels (uint32_t* newPixels, int newWidth, int newHeight) noexcept;
+
+    /** The next value of the process-wide image counter as text ("1", "2", ...).
+        Every image constructor takes one. Any thread. */
+    static juce::String takeNextImageName();
+
+    /** The number the next image will be named with (for tests). */
+    static int peekNextImageNumber() noexcept;
+
+    /** The file that holds the pixels while paged out: name + ".tmp" in the product folder. */
+    juce::File getPageFile() const;
+
+    //==============================================================================
+    // Persistence (core/properties/SxImagePersistence.cpp). Stored sizes are 16-bit: an image
+    // wider or taller than 32767 pixels (or above maxImagePixels) is refused, never
+    // wrapped. Readers refuse negative, oversized or implausible sizes before they
+    // allocate; pixels missing from a short source stay 0 and complete is set false.
+
+    /** Stores the image under key: compressed, key + "_data" holds a zlib pixel block
+        (level 9) as JUCE base-64 text; raw, key + "_width", key + "_height" and key +
+        "_data" (the plain pixels as base-64). Returns false, writing nothing, for a
+        size that cannot be stored or an image without its pixels (paged out). */
+    virtual bool saveToPropertySet (juce::PropertySet& set, const juce::String& key, bool raw) const;
+
+    /** A new image (count 1) read from the keys of saveToPropertySet, or null: the
+        compressed value is missing or does not decode, or the size is refused. A raw
+        form without keys gives an empty image. complete (when given) tells whether
+        every pixel arrived intact. */
+    static std::unique_ptr<SxImageRgbaBytes> createFromPropertySet (const juce::PropertySet& set, const juce::String& key,
+                                                                    bool raw, bool* complete = nullptr);
+
+    /** Writes the stream block: "IMAG", a 32-bit byte count, then a level-1 compressed
+        pixel block. Returns false when nothing or not all of it was written. */
+    static bool writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& stream);
+
+    /** Reads a stream block (or, without the "IMAG" tag, a compressed pixel block
+        straight from the stream). Null when the block does not decode, its size is
+        refused or (tagged) zero. */
+    static std::unique_ptr<SxImageRgbaBytes> readFromStream (juce::InputStream& stream, bool* complete = nullptr);
+
+    /** Writes the cache file (16-bit size, raw pixels) of that name in the product
+        folder, through a temporary file that replaces it. Returns success. */
+    bool saveToCacheFile (const juce::String& fileName) const;
+
+    /** Replaces the pixels by those of the cache file; the image loses its name (and
+        any page file). Returns false for a missing, empty or damaged file. */
+    bool loadFromCacheFile (const juce::String& fileName, bool deleteAfter);
+
+    /** Writes the pixels to the page file; with freeAfter, frees them once written.
+        An image that wraps a buffer, has no pixels or no name is not paged. Returns
+        whether the page file was written (false also when already paged out and not
+        rewritten). Message thread or the image's owner. */
+    bool pageOut (bool rewrite, bool freeAfter);
+
+    /** Reads the page file back into a new buffer; deleteFile removes the file and ends
+        the paged-out state. Returns false when not paged out, pixels are present, or
+        the file is missing, refused or short (its missing pixels stay 0). */
+    bool pageIn (bool deleteFile);
+
+    /** Frees the buffer of an owning, paged-out image; pixels becomes null. */
+    void releasePagedPixels();
+
+    //==============================================================================
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool ownsPixels = false;
+    bool pagedOut = false;
+    juce::String name;
+
+private:
+    void freeOwnedPixels() noexcept;
+};
+
+//==============================================================================
+/** The cubic convolution weight with a = -0.5, for 0 <= |x| <= 2. */
+float cubicKernel (float x) noexcept;
+
+/** Replaces rect by the largest box with rect's aspect inside area's extents,
+    centred, with its origin at (0, 0). A rect of zero width or height is unchanged. */
+void fitRectCentredInside (SxBounds& rect, const SxBounds& area) noexcept;
+
+/** Replaces rect by the smallest box with rect's aspect that covers area (inclusive
+    edges), centred on area. A rect of zero size is unchanged. */
+void fillRectCentredOver (SxBounds& rect, const SxBounds& area) noexcept;
