@@ -149,6 +149,17 @@ public:
         Defined with the box blurs (filters/SxBoxBlur.cpp). */
     void blendWith (const SxImageAlphaByte& other, float t) noexcept;
 
+    //==============================================================================
+    // Filters defined with the filter library (filters/).
+
+    /** Blurs the plane in place with the integer Gaussian of
+        filters/blurs/SxIntegerGaussian.h: columns, then rows, each line with its end
+        bytes repeated. Nothing happens for a radius <= 0 (or NaN) or an empty plane;
+        a radius above maxIntegerGaussianRadius acts as that bound. Rows are split over
+        threads with identical results. Any thread, one writer per image.
+    */
+    void gaussianBlurInPlace (double radius);
+
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;

@@ -12,6 +12,7 @@
 
 namespace juce { class Image; }
 class SxImageAlphaByte;
+class SxImageRgbaFloat;
 
 //==============================================================================
 /** The quality codes of the resize, draw and sample operations. */
@@ -289,6 +290,21 @@ public:
     /** The pixel at ((int) x, (int) y) read as the vector (R - B, G - A): its angle in
         radians. A zero vector (and every point outside) gives 0. */
     float directionAt (float x, float y) const noexcept;
+
+    //==============================================================================
+    // Lab conversions, defined with the filter library (filters/colour/SxLabImage.cpp).
+    // They cover this image's size; a larger destination is written in its top-left
+    // corner, a smaller one where it overlaps. Rows are split over threads with
+    // identical results. Any thread, one writer per image.
+
+    /** destination = the Lab float layout of this image: per pixel alpha (0..255 as a
+        float), L* (0..100), a*, b* (rgbToXyz of the bytes / 255, then xyzToLab). */
+    void convertToLabFloat (SxImageRgbaFloat& destination) const;
+
+    /** destination = the Lab byte layout of this image: A kept, R = L* x 2.55,
+        G = a* + 128, B = b* + 128, each truncated and clamped to 0..255 (NaN gives 0).
+        destination may be this image. */
+    void convertToLabBytes (SxImageRgbaBytes& destination) const;
 
     //==============================================================================
     // Drawing (colours packed like pixels). Any thread, one writer per image.

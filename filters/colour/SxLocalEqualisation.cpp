@@ -1,0 +1,581 @@
+#include "filters/colour/SxLocalEqualisation.h"
+
+#include "core/base/SxParallel.h"
+#include "core/image/SxPixelOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr double singlePi = 3.1415927410125732; // pi rounded to single precision
+constexpr int unit = 16320; // accumulator units per half output range
+constexpr double epsilon = 2.220446049250313e-15;
+
+/** Truncation toward zero that is defined for every double (NaN gives 0, the range
+        is limited to +-2^30).
+    */
+inline int safeTrunc (double v) noexcept
+{
+    if (! (v == v))
+        return 0;
+
+    return (int) std::clamp (v, -1073741824.0, 1073741824.0);
+}
+
+//==============================================================================
+/** Gamma (1 + e) for e in 0..1 by the eight-term polynomial. */
+double gammaOnePlus (double e) noexcept
+{
+    return 1.0 + e * (-0.577191652 + e * (0.988205891 + e * (-0.897056937 + e * (0.918206857 + e * (-0.756704078 + e * (0.482199394 + e * (-0.193527818 + 0.035868343 * e)))))));
+}
+
+/** 1/(e+1) + sum over m >= 1 of (-(pi/2)^2)^m / ((e+1)(e+2)...(e+2m+1)): the integral
+        of x^e sin (pi x / 2) over 0..1.
+    */
+double firstTermSeries (double e) noexcept
+{
+    double term = 1.0 / (e + 1.0);
+    double sum = term;
+
+    for (int m = 1; m < 500; ++m)
+    {
+        term *= -2.4674012660980225 / ((e + 2.0 * m) * (e + 2.0 * m + 1.0));
+        sum += term;
+
+        if (std::abs (term) <= epsilon * std::abs (sum))
+            break;
+    }
+
+    return sum;
+}
+
+/** The real part of the continued fraction of the upper incomplete gamma function
+        Gamma (e + 1, z) e^z z^-(e+1) at z = -i b: the tail that turns the integral of
+        x^e sin (b x) over 0..infinity into the one over 0..1 (modified Lentz).
+    */
+double tailFraction (double e, double b, double tolerance) noexcept
+{
+    using C = std::complex<double>;
+    const double a = e + 1.0;
+    const C z (0.0, -b);
+    const double tiny = 1.0e-300;
+
+    C f = z + 1.0 - a;
+
+    if (std::abs (f) == 0.0)
+        f = tiny;
+
+    C c = f, d = 0.0;
+    double previous = (1.0 / f).real();
+
+    for (int j = 1; j < 300; ++j)
+    {
+        const double an = -(double) j * ((double) j - a);
+        const C bn = z + (2.0 * j + 1.0 - a);
+        d = bn + an * d;
+
+        if (std::abs (d) == 0.0)
+            d = tiny;
+
+        c = bn + an / c;
+
+        if (std::abs (c) == 0.0)
+            c = tiny;
+
+        d = 1.0 / d;
+        f *= c * d;
+
+        const double value = (1.0 / f).real();
+
+        if (std::abs (value - previous) <= tolerance)
+            return value;
+
+        previous = value;
+    }
+
+    return previous;
+}
+} // namespace
+
+std::vector<double> localEqualisationSeries (float strength, int count)
+{
+    const double s = std::isfinite (strength) ? std::clamp ((double) strength, 0.0, 1.0) : 1.0;
+    const double e = (double) (1.0f - (float) s);
+    count = std::clamp (count, 0, maxLocalEqualisationTerms);
+    std::vector<double> c ((size_t) count);
+
+    if (count == 0)
+        return c;
+
+    const double scale = std::pow (2.0, e + 1.0);
+    const double series = firstTermSeries (e);
+    c[0] = scale * series;
+
+    const double gamma = gammaOnePlus (e);
+    const double phase = std::sin ((e + 1.0) * 1.5707963705062866);
+
+    for (int k = 2; k <= count; ++k)
+    {
+        const double b = ((double) k - 0.5) * singlePi;
+        const double tail = tailFraction (e, b, epsilon * std::abs (series));
+        const double sign = (k % 2 == 0) ? 1.0 : -1.0;
+        c[(size_t) k - 1] = scale * (gamma * phase * std::pow (b, -(e + 1.0)) + sign * tail);
+    }
+
+    return c;
+}
+
+int clipChromaticityToGamut (float& x, float& y, int& level, bool desaturate) noexcept
+{
+    const float z = 1.0f - x - y;
+    enum
+    {
+        red,
+        green,
+        blue
+    } sector;
+
+    if (y > 0.329f)
+        sector = (x > 0.3128f && (y - 0.329f) < (x - 0.3128f) * 0.176247f / 0.10651899999999997f) ? red : green;
+    else
+        sector = ((y - 0.329f) * 0.008145999999999987f / -0.17480500000000002f > x - 0.3128f) ? blue : red;
+
+    const double xr = (double) x / (double) y, zr = (double) z / (double) y;
+    double d;
+
+    if (sector == red)
+        d = 3.240479 * xr - 1.53715 - 0.498535 * zr;
+    else if (sector == green)
+        d = 1.876992 - 0.969256 * xr + 0.041556 * zr;
+    else
+        d = 1.057311 * zr + 0.055648 * xr - 0.204043;
+
+    // A channel that cannot reach 255 at any level (d <= 0 or not a number) never clips.
+    if (! (d > 0.0))
+        return 0;
+
+    const int most = safeTrunc (255.0 / d);
+
+    if (most >= level)
+        return 0;
+
+    if (! desaturate)
+    {
+        level = most;
+        return 0;
+    }
+
+    const int lost = level - most;
+
+    if (level >= 255)
+    {
+        x = 0.3128f;
+        y = 0.329f;
+        level = 255;
+        return lost;
+    }
+
+    const double o = (0.3128 - (double) x) / (0.329 - (double) y);
+    const double r = 255.0 / (double) level;
+    double v, u;
+
+    if (sector == red)
+    {
+        v = 3.739014 * x - 3.739014 * o * y - 0.498535;
+        u = r - 3.739014 * o + 1.53715 - 0.498535;
+    }
+    else if (sector == green)
+    {
+        v = 1.010812 * o * y - 1.010812 * x + 0.041556;
+        u = r + 1.010812 * o - 1.876992 + 0.041556;
+    }
+    else
+    {
+        v = 1.001663 * o * y - 1.001663 * x + 1.057311;
+        u = r + 1.001663 * o + 0.204043 + 1.057311;
+    }
+
+    const auto newY = (float) (v / u);
+    x = (float) (((double) newY - (double) y) * o + (double) x);
+    y = newY;
+    return lost;
+}
+
+namespace
+{
+//==============================================================================
+struct Settings
+{
+    int width = 0, height = 0;
+    int halfWidth = 0, halfHeight = 0;
+    int terms = 0, activeTerms = 0;
+    std::vector<double> c, a;
+    float p = 0.0f;
+};
+
+Settings makeSettings (int W, int H, float windowFactor, float strength, float termFactor, float smoothing, float mix)
+{
+    Settings s;
+    s.width = W;
+    s.height = H;
+
+    const float window = (windowFactor * 100.0f + 10.0f) * (float) std::max (W, H) / 1024.0f;
+    const int limit = std::min (W, H) - 1;
+    const int side = window >= (float) limit ? limit : (window > 0.0f ? (int) window : 0);
+    s.halfWidth = s.halfHeight = side / 2;
+
+    const float termCount = 15.0f * termFactor;
+    s.terms = termCount >= (float) maxLocalEqualisationTerms ? maxLocalEqualisationTerms : (termCount > 0.0f ? (int) termCount : 0);
+    s.p = 1.0f - std::clamp (mix, 0.0f, 1.0f);
+    const double smooth = (double) (smoothing * 100.0f);
+
+    s.c = localEqualisationSeries (strength, s.terms);
+    s.a.assign ((size_t) s.terms, 0.0);
+    const int n = s.terms;
+
+    for (int k = 1; k <= n; ++k)
+    {
+        const double odd = 2.0 * k - 1.0;
+        const double q = (k % 2 == 1) ? 1.0 : -1.0;
+        double& c = s.c[(size_t) k - 1];
+        double& a = s.a[(size_t) k - 1];
+
+        // Take out the straight line that the pass-through adds back.
+        c -= q * (double) s.p * 16.0 / (singlePi * singlePi * odd * odd);
+
+        const float argument = 3.1415927f * (float) (2 * k - 1) / (float) (2 * n);
+        double weight = 0.54 + 0.46 * std::cos ((double) argument);
+        weight *= std::exp (odd * odd * -0.000018972712322919827 * smooth * smooth);
+        c *= weight;
+        a *= weight;
+        c = 1.0 - (double) (float) (1.0 - c);
+        a = 1.0 - (double) (float) (1.0 - a);
+    }
+
+    s.activeTerms = 1;
+    double sum = 0.0;
+
+    for (int k = n; k >= 1; --k)
+    {
+        sum += std::max (std::abs (s.c[(size_t) k - 1]), std::abs (s.a[(size_t) k - 1]));
+
+        if (sum >= 0.0025)
+        {
+            s.activeTerms = std::min (k, n);
+            break;
+        }
+    }
+
+    return s;
+}
+
+/** The fixed-point scaling of one field of one term. */
+struct FieldScaling
+{
+    bool skip = true;
+    int shift = 0; // S: accumulation shift
+    int rowShift = 0; // -E1 - X: right shift after the row sums (negative: left)
+    int32_t fieldTable[256] {};
+    int32_t centreTable[256] {};
+};
+
+FieldScaling makeField (const Settings& s, int k, bool sine)
+{
+    FieldScaling f;
+    const int hw = s.halfWidth, hh = s.halfHeight;
+    const double N = (double) (2 * hh + 1) * (double) (2 * hw + 1);
+
+    int E1 = 0;
+    const double m1 = std::frexp (1.0 / N, &E1);
+    const auto C = (float) (m1 * 255.0 * 8388608.0);
+
+    const float denominator = 8388608.0f * 16320.0f;
+    const float tiny = std::ldexp (1.0f, -126);
+    int E2 = 0, E3 = 0;
+    const float m2 = std::frexp ((float) s.c[(size_t) k - 1] / denominator + tiny, &E2);
+    const float m3 = std::frexp ((float) s.a[(size_t) k - 1] / denominator + tiny, &E3);
+    float A = m2 * 16320.0f, B = m3 * 16320.0f;
+    int E = E2;
+
+    if (sine)
+    {
+        if (E2 < E3)
+        {
+            A = std::ldexp (A, E2 - E3);
+            E = E3;
+        }
+        else
+        {
+            B = std::ldexp (B, E3 - E2);
+            E = E2;
+        }
+    }
+
+    const int S = -22 - E;
+
+    if (S >= 32 || k > s.activeTerms)
+        return f;
+
+    f.skip = false;
+    f.shift = std::max (S, 0);
+
+    const float frequency = (float) (2 * k - 1) * 3.1415927f / 255.0f * 1.0f * 0.5f;
+    int X = 0;
+    std::frexp ((double) (2 * hw + 1) * (double) C / (255.0 * 8388608.0), &X);
+    f.rowShift = -E1 - X;
+    const double fieldScale = std::ldexp ((double) C, -X);
+
+    for (int v = 0; v < 256; ++v)
+    {
+        const double phase = (double) (((float) v - 127.5f) * frequency);
+        const double t = sine ? std::sin (phase) : std::cos (phase);
+        f.fieldTable[v] = safeTrunc (t * fieldScale + 0.5);
+
+        if (sine)
+            f.centreTable[v] = safeTrunc (0.5 - (std::cos (phase) * (double) A - (double) B));
+        else
+            f.centreTable[v] = safeTrunc (std::sin (phase) * (double) A + 0.5);
+    }
+
+    return f;
+}
+
+inline int32_t shiftRight (int64_t v, int shift) noexcept
+{
+    return (int32_t) (shift >= 0 ? (v >> shift) : v * ((int64_t) 1 << -shift));
+}
+
+//==============================================================================
+/** Adds the contributions of the given fields (box-filtered tables of the grey
+        plane, times the centre tables) to the accumulator.
+    */
+void accumulateFields (const Settings& s, const uint8_t* grey, int16_t* acc, const FieldScaling* const* fields, int numFields, std::vector<int32_t>& rowSums)
+{
+    const int W = s.width, H = s.height, hw = s.halfWidth, hh = s.halfHeight;
+    const int windowW = 2 * hw + 1;
+
+    // Row sums of every field, shifted: rowSums[field][y][x].
+    rowSums.resize ((size_t) numFields * (size_t) W * (size_t) H);
+
+    parallelForRows (H, (int64_t) W * numFields, [&] (int begin, int end)
+                     {
+            std::vector<int32_t> values ((size_t) W);
+
+            for (int f = 0; f < numFields; ++f)
+            {
+                const FieldScaling& field = *fields[f];
+
+                for (int y = begin; y < end; ++y)
+                {
+                    const uint8_t* g = grey + (size_t) y * (size_t) W;
+
+                    for (int x = 0; x < W; ++x)
+                        values[(size_t) x] = field.fieldTable[g[x]];
+
+                    int64_t sum = 0;
+
+                    for (int x = 0; x < windowW; ++x)
+                        sum += values[(size_t) x];
+
+                    int32_t* out = rowSums.data() + ((size_t) f * (size_t) H + (size_t) y) * (size_t) W;
+                    const int32_t edgeLeft = shiftRight (sum, field.rowShift);
+
+                    for (int x = 0; x <= hw; ++x)
+                        out[x] = edgeLeft;
+
+                    for (int x = hw + 1; x <= W - hw - 1; ++x)
+                    {
+                        sum += values[(size_t) (x + hw)] - values[(size_t) (x - hw - 1)];
+                        out[x] = shiftRight (sum, field.rowShift);
+                    }
+
+                    for (int x = std::max (W - hw, hw + 1); x < W; ++x)
+                        out[x] = out[W - hw - 1];
+                }
+            } });
+
+    // Column sums, centred on clamp (y, hh, H - hh - 1), feed the accumulator.
+    parallelForRows (H, (int64_t) W * numFields, [&] (int begin, int end)
+                     {
+            std::vector<int64_t> columns ((size_t) W);
+
+            for (int f = 0; f < numFields; ++f)
+            {
+                const FieldScaling& field = *fields[f];
+                const int32_t* planeSums = rowSums.data() + (size_t) f * (size_t) H * (size_t) W;
+                const int64_t round = field.shift > 0 ? ((int64_t) 1 << (field.shift - 1)) : 0;
+
+                int centre = std::clamp (begin, hh, H - hh - 1);
+                std::fill (columns.begin(), columns.end(), 0);
+
+                for (int yy = centre - hh; yy <= centre + hh; ++yy)
+                {
+                    const int32_t* row = planeSums + (size_t) yy * (size_t) W;
+
+                    for (int x = 0; x < W; ++x)
+                        columns[(size_t) x] += row[x];
+                }
+
+                for (int y = begin; y < end; ++y)
+                {
+                    const int next = std::clamp (y, hh, H - hh - 1);
+
+                    if (next != centre)
+                    {
+                        const int32_t* entering = planeSums + (size_t) (next + hh) * (size_t) W;
+                        const int32_t* leaving = planeSums + (size_t) (centre - hh) * (size_t) W;
+
+                        for (int x = 0; x < W; ++x)
+                            columns[(size_t) x] += entering[x] - leaving[x];
+
+                        centre = next;
+                    }
+
+                    const uint8_t* g = grey + (size_t) y * (size_t) W;
+                    int16_t* a = acc + (size_t) y * (size_t) W;
+
+                    for (int x = 0; x < W; ++x)
+                    {
+                        const auto fieldValue = (int32_t) columns[(size_t) x];
+                        const int64_t term = (round + (int64_t) (fieldValue >> 16) * field.centreTable[g[x]]) >> field.shift;
+                        a[x] = (int16_t) (uint16_t) ((uint32_t) (uint16_t) a[x] + (uint32_t) term);
+                    }
+                }
+            } });
+}
+
+//==============================================================================
+/** The output colour of one pixel for accumulator value u. */
+uint32_t outputPixel (uint32_t source, uint32_t destination, int u)
+{
+    const int R = (int) pixelRed (source), G = (int) pixelGreen (source), B = (int) pixelBlue (source);
+    int L = (u + unit) / 128;
+    const int t = std::clamp (L, 0, 255);
+    const uint32_t alpha = pixelAlpha (destination);
+
+    if ((R == G && G == B) || (R < 5.20209854658134 && G < 1.898288494882264 && B < 14.356364921226566))
+        return makePixel (alpha, (uint32_t) t, (uint32_t) t, (uint32_t) t);
+
+    const int X = (int) (0.392453 * R + 0.37758 * G + 0.180423 * B);
+    const int Y = (int) (0.71516 * G + 0.212671 * R + 0.072169 * B);
+    const int Z = (int) (0.119193 * G + 0.009334 * R + 0.950227 * B);
+    int Xn, Zn;
+
+    if (L > Y)
+    {
+        const auto total = (float) (X + Y + Z);
+        float x = (float) X / total, y = (float) Y / total;
+
+        if (clipChromaticityToGamut (x, y, L, true) != 0)
+        {
+            Xn = safeTrunc ((double) ((float) L * x / y));
+            Zn = safeTrunc ((1.0 - (double) x - (double) y) * (double) L / (double) y);
+        }
+        else
+        {
+            Xn = X * L / Y;
+            Zn = Z * L / Y;
+        }
+    }
+    else
+    {
+        L = std::max (L, 0);
+        Xn = X * L / Y;
+        Zn = Z * L / Y;
+    }
+
+    int r = std::clamp (safeTrunc (3.240479 * Xn - 1.53715 * L - 0.498535 * Zn + 0.5), 0, 255);
+    int g = std::clamp (safeTrunc (1.876992 * L - 0.969256 * Xn + 0.041556 * Zn + 0.5), 0, 255);
+    int b = std::clamp (safeTrunc (0.055648 * Xn - 0.204043 * L + 1.057311 * Zn + 0.5), 0, 255);
+
+    const int brightest = std::max ({ R, G, B });
+
+    if (brightest < 127)
+    {
+        // Dark pixels lean toward the plain grey level, the more the darker.
+        const float d = (float) (255 - brightest) / 255.0f;
+        const float P = d * d * d;
+        const float grey = (float) t * P;
+        r = (int) ((float) r * (1.0f - P) + grey);
+        g = (int) ((float) g * (1.0f - P) + grey);
+        b = (int) ((float) b * (1.0f - P) + grey);
+    }
+
+    return makePixel (alpha, (uint32_t) r, (uint32_t) g, (uint32_t) b);
+}
+} // namespace
+
+void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, float windowFactor, float strength, float termFactor, float smoothing, float mix)
+{
+    if (src.width != dst.width || src.height != dst.height || dst.isEmpty() || src.pixels == nullptr)
+        return;
+
+    if (! std::isfinite (windowFactor) || ! std::isfinite (strength) || ! std::isfinite (termFactor)
+        || ! std::isfinite (smoothing) || ! std::isfinite (mix))
+        return;
+
+    const Settings s = makeSettings (dst.width, dst.height, windowFactor, strength, termFactor, smoothing, mix);
+    const int W = s.width, H = s.height;
+    const size_t count = (size_t) W * (size_t) H;
+
+    std::vector<uint8_t> grey (count);
+    std::vector<int16_t> acc (count);
+    const auto passThroughOffset = (float) (int16_t) (int) (-16320.0f * s.p);
+    const float half = s.p / 2.0f;
+
+    parallelForRows (H, W, [&] (int begin, int end)
+                     {
+        for (int y = begin; y < end; ++y)
+        {
+            const uint32_t* in = src.getLinePointer (y);
+
+            for (int x = 0; x < W; ++x)
+            {
+                const size_t i = (size_t) y * (size_t) W + (size_t) x;
+                const uint32_t p = in[x];
+                const auto g = (int) (0.71516 * pixelGreen (p) + 0.212671 * pixelRed (p) + 0.072169 * pixelBlue (p));
+                grey[i] = (uint8_t) std::min (g, 255);
+                acc[i] = (int16_t) (int) (256.0f * (float) grey[i] * half + passThroughOffset);
+            }
+        } });
+
+    std::vector<int32_t> rowSums;
+
+    for (int k = 1; k <= s.terms; ++k)
+    {
+        const auto cosine = std::make_unique<FieldScaling> (makeField (s, k, false));
+        const auto sine = std::make_unique<FieldScaling> (makeField (s, k, true));
+        const FieldScaling* fields[2];
+        int numFields = 0;
+
+        if (! cosine->skip)
+            fields[numFields++] = cosine.get();
+
+        if (! sine->skip)
+            fields[numFields++] = sine.get();
+
+        if (numFields > 0)
+            accumulateFields (s, grey.data(), acc.data(), fields, numFields, rowSums);
+    }
+
+    parallelForRows (H, W, [&] (int begin, int end)
+                     {
+        for (int y = begin; y < end; ++y)
+        {
+            const uint32_t* in = src.getLinePointer (y);
+            uint32_t* out = dst.getLinePointer (y);
+            const int16_t* a = acc.data() + (size_t) y * (size_t) W;
+
+            for (int x = 0; x < W; ++x)
+                out[x] = outputPixel (in[x], out[x], a[x]);
+        } });
+}
+
+void equalizeLocalHistogramDefault (SxImageRgbaBytes& image)
+{
+    equalizeLocalHistogram (image, image, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+}

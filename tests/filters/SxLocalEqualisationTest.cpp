@@ -1,0 +1,207 @@
+#include "filters/colour/SxLocalEqualisation.h"
+
+#include "SxFilterTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+using namespace filtertest;
+
+namespace
+{
+/** 2^(e+1) x the integral of x^e sin (b x) over 0..1, by Simpson's rule after
+        substituting x = t^4 (which makes the integrand smooth at 0).
+    */
+double referenceCoefficient (double e, int k)
+{
+    const double b = (k - 0.5) * 3.14159265358979323846;
+    const int n = 20000;
+    auto f = [&] (double t)
+    { return 4.0 * std::pow (t, 3.0 + 4.0 * e) * std::sin (b * std::pow (t, 4.0)); };
+    double sum = f (0.0) + f (1.0);
+    for (int i = 1; i < n; ++i)
+        sum += (i % 2 == 1 ? 4.0 : 2.0) * f ((double) i / n);
+    return std::pow (2.0, e + 1.0) * sum / (3.0 * n);
+}
+
+SxImageRgbaBytes makeUniform (int w, int h, uint32_t pixel)
+{
+    SxImageRgbaBytes image (w, h);
+    image.fill (pixel);
+    return image;
+}
+} // namespace
+
+TEST (LocalEqualisation, SeriesCoefficientsAreTheQuarterWaveSineCoefficients)
+{
+    const auto full = localEqualisationSeries (1.0f, 45);
+    ASSERT_EQ (full.size(), 45u);
+    for (int k = 1; k <= 45; ++k)
+        EXPECT_NEAR (full[(size_t) k - 1], 4.0 / (3.14159265358979323846 * (2 * k - 1)), 1.0e-6) << k;
+
+    for (float strength : { 0.0f, 0.25f, 0.7f })
+    {
+        const double e = 1.0 - strength;
+        const auto c = localEqualisationSeries (strength, 12);
+        for (int k = 1; k <= 12; ++k)
+            EXPECT_NEAR (c[(size_t) k - 1], referenceCoefficient (e, k), 2.0e-6) << "strength " << strength << " k " << k;
+    }
+
+    // Strength is limited to 0..1 (the Gamma polynomial's range).
+    EXPECT_EQ (localEqualisationSeries (3.0f, 5), localEqualisationSeries (1.0f, 5));
+    EXPECT_EQ (localEqualisationSeries (-1.0f, 5), localEqualisationSeries (0.0f, 5));
+}
+
+TEST (LocalEqualisation, NoTermsIsThePassThroughOfTheText)
+{
+    // Term factor below 1/15: n = 0. Mix 0.45: grey 0 gives level 57, 255 gives 197.
+    struct Case
+    {
+        uint32_t grey;
+        uint32_t level;
+    };
+    for (const auto& c : { Case { 0, 57 }, Case { 255, 197 } })
+    {
+        auto image = makeUniform (9, 7, makePixel (77, c.grey, c.grey, c.grey));
+        equalizeLocalHistogram (image, image, 0.5f, 1.0f, 0.05f, 0.0f, 0.45f);
+        for (int i = 0; i < 63; ++i)
+            ASSERT_EQ (image.pixels[i], makePixel (77, c.level, c.level, c.level)) << c.grey;
+    }
+}
+
+TEST (LocalEqualisation, GreysStayGreyUniformImagesStayUniformAlphaUntouched)
+{
+    // A uniform image: every pixel gets the same level, near 127.5 + p (g - 127.5).
+    for (uint32_t g : { 30u, 128u, 220u })
+    {
+        auto src = makeUniform (64, 48, makePixel (255, g, g, g));
+        SxImageRgbaBytes dst (64, 48);
+        dst.fill (makePixel (9, 0, 0, 0));
+        equalizeLocalHistogramDefault (src);
+        equalizeLocalHistogram (dst, makeUniform (64, 48, makePixel (255, g, g, g)), 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+        const uint32_t first = dst.pixels[0];
+        EXPECT_EQ (pixelAlpha (first), 9u);
+        EXPECT_NEAR ((double) pixelRed (first), 127.5 + 0.55 * ((double) g - 127.5), 3.0) << g;
+        for (int i = 0; i < 64 * 48; ++i)
+            ASSERT_EQ (dst.pixels[i], first);
+        EXPECT_EQ (src.pixels[0], makePixel (255, pixelRed (first), pixelRed (first), pixelRed (first)));
+    }
+
+    // Grey pixels of a noisy grey image come out as (t, t, t).
+    auto noise = makeNoiseRgba (50, 40, 3);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const uint32_t v = pixelRed (noise->pixels[i]);
+        noise->pixels[i] = makePixel (pixelAlpha (noise->pixels[i]), v, v, v);
+    }
+    SxImageRgbaBytes out (50, 40);
+    equalizeLocalHistogram (out, *noise, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        ASSERT_EQ (pixelRed (out.pixels[i]), pixelGreen (out.pixels[i]));
+        ASSERT_EQ (pixelRed (out.pixels[i]), pixelBlue (out.pixels[i]));
+        ASSERT_EQ (pixelAlpha (out.pixels[i]), 0u);
+    }
+}
+
+TEST (LocalEqualisation, EqualisesAStepAndColourFollowsTheLevel)
+{
+    // Left half dark, right half bright, with a faint ramp: the local contrast is
+    // stretched, so the darkest pixel of the bright side lands well below the
+    // brightest of the dark side's level would by pass-through alone.
+    SxImageRgbaBytes src (60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            const uint32_t v = (x < 30 ? 60u : 180u) + (uint32_t) (y / 4);
+            src.setPixel (makePixel (255, v, v / 2, v / 3), x, y);
+        }
+    SxImageRgbaBytes dst (60, 40);
+    equalizeLocalHistogram (dst, src, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+
+    // Within a flat column, brighter rows stay brighter (the curve is monotonic).
+    EXPECT_LT (pixelRed (dst.getPixel (10, 2)), pixelRed (dst.getPixel (10, 37)));
+    // Colour keeps its hue order: red above green above blue.
+    const uint32_t p = dst.getPixel (45, 20);
+    EXPECT_GT (pixelRed (p), pixelGreen (p));
+    EXPECT_GT (pixelGreen (p), pixelBlue (p));
+}
+
+TEST (LocalEqualisation, InPlaceThreadsAndHostileArguments)
+{
+    auto src = makeNoiseRgba (700, 400, 5);
+    SxImageRgbaBytes one (700, 400), many (700, 400);
+    {
+        const ScopedThreads threads (1);
+        equalizeLocalHistogram (one, *src, 0.5f, 0.8f, 1.0f, 0.1f, 0.45f);
+    }
+    {
+        const ScopedThreads threads (8);
+        equalizeLocalHistogram (many, *src, 0.5f, 0.8f, 1.0f, 0.1f, 0.45f);
+    }
+    ASSERT_TRUE (one.isEqualTo (many));
+
+    auto inPlace = src->clone();
+    for (int i = 0; i < 700 * 400; ++i)
+        one.pixels[i] = (one.pixels[i] & 0xffffff00u) | pixelAlpha (src->pixels[i]);
+    equalizeLocalHistogram (*inPlace, *inPlace, 0.5f, 0.8f, 1.0f, 0.1f, 0.45f);
+    EXPECT_TRUE (inPlace->isEqualTo (one));
+
+    // A window taller than the image, tiny images, unequal sizes, non-finite values.
+    const auto start = std::chrono::steady_clock::now();
+    for (auto [w, h] : { std::pair { 300, 3 }, std::pair { 3, 300 }, std::pair { 1, 1 }, std::pair { 2, 1 } })
+    {
+        auto image = makeNoiseRgba (w, h, 7);
+        equalizeLocalHistogram (*image, *image, 5.0f, 1.0f, 3.0f, 0.0f, 0.45f);
+        equalizeLocalHistogram (*image, *image, -5.0f, 2.0f, 1.0e9f, 1.0e6f, 7.0f);
+    }
+    auto image = makeNoiseRgba (20, 10, 8);
+    const auto before = image->clone();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    equalizeLocalHistogram (*image, *image, nan, 1.0f, 3.0f, 0.0f, 0.45f);
+    equalizeLocalHistogram (*image, *image, 0.5f, inf, 3.0f, 0.0f, 0.45f);
+    equalizeLocalHistogram (*image, *image, 0.5f, 1.0f, -inf, 0.0f, 0.45f);
+    equalizeLocalHistogram (*image, *image, 0.5f, 1.0f, 3.0f, nan, 0.45f);
+    equalizeLocalHistogram (*image, *image, 0.5f, 1.0f, 3.0f, 0.0f, nan);
+    EXPECT_TRUE (image->isEqualTo (*before));
+    SxImageRgbaBytes other (21, 10);
+    equalizeLocalHistogram (other, *image, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+    EXPECT_TRUE (std::all_of (other.pixels, other.pixels + 210, [] (uint32_t p)
+                              { return p == 0; }));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+}
+
+TEST (LocalEqualisation, GamutClipMovesTowardWhite)
+{
+    // A saturated red at a level above what it can reach moves toward the white point.
+    float x = 0.64f, y = 0.33f;
+    int level = 200;
+    const int lost = clipChromaticityToGamut (x, y, level, true);
+    EXPECT_GT (lost, 0);
+    EXPECT_LT (x, 0.64f);
+    EXPECT_GT (x, 0.3128f);
+
+    // At full level the colour becomes white.
+    x = 0.64f;
+    y = 0.33f;
+    level = 255;
+    EXPECT_GT (clipChromaticityToGamut (x, y, level, true), 0);
+    EXPECT_EQ (x, 0.3128f);
+    EXPECT_EQ (y, 0.329f);
+    EXPECT_EQ (level, 255);
+
+    // The white itself never clips; without desaturation the level is lowered instead.
+    x = 0.3128f;
+    y = 0.329f;
+    level = 250;
+    EXPECT_EQ (clipChromaticityToGamut (x, y, level, true), 0);
+    x = 0.64f;
+    y = 0.33f;
+    level = 200;
+    EXPECT_EQ (clipChromaticityToGamut (x, y, level, false), 0);
+    EXPECT_LT (level, 200);
+    EXPECT_EQ (x, 0.64f);
+}
