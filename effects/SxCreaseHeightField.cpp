@@ -4,6 +4,7 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelOps.h"
+#include "core/base/SxParallel.h"
 #include "core/base/SxUtilities.h"
 #include "core/base/SxValueNoise.h"
 
@@ -754,6 +755,9 @@ namespace
         return tiles;
     }
 
+    /** Every thread that takes part renders tiles from the shared queue with its own
+        working memory; the tiles are rows of the map, so no two threads write one value.
+    */
     void renderOnThreads (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
                           const SxImageAlphaByte* texture, std::vector<SxBounds> bands, int numThreads)
     {
@@ -763,24 +767,10 @@ namespace
         PaperCreaseThread::BandQueue queue;
         queue.bands = std::move (bands);
 
-        const int numWorkers = std::max (0, std::min (numThreads, (int) queue.bands.size()) - 1);
-        std::vector<std::unique_ptr<PaperCreaseThread>> workers;
-
-        for (int i = 0; i < numWorkers; ++i)
+        runParticipants (std::min (numThreads, (int) queue.bands.size()), [&]
         {
-            workers.push_back (std::make_unique<PaperCreaseThread> (map, secondMap, list, texture, queue));
-
-            // A worker that cannot start leaves its share to the others.
-            if (! workers.back()->startThread())
-                workers.pop_back();
-        }
-
-        PaperCreaseThread::renderBandsFromQueue (map, secondMap, list, texture, queue);
-
-        for (auto& worker : workers)
-            worker->waitForThreadToExit (5000000);
-
-        workers.clear();   // each destructor waits for its thread to end
+            PaperCreaseThread::renderBandsFromQueue (map, secondMap, list, texture, queue);
+        });
     }
 } // namespace
 

@@ -43,10 +43,10 @@ constexpr int maxCreasesPerRender = 1 << 20;
 constexpr int64_t maxCreaseWorkPerPixel = 1024;
 
 /** Adds every crease to the map (and, for types 0 and 1, to secondMap; types 2 and 9
-    subtract a quarter of their height from it). The rows are split over
-    getNumCpusCached() threads (PaperCreaseThread workers plus the caller; maps under
-    16384 pixels stay on the caller); returns when all have finished. passThrough has
-    no effect. Any thread; blocks.
+    subtract a quarter of their height from it). Row tiles are shared out to
+    getNumCpusCached() threads (the caller and workers of the process-wide pool; maps
+    under 16384 pixels stay on the caller); returns when all have finished. passThrough
+    has no effect. Any thread; blocks.
 */
 void renderCreaseHeightField (SxHeightMap& map, SxHeightMap* secondMap,
                               const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,
@@ -83,8 +83,10 @@ int countRenderableCreases (int width, int height, const std::vector<SxSegment>&
 struct SxPreparedCreaseList;
 
 /**
-    A worker that renders bands of a crease height field. It takes bands from a
+    A worker thread that renders bands of a crease height field. It takes bands from a
     queue shared with the other workers and the calling thread until none is left.
+    The renderer itself runs its queue on the shared worker pool (no thread start per
+    render); this class serves callers that want a dedicated thread.
     It reads the prepared creases and the texture, which stay unchanged while it runs,
     and writes only the rows of its bands.
 */

@@ -3,26 +3,194 @@
 #include "core/base/SxUtilities.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace
 {
-    thread_local bool insideBand = false;
+thread_local bool insideBand = false;
 
-    struct ScopedBandFlag
-    {
-        ScopedBandFlag() noexcept : previous (insideBand) { insideBand = true; }
-        ~ScopedBandFlag() { insideBand = previous; }
-        bool previous;
-    };
+struct ScopedBandFlag
+{
+    ScopedBandFlag() noexcept
+        : previous (insideBand) { insideBand = true; }
+    ~ScopedBandFlag() { insideBand = previous; }
+    bool previous;
+};
 
-    void runBand (const std::function<void (int, int)>& body, int rowBegin, int rowEnd)
+/** One call of runParticipants: lives on the caller's stack until every helper it
+        got has returned. Every member but participant is guarded by the pool's mutex.
+    */
+struct Job
+{
+    const std::function<void()>* participant = nullptr;
+    int helpersWanted = 0;
+    int helpersActive = 0;
+    std::exception_ptr error;
+    std::condition_variable finished;
+};
+
+/** The process-wide workers. They sleep on a condition variable until a job wants
+        helpers, run its participant once, and go back to sleep.
+    */
+class WorkerPool
+{
+public:
+    static WorkerPool& getInstance()
     {
-        const ScopedBandFlag flag;
-        body (rowBegin, rowEnd);
+        static WorkerPool pool;
+        return pool;
     }
+
+    ~WorkerPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+
+        wake.notify_all();
+
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    void run (int numThreads, const std::function<void()>& participant)
+    {
+        Job job;
+        job.participant = &participant;
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            job.helpersWanted = startWorkers (numThreads - 1);
+
+            if (job.helpersWanted > 0)
+                jobs.push_back (&job);
+        }
+
+        for (int i = 0; i < job.helpersWanted; ++i)
+            wake.notify_one();
+
+        std::exception_ptr callerError;
+
+        try
+        {
+            const ScopedBandFlag flag;
+            participant();
+        }
+        catch (...)
+        {
+            callerError = std::current_exception();
+        }
+
+        // Helpers that have not started are no longer needed: the caller's
+        // participant only returns once the shared work is taken.
+        std::unique_lock<std::mutex> lock (mutex);
+        job.helpersWanted = 0;
+        jobs.erase (std::remove (jobs.begin(), jobs.end(), &job), jobs.end());
+        job.finished.wait (lock, [&job]
+                           { return job.helpersActive == 0; });
+
+        if (callerError != nullptr)
+            std::rethrow_exception (callerError);
+
+        if (job.error != nullptr)
+            std::rethrow_exception (job.error);
+    }
+
+    int getNumWorkers()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int) workers.size();
+    }
+
+private:
+    WorkerPool() = default;
+
+    /** Makes sure wanted workers exist (mutex held); returns how many do. */
+    int startWorkers (int wanted)
+    {
+        // A generous ceiling: a thread count set by hand must not start thousands.
+        constexpr int maxWorkers = 255;
+        wanted = std::clamp (wanted, 0, maxWorkers);
+
+        while ((int) workers.size() < wanted)
+        {
+            try
+            {
+                workers.emplace_back ([this]
+                                      { workerLoop(); });
+            }
+            catch (const std::system_error&)
+            {
+                // Out of threads: the callers do more of the work themselves.
+                break;
+            }
+        }
+
+        return std::min (wanted, (int) workers.size());
+    }
+
+    void workerLoop()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            wake.wait (lock, [this]
+                       { return stopping || ! jobs.empty(); });
+
+            if (stopping)
+                return;
+
+            Job* job = jobs.front();
+
+            if (--job->helpersWanted <= 0)
+                jobs.pop_front();
+
+            ++job->helpersActive;
+            lock.unlock();
+
+            std::exception_ptr error;
+
+            try
+            {
+                const ScopedBandFlag flag;
+                (*job->participant)();
+            }
+            catch (...)
+            {
+                error = std::current_exception();
+            }
+
+            lock.lock();
+
+            if (error != nullptr && job->error == nullptr)
+                job->error = error;
+
+            // The job may be gone as soon as the lock is released after this.
+            if (--job->helpersActive == 0)
+                job->finished.notify_one();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job*> jobs;
+    std::vector<std::thread> workers;
+    bool stopping = false;
+};
+
+/** Tiles per thread: enough that rows crowded with work do not leave threads idle,
+        few enough that per-tile set-up stays small.
+    */
+constexpr int tilesPerThread = 4;
 } // namespace
 
 bool isInsideParallelBand() noexcept
@@ -30,54 +198,56 @@ bool isInsideParallelBand() noexcept
     return insideBand;
 }
 
-void parallelForRows (int numRows, int64_t pixelsPerRow,
-                      const std::function<void (int rowBegin, int rowEnd)>& body,
-                      int64_t minPixelsPerBand)
+int getNumPoolWorkers() noexcept
+{
+    return WorkerPool::getInstance().getNumWorkers();
+}
+
+void runParticipants (int numThreads, const std::function<void()>& participant)
+{
+    if (numThreads <= 1 || insideBand)
+    {
+        const ScopedBandFlag flag;
+        participant();
+        return;
+    }
+
+    WorkerPool::getInstance().run (numThreads, participant);
+}
+
+void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<void (int rowBegin, int rowEnd)>& body, int64_t minPixelsPerBand)
 {
     if (numRows <= 0)
         return;
 
-    int numBands = 1;
+    int numThreads = 1;
 
     if (! insideBand)
     {
         const auto totalPixels = (int64_t) numRows * std::max<int64_t> (pixelsPerRow, 1);
         const auto byWork = totalPixels / std::max<int64_t> (minPixelsPerBand, 1);
-        numBands = (int) std::clamp<int64_t> (std::min<int64_t> (byWork, getNumCpusCached()), 1, numRows);
+        numThreads = (int) std::clamp<int64_t> (std::min<int64_t> (byWork, getNumCpusCached()), 1, numRows);
     }
 
-    if (numBands == 1)
+    if (numThreads == 1)
     {
-        runBand (body, 0, numRows);
+        const ScopedBandFlag flag;
+        body (0, numRows);
         return;
     }
 
-    const auto bandStart = [numRows, numBands] (int band) { return (int) ((int64_t) numRows * band / numBands); };
+    const int numTiles = std::min (numRows, numThreads * tilesPerThread);
+    std::atomic<int> nextTile { 0 };
 
-    std::vector<std::thread> workers;
-    workers.reserve ((size_t) numBands - 1);
-    int firstInlineBand = numBands;
-
-    for (int band = 1; band < numBands; ++band)
-    {
-        try
+    runParticipants (numThreads, [&]
+                     {
+        for (;;)
         {
-            workers.emplace_back ([&body, begin = bandStart (band), end = bandStart (band + 1)]
-                                  { runBand (body, begin, end); });
-        }
-        catch (const std::system_error&)
-        {
-            // Out of threads: the caller's thread does the remaining bands itself.
-            firstInlineBand = band;
-            break;
-        }
-    }
+            const int tile = nextTile.fetch_add (1, std::memory_order_relaxed);
 
-    runBand (body, 0, bandStart (1));
+            if (tile >= numTiles)
+                return;
 
-    if (firstInlineBand < numBands)
-        runBand (body, bandStart (firstInlineBand), numRows);
-
-    for (auto& worker : workers)
-        worker.join();
+            body ((int) ((int64_t) numRows * tile / numTiles), (int) ((int64_t) numRows * (tile + 1) / numTiles));
+        } });
 }

@@ -4,19 +4,38 @@
 #include <functional>
 
 //==============================================================================
-/**
-    Runs body over the rows 0..numRows-1 split into contiguous bands, one band per
-    thread, up to getNumCpusCached() threads. The calling thread takes the first band
-    and waits for the others. Small jobs (fewer than minPixelsPerBand pixels per band,
-    counting pixelsPerRow per row) and calls made from inside a band run on the
-    calling thread alone, so nested use never oversubscribes.
-
-    body (rowBegin, rowEnd) must write only its own rows' results; then the output
-    is identical for any thread count. Any thread.
+/*
+    Parallel work on one process-wide pool of worker threads: started on first use,
+    sized to the processors, woken by a condition variable and joined at exit. Work is
+    cut into tiles that the calling thread and the workers take one at a time, so a
+    thread that finishes early takes more. The caller always takes part, so a call
+    completes even when every worker is busy elsewhere.
 */
-void parallelForRows (int numRows, int64_t pixelsPerRow,
-                      const std::function<void (int rowBegin, int rowEnd)>& body,
-                      int64_t minPixelsPerBand = 65536);
 
-/** True while the current thread runs a band of parallelForRows. */
+/**
+    Runs body over the rows 0..numRows-1, cut into contiguous tiles that up to
+    getNumCpusCached() threads (the caller and pool workers) take in turn. Small jobs
+    (fewer than minPixelsPerBand pixels per thread, counting pixelsPerRow per row) and
+    calls made from inside a tile run on the calling thread alone, so nested use never
+    oversubscribes.
+
+    body (rowBegin, rowEnd) must write only its own rows' results; then the output is
+    identical for any thread count. Returns when every row has run. Any thread.
+*/
+void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<void (int rowBegin, int rowEnd)>& body, int64_t minPixelsPerBand = 65536);
+
+/**
+    Runs participant on up to numThreads threads at once: the caller and numThreads - 1
+    pool workers (fewer when the pool is busy). Each participant typically takes work
+    items from a shared atomic counter until none is left, keeping its own scratch
+    memory for the items it takes. Inside a participant isInsideParallelBand() is true
+    and nested calls run on the caller alone. Returns when every participant that
+    started has returned. Any thread.
+*/
+void runParticipants (int numThreads, const std::function<void()>& participant);
+
+/** True while the current thread runs a tile of parallelForRows or a participant. */
 bool isInsideParallelBand() noexcept;
+
+/** Number of pool worker threads started so far (for tests). */
+int getNumPoolWorkers() noexcept;

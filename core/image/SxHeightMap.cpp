@@ -1,12 +1,15 @@
 #include "core/image/SxHeightMap.h"
 
+#include "core/image/SxPixelBuffer.h"
+
 #include <algorithm>
 #include <new>
 
 SxHeightMap::~SxHeightMap()
 {
+    // Owned values always come from the pixel-buffer allocator (create and clone).
     if (ownsData)
-        delete[] data;
+        freePixelBuffer (data);
 }
 
 std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
@@ -14,10 +17,16 @@ std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
     if (w <= 0 || h <= 0 || (int64_t) w * h > maxPixels)
         return {};
 
-    auto* values = new (std::nothrow) float[(size_t) w * (size_t) h]();
+    float* values = nullptr;
 
-    if (values == nullptr)
+    try
+    {
+        values = static_cast<float*> (allocatePixelBuffer (w, h, sizeof (float)));
+    }
+    catch (const std::bad_alloc&)
+    {
         return {};
+    }
 
     auto map = std::make_unique<SxHeightMap> (values, w, h);
     map->ownsData = true;
@@ -27,10 +36,18 @@ std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
 std::unique_ptr<SxHeightMap> SxHeightMap::clone() const
 {
     const auto count = getNumValues();
-    auto* values = new (std::nothrow) float[(size_t) std::max<int64_t> (count, 1)];
+    float* values = nullptr;
 
-    if (values == nullptr)
+    try
+    {
+        // One value at least, so that an owned map always has a buffer.
+        values = count > 0 ? static_cast<float*> (allocateUninitialisedPixelBuffer (width, height, sizeof (float)))
+                           : static_cast<float*> (allocateUninitialisedPixelBuffer (1, 1, sizeof (float)));
+    }
+    catch (const std::bad_alloc&)
+    {
         return {};
+    }
 
     if (count > 0 && data != nullptr)
         std::copy (data, data + count, values);

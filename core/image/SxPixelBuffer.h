@@ -8,6 +8,12 @@
 // Pixel buffers of the image classes. Every buffer an image owns comes from
 // allocatePixelBuffer and goes back through freePixelBuffer; code that hands an
 // image a new buffer uses the same pair. Any thread.
+//
+// Large buffers (1 MB and more) are mapped on 2 MB boundaries with transparent huge
+// pages advised, and a freed one is kept for a few seconds (bounded by a share of the
+// memory, and not while the system runs short) so that the next picture, height map
+// or decode of a similar size writes into memory that is already mapped. Small ones
+// come from malloc.
 
 /** The byte size of a width x height buffer of bytesPerPixel-byte pixels.
     Throws std::bad_alloc when a side is negative or the size passes 1 TiB.
@@ -26,6 +32,14 @@ void* allocateUninitialisedPixelBuffer (int width, int height, size_t bytesPerPi
 
 /** Frees a buffer from allocatePixelBuffer; null is ignored. */
 void freePixelBuffer (void* buffer) noexcept;
+
+/** Bytes of freed large buffers kept for reuse right now (for tests and benchmarks). */
+size_t getKeptPixelBufferBytes() noexcept;
+
+/** Gives every kept large buffer back to the system now (benchmarks measuring a fresh
+    process, or a caller about to need much memory elsewhere). Any thread.
+*/
+void releaseKeptPixelBuffers() noexcept;
 
 /** Deleter for std::unique_ptr holding a buffer from allocatePixelBuffer. */
 struct SxPixelBufferDeleter

@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -158,6 +159,59 @@ TEST (ParallelRows, EveryRowRunsExactlyOnceForAnyThreadCount)
             EXPECT_FALSE (isInsideParallelBand());
         }
 
+    setNumCpusCached (previous);
+}
+
+TEST (ParallelRows, WorkersArePersistentAndSharedByConcurrentCallers)
+{
+    const int previous = getNumCpusCached();
+    setNumCpusCached (4);
+
+    std::atomic<int64_t> total { 0 };
+    auto job = [&]
+    {
+        parallelForRows (400, 1 << 16, [&] (int begin, int end)
+        {
+            for (int r = begin; r < end; ++r)
+                total += r;
+        });
+    };
+
+    job();
+    const int workers = getNumPoolWorkers();
+    EXPECT_GE (workers, 3);   // at least the three helpers of a four-thread call
+
+    // Many calls, two callers at once: no new threads, every row once per call.
+    std::thread other ([&] { for (int i = 0; i < 50; ++i) job(); });
+
+    for (int i = 0; i < 50; ++i)
+        job();
+
+    other.join();
+    EXPECT_EQ (getNumPoolWorkers(), workers);
+    EXPECT_EQ (total.load(), 101 * (int64_t) (399 * 400 / 2));
+    setNumCpusCached (previous);
+}
+
+TEST (ParallelRows, AnExceptionInATileReachesTheCaller)
+{
+    const int previous = getNumCpusCached();
+    setNumCpusCached (4);
+
+    for (const int failingRow : { 0, 350 })
+    {
+        EXPECT_THROW (parallelForRows (400, 1 << 16, [&] (int begin, int end)
+                      {
+                          if (failingRow >= begin && failingRow < end)
+                              throw std::runtime_error ("tile failed");
+                      }),
+                      std::runtime_error);
+    }
+
+    // The pool still works afterwards.
+    std::atomic<int> rows { 0 };
+    parallelForRows (400, 1 << 16, [&] (int begin, int end) { rows += end - begin; });
+    EXPECT_EQ (rows.load(), 400);
     setNumCpusCached (previous);
 }
 
