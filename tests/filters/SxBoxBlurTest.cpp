@@ -9,69 +9,74 @@
 
 namespace
 {
-    uint32_t nextValue (uint32_t& state)
+uint32_t nextValue (uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+std::unique_ptr<SxImageAlphaByte> makeNoiseAlpha (int w, int h, uint32_t seed)
+{
+    auto image = std::make_unique<SxImageAlphaByte> (w, h);
+    for (int i = 0; i < w * h; ++i)
+        image->pixels[i] = (uint8_t) nextValue (seed);
+    return image;
+}
+
+std::unique_ptr<SxImageRgbaBytes> makeNoiseRgba (int w, int h, uint32_t seed)
+{
+    auto image = std::make_unique<SxImageRgbaBytes> (w, h);
+    for (int i = 0; i < w * h; ++i)
+        image->pixels[i] = nextValue (seed) ^ (nextValue (seed) << 16);
+    return image;
+}
+
+/** Exact reference: floor of the clipped window mean, through a summed-area table. */
+struct Integral
+{
+    int w, h;
+    std::vector<uint64_t> s;
+
+    template <typename Get>
+    Integral (int width, int height, Get get)
+        : w (width), h (height), s ((size_t) (w + 1) * (size_t) (h + 1), 0)
     {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                at (x + 1, y + 1) = get (x, y) + at (x, y + 1) + at (x + 1, y) - at (x, y);
     }
 
-    std::unique_ptr<SxImageAlphaByte> makeNoiseAlpha (int w, int h, uint32_t seed)
+    uint64_t& at (int x, int y) { return s[(size_t) y * (size_t) (w + 1) + (size_t) x]; }
+
+    uint64_t mean (int x, int y, int r)
     {
-        auto image = std::make_unique<SxImageAlphaByte> (w, h);
-        for (int i = 0; i < w * h; ++i)
-            image->pixels[i] = (uint8_t) nextValue (seed);
-        return image;
+        const int xa = std::max (x - r, 0), xb = std::min (x + r, w - 1);
+        const int ya = std::max (y - r, 0), yb = std::min (y + r, h - 1);
+        const uint64_t sum = at (xb + 1, yb + 1) - at (xa, yb + 1) - at (xb + 1, ya) + at (xa, ya);
+        return sum / (uint64_t) ((xb - xa + 1) * (yb - ya + 1));
     }
+};
 
-    std::unique_ptr<SxImageRgbaBytes> makeNoiseRgba (int w, int h, uint32_t seed)
-    {
-        auto image = std::make_unique<SxImageRgbaBytes> (w, h);
-        for (int i = 0; i < w * h; ++i)
-            image->pixels[i] = nextValue (seed) ^ (nextValue (seed) << 16);
-        return image;
-    }
-
-    /** Exact reference: floor of the clipped window mean, through a summed-area table. */
-    struct Integral
-    {
-        int w, h;
-        std::vector<uint64_t> s;
-
-        template <typename Get>
-        Integral (int width, int height, Get get) : w (width), h (height), s ((size_t) (w + 1) * (size_t) (h + 1), 0)
-        {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    at (x + 1, y + 1) = get (x, y) + at (x, y + 1) + at (x + 1, y) - at (x, y);
-        }
-
-        uint64_t& at (int x, int y) { return s[(size_t) y * (size_t) (w + 1) + (size_t) x]; }
-
-        uint64_t mean (int x, int y, int r)
-        {
-            const int xa = std::max (x - r, 0), xb = std::min (x + r, w - 1);
-            const int ya = std::max (y - r, 0), yb = std::min (y + r, h - 1);
-            const uint64_t sum = at (xb + 1, yb + 1) - at (xa, yb + 1) - at (xb + 1, ya) + at (xa, ya);
-            return sum / (uint64_t) ((xb - xa + 1) * (yb - ya + 1));
-        }
-    };
-
-    void expectAlphaMatchesReference (const SxImageAlphaByte& src, const SxImageAlphaByte& out, int r)
-    {
-        Integral ref (src.width, src.height, [&] (int x, int y) { return (uint64_t) src.getPixel (x, y); });
-        for (int y = 0; y < src.height; ++y)
-            for (int x = 0; x < src.width; ++x)
-                ASSERT_EQ (out.getPixel (x, y), ref.mean (x, y, r)) << x << "," << y << " r " << r;
-    }
+void expectAlphaMatchesReference (const SxImageAlphaByte& src, const SxImageAlphaByte& out, int r)
+{
+    Integral ref (src.width, src.height, [&] (int x, int y)
+                  { return (uint64_t) src.getPixel (x, y); });
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            ASSERT_EQ (out.getPixel (x, y), ref.mean (x, y, r)) << x << "," << y << " r " << r;
+}
 } // namespace
 
 TEST (BoxBlurAlpha, MatchesExactWindowMeanForSizesAndRadii)
 {
-    struct Case { int w, h; float radius; int r; };
+    struct Case
+    {
+        int w, h;
+        float radius;
+        int r;
+    };
     const Case cases[] = {
-        { 17, 11, 1.0f, 1 }, { 17, 11, 1.49f, 1 }, { 17, 11, 1.5f, 2 }, { 23, 9, 4.0f, 4 },
-        { 1, 30, 3.0f, 3 }, { 30, 1, 3.0f, 3 }, { 1, 1, 9.0f, 9 }, { 12, 7, 50.0f, 50 },
-        { 300, 260, 140.0f, 140 },   // sums above 2^24: float running sums would drift here
+        { 17, 11, 1.0f, 1 }, { 17, 11, 1.49f, 1 }, { 17, 11, 1.5f, 2 }, { 23, 9, 4.0f, 4 }, { 1, 30, 3.0f, 3 }, { 30, 1, 3.0f, 3 }, { 1, 1, 9.0f, 9 }, { 12, 7, 50.0f, 50 }, { 300, 260, 140.0f, 140 }, // sums above 2^24: float running sums would drift here
     };
 
     for (const auto& c : cases)
@@ -152,7 +157,8 @@ TEST (BoxBlurRgba, EachChannelMatchesTheExactMean)
 
     for (int shift = 0; shift < 32; shift += 8)
     {
-        Integral ref (31, 19, [&] (int x, int y) { return (uint64_t) ((src->getPixel (x, y) >> shift) & 0xff); });
+        Integral ref (31, 19, [&] (int x, int y)
+                      { return (uint64_t) ((src->getPixel (x, y) >> shift) & 0xff); });
         for (int y = 0; y < 19; ++y)
             for (int x = 0; x < 31; ++x)
                 ASSERT_EQ ((out.getPixel (x, y) >> shift) & 0xff, ref.mean (x, y, 5)) << x << "," << y;
@@ -167,7 +173,7 @@ TEST (BoxBlurRgba, AlphaWeightedKeepsColourOfVisiblePixels)
 {
     SxImageRgbaBytes image (5, 5);
     for (int i = 0; i < 25; ++i)
-        image.pixels[i] = makePixel (0, 0, 255, 0);   // transparent green
+        image.pixels[i] = makePixel (0, 0, 255, 0); // transparent green
     image.setPixel (makePixel (255, 255, 0, 0), 2, 2); // one opaque red
 
     SxImageRgbaBytes out (5, 5);
@@ -176,7 +182,7 @@ TEST (BoxBlurRgba, AlphaWeightedKeepsColourOfVisiblePixels)
     EXPECT_EQ (pixelRed (centre), 255u);
     EXPECT_EQ (pixelGreen (centre), 0u);
     EXPECT_EQ (pixelAlpha (centre), 255u / 9u);
-    EXPECT_EQ (out.getPixel (0, 0), 0u);             // no visible sample: transparent black
+    EXPECT_EQ (out.getPixel (0, 0), 0u); // no visible sample: transparent black
     EXPECT_EQ (pixelRed (out.getPixel (1, 1)), 255u);
 }
 
@@ -190,7 +196,8 @@ TEST (BoxBlurOtherPlanes, Gray16AndHeightMap)
         g.pixels.push_back ((uint16_t) nextValue (seed));
     SxGray16Buffer out = g;
     boxBlurGray16 (g, out, 2.0f);
-    Integral ref (13, 8, [&] (int x, int y) { return (uint64_t) g.pixels[(size_t) (y * 13 + x)]; });
+    Integral ref (13, 8, [&] (int x, int y)
+                  { return (uint64_t) g.pixels[(size_t) (y * 13 + x)]; });
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 13; ++x)
             ASSERT_EQ (out.pixels[(size_t) (y * 13 + x)], ref.mean (x, y, 2));
@@ -206,7 +213,7 @@ TEST (BoxBlurOtherPlanes, Gray16AndHeightMap)
     map->data[5] = 9.0f;
     auto blurred = SxHeightMap::create (4, 3);
     boxBlurHeightMap (*map, *blurred, 0.3f);
-    EXPECT_FLOAT_EQ (blurred->data[5], 1.0f);        // 9 over the 3 x 3 window
+    EXPECT_FLOAT_EQ (blurred->data[5], 1.0f); // 9 over the 3 x 3 window
     EXPECT_FLOAT_EQ (blurred->data[0], 9.0f / 4.0f); // corner: 2 x 2 window
     EXPECT_FLOAT_EQ (blurred->data[3], 0.0f);
 
@@ -231,7 +238,7 @@ TEST (FractionalBoxBlur, BlendsFloorAndCeilingPasses)
     for (int i = 0; i < 1200; ++i)
         ASSERT_EQ (out.pixels[i], (src->pixels[i] * 128 + b1.pixels[i] * 128 + 127) >> 8) << i;
 
-    fractionalBoxBlurAlpha (*src, out, 2.0f);   // whole radius: one pass
+    fractionalBoxBlurAlpha (*src, out, 2.0f); // whole radius: one pass
     EXPECT_EQ (std::vector<uint8_t> (out.pixels, out.pixels + 1200), std::vector<uint8_t> (b2.pixels, b2.pixels + 1200));
 
     // From 3 on: two passes of radius / 2 (3 and 4 both give r = 2, the second reading the first's result).
