@@ -1,5 +1,6 @@
 #include "core/properties/PlistDictionary.h"
 
+#include "core/files/SxAtomicFile.h"
 #include "core/properties/SxPropertySet.h"
 #include "core/properties/SxXmlSanitiser.h"
 
@@ -11,6 +12,8 @@ const char* const propertyListDocumentType =
 
 /** A property-list file larger than this is not read. */
 constexpr juce::int64 maxPlistFileBytes = 64 * 1024 * 1024;
+
+constexpr size_t fileBufferSize = 32768;
 
 juce::File resolvePath (const juce::String& path)
 {
@@ -31,7 +34,12 @@ PlistDictionary::~PlistDictionary() = default;
 
 bool PlistDictionary::loadFromText (const juce::String& text)
 {
-    juce::XmlDocument document (sanitiseXmlForParsing (text));
+    const auto parsable = makeParsableXmlText (text);
+
+    if (hasMalformedXmlReference (parsable))
+        return false;
+
+    juce::XmlDocument document (sanitiseXmlForParsing (parsable));
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)
@@ -71,7 +79,10 @@ bool PlistDictionary::saveToFile (const juce::String& path) const
     format.dtd = propertyListDocumentType;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
-    return dictionary->writeTo (resolvePath (path), format);
+    return writeFileAtomically (resolvePath (path), fileBufferSize, [&] (juce::OutputStream& out)
+                                {
+                                    dictionary->writeTo (out, format);
+                                    return true; });
 }
 
 void PlistDictionary::addPair (const juce::String& key, const juce::String& tag, const juce::String& text)

@@ -31,7 +31,8 @@ public:
 
     /** Parses the text: a "dict" root becomes the dictionary, otherwise the root's first
         child tagged "dict". Returns false and keeps the current dictionary when the
-        text is not XML or holds no dictionary. */
+        text is not XML (a malformed "&" reference among it) or holds no dictionary.
+        Text that is not valid UTF-8 is repaired first (see makeValidUtf8). */
     bool loadFromText (const juce::String& text);
 
     /** Remembers the path; when the file exists, loads it as loadFromText does.

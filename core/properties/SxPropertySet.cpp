@@ -1,8 +1,9 @@
 #include "core/properties/SxPropertySet.h"
 
+#include "core/base/SxUtf8.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/base/SxUtf8.h"
+#include "core/properties/SxXmlSanitiser.h"
 
 #include <charconv>
 #include <cstring>
@@ -349,7 +350,10 @@ bool SxPropertySet::readFromStream (juce::InputStream& input)
         const auto key = makeValidUtf8 (in.readString());
 
         if (in.getPosition() == keyStart)
-            break; // the input ended on a pair boundary: fewer pairs than counted
+        {
+            intact = false; // the input ended on a pair boundary: fewer pairs than counted
+            break;
+        }
 
         // A key that reaches the end has no value, or was cut off itself.
         intact = intact && ! in.isExhausted();
@@ -448,40 +452,11 @@ SxPropertySet getPropertySetValue (const juce::PropertySet& set, juce::String ke
 //==============================================================================
 namespace
 {
-/** True when the reference starting at p (at its '&') is not "&name;", "&#digits;"
-    or "&#xhexdigits;". JUCE's parser steps past the end of the text on a broken
-    numeric reference, and parses the name of an unknown entity as markup. */
-bool isBrokenReference (const char* p, const char* end)
-{
-    ++p;
-    const auto numeric = p < end && *p == '#';
-    const auto hex = numeric && end - p >= 2 && (p[1] == 'x' || p[1] == 'X');
-    p += numeric ? (hex ? 2 : 1) : 0;
-
-    const auto isReferenceChar = [numeric, hex] (char c)
-    {
-        if (hex)
-            return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c) >= 0;
-
-        if (numeric)
-            return c >= '0' && c <= '9';
-
-        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '.' || c == '-';
-    };
-
-    const auto* start = p;
-
-    while (p < end && isReferenceChar (*p))
-        ++p;
-
-    return p == start || p == end || *p != ';';
-}
-
 /** True when the markup holds something property-set XML never does and JUCE's
     parser handles dangerously: a document type declaration (its entities are
     expanded without bound and may name files to read), a processing instruction
     after the XML declaration (followed by text inside an element, it sends the
-    parser into an endless loop) or a malformed reference (see isBrokenReference). */
+    parser into an endless loop) or a malformed reference. */
 bool hasRefusedMarkup (const juce::String& text)
 {
     const auto* start = text.toRawUTF8();
@@ -502,13 +477,12 @@ bool hasRefusedMarkup (const juce::String& text)
         p = close + 2;
     }
 
-    // Only '<' and '&' start markup worth a look.
-    for (; (p = std::strpbrk (p, "<&")) != nullptr; ++p)
-    {
-        if (*p == '&' && isBrokenReference (p, end))
-            return true;
+    if (hasMalformedXmlReference (text))
+        return true;
 
-        if (*p != '<' || end - p < 2)
+    for (; (p = std::strchr (p, '<')) != nullptr; ++p)
+    {
+        if (end - p < 2)
             continue;
 
         if (p[1] == '?')
@@ -525,10 +499,7 @@ bool hasRefusedMarkup (const juce::String& text)
 std::unique_ptr<juce::XmlElement> parsePropertySetXml (const juce::String& text)
 {
     // JUCE's parser can also step past the end of text that is not valid UTF-8.
-    auto validText = makeValidUtf8 (text);
-
-    if (validText.startsWithChar (0xfeff)) // a byte-order mark, which the parser does not expect
-        validText = validText.substring (1);
+    const auto validText = makeParsableXmlText (text);
 
     if (hasRefusedMarkup (validText))
         return nullptr;

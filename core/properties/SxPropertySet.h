@@ -95,11 +95,10 @@ public:
     bool writeToStream (juce::OutputStream& output) const;
 
     /** Reads a byte form and merges its pairs (existing keys take the read value;
-        pairs with an empty key are dropped). A count larger than the pairs present
-        loads the pairs present.
-        Returns false for a damaged input: fewer than 4 bytes, a negative count, or a
-        key or value cut off by the end of the input. The pairs read before the
-        damage are kept. A seekable input is left just after the byte form. Text that
+        pairs with an empty key are dropped).
+        Returns false for a damaged input: fewer than 4 bytes, a negative count, a key
+        or value cut off by the end of the input, or an input that ends after fewer
+        pairs than its count. The pairs read before the damage are kept. A seekable input is left just after the byte form. Text that
         is not valid UTF-8 is taken byte by byte as Latin-1, so it writes back intact. */
     bool readFromStream (juce::InputStream& input);
 

@@ -1,5 +1,9 @@
 #include "core/properties/SxXmlSanitiser.h"
 
+#include "core/base/SxUtf8.h"
+
+#include <cstring>
+
 namespace
 {
 using Cursor = juce::String::CharPointerType;
@@ -87,4 +91,52 @@ juce::String sanitiseXmlForParsing (const juce::String& text)
     }
 
     return result + juce::String (keptFrom, p);
+}
+
+juce::String makeParsableXmlText (const juce::String& text)
+{
+    auto valid = makeValidUtf8 (text);
+    return valid.startsWithChar (0xfeff) ? valid.substring (1) : valid;
+}
+
+namespace
+{
+/** True when the reference starting at p (at its '&') is malformed. */
+bool isMalformedReference (const char* p, const char* end)
+{
+    ++p;
+    const auto numeric = p < end && *p == '#';
+    const auto hex = numeric && end - p >= 2 && (p[1] == 'x' || p[1] == 'X');
+    p += numeric ? (hex ? 2 : 1) : 0;
+
+    const auto isReferenceChar = [numeric, hex] (char c)
+    {
+        if (hex)
+            return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c) >= 0;
+
+        if (numeric)
+            return c >= '0' && c <= '9';
+
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '.' || c == '-';
+    };
+
+    const auto* start = p;
+
+    while (p < end && isReferenceChar (*p))
+        ++p;
+
+    return p == start || p == end || *p != ';';
+}
+} // namespace
+
+bool hasMalformedXmlReference (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+    const auto* end = p + std::strlen (p);
+
+    for (; (p = std::strchr (p, '&')) != nullptr; ++p)
+        if (isMalformedReference (p, end))
+            return true;
+
+    return false;
 }

@@ -14,3 +14,12 @@
     by text inside an element. Neither carries anything the program reads. Any thread.
 */
 juce::String sanitiseXmlForParsing (const juce::String& text);
+
+/** The text as the parser may safely walk it: valid UTF-8 (see makeValidUtf8), without
+    a leading byte-order mark (which the parser does not expect). Any thread. */
+juce::String makeParsableXmlText (const juce::String& text);
+
+/** True when an '&' in the text does not start a well-formed reference: "&name;",
+    "&#digits;" or "&#xhexdigits;". Such text is not XML; JUCE's parser would read an
+    unknown entity's name as markup. Any thread. */
+bool hasMalformedXmlReference (const juce::String& text);

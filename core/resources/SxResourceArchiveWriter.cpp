@@ -1,5 +1,6 @@
 #include "core/resources/SxResourceArchiveWriter.h"
 
+#include "core/files/SxAtomicFile.h"
 #include "core/properties/SxPropertySet.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceNames.h"
@@ -113,13 +114,8 @@ juce::Result SxResourceArchiveWriter::writeToFile (const juce::File& target) con
     if (! target.getParentDirectory().createDirectory())
         return juce::Result::fail ("Cannot create the folder " + target.getParentDirectory().getFullPathName());
 
-    juce::TemporaryFile temporary (target);
+    const auto written = writeFileAtomically (target, 65536, [&] (juce::OutputStream& out)
+                                              { return out.write (bytes.getData(), bytes.getSize()); });
 
-    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
-        return juce::Result::fail ("Cannot write " + temporary.getFile().getFullPathName());
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Cannot replace " + target.getFullPathName());
-
-    return juce::Result::ok();
+    return written ? juce::Result::ok() : juce::Result::fail ("Cannot write " + target.getFullPathName());
 }

@@ -8,6 +8,7 @@
 #include "TexCatalogue.h"
 #include "TexLibrary.h"
 
+#include "core/files/SxAtomicFile.h"
 #include "core/resources/SxResourceArchiveWriter.h"
 #include "core/resources/SxResourceNames.h"
 
@@ -260,10 +261,9 @@ bool writeContactSheet (const std::vector<TexEntryRecipe>& catalogue, const std:
                   << juce::String (built[i].seconds, 2) << " s\n";
     }
 
-    target.deleteFile();
-    juce::FileOutputStream out (target);
     juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (sheet, out);
+    return writeFileAtomically (target, 65536, [&] (juce::OutputStream& out)
+                                { return png.writeImageToStream (sheet, out); });
 }
 
 int fail (const juce::String& message)
@@ -282,8 +282,9 @@ static int writeSingleEntry (const juce::String& folder, const juce::String& nam
         if (recipe.folder == folder && recipe.name == name)
         {
             const auto built = buildEntry (recipe, false);
-            return target.replaceWithData (built.data.getData(), built.data.getSize()) ? 0
-                                                                                       : fail ("cannot write " + target.getFullPathName());
+            const auto written = writeFileAtomically (target, 65536, [&] (juce::OutputStream& out)
+                                                      { return out.write (built.data.getData(), built.data.getSize()); });
+            return written ? 0 : fail ("cannot write " + target.getFullPathName());
         }
     }
 

@@ -1,7 +1,7 @@
 #include "core/properties/PlistDictionary.h"
 
-#include <gtest/gtest.h>
 #include "tests/core/TempFolderTestSupport.h"
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -98,6 +98,10 @@ TEST_F (PlistDictionaryFileTest, FailedLoadsKeepTheDictionary)
     EXPECT_FALSE (d.loadFromFile (path ("missing.plist")));
     EXPECT_FALSE (d.loadFromText ("not xml at all"));
     EXPECT_FALSE (d.loadFromText ("<plist><array/></plist>"));
+    // Malformed references make text that is not XML.
+    EXPECT_FALSE (d.loadFromText ("<a>&#x"));
+    EXPECT_FALSE (d.loadFromText ("<dict><key>k</key><string>&#x"));
+    EXPECT_FALSE (d.loadFromText ("<dict><key>k</key><string>a & b</string></dict>"));
     EXPECT_EQ (d.getString ("kept"), "yes");
 }
 

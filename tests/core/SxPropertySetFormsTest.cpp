@@ -1,8 +1,8 @@
+#include "core/base/SxUtf8.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySet.h"
 #include "core/properties/SxPropertySetFile.h"
-#include "core/base/SxUtf8.h"
 #include "tests/core/TempFolderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,9 @@ TEST (SxPropertySetBytes, DamagedInputsKeepWhatIsValidAndReportIt)
         bool intact;
         std::vector<std::pair<const char*, const char*>> pairs;
     } cases[] = {
-        { "count larger than pairs", toBytes ("\x03\0\0\0a\0b\0c\0d\0", 12), true, { { "a", "b" }, { "c", "d" } } },
+        // The pairs present are kept, but missing pairs are damage.
+        { "count larger than pairs", toBytes ("\x03\0\0\0a\0b\0c\0d\0", 12), false, { { "a", "b" }, { "c", "d" } } },
+        { "count one, no pair", toBytes ("\x01\0\0\0", 4), false, {} },
         { "count smaller than pairs", toBytes ("\x01\0\0\0a\0b\0c\0d\0", 12), true, { { "a", "b" } } },
         { "empty key dropped", toBytes ("\x02\0\0\0\0x\0a\0b\0", 11), true, { { "a", "b" } } },
         { "value cut off", toBytes ("\x01\0\0\0a\0bc", 8), false, { { "a", "bc" } } },
