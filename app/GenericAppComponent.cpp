@@ -1,0 +1,202 @@
+#include "app/GenericAppComponent.h"
+
+#include "app/GenericAppDocument.h"
+#include "app/SxMainLookAndFeel.h"
+#include "core/properties/SxProductFolder.h"
+#include "widgets/painted/SxPaintedComponents.h"
+
+GenericAppComponent* getAppComponent() noexcept
+{
+    return dynamic_cast<GenericAppComponent*> (getAppComponentAccess());
+}
+
+GenericAppComponent::GenericAppComponent()
+    : lookAndFeel (std::make_unique<SxMainLookAndFeel>())
+{
+    setAppComponentAccess (this);
+    setLookAndFeel (lookAndFeel.get());
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+}
+
+GenericAppComponent::~GenericAppComponent()
+{
+    // From here on nobody may reach the component through the global.
+    if (getAppComponentAccess() == this)
+        setAppComponentAccess (nullptr);
+
+    animator.cancelAllAnimations (false);
+    linkedAnimator.cancelAllAnimations (false);
+    tooltipWindow.reset();
+    deleteAllChildren();
+    document = nullptr;
+    effectControlComponent = nullptr;
+
+    // Every user lets go of the look-and-feel before it dies: the desktop default first.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    setLookAndFeel (nullptr);
+}
+
+juce::String GenericAppComponent::getProductName()
+{
+    return "Orlo Framework";
+}
+
+juce::String GenericAppComponent::getShortName()
+{
+    return getProductName();
+}
+
+void GenericAppComponent::initialise()
+{
+    setProductFolderName (getProductName());
+    const auto folder = getProductFolder();
+    folder.createDirectory();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = getProductName();
+    options.filenameSuffix = "plist";
+    options.folderName = folder.getFullPathName();
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settings = std::make_unique<juce::ApplicationProperties>();
+    settings->setStorageParameters (options);
+
+    auto layerOptions = options;
+    layerOptions.applicationName = getProductName() + "_DefaultLayerSettings";
+    layerOptions.storageFormat = juce::PropertiesFile::storeAsBinary;
+    defaultLayerSettings = std::make_unique<juce::ApplicationProperties>();
+    defaultLayerSettings->setStorageParameters (layerOptions);
+
+    if (auto* user = getUserSettings())
+        useImageLocation = user->getBoolValue ("useImageLocation", true);
+
+    if (document == nullptr)
+    {
+        document = new GenericAppDocument();
+        addAndMakeVisible (document);
+    }
+}
+
+void GenericAppComponent::buildUI()
+{
+    if (effectControlComponent == nullptr)
+    {
+        effectControlComponent = new SxColorComponent();
+        effectControlComponent->setName ("effectControlComponent");
+        effectControlComponent->setColor (0x343434FF);
+        addAndMakeVisible (effectControlComponent);
+        effectControlComponent->setBounds ("parent.width - 256, 0, left + 256, top + parent.height");
+        addModalControlledComponent (effectControlComponent);
+    }
+
+    if (document != nullptr)
+        document->setBounds ("0, 0, left + parent.width - 256, top + parent.height");
+}
+
+juce::Component* GenericAppComponent::getEffectControlComponent()
+{
+    return effectControlComponent;
+}
+
+SxAppDocumentAccess* GenericAppComponent::getDocumentAccess()
+{
+    return document;
+}
+
+juce::PropertiesFile* GenericAppComponent::getUserSettings()
+{
+    return settings != nullptr ? settings->getUserSettings() : nullptr;
+}
+
+void GenericAppComponent::beginModalActivity (juce::Component* component, int mode)
+{
+    alertSoundAllowed = mode != 0;
+
+    if (component != nullptr)
+        component->enterModalState (false, nullptr, false);
+
+    disableControls();
+}
+
+void GenericAppComponent::endModalActivity (juce::Component* component)
+{
+    if (component != nullptr && component->isCurrentlyModal (false))
+        component->exitModalState (1);
+
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        alertSoundAllowed = false;
+        return;
+    }
+
+    alertSoundAllowed = true;
+    enableControls();
+}
+
+void GenericAppComponent::addModalControlledComponent (juce::Component* control)
+{
+    if (control != nullptr)
+        modalControlled.emplace_back (control);
+}
+
+void GenericAppComponent::enableControls()
+{
+    // Without a photo the editing controls have nothing to act on.
+    if (previewImage == nullptr || exclusiveMode)
+        return;
+
+    controlsEnabled = true;
+
+    for (auto& control : modalControlled)
+        if (control != nullptr)
+            control->setEnabled (true);
+}
+
+void GenericAppComponent::disableControls()
+{
+    controlsEnabled = false;
+
+    for (auto& control : modalControlled)
+        if (control != nullptr)
+            control->setEnabled (false);
+}
+
+void GenericAppComponent::createTooltipWindow()
+{
+    if (tooltipWindow != nullptr)
+        return;
+
+    auto* user = getUserSettings();
+
+    if (user == nullptr || user->getBoolValue ("showToolTips", true))
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+}
+
+void GenericAppComponent::deleteTooltipWindow()
+{
+    tooltipWindow.reset();
+}
+
+void GenericAppComponent::requestQuit()
+{
+    quitRequested = true;
+
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
+}
+
+void GenericAppComponent::setDocumentImage (SxImageRgbaBytes* image)
+{
+    if (document != nullptr)
+        document->setImage (image);
+}
+
+void GenericAppComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (120, 120, 120));
+}
+
+void GenericAppComponent::resized()
+{
+}

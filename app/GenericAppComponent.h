@@ -1,0 +1,171 @@
+#pragma once
+
+#include "widgets/animation/EaseComponentAnimator.h"
+#include "widgets/base/SxAppAccess.h"
+#include "widgets/base/SxComponent.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <vector>
+
+class GenericAppDocument;
+class SxColorComponent;
+class SxImageRgbaBytes;
+class SxMainLookAndFeel;
+class SxTool;
+
+//==============================================================================
+/** The framework's main content component: the one object that holds the state every
+    screen, file road and dialog shares, and the table of virtual operations through which
+    a product configures the framework. Exactly one exists at a time; getAppComponent
+    returns it from its construction until its destruction starts. Its look-and-feel is
+    the desktop default while it lives. Message thread only.
+*/
+class GenericAppComponent : public juce::ImageComponent,
+                            public SxAppComponentAccess,
+                            public SxModelInputCallback,
+                            public juce::MenuBarModel
+{
+public:
+    GenericAppComponent();
+
+    /** Clears getAppComponent first, then deletes the tooltip window and every child (the
+        picture view and the panels with them) and lets go of its look-and-feel.
+    */
+    ~GenericAppComponent() override;
+
+    //==============================================================================
+    // Identity
+    /** The product's display name; the framework's placeholder unless a product overrides it. */
+    virtual juce::String getProductName() override;
+
+    /** The short name (names the resource archive); the product name by default. */
+    virtual juce::String getShortName() override;
+
+    //==============================================================================
+    // Start-up, in the order the main window calls them
+    /** Opens the settings files (in the product folder) and creates the picture view. */
+    virtual void initialise();
+
+    /** Builds the main screen: the picture view and the right-hand effect panel. */
+    virtual void buildUI();
+
+    /** Tool tips of the main screen (none at this level). */
+    virtual void setUpTooltips() {}
+
+    //==============================================================================
+    // Modal activity: one pair serves every kit sheet, pop-over, overlay and dialog
+    /** Keeps mode as the alert-sound flag, makes the component modal (no keyboard focus, no
+        callback, not deleted when dismissed) and disables the application's controls.
+    */
+    virtual void beginModalActivity (juce::Component* component, int mode);
+
+    /** Takes the component (when given) out of modal state with the result 1. When another
+        component stays modal the alert sound is switched off and nothing more happens;
+        otherwise the alert sound is allowed and the controls are enabled again.
+    */
+    virtual void endModalActivity (juce::Component* component);
+
+    void enterModalComponent (juce::Component* component, int mode) override { beginModalActivity (component, mode); }
+    void exitModalComponent (juce::Component* component) override { endModalActivity (component); }
+    void runModalComponent (juce::Component* component, int mode) { beginModalActivity (component, mode); }
+    void endModalComponent (juce::Component* component) { endModalActivity (component); }
+
+    /** Enables the controls that modal activity disables; does nothing while no photo is
+        loaded (previewImage null) or an exclusive mode runs.
+    */
+    virtual void enableControls();
+
+    /** Disables the top-bar buttons, panels and tool strip. */
+    virtual void disableControls();
+
+    /** Adds a control that modal activity disables and enables (top-bar buttons, panels,
+        the tool strip). The control is not owned.
+    */
+    void addModalControlledComponent (juce::Component* control);
+
+    //==============================================================================
+    // Tooltips
+    /** Creates the tooltip window (700 ms delay) when "showToolTips" reads true (default
+        true) and none exists.
+    */
+    virtual void createTooltipWindow();
+
+    /** Deletes the tooltip window, if any. */
+    virtual void deleteTooltipWindow();
+
+    void showTooltipWindow() override { createTooltipWindow(); }
+    void hideTooltipWindow() override { deleteTooltipWindow(); }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    //==============================================================================
+    // What the kit and the layers read
+    juce::Component& getAppContainer() override { return *this; }
+    SxAppDocumentAccess* getDocumentAccess() override;
+    GenericAppDocument* getDocument() const noexcept { return document; }
+    bool isShuttingDown() const override { return quitRequested; }
+    juce::PropertiesFile* getUserSettings() override;
+    bool getUseImageLocation() const override { return useImageLocation; }
+    void setUseImageLocation (bool shouldUse) override { useImageLocation = shouldUse; }
+    juce::Component* getEffectControlComponent() override;
+    SxImageRgbaBytes* getLastRenderedImage() override { return compositeImage; }
+    EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() override { return linkedAnimator; }
+
+    /** The application's pan tool (the canvas tool named "panTool"), or null. */
+    virtual SxTool* getPanTool() { return panTool; }
+
+    /** Asks the running application to quit. */
+    virtual void requestQuit();
+
+    /** Shows the given picture (not owned) in the picture view. */
+    virtual void setDocumentImage (SxImageRgbaBytes* image);
+
+    /** Reports of the main screen's kit controls (dispatch by name comes with the top bar). */
+    void controlChanged (juce::Component*) override {}
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // juce::MenuBarModel (the menus come with the commands)
+    juce::StringArray getMenuBarNames() override { return {}; }
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    void menuItemSelected (int, int) override {}
+
+    //==============================================================================
+    bool quitRequested = false;
+    bool useImageLocation = false;
+    bool alertSoundAllowed = false;
+    bool controlsEnabled = false;
+    bool exclusiveMode = false;
+    juce::Component* exclusiveComponent = nullptr;
+
+    SxImageRgbaBytes* originalImage = nullptr; // owned by the file roads
+    SxImageRgbaBytes* previewImage = nullptr;
+    SxImageRgbaBytes* compositeImage = nullptr;
+
+    GenericAppDocument* document = nullptr; // a child
+    SxColorComponent* effectControlComponent = nullptr; // a child
+    std::vector<SxTool*> tools;
+    SxTool* currentTool = nullptr;
+    SxTool* panTool = nullptr;
+
+    std::unique_ptr<juce::ApplicationProperties> settings;
+    std::unique_ptr<juce::ApplicationProperties> defaultLayerSettings;
+
+    EaseComponentAnimator animator;
+    EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
+
+private:
+    std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
+};
+
+/** The one application component, or null before it exists and once its destruction has
+    started (teardown code must cope with null). Message thread.
+*/
+GenericAppComponent* getAppComponent() noexcept;

@@ -1,0 +1,49 @@
+#pragma once
+
+// The main of the display tests: they need JUCE's message manager on the thread that runs
+// them and the program's GUI library settings installed, as the application has them.
+
+#include "guilib/GuiLibraryHooks.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace gui_test_main_detail
+{
+inline juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+// JUCE opens the X libraries itself and closes them when it shuts down. Their caches
+// (display data, cursor themes) then lose the only references to them, and LeakSanitizer
+// reports them as leaks. Loading the libraries once more, never to be unloaded, keeps them.
+inline void keepXLibrariesLoaded()
+{
+    for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+}
+} // namespace gui_test_main_detail
+
+/** Runs every test with JUCE initialised; setUp runs after the GUI library hooks are in,
+    before the first test. Returns the tests' result.
+*/
+inline int runDisplayTests (int argc, char** argv, const std::function<void()>& setUp = {})
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    gui_test_main_detail::keepXLibrariesLoaded();
+
+    // Run as the application does: JUCE then installs its X error handlers, which ignore the
+    // harmless errors a display without a window manager reports (the default handler would
+    // end the process). The factory itself is never called.
+    juce::JUCEApplicationBase::createInstance = &gui_test_main_detail::noApplication;
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    installGuiLibraryHooks();
+
+    if (setUp)
+        setUp();
+
+    return RUN_ALL_TESTS();
+}

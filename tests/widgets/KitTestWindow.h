@@ -1,0 +1,52 @@
+#pragma once
+
+// A window holding the real application component, as the kit finds it in the program:
+// getAppComponent answers, modal state goes through it, bubbles and sheets land in it.
+
+#include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "tests/guilib/GuiTestWindow.h"
+
+#include <memory>
+
+class KitTestWindow : public GuiTestWindow
+{
+public:
+    explicit KitTestWindow (int width = 900, int height = 600)
+        : GuiTestWindow (width, height)
+    {
+        app = new GenericAppComponent();
+        app->initialise();
+        app->buildUI();
+        addAndMakeVisible (app);
+        app->setBounds (getLocalBounds());
+        pumpMessages();
+    }
+
+    ~KitTestWindow() override
+    {
+        delete app;
+    }
+
+    /** Gives the application a photo, so modal activity may enable its controls again. */
+    void loadPhoto (int width = 40, int height = 30)
+    {
+        photo = std::make_unique<SxImageRgbaBytes> (width, height);
+        app->previewImage = photo.get();
+        app->setDocumentImage (photo.get());
+    }
+
+    /** A view-relative point of the picture view in window coordinates. */
+    juce::Point<float> documentPoint (int x, int y) { return positionOf (*app->document, { x, y }); }
+
+    /** Pixel of a component's snapshot (ARGB, not premultiplied). */
+    static juce::Colour pixelOf (juce::Component& c, int x, int y)
+    {
+        const auto shot = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        return shot.getPixelAt (x, y);
+    }
+
+    GenericAppComponent* app = nullptr;
+    std::unique_ptr<SxImageRgbaBytes> photo;
+};

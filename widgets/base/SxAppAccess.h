@@ -1,0 +1,152 @@
+#pragma once
+
+#include "widgets/base/SxKitInterfaces.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+
+class SxStrokePoint;
+class SxImageRgbaBytes;
+class EaseComponentAnimatorLinkedBottomToTopComponent;
+
+//==============================================================================
+/** Mouse events of the picture view taken over while a component samples the picture
+    (for example a colour picker). Every operation is empty by default. Not deleted
+    through this interface.
+*/
+class GenericAppDocumentMouseInterceptCallback
+{
+public:
+    virtual void mouseUp (const juce::MouseEvent&) {}
+    virtual void mouseMove (const juce::MouseEvent&) {}
+    virtual void mouseDown (const juce::MouseEvent&) {}
+    virtual void mouseDrag (const juce::MouseEvent&) {}
+    virtual void mouseEnter (const juce::MouseEvent&) {}
+    virtual void mouseExit (const juce::MouseEvent&) {}
+
+protected:
+    ~GenericAppDocumentMouseInterceptCallback() = default;
+};
+
+/** What the picture view needs of a canvas tool: drawing below and over the picture and
+    the mouse. The canvas tools implement it; the view never owns its tool.
+*/
+class SxDocumentTool
+{
+public:
+    virtual ~SxDocumentTool() = default;
+
+    /** Whether the tool is the selected one (only a selected tool paints and hears mice). */
+    virtual bool isToolSelected() const = 0;
+
+    /** The view the tool works in (set before every paint and mouse-down). */
+    virtual void setDocumentComponent (juce::Component*) {}
+
+    virtual void paintBelowImage (juce::Graphics&) {}
+    virtual void paintOverlay (juce::Graphics&, juce::Rectangle<int> /*imageRectangle*/) {}
+    virtual void viewChanged() {}
+
+    virtual void mouseDown (const juce::MouseEvent&) {}
+    virtual void mouseDrag (const juce::MouseEvent&) {}
+    virtual void mouseUp (const juce::MouseEvent&) {}
+    virtual void mouseMove (const juce::MouseEvent&) {}
+    virtual void mouseEnter (const juce::MouseEvent&) {}
+    virtual void mouseExit (const juce::MouseEvent&) {}
+};
+
+/** What the widget kit and the layers use of the application's picture view. The view
+    itself lives in the application; the kit sees it only through this interface.
+*/
+class SxAppDocumentAccess
+{
+public:
+    virtual ~SxAppDocumentAccess() = default;
+
+    /** The view as a component (to test mouse targets and convert coordinates). */
+    virtual juce::Component& getDocumentComponent() = 0;
+
+    /** View pixels per image pixel. */
+    virtual float getZoom() const = 0;
+
+    /** Sets (or with null clears) the object that takes all six mouse events of the view
+        instead of the current tool. Message thread.
+    */
+    virtual void setMouseInterceptCallback (GenericAppDocumentMouseInterceptCallback*) = 0;
+    virtual GenericAppDocumentMouseInterceptCallback* getMouseInterceptCallback() const = 0;
+
+    /** The packed pixel (bytes A, R, G, B in memory order) of the shown image under a view
+        point; 0 (transparent black) outside the image, without one, or at a zoom that is
+        zero or not finite. Message thread.
+    */
+    virtual uint32_t getImagePixelAtViewPoint (float viewX, float viewY) const = 0;
+};
+
+/** What the widget kit uses of the application component. The application's main
+    component implements it and registers itself while it exists, so the kit never links
+    the application.
+*/
+class SxAppComponentAccess : public SxControlChangedCallback
+{
+public:
+    virtual ~SxAppComponentAccess() = default;
+
+    /** The application component itself: the parent of the kit's sheets, bubbles and
+        pop-overs.
+    */
+    virtual juce::Component& getAppContainer() = 0;
+
+    /** Puts the component into modal state (no keyboard focus, no callback, not deleted
+        on dismissal), keeps mode as the alert-sound flag and disables the application's
+        top-bar buttons, panels and tool strip. Message thread.
+    */
+    virtual void enterModalComponent (juce::Component* component, int mode) = 0;
+
+    /** Takes the component (when given) out of modal state; when no other component stays
+        modal, enables the application's controls again (they stay disabled while no photo
+        is loaded). Message thread.
+    */
+    virtual void exitModalComponent (juce::Component* component) = 0;
+
+    /** The picture view, or null before it exists. */
+    virtual SxAppDocumentAccess* getDocumentAccess() = 0;
+
+    /** True while the application hands its result back and quits: pop-overs then skip
+        their dismissal work.
+    */
+    virtual bool isShuttingDown() const = 0;
+
+    /** The user settings file, or null when it could not be opened. */
+    virtual juce::PropertiesFile* getUserSettings() = 0;
+
+    /** The product's display name and short name. */
+    virtual juce::String getProductName() = 0;
+    virtual juce::String getShortName() = 0;
+
+    /** Whether save dialogs start in the opened image's folder. */
+    virtual bool getUseImageLocation() const = 0;
+    virtual void setUseImageLocation (bool) = 0;
+
+    /** Shows the tooltip window when the "showToolTips" setting allows it (700 ms delay);
+        hides and deletes it. Message thread.
+    */
+    virtual void showTooltipWindow() = 0;
+    virtual void hideTooltipWindow() = 0;
+
+    /** The right-hand effect panel ("effectControlComponent", 256 wide), or null. */
+    virtual juce::Component* getEffectControlComponent() = 0;
+
+    /** The last rendered picture, or null. */
+    virtual SxImageRgbaBytes* getLastRenderedImage() = 0;
+
+    /** The application's animator that keeps a component's bottom on another's top. */
+    virtual EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() = 0;
+};
+
+/** The application component while it exists: set when it is constructed, cleared when
+    its destruction starts, so teardown code must cope with null. Message thread.
+*/
+SxAppComponentAccess* getAppComponentAccess() noexcept;
+
+/** Registers (or with null clears) the application component. */
+void setAppComponentAccess (SxAppComponentAccess* app) noexcept;
