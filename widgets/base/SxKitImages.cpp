@@ -45,3 +45,13 @@ std::unique_ptr<SxImageRgbaBytes> loadKitImageResource (const juce::String& name
 {
     return loadImageResource (getKitImagePath (name));
 }
+
+juce::Image loadKitJuceImage (const juce::String& name)
+{
+    juce::Image converted;
+
+    if (auto image = loadKitImageResource (name))
+        image->toJuceImage (converted);
+
+    return converted;
+}

@@ -33,3 +33,6 @@ juce::String getKitImagePath (const juce::String& name);
     then a file. Null when none gives an image. Any thread.
 */
 std::unique_ptr<SxImageRgbaBytes> loadKitImageResource (const juce::String& name);
+
+/** loadKitImageResource converted to a JUCE image; a null image when nothing is found. */
+juce::Image loadKitJuceImage (const juce::String& name);

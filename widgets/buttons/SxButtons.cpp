@@ -25,17 +25,6 @@ juce::Label* addCaption (juce::Component& button, const juce::String& text)
     return label;
 }
 
-juce::Image kitImageOrNull (const juce::String& name)
-{
-    if (auto image = loadKitImageResource (name))
-    {
-        juce::Image converted;
-        image->toJuceImage (converted);
-        return converted;
-    }
-
-    return {};
-}
 } // namespace
 
 //==============================================================================
@@ -91,8 +80,8 @@ void SxImageButton::reloadImages()
     if (normalImageName.isEmpty() || overImageName.isEmpty())
         return;
 
-    const auto normal = kitImageOrNull (normalImageName);
-    const auto over = kitImageOrNull (overImageName);
+    const auto normal = loadKitJuceImage (normalImageName);
+    const auto over = loadKitJuceImage (overImageName);
 
     if (normal.isNull() || over.isNull())
         return;

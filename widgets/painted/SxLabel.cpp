@@ -46,10 +46,6 @@ void SxImageComponent::setImageFile (const juce::String& fileName)
 {
     imageFileName = fileName;
 
-    if (auto image = loadKitImageResource (fileName))
-    {
-        juce::Image converted;
-        image->toJuceImage (converted);
-        setImage (converted);
-    }
+    if (const auto image = loadKitJuceImage (fileName); image.isValid())
+        setImage (image);
 }
