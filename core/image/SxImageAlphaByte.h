@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace juce { class Image; class PropertySet; class String; }
+namespace cimg_library { template <typename T> struct CImg; }
 class SxImageRgbaBytes;
 
 //==============================================================================
@@ -163,6 +164,50 @@ public:
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;
+
+    //==============================================================================
+    // Grey-plane filters (defined in filters/). Caller's thread unless stated.
+
+    /** Median of radius r in place (filters/blurs/SxMedianFilter.h), split into an
+        upper band filtered on a worker thread and a lower band filtered on the calling
+        thread, which waits for the worker without a time limit. Equal to
+        medianFilterAlpha for every radius (a radius above half the height runs as one
+        band). Throws std::bad_alloc when memory runs out (the image is unchanged). */
+    void medianFilterThreaded (int radius);
+
+    /** dst (which may be this image) receives the Sobel magnitude |gx| + |gy| capped at
+        255; border pixels get 0. Over the overlap of the two sizes. */
+    void sobelEdgeMagnitude (SxImageAlphaByte& dst) const;
+
+    /** Every byte v becomes value where low <= v < high, else 255 - value. */
+    void thresholdRange (int low, int high, uint8_t value) noexcept;
+
+    /** Replaces the bytes by the gradient magnitude (Sobel masks) of the plane / 255:
+        optional blur (sigma > 0), power gamma, normalisation to 0..1; bytes are
+        trunc (M x 255) saturated at 255 (filters/cimg/SxCImgEdges.h). The image stays as
+        it was when CImg fails (memory). */
+    void gradientMagnitudeMap (float sigma, float gamma, bool normalise);
+
+    /** Watershed fill (filters/cimg/SxCImgEdges.h): every basin of the gradient takes
+        the smoothed grey value at its seed. threshold is on the 0..255 scale. The image
+        stays as it was when CImg fails (memory). */
+    void watershedFill (float threshold, float sigma);
+
+    /** Tensor-driven diffusion in place on a 16-bit copy (filters/cimg/SxLineIntegral.h);
+        field null computes one from the image. A field of another size, a NaN or
+        infinite amount leave the image unchanged. */
+    void diffuseAlongTensors (float amount, const cimg_library::CImg<float>* field);
+
+    /** CImg anisotropic smoothing in two stages (filters/cimg/SxCImgSmoothing.h). */
+    void smoothAnisotropicTwoStage (float sigma, float alpha, int passes);
+
+    /** CImg anisotropic smoothing with optional median / ratio-sketch prefilter and a
+        quality picking the angle step (filters/cimg/SxCImgSmoothing.h). */
+    void smoothAnisotropicCImg (float sigma, float sketchStrength, bool prefilter, int quality, int passes);
+
+    /** CImg anisotropic smoothing after a median, blur and sharpen, optionally
+        equalised (filters/cimg/SxCImgSmoothing.h). */
+    void smoothAnisotropicSharpened (float sigma, bool equalize);
 
     //==============================================================================
     // Persistence (core/properties/SxImagePersistence.cpp), as for SxImageRgbaBytes with one byte

@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace juce { class Image; }
+namespace cimg_library { template <typename T> struct CImg; }
 class SxImageAlphaByte;
 class SxImageRgbaFloat;
 
@@ -305,6 +306,41 @@ public:
         G = a* + 128, B = b* + 128, each truncated and clamped to 0..255 (NaN gives 0).
         destination may be this image. */
     void convertToLabBytes (SxImageRgbaBytes& destination) const;
+
+    //==============================================================================
+    // Filters (defined in filters/). Caller's thread unless stated.
+
+    /** Median of radius r of all four bytes in place (filters/blurs/SxMedianFilter.h),
+        split into two bands: the upper one on a worker thread, the lower one on the
+        calling thread, which joins the worker without a time limit. Equal to
+        medianFilterRgba for every radius. Throws std::bad_alloc when memory runs out. */
+    void medianFilterThreaded (int radius);
+
+    /** Resizes to trunc (width) x trunc (height) with CImg's Lanczos filter, all four
+        channels (filters/cimg/SxCImgBridge.h). A size below 1 (also negative or NaN)
+        empties the image; a size above maxImagePixels, or a CImg failure, changes nothing. */
+    void resizeLanczos (float newWidth, float newHeight);
+
+    /** Line-integral smoothing of R, G, B along a tensor field (computed from the image
+        when null), alpha kept (filters/cimg/SxLineIntegral.h). Refused arguments leave the
+        image unchanged. */
+    void smoothAnisotropic (float amplitude, float step, float angleStep, float lengthFactor,
+                            const cimg_library::CImg<float>* field, const SxImageAlphaByte* mask);
+
+    /** Tensor-driven diffusion of R, G and B with one field from the grey image, alpha
+        kept (filters/cimg/SxLineIntegral.h). */
+    void diffuseAlongTensors (float amount);
+
+    /** CImg anisotropic smoothing of R, G, B, alpha kept (filters/cimg/SxCImgSmoothing.h). */
+    void smoothAnisotropicCImg (float sigma, float alpha, int passes);
+
+    /** R = G = B = the summed gradient magnitude (rotation-invariant masks) of the
+        planes / 255, x 85, saturated; alpha kept (filters/cimg/SxCImgEdges.h). */
+    void gradientMagnitudeMap (float sigma, float gamma, bool normalise);
+
+    /** Watershed fill: every basin of the grey gradient takes the smoothed colour at its
+        seed; alpha kept (filters/cimg/SxCImgEdges.h). */
+    void watershedFill (float threshold, float sigma);
 
     //==============================================================================
     // Drawing (colours packed like pixels). Any thread, one writer per image.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+class SxImageAlphaByte;
+
 //==============================================================================
 /** One pixel of SxImageRgbaFloat: four floats in the channel order of the byte image,
     channel 0 alpha (0..255 in the filter library), then three colour values whose
@@ -45,6 +47,14 @@ public:
 
     /** A new heap copy (count 1); the caller owns it. */
     std::unique_ptr<SxImageRgbaFloat> clone() const;
+
+    /** For every pixel of this (Lab) image over the overlap of the sizes: the grey byte =
+        trunc (L / 100 x 255), L the second float limited to 0..100, NaN giving 0
+        (filters/colour/SxGreyPlane.cpp). */
+    void copyLightnessToAlpha (SxImageAlphaByte& destination) const noexcept;
+
+    /** For every pixel over the overlap of the sizes: L (the second float) = byte / 255 x 100. */
+    void setLightnessFromAlpha (const SxImageAlphaByte& source) noexcept;
 
     bool isEmpty() const noexcept { return pixels == nullptr || width <= 0 || height <= 0; }
     bool isInside (int x, int y) const noexcept { return (unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height; }
