@@ -1,5 +1,7 @@
 #include "filters/blurs/SxMedianFilter.h"
 
+#include "FilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+using namespace filtertest;
+
 namespace
 {
-uint32_t nextValue (uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
 /** Interleaved planes of random bytes; few distinct values make ties likely. */
 std::vector<uint8_t> randomPlanes (int w, int h, int channels, uint32_t seed, int levels = 256)
 {
@@ -101,21 +99,6 @@ std::vector<uint8_t> filterPlanes (const std::vector<uint8_t>& src, int w, int h
     return out;
 }
 
-std::unique_ptr<SxImageRgbaBytes> randomRgba (int w, int h, uint32_t seed)
-{
-    auto image = std::make_unique<SxImageRgbaBytes> (w, h);
-    for (int i = 0; i < w * h; ++i)
-        image->pixels[i] = nextValue (seed) ^ (nextValue (seed) << 16);
-    return image;
-}
-
-std::unique_ptr<SxImageAlphaByte> randomAlpha (int w, int h, uint32_t seed)
-{
-    auto image = std::make_unique<SxImageAlphaByte> (w, h);
-    for (int i = 0; i < w * h; ++i)
-        image->pixels[i] = (uint8_t) nextValue (seed);
-    return image;
-}
 } // namespace
 
 TEST (SxMedianFilter, RadiusZeroAndNegativeCopy)
@@ -228,7 +211,7 @@ TEST (SxMedianFilter, WideImageEqualsSortedWindow)
 
 TEST (SxMedianFilter, InPlaceEqualsSeparateAndAlphaIsItsOwnChannel)
 {
-    auto image = randomRgba (23, 19, 8);
+    auto image = noiseRgba (23, 19, 8);
     // Alpha only in a checkerboard of 0 and 255: its median must come from alpha bytes alone.
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
@@ -245,7 +228,7 @@ TEST (SxMedianFilter, InPlaceEqualsSeparateAndAlphaIsItsOwnChannel)
     medianFilterRgba (*image, *image, 3);
     EXPECT_TRUE (image->isEqualTo (separate));
 
-    auto grey = randomAlpha (31, 12, 3);
+    auto grey = noiseAlpha (31, 12, 3);
     SxImageAlphaByte greySeparate (31, 12);
     medianFilterAlpha (*grey, greySeparate, 4);
     medianFilterAlpha (*grey, *grey, 4);
@@ -257,13 +240,13 @@ TEST (SxMedianFilter, TwoBandsEqualOneBandForEveryRadius)
     for (int h : { 1, 2, 7, 20 })
         for (int r = 0; r <= h + 2; ++r)
         {
-            auto grey = randomAlpha (15, h, (uint32_t) (h * 100 + r));
+            auto grey = noiseAlpha (15, h, (uint32_t) (h * 100 + r));
             SxImageAlphaByte expectedGrey (15, h);
             medianFilterAlpha (*grey, expectedGrey, r);
             grey->medianFilterThreaded (r);
             EXPECT_EQ (0, std::memcmp (grey->pixels, expectedGrey.pixels, (size_t) (15 * h))) << "h " << h << " r " << r;
 
-            auto colour = randomRgba (11, h, (uint32_t) (h * 1000 + r));
+            auto colour = noiseRgba (11, h, (uint32_t) (h * 1000 + r));
             SxImageRgbaBytes expectedColour (11, h);
             medianFilterRgba (*colour, expectedColour, r);
             colour->medianFilterThreaded (r);

@@ -1,0 +1,358 @@
+#include "filters/colour/SxGreyPlane.h"
+
+#include "artistic/SxRatioSketch.h"
+#include "artistic/SxToneAdjust.h"
+#include "core/image/SxImageRgbaFloat.h"
+#include "core/properties/SxImagePersistence.h"
+#include "filters/SxBoxBlur.h"
+#include "filters/SxFilterSource.h"
+#include "filters/blurs/SxMedianFilter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+uint8_t floatToByte (float v) noexcept
+{
+    if (! (v > 0.0f))
+        return 0;
+
+    return v >= 255.0f ? (uint8_t) 255 : (uint8_t) v;
+}
+
+//==============================================================================
+/**
+        Sobel magnitude |gx| + |gy| capped at 255 of one byte channel; border pixels
+        get 0. Pixels are Stride bytes apart, rows rowStep bytes; only the channel
+        byte of every destination pixel is written.
+    */
+template <int Stride>
+void sobelPlane (const uint8_t* src, size_t srcRow, uint8_t* dst, size_t dstRow, int w, int h) noexcept
+{
+    for (int y = 0; y < h; ++y)
+    {
+        uint8_t* out = dst + (size_t) y * dstRow;
+
+        if (y == 0 || y == h - 1 || w < 3)
+        {
+            for (int x = 0; x < w; ++x)
+                out[(size_t) x * Stride] = 0;
+
+            continue;
+        }
+
+        const uint8_t* top = src + (size_t) (y - 1) * srcRow;
+        const uint8_t* mid = top + srcRow;
+        const uint8_t* bot = mid + srcRow;
+        out[0] = 0;
+
+        for (int x = 1; x < w - 1; ++x)
+        {
+            const size_t l = (size_t) (x - 1) * Stride, c = (size_t) x * Stride, r = (size_t) (x + 1) * Stride;
+            const int gy = (bot[l] + 2 * bot[c] + bot[r]) - (top[l] + 2 * top[c] + top[r]);
+            const int gx = (top[l] + 2 * mid[l] + bot[l]) - (top[r] + 2 * mid[r] + bot[r]);
+            out[c] = (uint8_t) std::min (std::abs (gx) + std::abs (gy), 255);
+        }
+
+        out[(size_t) (w - 1) * Stride] = 0;
+    }
+}
+
+/** Every non-zero byte v becomes clamp (trunc (gain x 5 x v), 0, 255). */
+void amplifyNonZero (SxImageAlphaByte& plane, float gain) noexcept
+{
+    uint8_t table[256];
+    table[0] = 0;
+
+    for (int v = 1; v < 256; ++v)
+        table[v] = floatToByte (gain * 5.0f * (float) v);
+
+    for (size_t i = 0, n = (size_t) plane.width * (size_t) plane.height; i < n; ++i)
+        plane.pixels[i] = table[plane.pixels[i]];
+}
+
+/** The working size of a plane fitted into (0, 0, size - 1, size - 1): the fitted
+        width + 1 over the image width scales both sides. False when it would be empty
+        or larger than maxImagePixels. */
+bool fittedWorkingSize (int w, int h, float size, int& workW, int& workH) noexcept
+{
+    SxBounds rect { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
+    fitRectCentredInside (rect, { 0.0f, 0.0f, size - 1.0f, size - 1.0f });
+    const float s = (rect.right - rect.left + 1.0f) / (float) w;
+    const double ww = std::trunc ((double) ((float) w * s)), wh = std::trunc ((double) ((float) h * s));
+
+    if (! (ww >= 1.0 && wh >= 1.0) || ww * wh > (double) maxImagePixels)
+        return false;
+
+    workW = (int) ww;
+    workH = (int) wh;
+    return true;
+}
+
+/** A new plane of w x h holding the whole of src drawn with quality. */
+std::unique_ptr<SxImageAlphaByte> drawnCopy (const SxImageAlphaByte& src, int w, int h, int quality)
+{
+    auto plane = std::make_unique<SxImageAlphaByte> (w, h);
+    plane->drawImage (src, src.getBounds(), plane->getBounds(), quality);
+    return plane;
+}
+
+/** Luminance of the local-mean threshold for colour images (single precision). */
+float thresholdLuminance (const uint8_t* p) noexcept
+{
+    return 0.718f * (float) p[2] + 0.218f * (float) p[1] + 0.064f * (float) p[3];
+}
+
+/** 1 - clamp (sensitivity, 0, 1), times 12.75; NaN acts as 0. */
+double thresholdOffset (float sensitivity) noexcept
+{
+    const double e = sensitivity > 0.0f ? std::min (1.0, (double) sensitivity) : 0.0;
+    return (1.0 - e) * 12.75;
+}
+} // namespace
+
+//==============================================================================
+void SxImageRgbaFloat::copyLightnessToAlpha (SxImageAlphaByte& destination) const noexcept
+{
+    const int w = std::min (width, destination.width), h = std::min (height, destination.height);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const SxRgbaFloatPixel* row = getLinePointer (y);
+        uint8_t* out = destination.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+            out[x] = floatToByte (row[x].c[1] / 100.0f * 255.0f);
+    }
+}
+
+void SxImageRgbaFloat::setLightnessFromAlpha (const SxImageAlphaByte& source) noexcept
+{
+    const int w = std::min (width, source.width), h = std::min (height, source.height);
+
+    for (int y = 0; y < h; ++y)
+    {
+        SxRgbaFloatPixel* row = getLinePointer (y);
+        const uint8_t* in = source.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+            row[x].c[1] = (float) in[x] / 255.0f * 100.0f;
+    }
+}
+
+void SxImageAlphaByte::sobelEdgeMagnitude (SxImageAlphaByte& dst) const
+{
+    if (isEmpty() || dst.isEmpty())
+        return;
+
+    const SxFilterSource<SxImageAlphaByte> source (*this, dst);
+    const auto& s = source.get();
+    sobelPlane<1> (s.pixels, (size_t) s.width, dst.pixels, (size_t) dst.width, std::min (s.width, dst.width), std::min (s.height, dst.height));
+}
+
+void sobelEdgeMagnitudeRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    const SxFilterSource<SxImageRgbaBytes> source (src, dst);
+    const auto& s = source.get();
+    const int w = std::min (s.width, dst.width), h = std::min (s.height, dst.height);
+
+    for (int channel = 1; channel <= 3; ++channel)
+        sobelPlane<4> (reinterpret_cast<const uint8_t*> (s.pixels) + channel, (size_t) s.width * 4, reinterpret_cast<uint8_t*> (dst.pixels) + channel, (size_t) dst.width * 4, w, h);
+}
+
+//==============================================================================
+void softEdgeMaskAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float gain, float size)
+{
+    int workW = 0, workH = 0;
+
+    if (src.isEmpty() || dst.isEmpty() || ! fittedWorkingSize (src.width, src.height, size, workW, workH))
+        return;
+
+    const SxFilterSource<SxImageAlphaByte> source (src, dst);
+    auto work = drawnCopy (source.get(), workW, workH, sxQualityAutomatic);
+    auto edges = work->clone();
+    work->sobelEdgeMagnitude (*edges);
+    amplifyNonZero (*edges, gain);
+
+    work->copyPixelsFrom (*edges);
+    fractionalBoxBlurAlpha (*work, *edges, (float) std::max (workW, workH) / (0.93f * size) * 1.5f);
+
+    dst.drawImage (*edges, edges->getBounds(), dst.getBounds(), sxQualityBilinear);
+}
+
+void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength)
+{
+    ratioSketchAlpha (src, dst, strength, 1.0f, 0.25f);
+}
+
+//==============================================================================
+namespace
+{
+/**
+        Runs perPixel (source byte pointer, blurred byte pointer, destination byte
+        pointer) once per pixel over the overlap, with the source (a copy when it is
+        the destination) and its fractional box blur of radius. Pointers address the
+        pixel's first byte (4 bytes per pixel for colour images).
+    */
+template <typename Image, typename PerPixel>
+void compareWithBlur (const Image& src, Image& dst, float radius, PerPixel&& perPixel)
+{
+    const SxFilterSource<Image> source (src, dst);
+    const auto& S = source.get();
+    Image blurred (S.width, S.height);
+
+    if constexpr (std::is_same_v<Image, SxImageAlphaByte>)
+        fractionalBoxBlurAlpha (S, blurred, radius);
+    else
+        fractionalBoxBlurRgba (S, blurred, radius);
+
+    const int w = std::min (S.width, dst.width), h = std::min (S.height, dst.height);
+    constexpr size_t bytes = sizeof (*S.pixels);
+
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* s = reinterpret_cast<const uint8_t*> (S.getLinePointer (y));
+        const auto* b = reinterpret_cast<const uint8_t*> (blurred.getLinePointer (y));
+        auto* d = reinterpret_cast<uint8_t*> (dst.getLinePointer (y));
+
+        for (size_t x = 0; x < (size_t) w; ++x)
+            perPixel (s + x * bytes, b + x * bytes, d + x * bytes);
+    }
+}
+} // namespace
+
+void divideByBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, float contrast)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    compareWithBlur (src, dst, radius, [] (const uint8_t* s, const uint8_t* b, uint8_t* d)
+                     {
+                         // 0 / 0 is NaN and gives 0; v / 0 is infinite and gives 255.
+                         const float q = (float) *s / (float) *b;
+                         *d = q == q ? (uint8_t) (std::min (q, 1.0f) * 255.0f) : (uint8_t) 0; });
+
+    applyLevelsAlpha (dst, 120, 255, contrast * 0.5f - 0.1f, 1.0f, nullptr);
+}
+
+void adaptiveThresholdAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, float sensitivity)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    const double offset = thresholdOffset (sensitivity);
+    compareWithBlur (src, dst, radius, [offset] (const uint8_t* s, const uint8_t* b, uint8_t* d)
+                     { *d = (double) *b - offset > (double) *s ? 0 : 255; });
+}
+
+void adaptiveThresholdRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, float sensitivity)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    const double offset = thresholdOffset (sensitivity);
+    compareWithBlur (src, dst, radius, [offset] (const uint8_t* s, const uint8_t* b, uint8_t* d)
+                     {
+                         const uint8_t v = (double) thresholdLuminance (b) - offset > (double) thresholdLuminance (s) ? 0 : 255;
+                         d[0] = s[0];
+                         d[1] = d[2] = d[3] = v; });
+}
+
+//==============================================================================
+int otsuThreshold (const SxImageAlphaByte& image) noexcept
+{
+    if (image.isEmpty())
+        return 0;
+
+    uint64_t counts[256] = {};
+    const size_t n = (size_t) image.width * (size_t) image.height;
+
+    for (size_t i = 0; i < n; ++i)
+        ++counts[image.pixels[i]];
+
+    double total = 0.0;
+
+    for (int v = 0; v < 256; ++v)
+        total += (double) v * (double) counts[v];
+
+    const auto N = (uint32_t) n;
+    uint32_t background = 0;
+    double moment = 0.0;
+    float best = 0.0f;
+    int threshold = 0;
+
+    for (int t = 0; t < 256; ++t)
+    {
+        background += (uint32_t) counts[t];
+
+        if (background == 0)
+            continue;
+
+        if (background == N)
+            break;
+
+        moment += (double) t * (double) counts[t];
+        const auto meanBack = (float) (moment / background);
+        const auto meanFore = (float) ((total - moment) / (N - background));
+        const double difference = (double) meanBack - (double) meanFore;
+        const auto between = (float) ((double) (N - background) * (double) background * difference * difference);
+
+        if (between > best)
+        {
+            best = between;
+            threshold = t;
+        }
+    }
+
+    return threshold;
+}
+
+void otsuBinarizeAlpha (SxImageAlphaByte& image)
+{
+    if (image.isEmpty())
+        return;
+
+    const int threshold = otsuThreshold (image);
+
+    for (size_t i = 0, n = (size_t) image.width * (size_t) image.height; i < n; ++i)
+        image.pixels[i] = image.pixels[i] <= threshold ? 255 : 0;
+}
+
+//==============================================================================
+const int32_t* alphaMixTable = nullptr;
+const int32_t* alphaMixComplementTable = nullptr;
+
+void initMixTables()
+{
+    static std::once_flag once;
+
+    std::call_once (once,
+                    []
+                    {
+                        // Held for the whole process, as readers keep raw pointers.
+                        auto* mix = new int32_t[65536];
+                        auto* complement = new int32_t[65536];
+
+                        for (int weight = 0; weight < 256; ++weight)
+                            for (int value = 0; value < 256; ++value)
+                            {
+                                const float w = (float) weight / 255.0f;
+                                mix[value + 256 * weight] = (int32_t) ((float) value * w);
+                                complement[value + 256 * weight] = (int32_t) ((1.0f - w) * (float) value);
+                            }
+
+                        alphaMixTable = mix;
+                        alphaMixComplementTable = complement;
+                    });
+}

@@ -1,0 +1,235 @@
+#include "filters/colour/SxGreyPlane.h"
+#include "core/image/SxImageRgbaFloat.h"
+#include "filters/SxBoxBlur.h"
+
+#include "FilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace filtertest;
+
+namespace
+{
+/** |gx| + |gy| capped at 255 inside, 0 on the border, from the masks. */
+int sobelAt (const std::function<int (int, int)>& at, int x, int y, int w, int h)
+{
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        return 0;
+    const int gy = at (x - 1, y + 1) + 2 * at (x, y + 1) + at (x + 1, y + 1) - at (x - 1, y - 1) - 2 * at (x, y - 1) - at (x + 1, y - 1);
+    const int gx = at (x - 1, y - 1) + 2 * at (x - 1, y) + at (x - 1, y + 1) - at (x + 1, y - 1) - 2 * at (x + 1, y) - at (x + 1, y + 1);
+    return std::min (255, std::abs (gx) + std::abs (gy));
+}
+} // namespace
+
+TEST (SxGreyPlane, SobelOfTinyImagesIsZero)
+{
+    for (int size : { 1, 2 })
+    {
+        auto p = noiseAlpha (size, size, 3);
+        SxImageAlphaByte out (size, size);
+        std::memset (out.pixels, 7, (size_t) (size * size));
+        p->sobelEdgeMagnitude (out);
+        for (int i = 0; i < size * size; ++i)
+            EXPECT_EQ (out.pixels[i], 0);
+    }
+}
+
+TEST (SxGreyPlane, SobelMatchesTheMasksGreyAndPerChannel)
+{
+    auto grey = noiseAlpha (23, 17, 9);
+    SxImageAlphaByte out (23, 17);
+    grey->sobelEdgeMagnitude (out);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            ASSERT_EQ (out.getPixel (x, y), sobelAt ([&] (int i, int j)
+                                                     { return (int) grey->getPixel (i, j); },
+                                                     x,
+                                                     y,
+                                                     23,
+                                                     17));
+
+    grey->sobelEdgeMagnitude (*grey); // in place reads a copy
+    EXPECT_EQ (0, std::memcmp (grey->pixels, out.pixels, 23 * 17));
+
+    SxImageRgbaBytes colour (19, 13), colourOut (19, 13);
+    uint32_t seed = 4;
+    for (int i = 0; i < 19 * 13; ++i)
+        colour.pixels[i] = nextValue (seed) ^ (nextValue (seed) << 12);
+    colourOut.fill (0x5A5A5A5Au);
+    sobelEdgeMagnitudeRgba (colour, colourOut);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 19; ++x)
+        {
+            uint8_t got[4];
+            colourOut.getPixelBytes (got, x, y);
+            EXPECT_EQ (got[0], 0x5A); // alpha not written
+            for (int c = 1; c <= 3; ++c)
+            {
+                auto at = [&] (int i, int j)
+                { uint8_t b[4]; colour.getPixelBytes (b, i, j); return (int) b[c]; };
+                ASSERT_EQ (got[c], sobelAt (at, x, y, 19, 13)) << x << "," << y << " c " << c;
+            }
+        }
+}
+
+TEST (SxGreyPlane, OtsuThresholds)
+{
+    auto zeros = filledAlpha (10, 10, 0);
+    otsuBinarizeAlpha (*zeros);
+    EXPECT_TRUE (std::all_of (zeros->pixels, zeros->pixels + 100, [] (uint8_t v)
+                              { return v == 255; }));
+
+    for (uint8_t v : { 1, 77, 255 })
+    {
+        auto constant = filledAlpha (10, 10, v);
+        otsuBinarizeAlpha (*constant);
+        EXPECT_TRUE (std::all_of (constant->pixels, constant->pixels + 100, [] (uint8_t b)
+                                  { return b == 0; }))
+            << (int) v;
+    }
+
+    auto halves = filledAlpha (10, 10, 50);
+    std::memset (halves->pixels + 50, 200, 50);
+    EXPECT_EQ (otsuThreshold (*halves), 50);
+    otsuBinarizeAlpha (*halves);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (halves->pixels[i], i < 50 ? 255 : 0);
+}
+
+TEST (SxGreyPlane, AdaptiveThresholdSensitivity)
+{
+    auto src = noiseAlpha (31, 23, 12);
+    SxImageAlphaByte mean (31, 23);
+    fractionalBoxBlurAlpha (*src, mean, 3.0f);
+
+    struct Case
+    {
+        float sensitivity;
+        double offset;
+    };
+    for (const Case c : { Case { 1.0f, 0.0 }, Case { 2.0f, 0.0 }, Case { 0.0f, 12.75 }, Case { -1.0f, 12.75 }, Case { 0.6f, 0.4 * 12.75 } })
+    {
+        SxImageAlphaByte out (31, 23);
+        adaptiveThresholdAlpha (*src, out, 3.0f, c.sensitivity);
+        for (int i = 0; i < 31 * 23; ++i)
+            ASSERT_EQ (out.pixels[i], mean.pixels[i] - (double) (float) c.offset > src->pixels[i] ? 0 : 255) << c.sensitivity;
+    }
+
+    // Colour: the luminance of the pixel against that of the blurred pixel; alpha from the source.
+    SxImageRgbaBytes colour (17, 11), blurred (17, 11), out (17, 11);
+    uint32_t seed = 8;
+    for (int i = 0; i < 17 * 11; ++i)
+        colour.pixels[i] = nextValue (seed) ^ (nextValue (seed) << 10);
+    fractionalBoxBlurRgba (colour, blurred, 2.0f);
+    adaptiveThresholdRgba (colour, out, 2.0f, 1.0f);
+    auto luminance = [] (const uint8_t* p)
+    { return 0.718f * p[2] + 0.218f * p[1] + 0.064f * p[3]; };
+    for (int i = 0; i < 17 * 11; ++i)
+    {
+        const auto* s = reinterpret_cast<const uint8_t*> (colour.pixels + i);
+        const auto* b = reinterpret_cast<const uint8_t*> (blurred.pixels + i);
+        const auto* o = reinterpret_cast<const uint8_t*> (out.pixels + i);
+        const uint8_t expected = luminance (b) > luminance (s) ? 0 : 255;
+        ASSERT_EQ (o[0], s[0]);
+        ASSERT_EQ (o[1], expected);
+        ASSERT_EQ (o[2], expected);
+        ASSERT_EQ (o[3], expected);
+    }
+}
+
+TEST (SxGreyPlane, DivideByBlurOfFlatPlanes)
+{
+    // v / v = 1 gives 255 (levels keep 255); 0 / 0 gives 0 (levels skip zero bytes).
+    auto flat = filledAlpha (12, 9, 90);
+    SxImageAlphaByte out (12, 9);
+    divideByBlurAlpha (*flat, out, 4.0f, 0.5f);
+    EXPECT_TRUE (std::all_of (out.pixels, out.pixels + 108, [] (uint8_t v)
+                              { return v == 255; }));
+
+    auto zeros = filledAlpha (12, 9, 0);
+    std::memset (out.pixels, 3, 108);
+    divideByBlurAlpha (*zeros, out, 4.0f, 0.5f);
+    EXPECT_TRUE (std::all_of (out.pixels, out.pixels + 108, [] (uint8_t v)
+                              { return v == 0; }));
+}
+
+TEST (SxGreyPlane, LightnessCopies)
+{
+    SxImageRgbaFloat lab (3, 1);
+    lab.pixels[0].c[1] = 100.0f;
+    lab.pixels[1].c[1] = 50.0f;
+    lab.pixels[2].c[1] = std::numeric_limits<float>::quiet_NaN();
+    SxImageAlphaByte grey (3, 1);
+    lab.copyLightnessToAlpha (grey);
+    EXPECT_EQ (grey.pixels[0], 255);
+    EXPECT_EQ (grey.pixels[1], 127);
+    EXPECT_EQ (grey.pixels[2], 0);
+
+    grey.pixels[0] = 255;
+    grey.pixels[1] = 51;
+    lab.setLightnessFromAlpha (grey);
+    EXPECT_FLOAT_EQ (lab.pixels[0].c[1], 100.0f);
+    EXPECT_FLOAT_EQ (lab.pixels[1].c[1], 51.0f / 255.0f * 100.0f);
+}
+
+TEST (SxGreyPlane, SoftEdgeMaskOfFlatPlaneIsZeroAndOddSizesAreRefused)
+{
+    auto flat = filledAlpha (40, 30, 128);
+    SxImageAlphaByte out (40, 30);
+    std::memset (out.pixels, 9, 1200);
+    softEdgeMaskAlpha (*flat, out, 1.0f, 20.0f);
+    EXPECT_TRUE (std::all_of (out.pixels, out.pixels + 1200, [] (uint8_t v)
+                              { return v == 0; }));
+
+    // An edge shows up, and the same plane in place gives the same mask.
+    auto step = filledAlpha (40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        std::memset (step->pixels + y * 40 + 20, 255, 20);
+    softEdgeMaskAlpha (*step, out, 1.0f, 20.0f);
+    EXPECT_GT (out.getPixel (20, 15), 0);
+    EXPECT_EQ (out.getPixel (2, 15), 0);
+    softEdgeMaskAlpha (*step, *step, 1.0f, 20.0f);
+    EXPECT_EQ (0, std::memcmp (step->pixels, out.pixels, 1200));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::memset (out.pixels, 9, 1200);
+    for (float size : { 0.0f, 1.0f, -5.0f, nan, inf, 1e30f })
+        softEdgeMaskAlpha (*flat, out, nan, size);
+    EXPECT_EQ (out.pixels[0], 9);
+}
+
+TEST (SxGreyPlane, MixTablesAreMadeOnceForManyThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<const int32_t*> seen (8);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back ([&seen, i]
+                              { initMixTables(); seen[(size_t) i] = alphaMixTable; });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (std::set<const int32_t*> (seen.begin(), seen.end()).size(), 1u);
+    ASSERT_NE (alphaMixComplementTable, nullptr);
+
+    const int32_t* first = alphaMixTable;
+    initMixTables();
+    EXPECT_EQ (alphaMixTable, first);
+
+    for (int weight : { 0, 1, 128, 254, 255 })
+        for (int value : { 0, 1, 100, 255 })
+        {
+            EXPECT_EQ (alphaMixTable[value + 256 * weight], (int) ((float) value * ((float) weight / 255.0f)));
+            EXPECT_EQ (alphaMixComplementTable[value + 256 * weight], (int) ((1.0f - (float) weight / 255.0f) * (float) value));
+        }
+    EXPECT_EQ (alphaMixTable[255 + 256 * 255], 255);
+    EXPECT_EQ (alphaMixComplementTable[255], 255);
+}
