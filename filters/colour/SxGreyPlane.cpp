@@ -28,6 +28,15 @@ uint8_t floatToByte (float v) noexcept
     return v >= 255.0f ? (uint8_t) 255 : (uint8_t) v;
 }
 
+/** trunc (v) as an int; NaN gives 0, values beyond the range the nearest end. */
+int truncToInt (double v) noexcept
+{
+    if (! (v == v))
+        return 0;
+
+    return (int) std::clamp (v, (double) INT_MIN, (double) INT_MAX);
+}
+
 //==============================================================================
 /**
         Sobel magnitude |gx| + |gy| capped at 255 of one byte channel; border pixels
@@ -189,6 +198,66 @@ void softEdgeMaskAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, floa
     fractionalBoxBlurAlpha (*work, *edges, (float) std::max (workW, workH) / (0.93f * size) * 1.5f);
 
     dst.drawImage (*edges, edges->getBounds(), dst.getBounds(), sxQualityBilinear);
+}
+
+void sketchOutlineMask (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float gain, float detail, float darkThreshold, bool keepPolarity, float scale)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+
+    const SxFilterSource<SxImageAlphaByte> source (src, dst);
+    const auto& S = source.get();
+
+    std::unique_ptr<SxImageAlphaByte> dark;
+
+    if (darkThreshold > 0.0f)
+    {
+        dark = S.clone();
+        dark->thresholdRange (0, truncToInt ((double) darkThreshold * 27.0), 255);
+        dark->gaussianBlurInPlace (scale * 1.75f);
+    }
+
+    // The median becomes the plane the edges are taken from; the caller's source
+    // is never written.
+    medianFilterAlpha (S, dst, truncToInt (((double) detail * 9.0 + 3.0) * (double) scale));
+    auto smoothed = dst.clone();
+
+    if (! keepPolarity)
+        smoothed->invertRegion (nullptr);
+
+    smoothed->sobelEdgeMagnitude (dst);
+    amplifyNonZero (dst, gain);
+    adjustBrightnessContrastAlpha (dst, dst, 0.0f, std::min (gain * 0.1f + 0.85f, 1.0f));
+
+    const auto edges = dst.clone();
+    blendedBoxBlurAlpha (*edges, dst, scale * 1.75f);
+
+    if (dark != nullptr)
+    {
+        const int w = std::min (dst.width, dark->width), h = std::min (dst.height, dark->height);
+
+        for (int y = 0; y < h; ++y)
+        {
+            uint8_t* d = dst.getLinePointer (y);
+            const uint8_t* p = dark->getLinePointer (y);
+
+            for (int x = 0; x < w; ++x)
+                d[x] = (uint8_t) (d[x] + (255 - d[x]) * p[x] / 255);
+        }
+    }
+}
+
+void sketchOutlineAtSize (SxImageAlphaByte& image, float gain, float detail, float size)
+{
+    int workW = 0, workH = 0;
+
+    if (image.isEmpty() || ! fittedWorkingSize (image.width, image.height, size, workW, workH))
+        return;
+
+    auto work = drawnCopy (image, workW, workH, sxQualityAutomatic);
+    auto result = work->clone();
+    sketchOutlineMask (*work, *result, gain, 1.0f - detail * 0.85f, 0.0f, true, (float) std::max (result->width, result->height) / (size * 0.93f));
+    image.drawImage (*result, result->getBounds(), image.getBounds(), sxQualityAutomatic);
 }
 
 void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength)

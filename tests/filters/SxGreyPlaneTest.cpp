@@ -233,3 +233,40 @@ TEST (SxGreyPlane, MixTablesAreMadeOnceForManyThreads)
     EXPECT_EQ (alphaMixTable[255 + 256 * 255], 255);
     EXPECT_EQ (alphaMixComplementTable[255], 255);
 }
+
+TEST (SxGreyPlane, SketchOutlineLeavesTheSourceAndFillsDarkAreas)
+{
+    auto src = noiseAlpha (40, 30, 21);
+    const auto original = src->clone();
+    SxImageAlphaByte plain (40, 30), filled (40, 30);
+    sketchOutlineMask (*src, plain, 1.0f, 0.3f, 0.0f, false, 1.0f);
+    EXPECT_EQ (0, std::memcmp (src->pixels, original->pixels, 1200));
+    sketchOutlineMask (*src, filled, 1.0f, 0.3f, 5.0f, false, 1.0f);
+    EXPECT_EQ (0, std::memcmp (src->pixels, original->pixels, 1200));
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_GE (filled.pixels[i], plain.pixels[i]);
+
+    // A black plane: no edges (0) without the dark fill, all white with it.
+    auto black = filledAlpha (30, 20, 0);
+    SxImageAlphaByte out (30, 20);
+    sketchOutlineMask (*black, out, 1.0f, 0.5f, 0.0f, true, 1.0f);
+    EXPECT_TRUE (std::all_of (out.pixels, out.pixels + 600, [] (uint8_t v)
+                              { return v == 0; }));
+    sketchOutlineMask (*black, out, 1.0f, 0.5f, 1.0f, true, 1.0f);
+    EXPECT_TRUE (std::all_of (out.pixels, out.pixels + 600, [] (uint8_t v)
+                              { return v == 255; }));
+
+    // In place, and the fitted form.
+    sketchOutlineMask (*src, *src, 1.0f, 0.3f, 0.0f, false, 1.0f);
+    EXPECT_EQ (0, std::memcmp (src->pixels, plain.pixels, 1200));
+
+    auto flat = filledAlpha (50, 40, 200);
+    sketchOutlineAtSize (*flat, 1.0f, 0.5f, 30.0f);
+    EXPECT_TRUE (std::all_of (flat->pixels, flat->pixels + 2000, [] (uint8_t v)
+                              { return v == 0; }));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    sketchOutlineAtSize (*original, nan, nan, nan);
+    sketchOutlineMask (*original, out, nan, nan, nan, false, nan);
+    sketchOutlineMask (*original, out, 1.0f, 1e30f, 1.0f, false, 1e30f);
+}
