@@ -38,9 +38,10 @@ float weightFromSortable (uint32_t s) noexcept
     return std::bit_cast<float> ((s & 0x80000000u) ? (s & 0x7fffffffu) : ~s);
 }
 
-/** Stable LSD radix sort of the keys by their upper 32 bits (11, 11 and 10 bits per
-        pass; a pass whose digit is the same for every key is skipped). */
-void sortKeysByUpperHalf (std::vector<uint64_t>& keys)
+/** Stable LSD radix sort of n keys by their upper 32 bits (11, 11 and 10 bits per
+    pass; a pass whose digit is the same for every key is skipped). Sorts between
+    keys and scratch and returns the one holding the result. */
+uint64_t* sortKeysByUpperHalf (uint64_t* keys, uint64_t* scratch, size_t n)
 {
     constexpr int shifts[3] = { 32, 43, 54 };
     constexpr uint64_t masks[3] = { 0x7ff, 0x7ff, 0x3ff };
@@ -48,28 +49,66 @@ void sortKeysByUpperHalf (std::vector<uint64_t>& keys)
     for (auto& c : counts)
         c.assign (2048, 0);
 
-    for (const uint64_t key : keys)
+    for (size_t i = 0; i < n; ++i)
         for (int p = 0; p < 3; ++p)
-            ++counts[p][(key >> shifts[p]) & masks[p]];
+            ++counts[p][(keys[i] >> shifts[p]) & masks[p]];
 
-    std::vector<uint64_t> scratch;
     for (int p = 0; p < 3; ++p)
     {
         auto& c = counts[p];
-        if (std::find (c.begin(), c.end(), keys.size()) != c.end())
+        if (std::find (c.begin(), c.end(), n) != c.end())
             continue;
 
-        if (scratch.empty())
-            scratch.resize (keys.size());
-
         size_t offset = 0;
-        for (auto& n : c)
-            offset += std::exchange (n, offset);
+        for (auto& count : c)
+            offset += std::exchange (count, offset);
 
-        for (const uint64_t key : keys)
-            scratch[c[(key >> shifts[p]) & masks[p]]++] = key;
-        keys.swap (scratch);
+        for (size_t i = 0; i < n; ++i)
+            scratch[c[(keys[i] >> shifts[p]) & masks[p]]++] = keys[i];
+        std::swap (keys, scratch);
     }
+    return keys;
+}
+
+/** The two passes of the smoothing: along x into across, then along y into out. */
+void smoothRaw (const float* in, float* across, float* out, int w, int h, const std::vector<float>& mask)
+{
+    const int len = (int) mask.size();
+    const auto rowOf = [w] (auto* base, int y)
+    { return base + (size_t) y * (size_t) w; };
+
+    parallelForRows (h, (int64_t) w * len, [&] (int y0, int y1)
+                     {
+        for (int y = y0; y < y1; ++y)
+        {
+            const float* src = rowOf (in, y);
+            float* dst = rowOf (across, y);
+            for (int x = 0; x < w; ++x)
+            {
+                float sum = mask[0] * src[x];
+                for (int i = 1; i < len; ++i)
+                    sum += mask[(size_t) i] * (src[std::min (x + i, w - 1)] + src[std::max (x - i, 0)]);
+                dst[x] = sum;
+            }
+        } });
+
+    parallelForRows (h, (int64_t) w * len, [&] (int y0, int y1)
+                     {
+        for (int y = y0; y < y1; ++y)
+        {
+            float* dst = rowOf (out, y);
+            const float* centre = rowOf (across, y);
+            for (int x = 0; x < w; ++x)
+                dst[x] = mask[0] * centre[x];
+            for (int i = 1; i < len; ++i)
+            {
+                const float* below = rowOf (across, std::min (y + i, h - 1));
+                const float* above = rowOf (across, std::max (y - i, 0));
+                const float m = mask[(size_t) i];
+                for (int x = 0; x < w; ++x)
+                    dst[x] += m * (below[x] + above[x]);
+            }
+        } });
 }
 
 //==============================================================================
@@ -78,7 +117,8 @@ void sortKeysByUpperHalf (std::vector<uint64_t>& keys)
 template <typename EdgeAt>
 void mergeSortedEdges (SegmentForest& forest, size_t edgeCount, float k, int minSize, EdgeAt edgeAt)
 {
-    std::vector<float> threshold ((size_t) forest.getNumElements(), k);
+    SxScratchArray<float> threshold ((size_t) forest.getNumElements());
+    std::fill_n (threshold.data(), threshold.size(), k);
     float w;
     int a, b;
 
@@ -111,75 +151,12 @@ void mergeSortedEdges (SegmentForest& forest, size_t edgeCount, float k, int min
 }
 
 //==============================================================================
-/** Steps 1 to 5: smoothing, edges, sort, threshold merge, small segments. */
-std::unique_ptr<SegmentForest> segmentPlaneForest (const RgbPlane& plane, float sigma, float k, int minSize)
-{
-    const int w = plane.width, h = plane.height;
-    const auto n = (size_t) w * (size_t) h;
-
-    std::vector<uint64_t> keys (n * 4);
-    {
-        FloatPlane channels[3] = { { w, h }, { w, h }, { w, h } };
-        for (size_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c)
-                channels[c].data[i] = plane.data[i * 3 + (size_t) c];
-
-        std::unique_ptr<FloatPlane> smooth[3];
-        for (int c = 0; c < 3; ++c)
-            smooth[c] = smoothPlane (channels[c], sigma);
-
-        const auto distance = [&] (size_t p, size_t q)
-        {
-            float sum = 0.0f;
-            for (int c = 0; c < 3; ++c)
-            {
-                const float d = smooth[c]->data[p] - smooth[c]->data[q];
-                sum += d * d;
-            }
-            return std::sqrt (sum);
-        };
-
-        // Edges to the right, down, down-right and up-right, in this order per pixel;
-        // missing ones get the largest key and sort behind every real edge.
-        parallelForRows (h, (int64_t) w * 4, [&] (int y0, int y1)
-                         {
-                for (int y = y0; y < y1; ++y)
-                    for (int x = 0; x < w; ++x)
-                    {
-                        const size_t v = (size_t) y * (size_t) w + (size_t) x;
-                        const bool right = x < w - 1;
-                        const size_t q[4] = { v + 1, v + (size_t) w, v + (size_t) w + 1, v - (size_t) w + 1 };
-                        const bool valid[4] = { right, y < h - 1, right && y < h - 1, right && y > 0 };
-                        for (int d = 0; d < 4; ++d)
-                        {
-                            const uint64_t id = v * 4 + (size_t) d;
-                            keys[id] = valid[d] ? ((uint64_t) sortableBits (distance (v, q[d])) << 32) | id : ~(uint64_t) 0;
-                        }
-                    } });
-    }
-
-    sortKeysByUpperHalf (keys);
-
-    const size_t edgeCount = (size_t) (w - 1) * (size_t) h + (size_t) w * (size_t) (h - 1)
-                             + 2 * (size_t) (w - 1) * (size_t) (h - 1);
-    const int offsets[4] = { 1, w, w + 1, 1 - w };
-
-    auto forest = std::make_unique<SegmentForest> ((int) n);
-    mergeSortedEdges (*forest, edgeCount, k, minSize, [&] (size_t i, float& weight, int& a, int& b)
-                      {
-            const auto id = (uint32_t) keys[i];
-            weight = weightFromSortable ((uint32_t) (keys[i] >> 32));
-            a = (int) (id >> 2);
-            b = a + offsets[id & 3];
-            return true; });
-    return forest;
-}
-
-/** Each root takes the mean of its pixels' unsmoothed values (integer division). */
-void colourRootsWithMeans (SegmentForest& forest, const RgbPlane& plane)
+/** Each root takes the mean of its pixels' unsmoothed values (integer division);
+    sums has room for three values per vertex. */
+void colourRootsWithMeans (SegmentForest& forest, const RgbPlane& plane, uint64_t* sums)
 {
     const auto n = (size_t) forest.getNumElements();
-    std::vector<uint64_t> sums (n * 3, 0);
+    std::fill_n (sums, n * 3, (uint64_t) 0);
     for (size_t v = 0; v < n; ++v)
     {
         const auto r = (size_t) forest.find ((int) v);
@@ -195,6 +172,78 @@ void colourRootsWithMeans (SegmentForest& forest, const RgbPlane& plane)
         for (size_t c = 0; c < 3; ++c)
             e.colour[c + 1] = (uint8_t) (sums[v * 3 + c] / (uint64_t) e.size);
     }
+}
+
+/** Steps 1 to 5 (smoothing, edges, sort, threshold merge, small segments), then the
+    mean colours when asked. */
+std::unique_ptr<SegmentForest> segmentPlaneForest (const RgbPlane& plane, float sigma, float k, int minSize, bool meanColours)
+{
+    const int w = plane.width, h = plane.height;
+    const auto n = (size_t) w * (size_t) h;
+
+    SxScratchArray<uint64_t> keys (n * 4), scratch (n * 4);
+    {
+        SxScratchArray<float> channel (n), across (n), smooth (n * 3);
+        const auto mask = makeGaussianMask (sigma, std::max (w, h) + 1);
+        for (size_t c = 0; c < 3; ++c)
+        {
+            for (size_t i = 0; i < n; ++i)
+                channel[i] = plane.data[i * 3 + c];
+            smoothRaw (channel.data(), across.data(), smooth.data() + c * n, w, h, mask);
+        }
+
+        const float* s0 = smooth.data();
+        const float* s1 = s0 + n;
+        const float* s2 = s1 + n;
+        const auto distance = [&] (size_t p, size_t q)
+        {
+            const float d0 = s0[p] - s0[q], d1 = s1[p] - s1[q], d2 = s2[p] - s2[q];
+            float sum = 0.0f;
+            sum += d0 * d0;
+            sum += d1 * d1;
+            sum += d2 * d2;
+            return std::sqrt (sum);
+        };
+
+        // Edges to the right, down, down-right and up-right, in this order per pixel;
+        // missing ones get the largest key and sort behind every real edge.
+        uint64_t* out = keys.data();
+        parallelForRows (h, (int64_t) w * 4, [&] (int y0, int y1)
+                         {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const size_t v = (size_t) y * (size_t) w + (size_t) x;
+                    const bool right = x < w - 1;
+                    const size_t q[4] = { v + 1, v + (size_t) w, v + (size_t) w + 1, v - (size_t) w + 1 };
+                    const bool valid[4] = { right, y < h - 1, right && y < h - 1, right && y > 0 };
+                    for (int d = 0; d < 4; ++d)
+                    {
+                        const uint64_t id = v * 4 + (size_t) d;
+                        out[id] = valid[d] ? ((uint64_t) sortableBits (distance (v, q[d])) << 32) | id : ~(uint64_t) 0;
+                    }
+                } });
+    }
+
+    const uint64_t* sorted = sortKeysByUpperHalf (keys.data(), scratch.data(), n * 4);
+
+    const size_t edgeCount = (size_t) (w - 1) * (size_t) h + (size_t) w * (size_t) (h - 1)
+                             + 2 * (size_t) (w - 1) * (size_t) (h - 1);
+    const int offsets[4] = { 1, w, w + 1, 1 - w };
+
+    auto forest = std::make_unique<SegmentForest> ((int) n);
+    mergeSortedEdges (*forest, edgeCount, k, minSize, [&] (size_t i, float& weight, int& a, int& b)
+                      {
+        const auto id = (uint32_t) sorted[i];
+        weight = weightFromSortable ((uint32_t) (sorted[i] >> 32));
+        a = (int) (id >> 2);
+        b = a + offsets[id & 3];
+        return true; });
+
+    // The key buffer the sort left free holds the colour sums.
+    if (meanColours)
+        colourRootsWithMeans (*forest, plane, sorted == keys.data() ? scratch.data() : keys.data());
+    return forest;
 }
 
 /** Three rand() draws per vertex in vertex order: the low bytes of channel 0, 1, 2. */
@@ -262,7 +311,10 @@ SegmentForest::SegmentForest (int numElements)
     : elements ((size_t) std::max (numElements, 0)), numSets (std::max (numElements, 0))
 {
     for (size_t i = 0; i < elements.size(); ++i)
+    {
+        elements[i] = Element();
         elements[i].parent = (int) i;
+    }
 }
 
 int SegmentForest::find (int x) noexcept
@@ -324,43 +376,8 @@ std::unique_ptr<FloatPlane> smoothPlane (const FloatPlane& plane, float sigma)
         return out;
 
     // Offsets past the image only repeat the edge pixel, so the mask stops there.
-    const auto mask = makeGaussianMask (sigma, std::max (w, h) + 1);
-    const int len = (int) mask.size();
     FloatPlane across (w, h);
-
-    parallelForRows (h, (int64_t) w * len, [&] (int y0, int y1)
-                     {
-        for (int y = y0; y < y1; ++y)
-        {
-            const float* in = plane.getRow (y);
-            float* dst = across.getRow (y);
-            for (int x = 0; x < w; ++x)
-            {
-                float sum = mask[0] * in[x];
-                for (int i = 1; i < len; ++i)
-                    sum += mask[(size_t) i] * (in[std::min (x + i, w - 1)] + in[std::max (x - i, 0)]);
-                dst[x] = sum;
-            }
-        } });
-
-    parallelForRows (h, (int64_t) w * len, [&] (int y0, int y1)
-                     {
-        std::vector<float> sum ((size_t) w);
-        for (int y = y0; y < y1; ++y)
-        {
-            const float* centre = across.getRow (y);
-            for (int x = 0; x < w; ++x)
-                sum[(size_t) x] = mask[0] * centre[x];
-            for (int i = 1; i < len; ++i)
-            {
-                const float* below = across.getRow (std::min (y + i, h - 1));
-                const float* above = across.getRow (std::max (y - i, 0));
-                const float m = mask[(size_t) i];
-                for (int x = 0; x < w; ++x)
-                    sum[(size_t) x] += m * (below[x] + above[x]);
-            }
-            std::copy (sum.begin(), sum.end(), out->getRow (y));
-        } });
+    smoothRaw (plane.data.data(), across.data.data(), out->data.data(), w, h, makeGaussianMask (sigma, std::max (w, h) + 1));
     return out;
 }
 
@@ -371,17 +388,18 @@ std::unique_ptr<SegmentForest> segmentEdgeGraph (int vertexCount, int edgeCount,
     if (edges == nullptr || edgeCount <= 0)
         return forest;
 
-    std::vector<uint64_t> keys ((size_t) edgeCount);
-    for (size_t i = 0; i < keys.size(); ++i)
+    const auto n = (size_t) edgeCount;
+    std::vector<uint64_t> keys (n), scratch (n);
+    for (size_t i = 0; i < n; ++i)
         keys[i] = ((uint64_t) sortableBits (edges[i].weight) << 32) | i;
-    sortKeysByUpperHalf (keys);
+    const uint64_t* order = sortKeysByUpperHalf (keys.data(), scratch.data(), n);
 
-    std::vector<GraphEdge> sorted (keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = edges[(uint32_t) keys[i]];
+    std::vector<GraphEdge> sorted (n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = edges[(uint32_t) order[i]];
     std::copy (sorted.begin(), sorted.end(), edges);
 
-    mergeSortedEdges (*forest, keys.size(), k, 0, [&] (size_t i, float& weight, int& a, int& b)
+    mergeSortedEdges (*forest, n, k, 0, [&] (size_t i, float& weight, int& a, int& b)
                       {
         weight = edges[i].weight;
         a = edges[i].a;
@@ -396,7 +414,7 @@ std::unique_ptr<SegmentForest> segmentRgbPlane (const RgbPlane& plane, float sig
     if (! isSegmentable (plane.width, plane.height))
         return nullptr;
 
-    auto forest = segmentPlaneForest (plane, sigma, k, minSize);
+    auto forest = segmentPlaneForest (plane, sigma, k, minSize, ! randomColours);
     segmentCount = forest->getNumSets();
 
     if (randomColours)
@@ -411,10 +429,6 @@ std::unique_ptr<SegmentForest> segmentRgbPlane (const RgbPlane& plane, float sig
                 std::memcpy (e.colour + 1, colours.data() + (size_t) v * 3, 3);
             }
         }
-    }
-    else
-    {
-        colourRootsWithMeans (*forest, plane);
     }
     return forest;
 }
@@ -444,7 +458,7 @@ std::unique_ptr<RgbPlane> segmentRgbPlaneToPalette (const RgbPlane& plane, float
     if (palette.empty() || ! isSegmentable (plane.width, plane.height))
         return nullptr;
 
-    auto forest = segmentPlaneForest (plane, sigma, k, minSize);
+    auto forest = segmentPlaneForest (plane, sigma, k, minSize, false);
     segmentCount = forest->getNumSets();
 
     const auto n = (size_t) forest->getNumElements();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/SxImageRgbaBytes.h"
+#include "filters/segmentation/SxScratchArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,7 +97,7 @@ public:
     const Element& element (int x) const noexcept { return elements[(size_t) x]; }
 
 private:
-    std::vector<Element> elements;
+    SxScratchArray<Element> elements;
     int numSets = 0;
 };
 
