@@ -169,7 +169,8 @@ bool SEEDSRevised::prepareLabels()
     for (int r = 0; r < superpixelRows; ++r)
         for (int c = 0; c < superpixelColumns; ++c)
             labelAt (r, c) = r * superpixelColumns + c;
-    active.assign (labels.size(), 1);
+    active = SxScratchArray<uint8_t> (labels.size());
+    std::fill_n (active.data(), active.size(), (uint8_t) 1);
 
     descendOneLevel();
     labelsReady = true;
@@ -211,7 +212,7 @@ bool SEEDSRevised::prepareHistograms()
         for (int v = 0; v < 256; ++v)
             level[k][v] = std::min (cumulative[k][v] / step, bins - 1);
 
-    pixelBins.resize ((size_t) width * (size_t) height);
+    pixelBins = SxScratchArray<int32_t> ((size_t) width * (size_t) height);
     for (int y = 0; y < height; ++y)
     {
         const uint32_t* row = workingImage->getLinePointer (y);
@@ -220,16 +221,19 @@ bool SEEDSRevised::prepareHistograms()
             out[x] = (level[2][channel1 (row[x])] * bins + level[1][channel2 (row[x])]) * bins + level[0][channel3 (row[x])];
     }
 
-    histograms.assign ((size_t) levelCount + 1, {});
-    pixelCounts.assign ((size_t) levelCount + 1, {});
+    // Pooled, so that a second segmentation of a similar image reuses mapped memory.
+    histograms.clear();
+    pixelCounts.clear();
+    histograms.resize ((size_t) levelCount + 1);
+    pixelCounts.resize ((size_t) levelCount + 1);
     const auto hs = (size_t) histogramSize;
 
     {
         const int rows = blockRowsAtLevel (1), columns = blockColumnsAtLevel (1);
         auto& hist = histograms[1];
         auto& counts = pixelCounts[1];
-        hist.assign ((size_t) rows * (size_t) columns * hs, 0);
-        counts.assign ((size_t) rows * (size_t) columns, 0);
+        hist = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns * hs, true);
+        counts = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns, true);
         for (int y = 0; y < height; ++y)
         {
             const int br = std::min (y / minimumBlockHeight, rows - 1);
@@ -249,8 +253,8 @@ bool SEEDSRevised::prepareHistograms()
         const int childRows = blockRowsAtLevel (l - 1), childColumns = blockColumnsAtLevel (l - 1);
         auto& hist = histograms[(size_t) l];
         auto& counts = pixelCounts[(size_t) l];
-        hist.assign ((size_t) rows * (size_t) columns * hs, 0);
-        counts.assign ((size_t) rows * (size_t) columns, 0);
+        hist = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns * hs, true);
+        counts = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns, true);
         const auto& childHist = histograms[(size_t) l - 1];
         const auto& childCounts = pixelCounts[(size_t) l - 1];
 
@@ -351,8 +355,7 @@ void SEEDSRevised::runBlockPasses (int passes)
         for (int p = 0; p < passes; ++p)
         {
             // A pass that finds no active cell leaves every later one idle too.
-            if (std::none_of (active.begin(), active.end(), [] (uint8_t a)
-                              { return a == 1; }))
+            if (! anyActive())
                 break;
             for (int r = 0; r < gridRows; ++r)
                 for (int c = 0; c < gridColumns; ++c)
@@ -368,13 +371,18 @@ void SEEDSRevised::runPixelPasses (int passes)
     const int64_t total = 2 * (int64_t) std::max (passes, 0);
     for (int64_t p = 0; p < total; ++p)
     {
-        if (std::none_of (active.begin(), active.end(), [] (uint8_t a)
-                          { return a == 1; }))
+        if (! anyActive())
             break;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 refinePixel (y, x);
     }
+}
+
+bool SEEDSRevised::anyActive() const noexcept
+{
+    return std::any_of (active.data(), active.data() + active.size(), [] (uint8_t a)
+                        { return a == 1; });
 }
 
 void SEEDSRevised::activateAll()

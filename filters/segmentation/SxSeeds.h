@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/SxImageRgbaBytes.h"
+#include "filters/segmentation/SxScratchArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,9 @@
 class SEEDSRevised
 {
 public:
-    /** The memory the block histograms may take (1 GiB). */
-    static constexpr int64_t maxPyramidBytes = (int64_t) 1 << 30;
+    /** The memory the block histograms may take (2 GiB: a 12-megapixel photo with the
+        smallest blocks of a desired count fits, a 24-megapixel one with 2 x 2 blocks does not). */
+    static constexpr int64_t maxPyramidBytes = (int64_t) 2 << 30;
 
     /** Copies the image and converts the copy to Lab bytes. */
     SEEDSRevised (const SxImageRgbaBytes& image, int levelCount, int minimumBlockWidth, int minimumBlockHeight, int binsPerChannel, int neighbourhoodRadius, float confidenceMargin);
@@ -147,12 +149,14 @@ protected:
     bool labelsReady = false;
 
     /** Per level 1..L (index 0 unused): histograms (blocks x B^3) and pixel counts. */
-    std::vector<std::vector<int32_t>> histograms, pixelCounts;
+    std::vector<SxScratchArray<int32_t>> histograms, pixelCounts;
     int channelCount = 3;
     int histogramSize = 0;
-    std::vector<int32_t> pixelBins;
+    SxScratchArray<int32_t> pixelBins;
     bool histogramsReady = false;
-    std::vector<uint8_t> active;
+    SxScratchArray<uint8_t> active;
+
+    bool anyActive() const noexcept;
 
     bool failed = false;
     bool passesRun = false;

@@ -153,7 +153,7 @@ TEST (SxSeeds, LimitsAndOneTimeSteps)
     }
 
     // A pyramid over the budget fails before allocating it.
-    const auto large = makeRandomImage (300, 300, 5);
+    const auto large = makeRandomImage (400, 400, 5);
     SEEDSRevised heavy (large, 3, 1, 1, 16, 0, 0.0f);
     EXPECT_GT (heavy.pyramidBytes(), SEEDSRevised::maxPyramidBytes);
     EXPECT_FALSE (heavy.prepareLabels());
