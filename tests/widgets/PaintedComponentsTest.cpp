@@ -105,6 +105,14 @@ TEST (PaintedComponents, RoundedPanelBuildsItsShadowOnceWhenNotEmpty)
 
     const auto shot = snapshotOf (box);
     EXPECT_EQ (shot.getPixelAt (100, 75), juce::Colour::greyLevel (0.21f)); // the panel's grey
+    EXPECT_EQ (shot.getPixelAt (20, 75).getAlpha(), 0); // its shadow was made while it was too small
+
+    SxRoundedComponent sized ("aboutBoxRounded", 4.5f, false, false, true, false);
+    sized.setBounds (0, 0, 200, 150);
+    const auto withShadow = snapshotOf (sized);
+    EXPECT_GT (withShadow.getPixelAt (20, 75).getAlpha(), 5); // the soft shadow around the panel
+    EXPECT_GT (withShadow.getPixelAt (27, 75).getAlpha(), withShadow.getPixelAt (20, 75).getAlpha());
+    EXPECT_EQ (withShadow.getPixelAt (0, 75).getAlpha(), 0);
 }
 
 TEST (PaintedComponents, NotificationBadgeIsRedWithItsTextInside)

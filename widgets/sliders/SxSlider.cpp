@@ -111,7 +111,9 @@ SxSlider::~SxSlider()
 
 void SxSlider::addSliderListener (juce::Slider::Listener* listener)
 {
-    slider->addListener (listener);
+    // the library ignores a null listener too, but asserts on it
+    if (listener != nullptr)
+        slider->addListener (listener);
 }
 
 void SxSlider::setEnabledAndRestyle (bool enabled)

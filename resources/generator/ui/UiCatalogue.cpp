@@ -241,7 +241,7 @@ Image toolHolder (const UiCatalogueRecipe& r)
 
     for (auto cx : centres)
     {
-        const auto well = Rectangle<float> (cx - 50.0f, 14.0f, 100.0f, 60.0f);
+        const auto well = Rectangle<float> (cx - 50.0f, 2.0f, 100.0f, 60.0f); // where the 50 x 30 tools sit
         g.setColour (surfaceDeep.withAlpha (0.9f));
         g.fillRoundedRectangle (well, 10.0f);
         g.setColour (juce::Colours::white.withAlpha (0.08f));
