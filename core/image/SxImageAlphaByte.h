@@ -161,6 +161,18 @@ public:
     */
     void gaussianBlurInPlace (double radius);
 
+    /** Replaces the plane by its SUSAN edges (filters/grey/SxSusanEdges.h): white with
+        black one-pixel edge lines (3 x 3 mask, brightness threshold 20), thinned. A
+        plane under 5 x 5 pixels, or without edges, becomes all white. Any thread.
+    */
+    void susanEdges();
+
+    /** Thins the bright regions (bytes >= 200) to one-pixel skeletons with the
+        look-up-table thinning of filters/grey/SxSusanEdges.h: only ever writes 0 into
+        such pixels; other bytes never change. Any thread.
+    */
+    void thinBinary();
+
     /** Gives the image a new buffer from allocatePixelBuffer (or null) and its size;
         the old buffer is freed. */
     void replacePixels (uint8_t* newPixels, int newWidth, int newHeight) noexcept;

@@ -14,6 +14,7 @@ namespace juce { class Image; }
 namespace cimg_library { template <typename T> struct CImg; }
 class SxImageAlphaByte;
 class SxImageRgbaFloat;
+struct DisplacementField;
 
 //==============================================================================
 /** The quality codes of the resize, draw and sample operations. */
@@ -306,6 +307,17 @@ public:
         G = a* + 128, B = b* + 128, each truncated and clamped to 0..255 (NaN gives 0).
         destination may be this image. */
     void convertToLabBytes (SxImageRgbaBytes& destination) const;
+
+    /** Renders source through a displacement field into this image (defined with the
+        warp in filters/warp/SxDisplacementWarp.cpp): each pixel (x, y) of the area takes
+        the bilinear sample of source at (x, y) + amount x the field's pair, or source's
+        own pixel at (x, y) when that point lies outside this image. The area (inclusive
+        edges) is clamped to this image and the field; null, the empty value or four
+        zeros mean the whole image. source may be this image. Rows are split over
+        threads. Any thread, one writer per image.
+    */
+    void applyDisplacementField (const SxImageRgbaBytes& source, const DisplacementField& field, float amount,
+                                 const SxBounds* area = nullptr);
 
     //==============================================================================
     // Filters (defined in filters/). Caller's thread unless stated.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "artistic/SxBevelProfiles.h"
 #include "core/geometry/SxGeometry.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "filters/grey/SxBevelCallback.h"
 
 #include <cstdint>
 
