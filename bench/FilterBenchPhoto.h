@@ -7,6 +7,8 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -57,5 +59,20 @@ inline const SxImageAlphaByte& greyPhoto()
 {
     static const std::unique_ptr<SxImageAlphaByte> image = std::make_unique<SxImageAlphaByte> (photo());
     return *image;
+}
+
+/** Times op (image) on a private copy of source, refilled before every iteration
+        without timing the copy (for operations that work in place). */
+template <typename Image, typename Op>
+void timeInPlace (benchmark::State& state, const Image& source, Op&& op)
+{
+    auto image = source.clone();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        image->copyPixelsFrom (source);
+        state.ResumeTiming();
+        op (*image);
+    }
 }
 } // namespace filterbench

@@ -35,27 +35,15 @@ BENCHMARK (BM_Median_Rgba)->Arg (3)->Arg (15)->Arg (50)->Unit (benchmark::kMilli
 
 static void BM_Median_AlphaTwoBands (benchmark::State& state)
 {
-    SxImageAlphaByte image (greyPhoto());
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image.copyPixelsFrom (greyPhoto());
-        state.ResumeTiming();
-        image.medianFilterThreaded ((int) state.range (0));
-    }
+    timeInPlace (state, greyPhoto(), [&] (SxImageAlphaByte& image)
+                 { image.medianFilterThreaded ((int) state.range (0)); });
 }
 BENCHMARK (BM_Median_AlphaTwoBands)->Arg (15)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Median_RgbaTwoBands (benchmark::State& state)
 {
-    auto image = photo().clone();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (photo());
-        state.ResumeTiming();
-        image->medianFilterThreaded ((int) state.range (0));
-    }
+    timeInPlace (state, photo(), [&] (SxImageRgbaBytes& image)
+                 { image.medianFilterThreaded ((int) state.range (0)); });
 }
 BENCHMARK (BM_Median_RgbaTwoBands)->Arg (15)->Unit (benchmark::kMillisecond)->UseRealTime();
 

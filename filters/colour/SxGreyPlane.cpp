@@ -18,6 +18,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 uint8_t floatToByte (float v) noexcept
@@ -320,9 +324,10 @@ void adaptiveThresholdAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst,
     if (src.isEmpty() || dst.isEmpty())
         return;
 
-    const double offset = thresholdOffset (sensitivity);
-    compareWithBlur (src, dst, radius, [offset] (const uint8_t* s, const uint8_t* b, uint8_t* d)
-                     { *d = (double) *b - offset > (double) *s ? 0 : 255; });
+    // For whole numbers, b - o > s holds exactly when b - s >= floor (o) + 1.
+    const int margin = (int) std::floor (thresholdOffset (sensitivity)) + 1;
+    compareWithBlur (src, dst, radius, [margin] (const uint8_t* s, const uint8_t* b, uint8_t* d)
+                     { *d = (int) *b - (int) *s >= margin ? 0 : 255; });
 }
 
 void adaptiveThresholdRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, float sensitivity)
@@ -347,8 +352,31 @@ int otsuThreshold (const SxImageAlphaByte& image) noexcept
     uint64_t counts[256] = {};
     const size_t n = (size_t) image.width * (size_t) image.height;
 
-    for (size_t i = 0; i < n; ++i)
-        ++counts[image.pixels[i]];
+    // Four interleaved 32-bit histograms avoid the stall of incrementing one counter
+    // twice in a row; they are emptied into the totals before they could overflow.
+    constexpr size_t chunk = (size_t) 1 << 30;
+
+    for (size_t start = 0; start < n; start += chunk)
+    {
+        uint32_t part[4][256] = {};
+        const uint8_t* p = image.pixels + start;
+        const size_t count = std::min (chunk, n - start);
+        size_t i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            ++part[0][p[i]];
+            ++part[1][p[i + 1]];
+            ++part[2][p[i + 2]];
+            ++part[3][p[i + 3]];
+        }
+
+        for (; i < count; ++i)
+            ++part[0][p[i]];
+
+        for (int v = 0; v < 256; ++v)
+            counts[v] += (uint64_t) part[0][v] + part[1][v] + part[2][v] + part[3][v];
+    }
 
     double total = 0.0;
 
@@ -392,10 +420,24 @@ void otsuBinarizeAlpha (SxImageAlphaByte& image)
     if (image.isEmpty())
         return;
 
-    const int threshold = otsuThreshold (image);
+    const auto threshold = (uint8_t) otsuThreshold (image);
+    uint8_t* p = image.pixels;
+    const size_t n = (size_t) image.width * (size_t) image.height;
+    size_t i = 0;
 
-    for (size_t i = 0, n = (size_t) image.width * (size_t) image.height; i < n; ++i)
-        image.pixels[i] = image.pixels[i] <= threshold ? 255 : 0;
+#if defined(__SSE2__)
+    // v <= t exactly where min (v, t) == v; the comparison mask is the 255 / 0 result.
+    const __m128i t = _mm_set1_epi8 ((char) threshold);
+
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (p + i), _mm_cmpeq_epi8 (_mm_min_epu8 (v, t), v));
+    }
+#endif
+
+    for (; i < n; ++i)
+        p[i] = p[i] <= threshold ? 255 : 0;
 }
 
 //==============================================================================

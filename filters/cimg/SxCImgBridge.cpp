@@ -1,0 +1,288 @@
+#include "filters/cimg/SxCImgBridge.h"
+
+#include "core/image/SxPixelBuffer.h"
+#include "core/properties/SxImagePersistence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+uint8_t unitToByte (float v) noexcept
+{
+    const float scaled = v * 255.0f;
+
+    if (! (scaled > 0.0f))
+        return 0;
+
+    return scaled >= 255.0f ? (uint8_t) 255 : (uint8_t) scaled;
+}
+
+uint8_t* pixelBytes (SxImageRgbaBytes& image, int x, int y) noexcept
+{
+    return reinterpret_cast<uint8_t*> (image.getLinePointer (y) + x);
+}
+
+const uint8_t* pixelBytes (const SxImageRgbaBytes& image, int x, int y) noexcept
+{
+    return reinterpret_cast<const uint8_t*> (image.getLinePointer (y) + x);
+}
+
+/** Writes planes 0..2 into R, G, B (and alpha when given) over the overlap. */
+template <typename T, typename Convert>
+void planesToRgba (const cimg_library::CImg<T>& planes, SxImageRgbaBytes& destination, Convert convert, const uint8_t* alpha) noexcept
+{
+    if (planes.spectrum() < 3 || destination.isEmpty())
+        return;
+
+    const int w = std::min (destination.width, planes.width()), h = std::min (destination.height, planes.height());
+    const size_t plane = (size_t) planes.width() * (size_t) planes.height();
+
+    for (int y = 0; y < h; ++y)
+    {
+        const T* row = planes.data() + (size_t) y * (size_t) planes.width();
+        uint8_t* p = pixelBytes (destination, 0, y);
+
+        for (size_t x = 0; x < (size_t) w; ++x)
+        {
+            p[4 * x + 1] = convert (row[x]);
+            p[4 * x + 2] = convert (row[x + plane]);
+            p[4 * x + 3] = convert (row[x + 2 * plane]);
+
+            if (alpha != nullptr)
+                p[4 * x] = *alpha;
+        }
+    }
+}
+
+template <typename T, typename Convert>
+void planeToAlpha (const cimg_library::CImg<T>& plane, SxImageAlphaByte& destination, Convert convert) noexcept
+{
+    if (plane.is_empty() || destination.isEmpty())
+        return;
+
+    const int w = std::min (destination.width, plane.width()), h = std::min (destination.height, plane.height());
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            destination.getLinePointer (y)[x] = convert (plane (x, y));
+}
+
+/**
+        Runs operation on the R, G, B planes of the image and writes them back; any
+        CImg failure (a bad argument or memory) leaves the image as it was.
+    */
+template <typename Operation>
+void onColourPlanes (SxImageRgbaBytes& image, Operation&& operation) noexcept
+{
+    if (image.isEmpty())
+        return;
+
+    runCatchingCImgFailures ([&]
+                             {
+                                 auto planes = rgbaToCImgBytes (image);
+                                 operation (planes);
+                                 cimgBytesToRgba (planes, image); });
+}
+
+/** A negative sigma is that percentage of the larger side. */
+float effectiveSigma (float sigma, const SxImageRgbaBytes& image) noexcept
+{
+    return sigma < 0.0f ? (float) std::max ({ image.width, image.height, 1 }) * -sigma / 100.0f : sigma;
+}
+
+/** Redraws all four channels of the image at w x h with CImg's Lanczos filter. */
+void resizeWithLanczos (SxImageRgbaBytes& image, int w, int h)
+{
+    SxCImgBytes planes ((unsigned) image.width, (unsigned) image.height, 1, 4);
+
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = pixelBytes (image, x, y);
+
+            for (int c = 0; c < 3; ++c)
+                planes (x, y, 0, c) = p[c + 1];
+
+            planes (x, y, 0, 3) = p[0];
+        }
+
+    planes.resize (w, h, 1, 4, 6, 0, 0);
+
+    SxPixelBufferPtr<uint32_t> buffer (static_cast<uint32_t*> (allocateUninitialisedPixelBuffer (w, h, 4)));
+    auto* bytes = reinterpret_cast<uint8_t*> (buffer.get());
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = bytes + ((size_t) y * (size_t) w + (size_t) x) * 4;
+
+            for (int c = 0; c < 3; ++c)
+                p[c + 1] = planes (x, y, 0, c);
+
+            p[0] = planes (x, y, 0, 3);
+        }
+
+    image.replacePixels (buffer.release(), w, h);
+}
+} // namespace
+
+//==============================================================================
+SxCImgBytes alphaToCImgBytes (const SxImageAlphaByte& image)
+{
+    if (image.isEmpty())
+        return {};
+
+    return SxCImgBytes (image.pixels, (unsigned) image.width, (unsigned) image.height, 1, 1);
+}
+
+void cimgBytesToAlpha (const SxCImgBytes& source, SxImageAlphaByte& destination) noexcept
+{
+    planeToAlpha (source, destination, [] (unsigned char v)
+                  { return (uint8_t) v; });
+}
+
+SxCImgFloat alphaToCImgFloat (const SxImageAlphaByte& image)
+{
+    if (image.isEmpty())
+        return {};
+
+    SxCImgFloat plane ((unsigned) image.width, (unsigned) image.height, 1, 1);
+    const size_t n = (size_t) image.width * (size_t) image.height;
+
+    for (size_t i = 0; i < n; ++i)
+        plane[i] = (float) image.pixels[i] / 255.0f;
+
+    return plane;
+}
+
+void cimgFloatToAlpha (const SxCImgFloat& source, SxImageAlphaByte& destination) noexcept
+{
+    planeToAlpha (source, destination, unitToByte);
+}
+
+SxCImgBytes rgbaToCImgBytes (const SxImageRgbaBytes& image)
+{
+    if (image.isEmpty())
+        return {};
+
+    SxCImgBytes planes ((unsigned) image.width, (unsigned) image.height, 1, 3);
+    const size_t plane = (size_t) image.width * (size_t) image.height;
+    unsigned char* r = planes.data();
+
+    for (int y = 0; y < image.height; ++y)
+    {
+        const uint8_t* p = pixelBytes (image, 0, y);
+        unsigned char* row = r + (size_t) y * (size_t) image.width;
+
+        for (size_t x = 0; x < (size_t) image.width; ++x)
+        {
+            row[x] = p[4 * x + 1];
+            row[x + plane] = p[4 * x + 2];
+            row[x + 2 * plane] = p[4 * x + 3];
+        }
+    }
+
+    return planes;
+}
+
+void cimgBytesToRgba (const SxCImgBytes& planes, SxImageRgbaBytes& destination) noexcept
+{
+    planesToRgba (
+        planes, destination, [] (unsigned char v)
+        { return (uint8_t) v; },
+        nullptr);
+}
+
+void cimgFloatToRgbaOpaque (const SxCImgFloat& planes, SxImageRgbaBytes& destination) noexcept
+{
+    const uint8_t opaque = 255;
+    planesToRgba (planes, destination, unitToByte, &opaque);
+}
+
+void cimgFloatToRgba (const SxCImgFloat& planes, SxImageRgbaBytes& destination) noexcept
+{
+    planesToRgba (planes, destination, unitToByte, nullptr);
+}
+
+SxCImgBytes rgbaToCImgBytesViaFloat (const SxImageRgbaBytes& image)
+{
+    SxCImgFloat planes (rgbaToCImgBytes (image));
+    planes /= 255.0f;
+
+    SxCImgBytes bytes (planes.width(), planes.height(), planes.depth(), planes.spectrum());
+
+    for (size_t i = 0; i < planes.size(); ++i)
+        bytes[i] = unitToByte (planes[i]);
+
+    return bytes;
+}
+
+//==============================================================================
+void blurRgbaCImg (SxImageRgbaBytes& image, float sigma)
+{
+    if (! std::isfinite (sigma))
+        return;
+
+    const float s = effectiveSigma (sigma, image);
+    onColourPlanes (image, [s] (SxCImgBytes& planes)
+                    { planes.blur (s, s, s, 1, false); });
+}
+
+void quantizeRgbaCImg (SxImageRgbaBytes& image, unsigned levels)
+{
+    onColourPlanes (image, [levels] (SxCImgBytes& planes)
+                    { planes.quantize (levels, true); });
+}
+
+void bilateralBlurRgbaCImg (SxImageRgbaBytes& image, float spatialSigma, float rangeSigma, float grid, int passes)
+{
+    if (passes <= 0 || ! std::isfinite (spatialSigma) || ! std::isfinite (rangeSigma) || ! std::isfinite (grid))
+        return;
+
+    const float s = effectiveSigma (spatialSigma, image);
+    const double g = std::trunc (-(double) grid);
+
+    // Cells per side as the grid gives them (a negative g is a percentage), then the
+    // sampling step CImg takes: side / cells.
+    auto step = [g] (int side)
+    {
+        const double cells = g >= 0.0 ? g : -g * side / 100.0;
+        return (float) ((double) side / std::max (1.0, std::trunc (cells)));
+    };
+
+    const float stepX = step (image.width), stepY = step (image.height);
+
+    onColourPlanes (image,
+                    [&] (SxCImgBytes& planes)
+                    {
+                        for (int pass = 0; pass < passes; ++pass)
+                        {
+                            const SxCImgBytes guide (planes);
+                            unsigned char lo = 0;
+                            const unsigned char hi = guide.max_min (lo);
+                            const float stepR = (float) (hi - lo) / 32.0f;
+                            planes.blur_bilateral (guide, s, s, s, rangeSigma, stepX, stepY, 1.0f, stepR);
+                        }
+                    });
+}
+
+//==============================================================================
+void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
+{
+    const double w = std::trunc ((double) newWidth), h = std::trunc ((double) newHeight);
+
+    if (! (w >= 1.0 && h >= 1.0))
+    {
+        // Zero, negative (which CImg would read as a percentage) and NaN sizes empty it.
+        replacePixels (nullptr, 0, 0);
+        return;
+    }
+
+    if (w * h > (double) maxImagePixels || isEmpty() || ((int) w == width && (int) h == height))
+        return;
+
+    runCatchingCImgFailures ([&]
+                             { resizeWithLanczos (*this, (int) w, (int) h); });
+}
