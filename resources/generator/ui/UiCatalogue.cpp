@@ -2,9 +2,11 @@
 #include "UiGlyphs.h"
 
 #include "../TexNoise.h"
+#include "core/resources/SxNamedBinaryResources.h"
 #include "core/resources/SxUiImageNames.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace
@@ -683,6 +685,36 @@ Image brushTexture (const UiCatalogueRecipe& r)
 }
 
 } // namespace
+
+juce::String checkUiCatalogueNames (const std::vector<UiCatalogueRecipe>& recipes)
+{
+    std::map<juce::String, juce::String> byLowerName;
+    std::map<uint32_t, juce::String> byHash;
+
+    for (const auto& r : recipes)
+    {
+        if (r.name.isEmpty() || ! r.name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-"))
+            return "bad catalogue name \"" + r.name + "\"";
+
+        if (r.width <= 0 || r.height <= 0)
+            return "no size for \"" + r.name + "\"";
+
+        const auto lower = r.name.toLowerCase();
+
+        if (auto it = byLowerName.find (lower); it != byLowerName.end())
+            return "duplicate catalogue name \"" + r.name + "\" (and \"" + it->second + "\")";
+
+        byLowerName[lower] = r.name;
+        const auto hash = hashNamedBinaryResource (r.name.toRawUTF8());
+
+        if (auto it = byHash.find (hash); it != byHash.end())
+            return "catalogue names \"" + r.name + "\" and \"" + it->second + "\" share the hash " + juce::String::toHexString ((juce::int64) hash);
+
+        byHash[hash] = r.name;
+    }
+
+    return {};
+}
 
 std::vector<UiCatalogueRecipe> getUiCatalogueRecipes()
 {

@@ -18,6 +18,13 @@ struct UiCatalogueRecipe
 /** Every entry of the catalogue, in table order. */
 std::vector<UiCatalogueRecipe> getUiCatalogueRecipes();
 
+/** Why the entries cannot be built, or an empty text when they can: a name that is empty
+    or holds other characters than letters, digits, "_" and "-", a missing size, two names
+    that differ only in case (the look-up ignores case), or two names with the same 32-bit
+    name hash (the named-resource table finds entries by it).
+*/
+juce::String checkUiCatalogueNames (const std::vector<UiCatalogueRecipe>& recipes);
+
 /** Draws the entry at its size (transparent where nothing is drawn). */
 juce::Image drawUiCatalogueImage (const UiCatalogueRecipe& recipe);
 

@@ -8,10 +8,7 @@
 #include "UiCatalogue.h"
 #include "UiGlyphs.h"
 
-#include "core/resources/SxNamedBinaryResources.h"
-
 #include <iostream>
-#include <map>
 
 namespace
 {
@@ -35,36 +32,6 @@ bool writeIfChanged (const juce::File& file, const void* data, size_t size)
     }
 
     return file.replaceWithData (data, size);
-}
-
-juce::String checkNames (const std::vector<UiCatalogueRecipe>& recipes)
-{
-    std::map<juce::String, juce::String> byLowerName;
-    std::map<uint32_t, juce::String> byHash;
-
-    for (const auto& r : recipes)
-    {
-        if (r.name.isEmpty() || ! r.name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-"))
-            return "bad catalogue name \"" + r.name + "\"";
-
-        if (r.width <= 0 || r.height <= 0)
-            return "no size for \"" + r.name + "\"";
-
-        const auto lower = r.name.toLowerCase();
-
-        if (auto it = byLowerName.find (lower); it != byLowerName.end())
-            return "duplicate catalogue name \"" + r.name + "\" (and \"" + it->second + "\")";
-
-        byLowerName[lower] = r.name;
-        const auto hash = hashNamedBinaryResource (r.name.toRawUTF8());
-
-        if (auto it = byHash.find (hash); it != byHash.end())
-            return "catalogue names \"" + r.name + "\" and \"" + it->second + "\" share the hash " + juce::String::toHexString ((juce::int64) hash);
-
-        byHash[hash] = r.name;
-    }
-
-    return {};
 }
 
 /** 64-bit FNV-1a of the blob, written into the index so that any change of the pictures
@@ -182,7 +149,7 @@ int main (int argc, char** argv)
 
     const auto recipes = getUiCatalogueRecipes();
 
-    if (const auto problem = checkNames (recipes); problem.isNotEmpty())
+    if (const auto problem = checkUiCatalogueNames (recipes); problem.isNotEmpty())
         return fail (problem);
 
     std::vector<juce::Image> images;
