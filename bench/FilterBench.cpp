@@ -92,6 +92,7 @@ namespace
     {
         OneThread()
         {
+            photo();   // built once, outside any timing
             setNumCpusCached (1);
            #if VANTROKE_HAVE_OPENCV
             cv::setNumThreads (1);

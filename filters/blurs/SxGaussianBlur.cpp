@@ -2,10 +2,12 @@
 
 #include "core/base/SxParallel.h"
 #include "filters/SxBoxBlur.h"
+#include "filters/SxFilterSimd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 
 std::vector<double> makeGaussianKernel (double sigma)
@@ -89,6 +91,76 @@ inline void convolveOne (const double* kernel, int first, int last, const uint8_
 }
 } // namespace
 
+namespace
+{
+/** The interior outputs x = m .. n - m - 1 (the whole kernel, no division) from the
+        line converted to doubles once, eight (or four) byte positions at a time. Each
+        lane adds byte x weight tap by tap in the scalar order, so the bytes equal
+        convolveOne's.
+    */
+void convolveInteriorSse2 (const double* kernel, int L, const double* line, uint8_t* dst, int n, int p)
+{
+    const int m = L / 2;
+    const __m128d half = _mm_set1_pd (0.5);
+
+    for (int x = m; x <= n - m - 1; ++x)
+    {
+        const double* first = line + (size_t) (x - m) * (size_t) p;
+        uint8_t* out = dst + (size_t) x * (size_t) p;
+        int b = 0;
+
+        for (; b + 8 <= p; b += 8)
+        {
+            __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+
+            for (int t = 0; t < L; ++t)
+            {
+                const __m128d w = _mm_set1_pd (kernel[t]);
+                const double* s = first + (size_t) t * (size_t) p + b;
+                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_loadu_pd (s), w));
+                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_loadu_pd (s + 2), w));
+                a2 = _mm_add_pd (a2, _mm_mul_pd (_mm_loadu_pd (s + 4), w));
+                a3 = _mm_add_pd (a3, _mm_mul_pd (_mm_loadu_pd (s + 6), w));
+            }
+
+            // trunc (v + 0.5); the sums lie in 0..255, so the 32-bit conversion is exact.
+            const __m128i i01 = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (a0, half)), _mm_cvttpd_epi32 (_mm_add_pd (a1, half)));
+            const __m128i i23 = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (a2, half)), _mm_cvttpd_epi32 (_mm_add_pd (a3, half)));
+            const __m128i words = _mm_packs_epi32 (i01, i23);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + b), _mm_packus_epi16 (words, words));
+        }
+
+        for (; b + 4 <= p; b += 4)
+        {
+            __m128d a0 = _mm_setzero_pd(), a1 = a0;
+
+            for (int t = 0; t < L; ++t)
+            {
+                const __m128d w = _mm_set1_pd (kernel[t]);
+                const double* s = first + (size_t) t * (size_t) p + b;
+                a0 = _mm_add_pd (a0, _mm_mul_pd (_mm_loadu_pd (s), w));
+                a1 = _mm_add_pd (a1, _mm_mul_pd (_mm_loadu_pd (s + 2), w));
+            }
+
+            const __m128i i01 = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (a0, half)), _mm_cvttpd_epi32 (_mm_add_pd (a1, half)));
+            const __m128i words = _mm_packs_epi32 (i01, i01);
+            const auto packed = (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+            std::memcpy (out + b, &packed, 4);
+        }
+
+        for (; b < p; ++b)
+        {
+            double sum = 0.0;
+
+            for (int t = 0; t < L; ++t)
+                sum += first[(size_t) t * (size_t) p + (size_t) b] * kernel[t];
+
+            out[b] = roundedByte (sum);
+        }
+    }
+}
+} // namespace
+
 void convolveLine (const double* kernel, int kernelLength, const uint8_t* src, uint8_t* dst, int n, int bytesPerPixel)
 {
     const int L = kernelLength, m = L / 2, p = bytesPerPixel;
@@ -117,12 +189,29 @@ void convolveLine (const double* kernel, int kernelLength, const uint8_t* src, u
         return;
     }
 
+    const bool vector = filtersUseSimd() && L <= n;
+
+    if (vector)
+    {
+        thread_local std::vector<double> line;
+        line.resize ((size_t) n * (size_t) p);
+
+        for (size_t i = 0; i < line.size(); ++i)
+            line[i] = (double) src[i];
+
+        convolveInteriorSse2 (kernel, L, line.data(), dst, n, p);
+    }
+
     for (int x = 0; x < n; ++x)
     {
         // Source pixels j with 0 <= j - x + m < L, clipped to the line.
         const int jFirst = std::max (x - m, 0);
         const int jLast = std::min (x - m + L - 1, n - 1);
         const bool whole = jFirst == x - m && jLast == x - m + L - 1;
+
+        if (vector && whole)
+            continue;
+
         convolveOne (kernel, jFirst - x + m, jLast - x + m, src + (size_t) jFirst * (size_t) p, dst + (size_t) x * (size_t) p, p, ! whole || L > n);
     }
 }

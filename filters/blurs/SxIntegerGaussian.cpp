@@ -76,6 +76,13 @@ void filterByRuns (const uint8_t* ext, const int32_t* runLeft, const int64_t* pr
 {
     for (int p = 0; p < n; ++p)
     {
+        // A window inside one run sums to byte x total: the byte itself.
+        if (runLeft[p] >= 2 * L)
+        {
+            out[p] = ext[p];
+            continue;
+        }
+
         int64_t value = 0;
         int i = 0; // tap index 0 .. 2L - 1 (offset i - L)
 
@@ -221,6 +228,85 @@ void filterLines (uint8_t* plane, int numLines, int n, const LineFilter& filter)
             for (int line = begin; line < end; ++line)
                 filter.filter (plane + (size_t) line * (size_t) n, n, scratch); });
 }
+
+/** True when the plane is mostly long runs of equal bytes (a mask): the column pass
+        then walks runs on a transposed copy instead of multiplying every tap.
+    */
+bool hasLongRuns (const uint8_t* plane, int width, int height)
+{
+    int64_t runs = 0;
+
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* row = plane + (size_t) y * (size_t) width;
+        runs += 1;
+
+        for (int x = 1; x < width; ++x)
+            runs += row[x] != row[x - 1] ? 1 : 0;
+    }
+
+    return runs * 16 < (int64_t) width * height;
+}
+
+/** The column pass straight down the rows, sixteen columns at a time: each pair of
+        taps is one multiply-add of the interleaved bytes of two rows (the end rows
+        repeated beyond the plane). Integer sums: the bytes equal the line rule's.
+    */
+void filterColumnsSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKernel& kernel)
+{
+    const std::vector<uint8_t> source (plane, plane + (size_t) width * (size_t) height);
+    const int L = kernel.halfLength;
+    const int32_t* w = kernel.weights.data();
+    const double inverseTotal = 1.0 / (double) kernel.total;
+
+    parallelForRows (height, (int64_t) width * std::max (L / 4, 1), [&] (int begin, int end)
+                     {
+            const __m128i zero = _mm_setzero_si128();
+            alignas (16) int32_t sums[16];
+
+            for (int y = begin; y < end; ++y)
+            {
+                uint8_t* out = plane + (size_t) y * (size_t) width;
+                const auto rowAt = [&] (int r) { return source.data() + (size_t) std::clamp (r, 0, height - 1) * (size_t) width; };
+                int x = 0;
+
+                for (; x + 16 <= width; x += 16)
+                {
+                    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+
+                    for (int t = 0; t < 2 * L; t += 2)
+                    {
+                        const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rowAt (y - L + t) + x));
+                        const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rowAt (y - L + t + 1) + x));
+                        const __m128i pair = _mm_set1_epi32 ((int32_t) (((uint32_t) w[t + 1] << 16) | (uint32_t) w[t]));
+                        const __m128i aLow = _mm_unpacklo_epi8 (a, zero), bLow = _mm_unpacklo_epi8 (b, zero);
+                        const __m128i aHigh = _mm_unpackhi_epi8 (a, zero), bHigh = _mm_unpackhi_epi8 (b, zero);
+                        s0 = _mm_add_epi32 (s0, _mm_madd_epi16 (_mm_unpacklo_epi16 (aLow, bLow), pair));
+                        s1 = _mm_add_epi32 (s1, _mm_madd_epi16 (_mm_unpackhi_epi16 (aLow, bLow), pair));
+                        s2 = _mm_add_epi32 (s2, _mm_madd_epi16 (_mm_unpacklo_epi16 (aHigh, bHigh), pair));
+                        s3 = _mm_add_epi32 (s3, _mm_madd_epi16 (_mm_unpackhi_epi16 (aHigh, bHigh), pair));
+                    }
+
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums), s0);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 4), s1);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 8), s2);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 12), s3);
+
+                    for (int j = 0; j < 16; ++j)
+                        out[x + j] = divideByTotal (sums[j], inverseTotal);
+                }
+
+                for (; x < width; ++x)
+                {
+                    int32_t value = 0;
+
+                    for (int t = 0; t < 2 * L; ++t)
+                        value += (int32_t) rowAt (y - L + t)[x] * w[t];
+
+                    out[x] = divideByTotal (value, inverseTotal);
+                }
+            } });
+}
 } // namespace
 
 //==============================================================================
@@ -232,11 +318,19 @@ void SxImageAlphaByte::gaussianBlurInPlace (double radius)
     const auto kernel = makeIntegerGaussianKernel (radius);
     const LineFilter filter (kernel);
 
-    // Columns first: they are filtered as the rows of a transposed copy.
-    std::vector<uint8_t> columns ((size_t) width * (size_t) height);
-    transpose (pixels, width, height, columns.data());
-    filterLines (columns.data(), width, height, filter);
-    transpose (columns.data(), height, width, pixels);
+    // Columns first: straight down the rows, or as the rows of a transposed copy where
+    // long runs make the run-length walk cheaper.
+    if (filtersUseSimd() && ! hasLongRuns (pixels, width, height))
+    {
+        filterColumnsSse2 (pixels, width, height, kernel);
+    }
+    else
+    {
+        std::vector<uint8_t> columns ((size_t) width * (size_t) height);
+        transpose (pixels, width, height, columns.data());
+        filterLines (columns.data(), width, height, filter);
+        transpose (columns.data(), height, width, pixels);
+    }
 
     filterLines (pixels, height, width, filter);
 }

@@ -139,27 +139,29 @@ TEST (GaussianKernel, LengthSymmetryAndSum)
 TEST (GaussianKernel, ShortLinesTakeTheRenormalisedTaps)
 {
     const auto k = makeGaussianKernel (0.65);
-    for (int n : { 1, 2, 5, 7, 8, 30 })
-    {
-        std::vector<uint8_t> src ((size_t) n * 4), dst ((size_t) n * 4);
-        uint32_t seed = (uint32_t) n;
-        for (auto& v : src)
-            v = (uint8_t) nextValue (seed);
-        convolveLine (k.data(), 7, src.data(), dst.data(), n, 4);
-        for (int c = 0; c < 4; ++c)
+    for (bool simd : { false, true })
+        for (int n : { 1, 2, 5, 7, 8, 30 })
         {
-            std::vector<int> channel ((size_t) n);
-            for (int x = 0; x < n; ++x)
-                channel[(size_t) x] = src[(size_t) (x * 4 + c)];
-            const auto expected = referenceKernelLine (channel, k);
-            for (int x = 0; x < n; ++x)
-                ASSERT_EQ (dst[(size_t) (x * 4 + c)], expected[(size_t) x]) << "n " << n << " x " << x;
+            const ScopedSimd mode (simd);
+            std::vector<uint8_t> src ((size_t) n * 4), dst ((size_t) n * 4);
+            uint32_t seed = (uint32_t) n;
+            for (auto& v : src)
+                v = (uint8_t) nextValue (seed);
+            convolveLine (k.data(), 7, src.data(), dst.data(), n, 4);
+            for (int c = 0; c < 4; ++c)
+            {
+                std::vector<int> channel ((size_t) n);
+                for (int x = 0; x < n; ++x)
+                    channel[(size_t) x] = src[(size_t) (x * 4 + c)];
+                const auto expected = referenceKernelLine (channel, k);
+                for (int x = 0; x < n; ++x)
+                    ASSERT_EQ (dst[(size_t) (x * 4 + c)], expected[(size_t) x]) << "n " << n << " x " << x;
+            }
+            if (n == 1)
+            {
+                EXPECT_EQ (dst, src);
+            }
         }
-        if (n == 1)
-        {
-            EXPECT_EQ (dst, src);
-        }
-    }
 }
 
 TEST (GaussianBlur, BoxWidthsOfTheText)
@@ -180,22 +182,24 @@ TEST (GaussianBlur, MatchesTheTextForSizesSigmasAndAmounts)
     };
     const Case cases[] = { { 1, 1, 0.65, -1.0 }, { 5, 3, 0.65, -1.0 }, { 17, 11, 0.65, 0.65 }, { 40, 30, 3.0, -1.0 }, { 23, 19, 9.99, 2.0 }, { 40, 30, 10.0, -1.0 }, { 33, 28, 10.67, -1.0 }, { 12, 40, 25.0, 0.5 }, { 3, 2, 40.0, -1.0 }, { 40, 30, 1.5, 0.0 }, { 9, 9, 2.0, 50.0 } };
 
-    for (const auto& c : cases)
-    {
-        auto src = makeNoiseRgba (c.w, c.h, (uint32_t) (c.w * 7 + c.h));
-        SxImageRgbaBytes dst (c.w, c.h);
-        gaussianBlurRgba (dst, *src, c.sigma, c.amount);
-        const auto expected = referenceGaussian (*src, c.sigma, c.amount, gaussianBoxWidth (c.sigma, c.w, c.h));
-        ASSERT_TRUE (std::equal (expected.begin(), expected.end(), dst.pixels)) << c.w << "x" << c.h << " sigma " << c.sigma;
-
-        if (c.amount == 0.0)
+    for (bool simd : { false, true })
+        for (const auto& c : cases)
         {
-            EXPECT_TRUE (dst.isEqualTo (*src));
-        }
+            const ScopedSimd mode (simd);
+            auto src = makeNoiseRgba (c.w, c.h, (uint32_t) (c.w * 7 + c.h));
+            SxImageRgbaBytes dst (c.w, c.h);
+            gaussianBlurRgba (dst, *src, c.sigma, c.amount);
+            const auto expected = referenceGaussian (*src, c.sigma, c.amount, gaussianBoxWidth (c.sigma, c.w, c.h));
+            ASSERT_TRUE (std::equal (expected.begin(), expected.end(), dst.pixels)) << c.w << "x" << c.h << " sigma " << c.sigma << " simd " << simd;
 
-        gaussianBlurRgba (*src, *src, c.sigma, c.amount);
-        ASSERT_TRUE (src->isEqualTo (dst)) << "in place";
-    }
+            if (c.amount == 0.0)
+            {
+                EXPECT_TRUE (dst.isEqualTo (*src));
+            }
+
+            gaussianBlurRgba (*src, *src, c.sigma, c.amount);
+            ASSERT_TRUE (src->isEqualTo (dst)) << "in place";
+        }
 }
 
 TEST (GaussianBlur, ConstantImagesStayAndHostileArgumentsFinish)
