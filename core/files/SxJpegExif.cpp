@@ -801,7 +801,7 @@ void JpegExifReader::processExifSection (const uint8_t* content, int contentLeng
         info.ccdWidth = (float) (exifImageWidth * focalPlaneUnits / focalPlaneXRes);
 
         if (info.focalLength != 0 && info.focalLength35mmEquiv == 0 && info.ccdWidth != 0)
-            info.focalLength35mmEquiv = (int) (info.focalLength / info.ccdWidth * 36 + 0.5);
+            info.focalLength35mmEquiv = exifNumberTo<int> (info.focalLength / info.ccdWidth * 36 + 0.5);
     }
 }
 
@@ -981,7 +981,7 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
 
             if (++numOrientations == 1)
             {
-                auto orientation = (int) number();
+                auto orientation = exifNumberTo<int> (number());
 
                 if (orientation < 0 || orientation > 8)
                 {
@@ -1016,7 +1016,7 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
 
         case tagResolutionUnit:
             if (nestingLevel == 0)
-                info.resolutionUnit = (int) number();
+                info.resolutionUnit = exifNumberTo<int> (number());
             break;
 
         case tagDateTimeOriginal:
@@ -1036,12 +1036,12 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
 
         case tagThumbnailOffset:
             dir.hasThumbnailOffset = true;
-            dir.thumbnailOffset = (uint32_t) number();
+            dir.thumbnailOffset = exifNumberTo<uint32_t> (number());
             thumbnailDirOffset = dir.offset;
             break;
 
         case tagThumbnailLength:
-            dir.thumbnailSize = (uint32_t) number();
+            dir.thumbnailSize = exifNumberTo<uint32_t> (number());
             info.thumbnailSizeOffset = (int32_t) valueOffset;
             break;
 
@@ -1077,13 +1077,13 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
             break;
         }
 
-        case tagExposureProgram:    info.exposureProgram = (int) number(); break;
-        case tagMeteringMode:       info.meteringMode = (int) number(); break;
-        case tagLightSource:        info.lightSource = (int) number(); break;
-        case tagFlash:              info.flashUsed = (int) number(); break;
-        case tagExposureMode:       info.exposureMode = (int) number(); break;
-        case tagWhiteBalance:       info.whitebalance = (int) number(); break;
-        case tagDistanceRange:      info.distanceRange = (int) number(); break;
+        case tagExposureProgram:    info.exposureProgram = exifNumberTo<int> (number()); break;
+        case tagMeteringMode:       info.meteringMode = exifNumberTo<int> (number()); break;
+        case tagLightSource:        info.lightSource = exifNumberTo<int> (number()); break;
+        case tagFlash:              info.flashUsed = exifNumberTo<int> (number()); break;
+        case tagExposureMode:       info.exposureMode = exifNumberTo<int> (number()); break;
+        case tagWhiteBalance:       info.whitebalance = exifNumberTo<int> (number()); break;
+        case tagDistanceRange:      info.distanceRange = exifNumberTo<int> (number()); break;
 
         case tagShutterSpeed:
             if (info.exposureTime == 0)
@@ -1163,7 +1163,7 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
 
         case tagExifImageWidth:
         case tagExifImageLength:
-            exifImageWidth = juce::jmax (exifImageWidth, (int) number());
+            exifImageWidth = juce::jmax (exifImageWidth, exifNumberTo<int> (number()));
             break;
 
         case tagFocalPlaneXRes:
@@ -1171,7 +1171,7 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
             break;
 
         case tagFocalPlaneUnits:
-            switch ((int) number())
+            switch (exifNumberTo<int> (number()))
             {
                 case 1:
                 case 2: focalPlaneUnits = 25.4; break;
@@ -1183,16 +1183,16 @@ void JpegExifReader::processExifTag (ExifContext& ctx, DirectoryState& dir, int 
             break;
 
         case tagIsoEquivalent:
-            info.isoEquivalent = (int) number();
+            info.isoEquivalent = exifNumberTo<int> (number());
             break;
 
         case tagExposureIndex:
             if (info.isoEquivalent == 0)
-                info.isoEquivalent = (int) number();
+                info.isoEquivalent = exifNumberTo<int> (number());
             break;
 
         case tagFocalLength35mm:
-            info.focalLength35mmEquiv = (int) number();
+            info.focalLength35mmEquiv = exifNumberTo<int> (number());
             break;
 
         default:
@@ -1413,7 +1413,7 @@ void JpegExifReader::processCanonMakerNote (ExifContext& ctx, int64_t dirOffset)
 
         if (tag == 1 && components >= 17)
         {
-            const auto v = (int) convertExifValue (ctx, valueOffset + 16 * bytes, format);
+            const auto v = exifNumberTo<int> (convertExifValue (ctx, valueOffset + 16 * bytes, format));
 
             if (v >= 16 && v <= 24)
                 info.isoEquivalent = (int) (50 * std::exp2 (v - 16));
@@ -1483,7 +1483,7 @@ void JpegExifReader::printExifValue (const ExifContext& ctx, int64_t valueOffset
         if (format == fmtURational || format == fmtSRational || format == fmtSingle || format == fmtDouble)
             printDiagnostic ("%s%.3f", a > 0 ? ", " : "", v);
         else
-            printDiagnostic ("%s%d", a > 0 ? ", " : "", (int) v);
+            printDiagnostic ("%s%lld", a > 0 ? ", " : "", (long long) exifNumberTo<int64_t> (v));
     }
 
     printDiagnostic ("\n");

@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 //==============================================================================
@@ -20,6 +22,27 @@ enum JpegReadMode
     jpegReadTolerant = 4,
     jpegReadAnyMetadata = 5
 };
+
+/** An EXIF number as an integer of type T, truncated toward zero. The numbers come
+    from the file (a double or a rational may hold 1e300, and quotients of them may be
+    infinite): NaN gives 0 and a value outside T's range the nearest end of it.
+*/
+template <typename T>
+T exifNumberTo (double value) noexcept
+{
+    using Limits = std::numeric_limits<T>;
+
+    if (std::isnan (value))
+        return 0;
+
+    if (value <= (double) Limits::min())
+        return Limits::min();
+
+    if (value >= (double) Limits::max())
+        return Limits::max();
+
+    return (T) value;
+}
 
 /** Section types: the marker byte, or one of these for the sections that have none. */
 enum JpegSectionType

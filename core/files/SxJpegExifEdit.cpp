@@ -373,8 +373,8 @@ bool JpegExifReader::writeJpegFile (const char* path)
         if (info.resolutionUnit == 2 || info.resolutionUnit == 3)
         {
             info.jfifUnits = (uint8_t) (info.resolutionUnit - 1);
-            info.jfifXDensity = (uint16_t) (int) info.xResolution;
-            info.jfifYDensity = (uint16_t) (int) info.yResolution;
+            info.jfifXDensity = exifNumberTo<uint16_t> (info.xResolution);
+            info.jfifYDensity = exifNumberTo<uint16_t> (info.yResolution);
         }
 
         uint8_t jfif[18] = { 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01 };

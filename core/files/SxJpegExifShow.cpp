@@ -166,7 +166,7 @@ juce::String JpegExifReader::formatImageInfo (bool showFileInfo) const
             s << format ("Exposure time: %5.3f s ", (double) info.exposureTime);
 
         if (info.exposureTime <= 0.5)
-            s << format (" (1/%d)", (int) (0.5 + 1 / info.exposureTime));
+            s << format (" (1/%d)", exifNumberTo<int> (0.5 + 1.0 / info.exposureTime));
 
         s << "\n";
     }
@@ -269,7 +269,7 @@ juce::String JpegExifReader::formatImageInfoConcise() const
     if (info.exposureTime != 0)
     {
         if (info.exposureTime <= 0.5)
-            s << format (" (1/%d)", (int) (0.5 + 1 / info.exposureTime));
+            s << format (" (1/%d)", exifNumberTo<int> (0.5 + 1.0 / info.exposureTime));
         else
             s << format (" (%1.1f)", (double) info.exposureTime);
     }

@@ -68,6 +68,17 @@ struct ExifBuilder
         return { tag, 5, (uint32_t) values.size(), b };
     }
 
+    /** A format-12 entry: one IEEE double in the block's byte order. */
+    Entry doubleEntry (int tag, double v) const
+    {
+        uint64_t bits = 0;
+        std::memcpy (&bits, &v, sizeof (bits));
+        auto first = value ((uint32_t) (mm ? bits >> 32 : bits), 4);
+        const auto second = value ((uint32_t) (mm ? bits : bits >> 32), 4);
+        first.insert (first.end(), second.begin(), second.end());
+        return { tag, 12, 1, first };
+    }
+
     static Entry asciiEntry (int tag, const std::string& text)
     {
         Bytes b (text.begin(), text.end());

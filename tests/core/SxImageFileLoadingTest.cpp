@@ -9,6 +9,7 @@
 #include "tests/core/JpegTestData.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <tiffio.h>
 #include "tests/core/TempFolderTestSupport.h"
 
@@ -140,6 +141,28 @@ TEST (ImageFileLoading, JpegIsTurnedByItsOrientation)
         const bool turned = c.orientation == 3 || c.orientation == 6 || c.orientation == 8;
         EXPECT_EQ (details.turned, turned);
         EXPECT_EQ (readJpegOrientation (saved.data(), saved.size()), turned ? 1 : c.orientation);
+    }
+
+    // An orientation stored as a double far outside any integer is undefined (0), as
+    // any value above 8 is; a double that holds a valid one counts as that one.
+    const struct
+    {
+        double stored;
+        int orientation;
+    } doubles[] = { { 1e300, 0 }, { -1e300, 0 }, { std::numeric_limits<double>::infinity(), 0 },
+                    { std::numeric_limits<double>::quiet_NaN(), 0 }, { 6.0, 6 } };
+
+    for (const auto& c : doubles)
+    {
+        jpegtest::ExifBuilder exif (c.stored < 0);
+        exif.addIfd ({ exif.doubleEntry (274, c.stored) });
+        const auto photo = jpegtest::insertAfterSoi (encodeJpeg (halfRedHalfBlue()), { jpegtest::segment (0xe1, exif.payload()) });
+        TempFile t ("double.jpg");
+        SxImageFileDetails details;
+        auto image = loadImageFile (t.write (photo), &details);
+        ASSERT_NE (image, nullptr) << c.stored;
+        EXPECT_EQ (details.exifOrientation, c.orientation) << c.stored;
+        EXPECT_EQ (image->width, c.orientation == 6 ? 30 : 40) << c.stored;
     }
 
     TempFile plain ("plain.JPEG");

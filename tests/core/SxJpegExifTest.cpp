@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using namespace jpegtest;
@@ -462,6 +463,49 @@ TEST (JpegExifEditing, ImageInfoText)
     EXPECT_TRUE (text.contains ("Exposure time: 0.0040 s  (1/250)\n"));
     EXPECT_TRUE (text.contains ("Aperture     : f/2.8\n"));
     EXPECT_EQ (r.formatImageInfoConcise(), "\"\" 40x30 (1/250) f/2.8 (flash)\n");
+}
+
+// Numbers of any format become integers within range: NaN gives 0, values beyond an
+// integer's range its nearest end. A 1/4294967295 s exposure is shown as the longest
+// fraction an integer holds.
+TEST (JpegExifEditing, NumbersBeyondIntegersAreConvertedInRange)
+{
+    constexpr auto intMax = std::numeric_limits<int>::max();
+    constexpr auto intMin = std::numeric_limits<int>::min();
+    const auto infinity = std::numeric_limits<double>::infinity();
+
+    ExifBuilder exif;
+    exif.addIfd ({ exif.doubleEntry (274, 1e300), exif.doubleEntry (296, std::numeric_limits<double>::quiet_NaN()),
+                   exif.rationalEntry (33434, 1, 4294967295u), exif.doubleEntry (34850, infinity),
+                   exif.longEntry (37383, 4294967295u), exif.doubleEntry (34855, 1e300),
+                   exif.doubleEntry (41989, -1e300), exif.doubleEntry (513, -5.0), exif.doubleEntry (41488, 1e300) });
+
+    QuietReader r;
+    r.showTags = 1;
+    r.outputStream = std::tmpfile();
+    ASSERT_NE (r.outputStream, nullptr);
+    ASSERT_TRUE (r.read (jpegWithExif (exif)));
+
+    EXPECT_EQ (r.info.orientation, 0);
+    EXPECT_TRUE (r.reported (juce::String ("Undefined rotation value ") + juce::String (intMax)));
+    EXPECT_EQ (r.info.resolutionUnit, 0);
+    EXPECT_EQ (r.info.exposureProgram, intMax);
+    EXPECT_EQ (r.info.meteringMode, intMax);
+    EXPECT_EQ (r.info.isoEquivalent, intMax);
+    EXPECT_EQ (r.info.focalLength35mmEquiv, intMin);
+
+    // The diagnostic listing shows an unsigned long whole.
+    std::rewind (r.outputStream);
+    std::string listing;
+    for (int c; (c = std::fgetc (r.outputStream)) != EOF;)
+        listing += (char) c;
+    std::fclose (r.outputStream);
+    r.outputStream = nullptr;
+    EXPECT_NE (listing.find ("4294967295"), std::string::npos) << listing;
+
+    const auto text = r.formatImageInfo (false);
+    EXPECT_TRUE (text.contains ("Exposure time: 0.0000 s  (1/" + juce::String (intMax) + ")\n")) << text;
+    EXPECT_TRUE (r.formatImageInfoConcise().contains (" (1/" + juce::String (intMax) + ")"));
 }
 
 TEST (JpegExifEditing, IptcRecords)
