@@ -3,12 +3,13 @@
 // fold grid, the default crumple network and five hand-drawn creases.
 
 #include "artistic/SxLuminanceTint.h"
+#include "core/base/SxRandom.h"
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
+#include "core/base/SxValueNoise.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/base/SxRandom.h"
-#include "core/base/SxUtilities.h"
-#include "core/base/SxValueNoise.h"
 #include "effects/SxCreaseHeightField.h"
 #include "filters/SxBoxBlur.h"
 

@@ -1,10 +1,11 @@
 // Lighting of the paper: shading sweep, drop shadows and height displacement, with
 // ImageMagick's ShadeImage and OpenCV's remap as peers when they are installed.
 
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/base/SxUtilities.h"
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingOps.h"

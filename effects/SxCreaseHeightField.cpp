@@ -1,12 +1,13 @@
 #include "effects/SxCreaseHeightField.h"
 
+#include "core/base/SxParallel.h"
+#include "core/base/SxUtilities.h"
+#include "core/base/SxValueNoise.h"
 #include "core/geometry/SxCompositing.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelOps.h"
-#include "core/base/SxParallel.h"
-#include "core/base/SxUtilities.h"
-#include "core/base/SxValueNoise.h"
+#include "effects/SxEffectsTestHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,11 +267,14 @@ namespace
             if (! prepareBandCrease (segments[i], creases[i], W, H, list.s, p))
                 continue;
 
-            work += estimateWork (p);
+            // A crease that would take the total past the budget is skipped; a cheaper
+            // one later in the list may still fit.
+            const auto cost = estimateWork (p);
 
-            if (work > budget)
-                break;
+            if (cost > budget - work)
+                continue;
 
+            work += cost;
             list.creases.push_back (std::move (p));
         }
 

@@ -75,10 +75,6 @@ void renderCreaseHeightFieldInBands (SxHeightMap& map, SxHeightMap* secondMap,
                                      const SxImageAlphaByte* creaseTexture, const std::vector<SxBounds>& bands,
                                      int numThreads);
 
-/** Only for tests: how many creases survive the checks above for a map size. */
-int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments,
-                            const std::vector<SxCreaseData>& creases);
-
 //==============================================================================
 struct SxPreparedCreaseList;
 

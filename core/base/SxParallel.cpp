@@ -1,5 +1,6 @@
 #include "core/base/SxParallel.h"
 
+#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 
 #include <algorithm>

@@ -36,6 +36,3 @@ void runParticipants (int numThreads, const std::function<void()>& participant);
 
 /** True while the current thread runs a tile of parallelForRows or a participant. */
 bool isInsideParallelBand() noexcept;
-
-/** Number of pool worker threads started so far (for tests). */
-int getNumPoolWorkers() noexcept;

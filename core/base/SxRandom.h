@@ -70,11 +70,3 @@ float randomAt (int x, int y);
     each product taken modulo 2^32, widened as an unsigned 32-bit value.
 */
 int64_t randomAtSeed (int x, int y) noexcept;
-
-/** Only for tests: puts the shared generator back into its start-up state
-    (seed 0, not seeded).
-*/
-void resetSharedRandomForTesting();
-
-/** Only for tests: whether the shared generator has been seeded. */
-bool isSharedRandomSeeded();

@@ -1,5 +1,7 @@
 #include "core/base/SxUtilities.h"
 
+#include "core/base/SxTestHooks.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

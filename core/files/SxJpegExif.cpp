@@ -412,13 +412,14 @@ bool JpegExifReader::readFile (const char* path, int mode)
     }
 
     FileSource source (file);
-    const bool ok = readFrom (source, mode);
+    const bool ok = readFrom (source, mode) || (mode & jpegReadTolerant) != 0;
 
+    // A tolerant read answers success with what was read, and says nothing.
     if (! ok)
         printError ("Not JPEG: %s\n", path);
 
     std::fclose (file);
-    return ok || (mode & jpegReadTolerant) != 0;
+    return ok;
 }
 
 bool JpegExifReader::readMemory (const void* data, size_t size, int mode)

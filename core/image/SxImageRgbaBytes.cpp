@@ -1,5 +1,6 @@
 #include "core/image/SxImageRgbaBytes.h"
 
+#include "core/base/SxTestHooks.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageKernels.h"
 #include "core/image/SxPixelBuffer.h"
@@ -56,7 +57,7 @@ juce::String SxImageRgbaBytes::takeNextImageName()
     return juce::String (nextImageNumber.fetch_add (1));
 }
 
-int SxImageRgbaBytes::peekNextImageNumber() noexcept
+int peekNextImageNumber() noexcept
 {
     return nextImageNumber.load();
 }

@@ -393,9 +393,6 @@ public:
         Every image constructor takes one. Any thread. */
     static juce::String takeNextImageName();
 
-    /** The number the next image will be named with (for tests). */
-    static int peekNextImageNumber() noexcept;
-
     /** The file that holds the pixels while paged out: name + ".tmp" in the product folder. */
     juce::File getPageFile() const;
 

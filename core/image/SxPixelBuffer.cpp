@@ -1,5 +1,7 @@
 #include "core/image/SxPixelBuffer.h"
 
+#include "core/base/SxTestHooks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>

@@ -33,9 +33,6 @@ void* allocateUninitialisedPixelBuffer (int width, int height, size_t bytesPerPi
 /** Frees a buffer from allocatePixelBuffer; null is ignored. */
 void freePixelBuffer (void* buffer) noexcept;
 
-/** Bytes of freed large buffers kept for reuse right now (for tests and benchmarks). */
-size_t getKeptPixelBufferBytes() noexcept;
-
 /** Gives every kept large buffer back to the system now (benchmarks measuring a fresh
     process, or a caller about to need much memory elsewhere). Any thread.
 */

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/base/SxUtilities.h"
 
 #include <random>
 

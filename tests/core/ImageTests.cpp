@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 
+#include "core/base/SxTestHooks.h"
 #include "core/image/SxImageRgbaFloat.h"
 #include "core/image/SxPixelBuffer.h"
 #include "core/properties/SxProductFolder.h"
@@ -42,7 +43,7 @@ namespace
 //==============================================================================
 TEST (ImageConstruction, NewImageIsTransparentBlackOwnedAndNamedByTheCounter)
 {
-    const auto next = SxImageRgbaBytes::peekNextImageNumber();
+    const auto next = peekNextImageNumber();
     SxImageRgbaBytes image (3, 2);
 
     EXPECT_EQ (image.name, juce::String (next));

@@ -320,6 +320,13 @@ TEST (ImageFileLoading, ResourcesFromRegistryTableAndFile)
     ASSERT_NE (fromTable, nullptr);
     EXPECT_EQ (fromTable->width, 40);
 
+    // The process-wide registry gets its entries back when the test ends.
+    struct RegistryRestorer
+    {
+        SxImageRegistry saved = getImageRegistry();
+        ~RegistryRestorer() { getImageRegistry() = saved; }
+    } restoreRegistry;
+
     EXPECT_EQ (findRegisteredImage ("button"), nullptr);
     getImageRegistry().add ("button", stored.data(), (int) stored.size());
     auto registered = findRegisteredImage ("button");

@@ -96,6 +96,10 @@ TEST (JpegExifReader, ModesWithAndWithoutTolerance)
 
     TempFile t (".png");
     t.file.replaceWithData (png.data(), png.size());
+    EXPECT_TRUE (r.readFile (t.file.getFullPathName().toRawUTF8(), jpegReadAnyMetadata));
+    EXPECT_EQ (r.info.width, 0);
+    EXPECT_TRUE (r.messages.isEmpty()) << "mode 5 does not say \"Not JPEG\"";
+
     EXPECT_FALSE (r.readFile (t.file.getFullPathName().toRawUTF8(), jpegReadMetadata));
     EXPECT_TRUE (r.reported ("Not JPEG: " + t.file.getFullPathName()));
     EXPECT_TRUE (r.sections.empty());

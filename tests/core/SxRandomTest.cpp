@@ -1,5 +1,7 @@
 #include "core/base/SxRandom.h"
 
+#include "core/base/SxTestHooks.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 

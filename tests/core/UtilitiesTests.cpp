@@ -1,4 +1,5 @@
 #include "core/base/SxParallel.h"
+#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,12 @@
 #include "effects/SxCreaseHeightField.h"
 
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelOps.h"
 #include "core/properties/SxPropertySet.h"
-#include "core/base/SxUtilities.h"
+#include "effects/SxEffectsTestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,27 @@ TEST (CreaseHeightField, ForgedListsFinishWithoutNaN)
     EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 60.0);
     for (int i = 0; i < 41 * 33; ++i)
         ASSERT_TRUE (std::isfinite (big->data[i]));
+}
+
+// The work budget is 1024 x the map's area in visited pixels; a crease that would take
+// the total past it is skipped and later creases that still fit are kept.
+TEST (CreaseHeightField, OverBudgetCreasesAreSkippedAndLaterOnesKept)
+{
+    // A step crease 25 pixels wide on the diagonal visits the whole 20 x 20 map; one
+    // 1 pixel wide on a short segment visits a few pixels near it.
+    const auto whole = makeSegment (0, 0, 19, 19), corner = makeSegment (2, 2, 3, 3);
+    const auto wide = makeCrease (2, 0.5f, 25.0f, 1, 0.0f, 0.0f), narrow = makeCrease (2, 0.5f, 1.0f, 1, 0.0f, 0.0f);
+
+    std::vector<SxSegment> segments ((size_t) 1024, whole);
+    std::vector<SxCreaseData> creases ((size_t) 1024, wide);
+    EXPECT_EQ (countRenderableCreases (20, 20, segments, creases), 1024); // exactly the budget
+
+    // A small crease first: the 1024th whole-map crease no longer fits, the small one after it does.
+    segments.insert (segments.begin(), corner);
+    creases.insert (creases.begin(), narrow);
+    segments.push_back (corner);
+    creases.push_back (narrow);
+    EXPECT_EQ (countRenderableCreases (20, 20, segments, creases), 1 + 1023 + 1);
 }
 
 TEST (CreaseHeightField, SingleCreaseAndFoldOver)

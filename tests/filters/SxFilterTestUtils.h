@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+//==============================================================================
+// Hooks into the library's process-wide state for tests and benchmarks only: the
+// library defines them, program code never calls them. Any thread unless said.
+
+/** Puts the shared generator back into its start-up state (seed 0, not seeded). */
+void resetSharedRandomForTesting();
+
+/** Whether the shared generator has been seeded. */
+bool isSharedRandomSeeded();
+
+/** Replaces the cached CPU count (values below 1 become 1), so that banded code runs
+    with a chosen number of threads. Call it while no banded work runs.
+*/
+void setNumCpusCached (int numCpus) noexcept;
+
+/** How many times getNumCpusCached has asked the system. */
+int getNumCpusSystemReads() noexcept;
+
+/** Number of pool worker threads started so far. */
+int getNumPoolWorkers() noexcept;
+
+/** Bytes of freed large pixel buffers kept for reuse right now. */
+size_t getKeptPixelBufferBytes() noexcept;
+
+/** The number the next image will be named with. */
+int peekNextImageNumber() noexcept;

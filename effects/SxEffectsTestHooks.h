@@ -1,0 +1,12 @@
+#pragma once
+
+#include "effects/SxCreaseHeightField.h"
+
+//==============================================================================
+// Hooks into the effects library for tests only: the library defines them, program
+// code never calls them.
+
+/** How many creases renderCreaseHeightField would draw on a map of that size: those
+    that pass its checks and fit the work budget. Any thread.
+*/
+int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases);
