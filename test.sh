@@ -50,7 +50,8 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
         corpus="fuzz/corpus/${name#fuzz_}"
         work="$(mktemp -d)"
         [ -d "$corpus" ] || corpus=""
-        if ASAN_OPTIONS="detect_leaks=1" "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
+        if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+               "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
                -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 "$work" $corpus > "build-fuzz/$name.log" 2>&1; then
             echo "fuzz $name: ok"
         else

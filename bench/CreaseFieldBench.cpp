@@ -4,7 +4,6 @@
 
 #include "artistic/SxLuminanceTint.h"
 #include "core/base/SxRandom.h"
-#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/base/SxValueNoise.h"
 #include "core/image/SxHeightMap.h"

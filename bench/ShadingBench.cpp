@@ -1,7 +1,6 @@
 // Lighting of the paper: shading sweep, drop shadows and height displacement, with
 // ImageMagick's ShadeImage and OpenCV's remap as peers when they are installed.
 
-#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"

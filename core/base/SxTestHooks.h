@@ -12,11 +12,6 @@ void resetSharedRandomForTesting();
 /** Whether the shared generator has been seeded. */
 bool isSharedRandomSeeded();
 
-/** Replaces the cached CPU count (values below 1 become 1), so that banded code runs
-    with a chosen number of threads. Call it while no banded work runs.
-*/
-void setNumCpusCached (int numCpus) noexcept;
-
 /** How many times getNumCpusCached has asked the system. */
 int getNumCpusSystemReads() noexcept;
 

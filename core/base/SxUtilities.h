@@ -45,6 +45,12 @@ float absFloat (float v) noexcept;
 */
 int getNumCpusCached();
 
+/** Replaces the cached CPU count (values below 1 become 1), so that tests and
+    benchmarks can run the banded code with a chosen number of threads.
+    Call it while no banded work runs.
+*/
+void setNumCpusCached (int numCpus) noexcept;
+
 //==============================================================================
 /** The bare class name of a type name from the run-time type information.
     A GCC mangled type name ("12CreaseEffect", "N2ns5ClassE") is demangled first;

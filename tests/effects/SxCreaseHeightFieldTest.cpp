@@ -1,6 +1,5 @@
 #include "effects/SxCreaseHeightField.h"
 
-#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
