@@ -504,3 +504,9 @@ void segmentImagePaletteColours (SxImageRgbaBytes& image, float sigma, float k, 
     if (auto out = segmentRgbPlaneToPalette (RgbPlane::fromImage (image), sigma, k, sanitiseMinSize (minSize), count, palette))
         writePlaneColours (image, *out);
 }
+
+void segmentImageWatershed (SxImageRgbaBytes& image, float sigma)
+{
+    if (! image.isEmpty())
+        image.watershedFill (10.0f, sigma);
+}

@@ -115,6 +115,10 @@ void segmentImageMeanColours (SxImageRgbaBytes& image, float sigma, float k, flo
     unchanged. */
 void segmentImagePaletteColours (SxImageRgbaBytes& image, float sigma, float k, float minSize, const std::vector<uint32_t>& palette);
 
+/** The watershed form: the image's watershed fill with threshold 10 and the given
+    sigma (SxImageRgbaBytes::watershedFill); alpha kept. */
+void segmentImageWatershed (SxImageRgbaBytes& image, float sigma);
+
 /** Segments the plane; every root carries a colour: random bytes (three rand() draws
     per vertex in vertex order, each root taking its own index's) or the mean of its
     pixels. segmentCount receives the number of segments. Null for an empty or refused

@@ -661,7 +661,8 @@ bool SEEDSRevisedMeanPixels::prepareMeans()
     featureSums.assign ((size_t) count * (size_t) featureLength, 0.0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            addFeatures (y, x, labelAt (y, x), 1.0);
+            if (labelAt (y, x) >= 0)
+                addFeatures (y, x, labelAt (y, x), 1.0);
 
     colourNormaliser = (float) channelCount * 65025.0f;
     spatialNormaliser = (float) ((int64_t) width * width + (int64_t) height * height);

@@ -312,6 +312,21 @@ TEST (SxGraphSegmentation, SameResultForAnyThreadCount)
     EXPECT_TRUE (one.isEqualTo (many));
 }
 
+TEST (SxGraphSegmentation, WatershedFormIsTheWatershedFillAtThreshold10)
+{
+    const auto source = makeBlockImage (48, 40, 3);
+    for (const float sigma : { 0.0f, 1.5f })
+    {
+        auto viaSegmentation = SxImageRgbaBytes (source), direct = SxImageRgbaBytes (source);
+        segmentImageWatershed (viaSegmentation, sigma);
+        direct.watershedFill (10.0f, sigma);
+        EXPECT_TRUE (viaSegmentation.isEqualTo (direct));
+        EXPECT_FALSE (viaSegmentation.isEqualTo (source));
+    }
+    SxImageRgbaBytes empty;
+    segmentImageWatershed (empty, 1.0f);
+}
+
 TEST (SxGraphSegmentation, HostileArgumentsFinish)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
