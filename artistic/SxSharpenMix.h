@@ -6,8 +6,8 @@
 
 //==============================================================================
 /*
-    Fractional-radius sharpening, a mix toward weighted grey and tiled scaling of a
-    mask. Plain functions without shared state: any thread, distinct destinations.
+    Fractional-radius sharpening and a mix toward weighted grey. Plain functions without
+    shared state: any thread, distinct destinations.
 */
 
 /** destination = source + (source - blur) x amount per R, G, B (alpha from the source),
@@ -27,11 +27,3 @@ void sharpen (SxImageAlphaByte& destination, const SxImageAlphaByte& source, flo
 void mixToMonochrome (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
                       float redWeight, float greenWeight, float blueWeight, float amount,
                       const SxBounds* area = nullptr);
-
-/** Fills every byte of the destination with the source scaled by scale and shifted by
-    the offset, wrapping around at the source's edges. Below scale 0.5 a reduced copy
-    (at least 1 x 1) is tiled; from 0.5 on the source is sampled bilinearly. Negative,
-    huge or non-finite offsets wrap correctly and never read outside the source; a
-    scale of 0 or below tiles the 1 x 1 reduction; an empty source gives zeros.
-*/
-void tileScaledAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, float scale, const SxStrokePoint& offset);

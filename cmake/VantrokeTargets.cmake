@@ -1,38 +1,141 @@
-# Helpers that turn the source folders into libraries, tests and tools.
+# Helpers that turn the source folders into libraries, tests and tools, and keep the
+# library graph in the allowed direction.
 
 function (vantroke_warnings target)
     target_compile_options (${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# vt_<folder> holds every .cpp directly inside <folder>/ (and its sub-folders, except
-# "main" and "generator", which hold programs rather than library code).
-function (vantroke_add_folder_libraries folders base)
-    set (previous ${base})
-    foreach (folder IN LISTS folders)
-        file (GLOB_RECURSE sources CONFIGURE_DEPENDS
-              "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.c")
-        list (FILTER sources EXCLUDE REGEX "/${folder}/(main|generator)/")
-        set (target vt_${folder})
-        if (sources)
-            add_library (${target} STATIC ${sources})
-            target_include_directories (${target} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
-            vantroke_warnings (${target})
-            if (previous)
-                target_link_libraries (${target} PUBLIC ${previous})
-            endif()
-        else()
-            add_library (${target} INTERFACE)
-            target_include_directories (${target} INTERFACE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
-            if (previous)
-                target_link_libraries (${target} INTERFACE ${previous})
-            endif()
+# The layers, lowest first. A folder library may depend only on folders of its own or a
+# lower layer; folders of one layer (filters, artistic, masks, brushes, gpu and effects
+# sit side by side) may use only those declared before them, so the graph has no cycle.
+set (VANTROKE_LAYERS platform core guilib widgets effects panels app)
+
+# vantroke_folder_library (<folder> LAYER <layer>
+#                          [DEPENDS <folders>...]          folder libraries its sources call
+#                          [PUBLIC_PACKAGES <targets>...]  packages its public headers expose
+#                          [PRIVATE_PACKAGES <targets>...] packages only its sources use
+#                          [TEST_DEPENDS <folders>...]     further folder libraries its tests call
+#                          [TEST_PACKAGES <targets>...])   packages its tests use themselves
+#
+# vt_<folder> holds every .cpp/.c inside <folder>/ and its sub-folders, except "main" and
+# "generator", which hold programs rather than library code. A folder without sources
+# yet gives an interface library with the same dependencies.
+function (vantroke_folder_library folder)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "LAYER"
+                           "DEPENDS;PUBLIC_PACKAGES;PRIVATE_PACKAGES;TEST_DEPENDS;TEST_PACKAGES")
+    if (arg_UNPARSED_ARGUMENTS)
+        message (FATAL_ERROR "vantroke_folder_library (${folder}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+
+    list (FIND VANTROKE_LAYERS "${arg_LAYER}" layer)
+    if (layer LESS 0)
+        message (FATAL_ERROR "vantroke_folder_library (${folder}): LAYER must be one of ${VANTROKE_LAYERS}")
+    endif()
+
+    get_property (declared GLOBAL PROPERTY VANTROKE_FOLDERS)
+    if (folder IN_LIST declared)
+        message (FATAL_ERROR "vantroke_folder_library (${folder}): declared twice")
+    endif()
+
+    # The folder itself and everything it reaches; its sources may include only these.
+    set (reach ${folder})
+    foreach (dependency IN LISTS arg_DEPENDS arg_TEST_DEPENDS)
+        if (NOT dependency IN_LIST declared)
+            message (FATAL_ERROR "Library graph: ${folder} depends on ${dependency}, which is not declared "
+                                 "before it (declare folders lowest first)")
         endif()
-        set (previous ${target})
+        get_property (dependency_layer GLOBAL PROPERTY VANTROKE_LAYER_${dependency})
+        if (dependency_layer GREATER layer)
+            list (GET VANTROKE_LAYERS ${dependency_layer} higher)
+            message (FATAL_ERROR "Library graph: ${folder} (layer ${arg_LAYER}) must not depend on "
+                                 "${dependency} (the higher layer ${higher})")
+        endif()
+    endforeach()
+    foreach (dependency IN LISTS arg_DEPENDS)
+        get_property (dependency_reach GLOBAL PROPERTY VANTROKE_REACH_${dependency})
+        list (APPEND reach ${dependency_reach})
+    endforeach()
+    list (REMOVE_DUPLICATES reach)
+
+    set (test_reach ${reach})
+    foreach (dependency IN LISTS arg_TEST_DEPENDS)
+        get_property (dependency_reach GLOBAL PROPERTY VANTROKE_REACH_${dependency})
+        list (APPEND test_reach ${dependency_reach})
+    endforeach()
+    list (REMOVE_DUPLICATES test_reach)
+
+    set_property (GLOBAL APPEND PROPERTY VANTROKE_FOLDERS ${folder})
+    set_property (GLOBAL PROPERTY VANTROKE_LAYER_${folder} ${layer})
+    set_property (GLOBAL PROPERTY VANTROKE_REACH_${folder} ${reach})
+    set_property (GLOBAL PROPERTY VANTROKE_TEST_REACH_${folder} ${test_reach})
+    set_property (GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder} ${arg_TEST_DEPENDS})
+    set_property (GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder} ${arg_TEST_PACKAGES})
+
+    set (libraries)
+    foreach (dependency IN LISTS arg_DEPENDS)
+        list (APPEND libraries vt_${dependency})
+    endforeach()
+
+    file (GLOB_RECURSE sources CONFIGURE_DEPENDS
+          "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.c")
+    list (FILTER sources EXCLUDE REGEX "/${folder}/(main|generator)/")
+    set (target vt_${folder})
+
+    if (sources)
+        add_library (${target} STATIC ${sources})
+        target_include_directories (${target} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+        # A folder's headers include the headers of the folders it depends on.
+        target_link_libraries (${target} PUBLIC ${libraries} ${arg_PUBLIC_PACKAGES} PRIVATE ${arg_PRIVATE_PACKAGES})
+        vantroke_warnings (${target})
+    else()
+        add_library (${target} INTERFACE)
+        target_include_directories (${target} INTERFACE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+        target_link_libraries (${target} INTERFACE ${libraries} ${arg_PUBLIC_PACKAGES})
+    endif()
+endfunction()
+
+# Every folder library, for tools that exercise the whole program (benchmarks, fuzzers).
+function (vantroke_add_all_libraries_target name)
+    get_property (folders GLOBAL PROPERTY VANTROKE_FOLDERS)
+    add_library (${name} INTERFACE)
+    foreach (folder IN LISTS folders)
+        target_link_libraries (${name} INTERFACE vt_${folder})
     endforeach()
 endfunction()
 
-# tests_<folder> holds tests/<folder>/*.cpp; a main.cpp there replaces gtest_main
-# (display tests that need JUCE's message loop bring their own).
+# Writes what each folder may include for the include check (cmake/CheckLibraryGraph.cmake)
+# and registers the check as the test "LibraryGraph".
+function (vantroke_add_library_graph_test)
+    get_property (folders GLOBAL PROPERTY VANTROKE_FOLDERS)
+    set (rules "# Generated from the folder table in CMakeLists.txt.\n")
+    string (APPEND rules "set (GRAPH_FOLDERS \"${folders}\")\n")
+    foreach (folder IN LISTS folders)
+        get_property (layer GLOBAL PROPERTY VANTROKE_LAYER_${folder})
+        get_property (reach GLOBAL PROPERTY VANTROKE_REACH_${folder})
+        get_property (test_reach GLOBAL PROPERTY VANTROKE_TEST_REACH_${folder})
+        # Test support headers: those of the folder's own tests and of any folder below it.
+        set (test_support)
+        foreach (other IN LISTS folders)
+            get_property (other_layer GLOBAL PROPERTY VANTROKE_LAYER_${other})
+            if (other STREQUAL folder OR other IN_LIST test_reach OR other_layer LESS layer)
+                list (APPEND test_support ${other})
+            endif()
+        endforeach()
+        string (APPEND rules "set (GRAPH_REACH_${folder} \"${reach}\")\n")
+        string (APPEND rules "set (GRAPH_TEST_REACH_${folder} \"${test_reach}\")\n")
+        string (APPEND rules "set (GRAPH_TEST_SUPPORT_${folder} \"${test_support}\")\n")
+    endforeach()
+    set (rules_file "${CMAKE_BINARY_DIR}/library-graph-rules.cmake")
+    file (WRITE "${rules_file}" "${rules}")
+    add_test (NAME LibraryGraph
+              COMMAND "${CMAKE_COMMAND}" -DRULES=${rules_file} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                      -P "${CMAKE_SOURCE_DIR}/cmake/CheckLibraryGraph.cmake")
+    set_tests_properties (LibraryGraph PROPERTIES LABELS graph)
+endfunction()
+
+# tests_<folder> holds tests/<folder>/*.cpp and links the folder's library, the further
+# folders and packages its line in the table names for tests; a main.cpp there replaces
+# gtest_main (display tests that need JUCE's message loop bring their own).
 function (vantroke_add_folder_tests folder)
     file (GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if (NOT sources)
@@ -40,7 +143,10 @@ function (vantroke_add_folder_tests folder)
     endif()
     set (target tests_${folder})
     add_executable (${target} ${sources})
-    target_link_libraries (${target} PRIVATE vt_${folder} GTest::gtest)
+    get_property (test_depends GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder})
+    get_property (test_packages GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder})
+    list (TRANSFORM test_depends PREPEND vt_)
+    target_link_libraries (${target} PRIVATE vt_${folder} ${test_depends} ${test_packages} GTest::gtest)
     if (EXISTS "${CMAKE_SOURCE_DIR}/tests/${folder}/main.cpp")
         target_link_libraries (${target} PRIVATE GTest::gmock)
     else()
@@ -50,6 +156,10 @@ function (vantroke_add_folder_tests folder)
         VANTROKE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     vantroke_warnings (${target})
-    gtest_discover_tests (${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                          PROPERTIES TIMEOUT 300 LABELS ${folder})
+    set (properties TIMEOUT 300 LABELS ${folder})
+    if (VANTROKE_TSAN)
+        list (APPEND properties ENVIRONMENT
+              "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+    endif()
+    gtest_discover_tests (${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()

@@ -1,11 +1,11 @@
 #include "effects/SxShadingOps.h"
 
-#include "artistic/SxSharpenMix.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/base/SxUtilities.h"
 #include "effects/SxLight.h"
 #include "effects/SxShadingKernel.h"
+#include "filters/SxTileScaledAlpha.h"
 
 #include <cmath>
 #include <memory>
