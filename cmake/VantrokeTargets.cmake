@@ -15,6 +15,7 @@ set (VANTROKE_LAYERS platform core guilib widgets effects panels app)
 #                          [PUBLIC_PACKAGES <targets>...]  packages its public headers expose
 #                          [PRIVATE_PACKAGES <targets>...] packages only its sources use
 #                          [TEST_DEPENDS <folders>...]     further folder libraries its tests call
+#                                                          (any layer: tests are not in the graph)
 #                          [TEST_PACKAGES <targets>...])   packages its tests use themselves
 #
 # vt_<folder> holds every .cpp/.c inside <folder>/ and its sub-folders, except "main" and
@@ -39,7 +40,7 @@ function (vantroke_folder_library folder)
 
     # The folder itself and everything it reaches; its sources may include only these.
     set (reach ${folder})
-    foreach (dependency IN LISTS arg_DEPENDS arg_TEST_DEPENDS)
+    foreach (dependency IN LISTS arg_DEPENDS)
         if (NOT dependency IN_LIST declared)
             message (FATAL_ERROR "Library graph: ${folder} depends on ${dependency}, which is not declared "
                                  "before it (declare folders lowest first)")
@@ -57,17 +58,9 @@ function (vantroke_folder_library folder)
     endforeach()
     list (REMOVE_DUPLICATES reach)
 
-    set (test_reach ${reach})
-    foreach (dependency IN LISTS arg_TEST_DEPENDS)
-        get_property (dependency_reach GLOBAL PROPERTY VANTROKE_REACH_${dependency})
-        list (APPEND test_reach ${dependency_reach})
-    endforeach()
-    list (REMOVE_DUPLICATES test_reach)
-
     set_property (GLOBAL APPEND PROPERTY VANTROKE_FOLDERS ${folder})
     set_property (GLOBAL PROPERTY VANTROKE_LAYER_${folder} ${layer})
     set_property (GLOBAL PROPERTY VANTROKE_REACH_${folder} ${reach})
-    set_property (GLOBAL PROPERTY VANTROKE_TEST_REACH_${folder} ${test_reach})
     set_property (GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder} ${arg_TEST_DEPENDS})
     set_property (GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder} ${arg_TEST_PACKAGES})
 
@@ -112,7 +105,16 @@ function (vantroke_add_library_graph_test)
     foreach (folder IN LISTS folders)
         get_property (layer GLOBAL PROPERTY VANTROKE_LAYER_${folder})
         get_property (reach GLOBAL PROPERTY VANTROKE_REACH_${folder})
-        get_property (test_reach GLOBAL PROPERTY VANTROKE_TEST_REACH_${folder})
+        get_property (test_depends GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder})
+        set (test_reach ${reach})
+        foreach (dependency IN LISTS test_depends)
+            if (NOT dependency IN_LIST folders)
+                message (FATAL_ERROR "vantroke_folder_library (${folder}): TEST_DEPENDS names ${dependency}, which is no folder library")
+            endif()
+            get_property (dependency_reach GLOBAL PROPERTY VANTROKE_REACH_${dependency})
+            list (APPEND test_reach ${dependency_reach})
+        endforeach()
+        list (REMOVE_DUPLICATES test_reach)
         # Test support headers: those of the folder's own tests and of any folder below it.
         set (test_support)
         foreach (other IN LISTS folders)
