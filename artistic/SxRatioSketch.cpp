@@ -311,6 +311,11 @@ void ratioSketchAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float
                       { dst.getLinePointer (y)[x] = v; });
 }
 
+void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength)
+{
+    ratioSketchAlpha (src, dst, strength, 1.0f, 0.25f);
+}
+
 void ratioSketchAlphaBoxBlur (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, float, float, float contrast)
 {
     divideByBlurAlpha (src, dst, radius, contrast);

@@ -33,6 +33,9 @@ void ratioSketchRgbaToAlpha (const SxImageRgbaBytes& src, SxImageAlphaByte& dst,
 /** Grey in, grey out; src and dst may be the same image. */
 void ratioSketchAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, float detail, float whiteFraction);
 
+/** ratioSketchAlpha (src, dst, strength, 1, 0.25). */
+void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength);
+
 /** divideByBlurAlpha (src, dst, radius, contrast); the two middle values are not read. */
 void ratioSketchAlphaBoxBlur (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, float unusedDetail, float unusedWhiteFraction, float contrast);
 

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -369,6 +370,20 @@ SxBounds SxImageAlphaByte::getBoundsAbove (uint8_t threshold) const noexcept
     }
 
     return { (float) left, (float) top, (float) right, (float) bottom };
+}
+
+void SxImageAlphaByte::thresholdRange (int low, int high, uint8_t value) noexcept
+{
+    if (isEmpty())
+        return;
+
+    std::array<uint8_t, 256> table {};
+
+    for (int v = 0; v < 256; ++v)
+        table[(size_t) v] = (low <= v && v < high) ? value : (uint8_t) (255 - value);
+
+    for (size_t i = 0, n = (size_t) width * (size_t) height; i < n; ++i)
+        pixels[i] = table[pixels[i]];
 }
 
 void SxImageAlphaByte::invertRegion (const SxBounds* box) noexcept

@@ -1,7 +1,6 @@
 #include "filters/colour/SxGreyPlane.h"
 
-#include "artistic/SxRatioSketch.h"
-#include "artistic/SxToneAdjust.h"
+#include "filters/colour/SxToneAdjust.h"
 #include "core/image/SxImageRgbaFloat.h"
 #include "core/properties/SxImagePersistence.h"
 #include "filters/SxBoxBlur.h"
@@ -262,11 +261,6 @@ void sketchOutlineAtSize (SxImageAlphaByte& image, float gain, float detail, flo
     auto result = work->clone();
     sketchOutlineMask (*work, *result, gain, 1.0f - detail * 0.85f, 0.0f, true, (float) std::max (result->width, result->height) / (size * 0.93f));
     image.drawImage (*result, result->getBounds(), image.getBounds(), sxQualityAutomatic);
-}
-
-void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength)
-{
-    ratioSketchAlpha (src, dst, strength, 1.0f, 0.25f);
 }
 
 //==============================================================================

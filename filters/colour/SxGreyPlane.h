@@ -44,9 +44,6 @@ void sketchOutlineMask (const SxImageAlphaByte& src, SxImageAlphaByte& dst, floa
     working plane would be empty or too large leaves the image unchanged. */
 void sketchOutlineAtSize (SxImageAlphaByte& image, float gain, float detail, float size);
 
-/** ratioSketchAlpha (src, dst, strength, 1, 0.25). */
-void ratioSketchAlphaDefault (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float strength);
-
 /** dst = min (src / box blur (src, radius), 1) x 255 (0 / 0 gives 0, v / 0 gives 255),
     then levels with black 120, white 255 and gamma contrast x 0.5 - 0.1. src and dst
     may be the same. */

@@ -1,6 +1,6 @@
 #include "artistic/SxLuminanceTint.h"
 #include "artistic/SxSharpenMix.h"
-#include "artistic/SxToneAdjust.h"
+#include "filters/colour/SxToneAdjust.h"
 #include "core/image/SxPixelOps.h"
 #include "core/base/SxRandom.h"
 #include "filters/SxBoxBlur.h"

@@ -1,4 +1,4 @@
-#include "artistic/SxToneAdjust.h"
+#include "filters/colour/SxToneAdjust.h"
 
 #include "core/image/SxPixelOps.h"
 
