@@ -66,16 +66,18 @@ public:
     {
         Job job;
         job.participant = &participant;
+        int helpers = 0;
 
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            job.helpersWanted = startWorkers (numThreads - 1);
+            helpers = job.helpersWanted = startWorkers (numThreads - 1);
 
-            if (job.helpersWanted > 0)
+            if (helpers > 0)
                 jobs.push_back (&job);
         }
 
-        for (int i = 0; i < job.helpersWanted; ++i)
+        // A local count: the workers take job.helpersWanted down under the lock meanwhile.
+        for (int i = 0; i < helpers; ++i)
             wake.notify_one();
 
         std::exception_ptr callerError;

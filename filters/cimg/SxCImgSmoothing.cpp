@@ -1,6 +1,6 @@
 #include "filters/cimg/SxCImgSmoothing.h"
 
-#include "artistic/SxRatioSketch.h"
+#include "filters/colour/SxRatioSketch.h"
 #include "filters/blurs/SxMedianFilter.h"
 #include "filters/cimg/SxCImgBridge.h"
 

@@ -2,7 +2,7 @@
 
 //==============================================================================
 /*
-    Integer colour-model helpers of the artistic effects (channel values 0..255).
+    Integer colour-model helpers of the filters (channel values 0..255).
 */
 
 /** The HSL lightness of three channel values: round ((max + min) / 2), halves rounded

@@ -1,5 +1,5 @@
-#include "artistic/SxRatioSketch.h"
-#include "artistic/SxColourModels.h"
+#include "filters/colour/SxRatioSketch.h"
+#include "filters/colour/SxColourModels.h"
 
 #include <gtest/gtest.h>
 

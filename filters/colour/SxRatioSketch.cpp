@@ -1,6 +1,6 @@
-#include "artistic/SxRatioSketch.h"
+#include "filters/colour/SxRatioSketch.h"
 
-#include "artistic/SxColourModels.h"
+#include "filters/colour/SxColourModels.h"
 #include "filters/colour/SxGreyPlane.h"
 
 #include <algorithm>
