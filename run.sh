@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantroke and runs it with the given arguments:
-#   ./run.sh                 start the application
-#   ./run.sh photo.jpg       start it with a photo
-#   ./run.sh -r in.jpg,out.png   batch mode: render one photo with random settings
+#   ./run.sh                 until the application window exists, the program prints its
+#                            name and version and exits
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
