@@ -21,6 +21,7 @@
 #endif
 
 #if VANTROKE_HAVE_OPENCV
+ #include <opencv2/core/utility.hpp>
  #include <opencv2/imgproc.hpp>
 #endif
 
@@ -189,9 +190,15 @@ BENCHMARK (BM_RenderShadows)
     ->Args ({ 1101, 825, 2 })->Args ({ 1101, 825, 10 })->Args ({ 6000, 4000, 2 })->Args ({ 6000, 4000, 10 })
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// The picture pushed outwards by the heights (bilinear resampling of every pixel).
+// The picture pushed outwards by the heights (bilinear resampling of every pixel):
+// args width, height and the CPUs the rows may use (all when 0).
 static void BM_HeightDisplacement (benchmark::State& state)
 {
+    const int previousCpus = getNumCpusCached();
+
+    if (state.range (2) > 0)
+        setNumCpusCached ((int) state.range (2));
+
     const int w = (int) state.range (0);
     const int h = (int) state.range (1);
     const auto& scene = sceneOfSize (w, h);
@@ -206,11 +213,17 @@ static void BM_HeightDisplacement (benchmark::State& state)
         benchmark::DoNotOptimize (image->pixels);
     }
 
+    setNumCpusCached (previousCpus);
     state.SetItemsProcessed ((int64_t) state.iterations() * w * h);
 }
 BENCHMARK (BM_HeightDisplacement)
-    ->ArgNames ({ "w", "h" })->Args ({ 1101, 825 })->Args ({ 6000, 4000 })
-    ->Unit (benchmark::kMillisecond)->UseRealTime();
+    ->ArgNames ({ "w", "h", "cpus" })
+    ->Args ({ 1101, 825, 1 })
+    ->Args ({ 1101, 825, 4 })
+    ->Args ({ 6000, 4000, 1 })
+    ->Args ({ 6000, 4000, 4 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 
 //==============================================================================
 #if VANTROKE_HAVE_MAGICK
@@ -249,12 +262,18 @@ BENCHMARK (BM_Peer_MagickShadeImage)
 #endif
 
 #if VANTROKE_HAVE_OPENCV
-// OpenCV's bilinear remap through the same displaced coordinates (the map building
-// is outside the timing, as cv::remap needs it precomputed).
+// OpenCV's bilinear remap through the same displaced coordinates: args width, height,
+// whether building the coordinate maps counts (1) or is done beforehand (0), and
+// OpenCV's thread count. Our displacement computes its points as it goes, so the
+// fair comparison counts the maps.
 static void BM_Peer_OpenCvRemap (benchmark::State& state)
 {
     const int w = (int) state.range (0);
     const int h = (int) state.range (1);
+    const bool mapsInTiming = state.range (2) != 0;
+    const int previousThreads = cv::getNumThreads();
+    cv::setNumThreads ((int) state.range (3));
+
     const auto& scene = sceneOfSize (w, h);
     SxMaterial material;
     material.heightDisplacement = 0.775f;
@@ -263,29 +282,49 @@ static void BM_Peer_OpenCvRemap (benchmark::State& state)
 
     cv::Mat mapX (h, w, CV_32FC1), mapY (h, w, CV_32FC1);
 
-    for (int y = 0; y < h; ++y)
+    auto buildMaps = [&]
     {
-        for (int x = 0; x < w; ++x)
-        {
-            float px = (float) x, py = (float) y;
-            displaceByHeight (px, py, *scene.map, amount);
-            mapX.at<float> (y, x) = px;
-            mapY.at<float> (y, x) = py;
-        }
-    }
+        cv::parallel_for_ (cv::Range (0, h), [&] (const cv::Range& rows)
+                           {
+            for (int y = rows.start; y < rows.end; ++y)
+            {
+                auto* xs = mapX.ptr<float> (y);
+                auto* ys = mapY.ptr<float> (y);
 
+                for (int x = 0; x < w; ++x)
+                {
+                    float px = (float) x, py = (float) y;
+                    displaceByHeight (px, py, *scene.map, amount);
+                    xs[x] = px;
+                    ys[x] = py;
+                }
+            } });
+    };
+
+    buildMaps();
     const cv::Mat source (h, w, CV_8UC4, scene.picture->pixels);
     cv::Mat result (h, w, CV_8UC4);
 
     for (auto _ : state)
     {
+        if (mapsInTiming)
+            buildMaps();
+
         cv::remap (source, result, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize (result.data);
     }
 
+    cv::setNumThreads (previousThreads);
     state.SetItemsProcessed ((int64_t) state.iterations() * w * h);
 }
 BENCHMARK (BM_Peer_OpenCvRemap)
-    ->ArgNames ({ "w", "h" })->Args ({ 1101, 825 })->Args ({ 6000, 4000 })
-    ->Unit (benchmark::kMillisecond)->UseRealTime();
+    ->ArgNames ({ "w", "h", "maps", "threads" })
+    ->Args ({ 1101, 825, 0, 1 })
+    ->Args ({ 1101, 825, 1, 1 })
+    ->Args ({ 1101, 825, 1, 4 })
+    ->Args ({ 6000, 4000, 0, 1 })
+    ->Args ({ 6000, 4000, 1, 1 })
+    ->Args ({ 6000, 4000, 1, 4 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 #endif

@@ -252,18 +252,8 @@ void SxImageRgbaBytes::sampleAt (uint32_t& out, float x, float y, int quality) c
             return;
 
         case sxQualityBilinear:
-        {
-            const int x0 = (int) x, y0 = (int) y;
-            const int x1 = x0 < width - 1 ? x0 + 1 : x0;
-            const int y1 = y0 < height - 1 ? y0 + 1 : y0;
-            const float fx = x - (float) x0, fy = y - (float) y0;
-            uint32_t top = view.row (y0)[x0], bottom = view.row (y1)[x0];
-            lerpPixel (top, view.row (y0)[x1], fx);
-            lerpPixel (bottom, view.row (y1)[x1], fx);
-            lerpPixel (top, bottom, fy);
-            out = top;
+            out = sampleBilinearClamped (pixels, width, height, x, y);
             return;
-        }
 
         case sxQualityBicubic:
         {

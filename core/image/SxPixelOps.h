@@ -46,3 +46,53 @@ inline void lerpPixel (uint32_t& pixel, uint32_t colour, float t) noexcept
     const __m128i words = _mm_packs_epi32 (ints, ints);
     pixel = (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
 }
+
+/** The bilinear rule of SxImageRgbaBytes::sampleAt (quality 1) at a point already
+    clamped into a width x height raster of packed pixels (0 <= x <= width - 1,
+    0 <= y <= height - 1): the two rows moved toward their right neighbours by the
+    fraction of x, then the upper toward the lower by the fraction of y, each step the
+    lerpPixel rule. Inline, with the four channels in one register, so that kernels
+    sampling every pixel of a picture make no call per pixel. Any thread.
+*/
+inline uint32_t sampleBilinearClamped (const uint32_t* pixels, int width, int height, float x, float y) noexcept
+{
+    const int x0 = (int) x, y0 = (int) y;
+    const int y1 = y0 < height - 1 ? y0 + 1 : y0;
+    const float fx = x - (float) x0, fy = y - (float) y0;
+    const uint32_t* top = pixels + (size_t) y0 * (size_t) width + x0;
+    const uint32_t* bottom = pixels + (size_t) y1 * (size_t) width + x0;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i topPair, bottomPair;
+
+    if (x0 < width - 1)
+    {
+        topPair = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (top)), zero);
+        bottomPair = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bottom)), zero);
+    }
+    else
+    {
+        // The last column is its own right neighbour.
+        topPair = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) *top), zero);
+        bottomPair = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) *bottom), zero);
+    }
+
+    const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps (255.0f);
+    auto left = [zero] (__m128i pair)
+    { return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (pair, zero)); };
+    auto right = [zero] (__m128i pair)
+    { return _mm_cvtepi32_ps (_mm_unpackhi_epi16 (pair, zero)); };
+
+    // trunc (old * (1 - t) + new * t) clamped to 0..255, lane by lane as in lerpPixel;
+    // the two row results stay whole numbers in float lanes.
+    auto mix = [lo, hi] (__m128 from, __m128 to, float t)
+    {
+        const __m128 mixed = _mm_add_ps (_mm_mul_ps (from, _mm_set1_ps (1.0f - t)), _mm_mul_ps (to, _mm_set1_ps (t)));
+        return _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (mixed, lo), hi));
+    };
+
+    const __m128 upper = _mm_cvtepi32_ps (mix (left (topPair), right (topPair), fx));
+    const __m128 lower = _mm_cvtepi32_ps (mix (left (bottomPair), right (bottomPair), fx));
+    const __m128i ints = mix (upper, lower, fy);
+    const __m128i words = _mm_packs_epi32 (ints, ints);
+    return (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+}

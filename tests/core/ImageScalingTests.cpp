@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -403,4 +405,29 @@ TEST (ImageTransforms, AlphaMaskBecomesOpaqueGrey)
 
     EXPECT_EQ (image.getPixel (1, 2), makePixel (255, mask.getPixel (1, 2), mask.getPixel (1, 2), mask.getPixel (1, 2)));
     EXPECT_EQ (image.getPixel (1, 3), 0u);   // outside the mask: untouched
+}
+
+TEST (ImageSampling, InlineBilinearSamplerIsTheLerpPixelRule)
+{
+    // The register form against three lerpPixel steps, at random points, on the last
+    // row and column (their own neighbours) and on whole coordinates.
+    const auto image = makeNoiseImage (37, 23, 5);
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    auto reference = [&image] (float x, float y) { return referenceBilinearSample (image, x, y); };
+
+    std::vector<std::pair<float, float>> points { { 0.0f, 0.0f }, { 36.0f, 22.0f }, { 36.0f, 10.5f }, { 12.25f, 22.0f }, { 35.999f, 21.999f }, { 5.0f, 7.0f } };
+
+    for (int i = 0; i < 5000; ++i)
+        points.emplace_back (unit (random) * 36.0f, unit (random) * 22.0f);
+
+    for (const auto& [x, y] : points)
+    {
+        EXPECT_EQ (sampleBilinearClamped (image.pixels, image.width, image.height, x, y), reference (x, y)) << x << ", " << y;
+
+        uint32_t sampled = 0;
+        image.sampleAt (sampled, x, y, sxQualityBilinear);
+        EXPECT_EQ (sampled, reference (x, y));
+    }
 }

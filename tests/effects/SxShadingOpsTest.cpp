@@ -1,4 +1,5 @@
 #include "effects/SxMaterial.h"
+#include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
 #include "tests/effects/ShadingTestSupport.h"
 
@@ -172,6 +173,76 @@ TEST (SxShadingOps, HeightDisplacementOfThePicture)
     uint32_t expected = 0;
     original.sampleAt (expected, x, y, 1);
     EXPECT_EQ (single.getPixel (3, 37), expected);
+}
+
+namespace
+{
+    /** Every pixel of the displaced picture against the rule: the copy sampled at the
+        point displaceByHeight gives, kept inside the picture.
+    */
+    void expectDisplacedByRule (const SxImageRgbaBytes& original, const SxImageRgbaBytes& result, const SxHeightMap& map, float amount)
+    {
+        int mismatches = 0;
+
+        for (int y = 0; y < original.height; ++y)
+            for (int x = 0; x < original.width; ++x)
+            {
+                float px = (float) x, py = (float) y;
+                displaceByHeight (px, py, map, amount);
+                px = clampIntoSize (px, original.width);
+                py = clampIntoSize (py, original.height);
+
+                if (result.getPixel (x, y) != referenceBilinearSample (original, px, py) && ++mismatches < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+} // namespace
+
+TEST (SxShadingOps, HeightDisplacementFollowsTheRuleOnEveryPixelAndThreadCount)
+{
+    // Large enough for several threads; maps of the picture's size, smaller (read
+    // clamped) and with steep heights that push points past the edges.
+    struct Case
+    {
+        int mapWidth, mapHeight;
+        float heightScale, displacement;
+    };
+
+    for (const auto& c : { Case { 640, 480, 1.0f, 6.0f }, Case { 300, 200, 1.0f, 9.0f }, Case { 640, 480, 40.0f, 25.0f } })
+    {
+        auto map = makeHillyMap (c.mapWidth, c.mapHeight);
+
+        for (int64_t i = 0; i < map->getNumValues(); ++i)
+            map->data[i] *= c.heightScale;
+
+        SxMaterial material;
+        material.heightDisplacement = c.displacement;
+        material.setHeightMap (map.get(), false);
+        const auto original = makeNoiseImage (640, 480, 9);
+        std::unique_ptr<SxImageRgbaBytes> first;
+
+        // Every thread count, and the SSE2 path forced as well as the best one.
+        for (const int cpus : { 1, 3, 8, -1 })
+        {
+            const ScopedCpuCount count (std::abs (cpus));
+            setHeightDisplacementPath (cpus < 0 ? SxDisplacementPath::sse2 : SxDisplacementPath::automatic);
+            auto image = makeNoiseImage (640, 480, 9);
+            applyHeightDisplacement (image, *map, material);
+            setHeightDisplacementPath (SxDisplacementPath::automatic);
+
+            if (first == nullptr)
+            {
+                first = image.clone();
+                expectDisplacedByRule (original, image, *map, material.resolutionScale * material.heightDisplacement);
+            }
+            else
+            {
+                EXPECT_TRUE (image.isEqualTo (*first)) << cpus;
+            }
+        }
+    }
 }
 
 TEST (SxShadingOps, DisplaceAroundACentre)
