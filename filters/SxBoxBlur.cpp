@@ -164,6 +164,101 @@ namespace
    #endif
 
     //==============================================================================
+    /** Largest pixel count of a window whose byte mean the float division gives exactly:
+        for a sum s and count n with s + n < 2^24 the correctly rounded quotient never
+        reaches the next whole number, so its truncation is floor (s / n).
+    */
+    constexpr int maxFloatDivisionCount = 65535;
+
+    /** One row of a one-channel byte blur with every window sum a difference of a prefix
+        sum of the column sums: the outputs are independent, so the interior runs four
+        exact divisions at a time. Edge columns use floorMean as before. prefix holds
+        w + 1 entries.
+    */
+    void blurByteRow (const uint32_t* col, uint8_t* out, const BlurArea& a, int rows, uint32_t* prefix)
+    {
+        const int r = a.r;
+        const int cx0 = std::max (a.x0 - r, 0);
+        const int cx1 = std::min (a.x1 + r, a.w - 1);
+
+        // prefix[c + 1] - prefix[b] = col[b] + ... + col[c] (modulo 2^32: window sums fit).
+        prefix[cx0] = 0;
+
+        for (int c = cx0; c <= cx1; ++c)
+            prefix[c + 1] = prefix[c] + col[c];
+
+        auto edgeColumn = [&] (int x)
+        {
+            const int first = std::max (x - r, 0), last = std::min (x + r, a.w - 1);
+            out[x] = (uint8_t) floorMean (prefix[last + 1] - prefix[first], 1.0 / ((double) rows * (double) (last - first + 1)));
+        };
+
+        // Interior: the whole window lies inside the image.
+        const int interiorBegin = std::max (a.x0, r);
+        const int interiorEnd = std::min (a.x1, a.w - 1 - r);
+        const int64_t interiorCount = (int64_t) rows * (2 * r + 1);
+        int x = a.x0;
+
+        for (; x <= a.x1 && x < interiorBegin; ++x)
+            edgeColumn (x);
+
+       #if defined (__SSE2__)
+        if (interiorCount <= maxFloatDivisionCount)
+        {
+            const __m128 count = _mm_set1_ps ((float) interiorCount);
+
+            auto means = [&] (int at)
+            {
+                const __m128i entering = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (prefix + at + r + 1));
+                const __m128i leaving = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (prefix + at - r));
+                return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_sub_epi32 (entering, leaving)), count));
+            };
+
+            for (; x + 15 <= interiorEnd; x += 16)
+            {
+                const __m128i low = _mm_packs_epi32 (means (x), means (x + 4));
+                const __m128i high = _mm_packs_epi32 (means (x + 8), means (x + 12));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (low, high));
+            }
+        }
+       #endif
+
+        // Windows too large for the float division: floorMean's double rule with one
+        // reciprocal, two lanes at a time while the sums fit 31 bits.
+        const double interiorInverse = 1.0 / (double) interiorCount;
+
+       #if defined (__SSE2__)
+        if ((double) interiorCount * 255.0 < 2147483647.0)
+        {
+            const __m128d inverse = _mm_set1_pd (interiorInverse), half = _mm_set1_pd (0.5);
+
+            auto means = [&] (int at)
+            {
+                const __m128i entering = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (prefix + at + r + 1));
+                const __m128i leaving = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (prefix + at - r));
+                const __m128i sums = _mm_sub_epi32 (entering, leaving);
+                const __m128d low = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (sums), half), inverse);
+                const __m128d high = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2))), half), inverse);
+                return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
+            };
+
+            for (; x + 15 <= interiorEnd; x += 16)
+            {
+                const __m128i low = _mm_packs_epi32 (means (x), means (x + 4));
+                const __m128i high = _mm_packs_epi32 (means (x + 8), means (x + 12));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (low, high));
+            }
+        }
+       #endif
+
+        for (; x <= interiorEnd; ++x)
+            out[x] = (uint8_t) floorMean (prefix[x + r + 1] - prefix[x - r], interiorInverse);
+
+        for (; x <= a.x1; ++x)
+            edgeColumn (x);
+    }
+
+    //==============================================================================
     /**
         The running-sum kernel for interleaved integer planes (Channels samples per
         pixel). Column sums over the vertical window feed a running window sum along
@@ -181,6 +276,7 @@ namespace
 
         std::vector<ColumnSum> columns ((size_t) a.w * Channels, 0);
         ColumnSum* const col = columns.data();
+        std::vector<uint32_t> prefix (Channels == 1 ? (size_t) a.w + 1 : 0);
 
         const int firstRow = std::max (a.y0 - r - 1, 0);
         const int lastRow = std::min (a.y0 + r - 1, a.h - 1);
@@ -199,6 +295,17 @@ namespace
 
             const int winEnd = std::min (a.x0 + r, a.w - 1);
             const double interiorInverse = 1.0 / ((double) rows * (double) (2 * r + 1));
+
+            if constexpr (Channels == 1 && std::is_same_v<Sample, uint8_t> && std::is_same_v<ColumnSum, uint32_t>)
+            {
+                // The prefix sums wrap modulo 2^32; their differences are exact while
+                // every window sum fits 32 bits.
+                if ((double) rows * (double) std::min (2 * r + 1, a.w) * 255.0 < 4294967295.0)
+                {
+                    blurByteRow (col, out, a, rows, prefix.data());
+                    continue;
+                }
+            }
 
            #if defined (__SSE2__)
             if constexpr (Channels == 4 && std::is_same_v<Sample, uint8_t> && std::is_same_v<ColumnSum, uint32_t>)

@@ -77,6 +77,9 @@ TEST (BoxBlurAlpha, MatchesExactWindowMeanForSizesAndRadii)
     };
     const Case cases[] = {
         { 17, 11, 1.0f, 1 }, { 17, 11, 1.49f, 1 }, { 17, 11, 1.5f, 2 }, { 23, 9, 4.0f, 4 }, { 1, 30, 3.0f, 3 }, { 30, 1, 3.0f, 3 }, { 1, 1, 9.0f, 9 }, { 12, 7, 50.0f, 50 }, { 300, 260, 140.0f, 140 }, // sums above 2^24: float running sums would drift here
+        // Interiors wide enough for the four-lane division, up to the largest window it
+        // takes (255 x 255), and the first one past it (257 x 257).
+        { 200, 60, 2.0f, 2 }, { 157, 90, 7.0f, 7 }, { 400, 300, 127.0f, 127 }, { 400, 300, 128.0f, 128 },
     };
 
     for (const auto& c : cases)
