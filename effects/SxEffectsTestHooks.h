@@ -10,3 +10,14 @@
     that pass its checks and fit the work budget. Any thread.
 */
 int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases);
+
+/** Which sampling code applyHeightDisplacement runs: the best the processor has
+    (automatic), or the SSE2 form only (for tests comparing the paths; every path gives
+    the same bytes). Any thread; takes effect from the next call.
+*/
+enum class SxDisplacementPath
+{
+    automatic,
+    sse2
+};
+void setHeightDisplacementPath (SxDisplacementPath path) noexcept;

@@ -1,5 +1,7 @@
 #include "effects/SxShadingOps.h"
 
+#include "effects/SxEffectsTestHooks.h"
+
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"

@@ -85,17 +85,6 @@ void copyAlphaFrom (SxImageAlphaByte& mask, const SxImageRgbaBytes& image);
 */
 void applyHeightDisplacement (SxImageRgbaBytes& image, const SxHeightMap& map, const SxMaterial& material);
 
-/** Which sampling code applyHeightDisplacement runs: the best the processor has
-    (automatic), or the SSE2 form only (for tests comparing the paths; every path gives
-    the same bytes). Any thread; takes effect from the next call.
-*/
-enum class SxDisplacementPath
-{
-    automatic,
-    sse2
-};
-void setHeightDisplacementPath (SxDisplacementPath path) noexcept;
-
 /** Moves (x, y) away from the centre (cx, cy) by the height under it:
     x -= (x - cx) / (width * 0.5) * h * 2.75 * amount, likewise y; then clamps into the
     map (below 0 gives 0, at or beyond the size gives size - 1). An empty map leaves

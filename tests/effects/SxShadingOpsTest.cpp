@@ -1,3 +1,4 @@
+#include "effects/SxEffectsTestHooks.h"
 #include "effects/SxMaterial.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
