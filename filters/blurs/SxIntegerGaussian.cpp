@@ -113,37 +113,6 @@ void filterDirectScalar (const uint8_t* ext, const int32_t* w, int L, int n, uin
     }
 }
 
-/** The same sums eight outputs at a time: each pair of taps is one multiply-add of
-        interleaved 16-bit bytes and weights. Integer sums are exact, so the bytes equal
-        the scalar rule's.
-    */
-void filterDirectSse2 (const uint8_t* ext, const int32_t* w, int L, int n, uint8_t* out, double inverseTotal)
-{
-    const __m128i zero = _mm_setzero_si128();
-    alignas (16) int32_t sums[8];
-
-    for (int p = 0; p < n; p += 8)
-    {
-        __m128i lowSums = zero, highSums = zero;
-        const uint8_t* window = ext + p;
-
-        for (int i = 0; i < 2 * L; i += 2)
-        {
-            const __m128i a = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (window + i)), zero);
-            const __m128i b = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (window + i + 1)), zero);
-            const __m128i pair = _mm_set1_epi32 ((int32_t) (((uint32_t) w[i + 1] << 16) | (uint32_t) w[i]));
-            lowSums = _mm_add_epi32 (lowSums, _mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), pair));
-            highSums = _mm_add_epi32 (highSums, _mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), pair));
-        }
-
-        _mm_store_si128 (reinterpret_cast<__m128i*> (sums), lowSums);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 4), highSums);
-
-        for (int j = 0; j < 8 && p + j < n; ++j)
-            out[p + j] = divideByTotal (sums[j], inverseTotal);
-    }
-}
-
 //==============================================================================
 struct LineFilter
 {
@@ -190,10 +159,6 @@ struct LineFilter
                 runLeft[q] = ext[q] == ext[q + 1] ? runLeft[q + 1] + 1 : 1;
 
             filterByRuns (ext, runLeft, prefix.data(), L, n, line, inverseTotal);
-        }
-        else if (filtersUseSimd())
-        {
-            filterDirectSse2 (ext, kernel.weights.data(), L, n, line, inverseTotal);
         }
         else
         {
@@ -248,63 +213,173 @@ bool hasLongRuns (const uint8_t* plane, int width, int height)
     return runs * 16 < (int64_t) width * height;
 }
 
-/** The column pass straight down the rows, sixteen columns at a time: each pair of
-        taps is one multiply-add of the interleaved bytes of two rows (the end rows
-        repeated beyond the plane). Integer sums: the bytes equal the line rule's.
+/** The taps of one kernel folded by its symmetry for the vector path: offsets -d and
+        +d (d = 1 .. L - 1) share a weight, so their bytes are added before the multiply;
+        the centre and offset -L stand alone. Terms are grouped in pairs (one 16-bit
+        multiply-add each); an odd last term pairs with a zero weight.
     */
-void filterColumnsSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKernel& kernel)
+struct FoldedTaps
 {
-    const std::vector<uint8_t> source (plane, plane + (size_t) width * (size_t) height);
-    const int L = kernel.halfLength;
-    const int32_t* w = kernel.weights.data();
-    const double inverseTotal = 1.0 / (double) kernel.total;
+    std::vector<int> first, second; // tap indices 0 .. 2L - 1; second -1 = none
+    std::vector<int32_t> pairWeights; // per pair of terms: weight | next weight << 16
 
-    parallelForRows (height, (int64_t) width * std::max (L / 4, 1), [&] (int begin, int end)
+    explicit FoldedTaps (const SxIntegerGaussianKernel& k)
+    {
+        const int L = k.halfLength;
+        std::vector<int32_t> weights;
+        const auto addTerm = [&] (int a, int b)
+        {
+            first.push_back (a);
+            second.push_back (b);
+            weights.push_back (k.weights[(size_t) a]);
+        };
+
+        addTerm (L, -1);
+
+        if (L > 0)
+            addTerm (0, -1);
+
+        for (int d = 1; d < L; ++d)
+            addTerm (L - d, L + d);
+
+        if (first.size() % 2 != 0)
+        {
+            first.push_back (L);
+            second.push_back (-1);
+            weights.push_back (0);
+        }
+
+        for (size_t i = 0; i < weights.size(); i += 2)
+            pairWeights.push_back ((int32_t) (((uint32_t) weights[i + 1] << 16) | (uint32_t) weights[i]));
+    }
+};
+
+/** Sixteen bytes at x of tap t's source, widened to 16 bits with the partner tap added. */
+inline void loadTerm (const uint8_t* const* taps, int a, int b, int x, __m128i& low, __m128i& high) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[a] + x));
+    low = _mm_unpacklo_epi8 (va, zero);
+    high = _mm_unpackhi_epi8 (va, zero);
+
+    if (b >= 0)
+    {
+        const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[b] + x));
+        low = _mm_add_epi16 (low, _mm_unpacklo_epi8 (vb, zero));
+        high = _mm_add_epi16 (high, _mm_unpackhi_epi8 (vb, zero));
+    }
+}
+
+/** divideByTotal of four sums, the same double operations two lanes at a time. */
+inline __m128i divideFour (__m128i sums, __m128d inverseTotal) noexcept
+{
+    const __m128d half = _mm_set1_pd (0.5);
+    const __m128d low = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (sums), half), inverseTotal);
+    const __m128d high = _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_shuffle_epi32 (sums, 0xee)), half), inverseTotal);
+    return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
+}
+
+/** out[x] = the divided sum over t of taps[t][x] x weight for x in [0, count), sixteen
+        at a time (the last few by the plain rule). Integer sums are exact, so the bytes
+        equal the scalar rule's. With skipUniform, a block whose 2L tap bytes all equal
+        the centre's keeps the centre (a window of one byte sums to byte x total): cheap
+        on masks, where most windows are uniform.
+    */
+void filterTapsSse2 (const uint8_t* const* taps, const SxIntegerGaussianKernel& kernel, const FoldedTaps& folded, int count, uint8_t* out, bool skipUniform)
+{
+    const int L = kernel.halfLength;
+    const __m128d inverseTotal = _mm_set1_pd (1.0 / (double) kernel.total);
+    const size_t numPairs = folded.pairWeights.size();
+    int x = 0;
+
+    for (; x + 16 <= count; x += 16)
+    {
+        if (skipUniform)
+        {
+            const __m128i centre = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[L] + x));
+            __m128i differs = _mm_setzero_si128();
+
+            for (int t = 0; t < 2 * L; ++t)
+                differs = _mm_or_si128 (differs, _mm_xor_si128 (centre, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[t] + x))));
+
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (differs, _mm_setzero_si128())) == 0xffff)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), centre);
+                continue;
+            }
+        }
+
+        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
+
+        for (size_t i = 0; i < numPairs; ++i)
+        {
+            __m128i aLow, aHigh, bLow, bHigh;
+            loadTerm (taps, folded.first[2 * i], folded.second[2 * i], x, aLow, aHigh);
+            loadTerm (taps, folded.first[2 * i + 1], folded.second[2 * i + 1], x, bLow, bHigh);
+            const __m128i pair = _mm_set1_epi32 (folded.pairWeights[i]);
+            s0 = _mm_add_epi32 (s0, _mm_madd_epi16 (_mm_unpacklo_epi16 (aLow, bLow), pair));
+            s1 = _mm_add_epi32 (s1, _mm_madd_epi16 (_mm_unpackhi_epi16 (aLow, bLow), pair));
+            s2 = _mm_add_epi32 (s2, _mm_madd_epi16 (_mm_unpacklo_epi16 (aHigh, bHigh), pair));
+            s3 = _mm_add_epi32 (s3, _mm_madd_epi16 (_mm_unpackhi_epi16 (aHigh, bHigh), pair));
+        }
+
+        const __m128i low = _mm_packs_epi32 (divideFour (s0, inverseTotal), divideFour (s1, inverseTotal));
+        const __m128i high = _mm_packs_epi32 (divideFour (s2, inverseTotal), divideFour (s3, inverseTotal));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (low, high));
+    }
+
+    const double scalarInverse = 1.0 / (double) kernel.total;
+
+    for (; x < count; ++x)
+    {
+        int32_t value = 0;
+
+        for (int t = 0; t < 2 * L; ++t)
+            value += (int32_t) taps[t][x] * kernel.weights[(size_t) t];
+
+        out[x] = divideByTotal (value, scalarInverse);
+    }
+}
+
+/** Both passes on the vector path: the columns from the plane into a scratch plane
+        (each output row reads 2L source rows, the end rows repeated beyond the plane),
+        then each scratch row, extended by its end bytes, back into the plane.
+    */
+void blurSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKernel& kernel, bool skipUniform)
+{
+    const int L = kernel.halfLength;
+    const FoldedTaps folded (kernel);
+    std::vector<uint8_t> columns ((size_t) width * (size_t) height);
+    const int64_t work = (int64_t) width * std::max (L / 4, 1);
+
+    parallelForRows (height, work, [&] (int begin, int end)
                      {
-            const __m128i zero = _mm_setzero_si128();
-            alignas (16) int32_t sums[16];
+            std::vector<const uint8_t*> taps ((size_t) (2 * L));
 
             for (int y = begin; y < end; ++y)
             {
-                uint8_t* out = plane + (size_t) y * (size_t) width;
-                const auto rowAt = [&] (int r) { return source.data() + (size_t) std::clamp (r, 0, height - 1) * (size_t) width; };
-                int x = 0;
+                for (int t = 0; t < 2 * L; ++t)
+                    taps[(size_t) t] = plane + (size_t) std::clamp (y - L + t, 0, height - 1) * (size_t) width;
 
-                for (; x + 16 <= width; x += 16)
-                {
-                    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+                filterTapsSse2 (taps.data(), kernel, folded, width, columns.data() + (size_t) y * (size_t) width, skipUniform);
+            } });
 
-                    for (int t = 0; t < 2 * L; t += 2)
-                    {
-                        const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rowAt (y - L + t) + x));
-                        const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rowAt (y - L + t + 1) + x));
-                        const __m128i pair = _mm_set1_epi32 ((int32_t) (((uint32_t) w[t + 1] << 16) | (uint32_t) w[t]));
-                        const __m128i aLow = _mm_unpacklo_epi8 (a, zero), bLow = _mm_unpacklo_epi8 (b, zero);
-                        const __m128i aHigh = _mm_unpackhi_epi8 (a, zero), bHigh = _mm_unpackhi_epi8 (b, zero);
-                        s0 = _mm_add_epi32 (s0, _mm_madd_epi16 (_mm_unpacklo_epi16 (aLow, bLow), pair));
-                        s1 = _mm_add_epi32 (s1, _mm_madd_epi16 (_mm_unpackhi_epi16 (aLow, bLow), pair));
-                        s2 = _mm_add_epi32 (s2, _mm_madd_epi16 (_mm_unpacklo_epi16 (aHigh, bHigh), pair));
-                        s3 = _mm_add_epi32 (s3, _mm_madd_epi16 (_mm_unpackhi_epi16 (aHigh, bHigh), pair));
-                    }
+    parallelForRows (height, work, [&] (int begin, int end)
+                     {
+            std::vector<const uint8_t*> taps ((size_t) (2 * L));
+            std::vector<uint8_t> extended ((size_t) width + 2 * (size_t) L + 16);
+            uint8_t* ext = extended.data();
 
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums), s0);
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 4), s1);
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 8), s2);
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (sums + 12), s3);
+            for (int t = 0; t < 2 * L; ++t)
+                taps[(size_t) t] = ext + t;
 
-                    for (int j = 0; j < 16; ++j)
-                        out[x + j] = divideByTotal (sums[j], inverseTotal);
-                }
-
-                for (; x < width; ++x)
-                {
-                    int32_t value = 0;
-
-                    for (int t = 0; t < 2 * L; ++t)
-                        value += (int32_t) rowAt (y - L + t)[x] * w[t];
-
-                    out[x] = divideByTotal (value, inverseTotal);
-                }
+            for (int y = begin; y < end; ++y)
+            {
+                const uint8_t* line = columns.data() + (size_t) y * (size_t) width;
+                std::memset (ext, line[0], (size_t) L);
+                std::memcpy (ext + L, line, (size_t) width);
+                std::memset (ext + L + width, line[width - 1], (size_t) L + 16);
+                filterTapsSse2 (taps.data(), kernel, folded, width, plane + (size_t) y * (size_t) width, skipUniform);
             } });
 }
 } // namespace
@@ -318,19 +393,16 @@ void SxImageAlphaByte::gaussianBlurInPlace (double radius)
     const auto kernel = makeIntegerGaussianKernel (radius);
     const LineFilter filter (kernel);
 
-    // Columns first: straight down the rows, or as the rows of a transposed copy where
-    // long runs make the run-length walk cheaper.
-    if (filtersUseSimd() && ! hasLongRuns (pixels, width, height))
+    if (filtersUseSimd())
     {
-        filterColumnsSse2 (pixels, width, height, kernel);
-    }
-    else
-    {
-        std::vector<uint8_t> columns ((size_t) width * (size_t) height);
-        transpose (pixels, width, height, columns.data());
-        filterLines (columns.data(), width, height, filter);
-        transpose (columns.data(), height, width, pixels);
+        blurSse2 (pixels, width, height, kernel, hasLongRuns (pixels, width, height));
+        return;
     }
 
+    // Columns first, as the rows of a transposed copy.
+    std::vector<uint8_t> columns ((size_t) width * (size_t) height);
+    transpose (pixels, width, height, columns.data());
+    filterLines (columns.data(), width, height, filter);
+    transpose (columns.data(), height, width, pixels);
     filterLines (pixels, height, width, filter);
 }

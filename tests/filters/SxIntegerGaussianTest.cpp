@@ -104,7 +104,7 @@ TEST (IntegerGaussian, MatchesTheLineRuleOnNoiseAndMasksOnEveryPath)
         int w, h;
         double radius;
     };
-    const Case cases[] = { { 1, 1, 2.0 }, { 1, 9, 1.0 }, { 9, 1, 1.0 }, { 2, 2, 5.0 }, { 17, 11, 1.0 }, { 23, 9, 2.0 }, { 40, 30, 3.7 }, { 33, 21, 0.3 }, { 40, 30, 12.0 }, { 5, 40, 30.0 } };
+    const Case cases[] = { { 1, 1, 2.0 }, { 1, 9, 1.0 }, { 9, 1, 1.0 }, { 2, 2, 5.0 }, { 17, 11, 1.0 }, { 23, 9, 2.0 }, { 40, 30, 3.7 }, { 33, 21, 0.3 }, { 40, 30, 12.0 }, { 5, 40, 30.0 }, { 96, 64, 3.0 } };
 
     for (bool simd : { false, true })
     {
