@@ -123,14 +123,6 @@ inline float labInverse (float t) noexcept
     return (float) (((double) t - 0.13793103448275862) * 0.12841854934601665);
 }
 
-inline float linearToSrgb (float t) noexcept
-{
-    if ((double) t <= 0.0031306684425005883)
-        return (float) (12.92 * (double) t);
-
-    return (float) (1.055 * (double) std::pow (t, 0.41666666f) - 0.055);
-}
-
 constexpr double degrees = 0.017453292519943295;
 } // namespace
 
@@ -311,6 +303,14 @@ void hsiToRgb (float& R, float& G, float& B, float H, float S, float I) noexcept
 }
 
 //==============================================================================
+float linearToSrgb (float t) noexcept
+{
+    if ((double) t <= 0.0031306684425005883)
+        return (float) (12.92 * (double) t);
+
+    return (float) (1.055 * (double) std::pow (t, 0.41666666f) - 0.055);
+}
+
 float srgbToLinear (float t) noexcept
 {
     const double v = t;
@@ -325,11 +325,11 @@ void rgbToXyz (float& X, float& Y, float& Z, float R, float G, float B) noexcept
     Z = combine (0.019297215491746945, r, 0.11918386458084854, g, 0.9504971251315798, b);
 }
 
-void xyzToRgb (float& R, float& G, float& B, float X, float Y, float Z) noexcept
+void xyzToLinearRgb (float& r, float& g, float& b, float X, float Y, float Z) noexcept
 {
-    float r = combine (3.2406, X, -1.5372, Y, -0.4986, Z);
-    float g = combine (-0.9689, X, 1.8758, Y, 0.0415, Z);
-    float b = combine (0.0557, X, -0.204, Y, 1.057, Z);
+    r = combine (3.2406, X, -1.5372, Y, -0.4986, Z);
+    g = combine (-0.9689, X, 1.8758, Y, 0.0415, Z);
+    b = combine (0.0557, X, -0.204, Y, 1.057, Z);
     const float smallest = std::min ({ r, g, b });
 
     if (smallest < 0.0f)
@@ -338,7 +338,12 @@ void xyzToRgb (float& R, float& G, float& B, float X, float Y, float Z) noexcept
         g -= smallest;
         b -= smallest;
     }
+}
 
+void xyzToRgb (float& R, float& G, float& B, float X, float Y, float Z) noexcept
+{
+    float r, g, b;
+    xyzToLinearRgb (r, g, b, X, Y, Z);
     R = linearToSrgb (r);
     G = linearToSrgb (g);
     B = linearToSrgb (b);

@@ -74,6 +74,9 @@ void rgbToXyz (float& X, float& Y, float& Z, float R, float G, float B) noexcept
 */
 void xyzToRgb (float& R, float& G, float& B, float X, float Y, float Z) noexcept;
 
+/** The first step of xyzToRgb: the linear channels after the shift, before encoding. */
+void xyzToLinearRgb (float& r, float& g, float& b, float X, float Y, float Z) noexcept;
+
 void xyzToLab (float& L, float& a, float& b, float X, float Y, float Z) noexcept;
 void labToXyz (float& X, float& Y, float& Z, float L, float a, float b) noexcept;
 void xyzToLuv (float& L, float& u, float& v, float X, float Y, float Z) noexcept;
@@ -99,6 +102,9 @@ void cat02LmsToRgb (float& R, float& G, float& B, float L, float M, float S) noe
 
 /** The linear value of a non-linear sRGB channel (the first step of rgbToXyz). */
 float srgbToLinear (float t) noexcept;
+
+/** The non-linear sRGB channel of a linear value (the last step of xyzToRgb). */
+float linearToSrgb (float t) noexcept;
 
 /** The Lab of a packed pixel (alpha in the lowest byte, then R, G, B): rgbToXyz of
     its bytes / 255, then xyzToLab, written to the record's floats 1, 2 and 3; its

@@ -2,10 +2,14 @@
 
 #include "core/base/SxParallel.h"
 #include "core/image/SxPixelOps.h"
+#include "filters/SxFilterSimd.h"
 #include "filters/colour/SxColourSpaces.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -45,6 +49,104 @@ inline uint32_t labPixel (float L, float a, float b, uint32_t alpha) noexcept
     xyzToRgb (R, G, B, X, Y, Z);
     return makePixel (alpha, (uint32_t) truncToByte (R * 255.0f), (uint32_t) truncToByte (G * 255.0f), (uint32_t) truncToByte (B * 255.0f));
 }
+
+/** The Lab bytes back to RGB through tables, the same bytes as labPixel. labToXyz
+        takes X from L and a only, Y from L, Z from L and b: three tables of those floats.
+        The encoded byte truncToByte (linearToSrgb (v) x 255) never falls as the linear
+        value v grows, so it is the number of thresholds at or below v, where threshold k
+        is the smallest float whose byte is k; each threshold is found by bisection over
+        the float bit patterns and checked against the function on its neighbours.
+    */
+struct LabByteDecoder
+{
+    std::vector<float> xOfLa, zOfLb; // [L byte << 8 | a or b byte]
+    std::array<float, 256> yOfL {};
+    std::array<float, 257> thresholds {}; // [0] = -infinity, [256] = infinity
+    static constexpr int buckets = 4096; // the byte of each 1/4096 step of the linear value
+    std::array<uint8_t, buckets + 1> bucketStart {};
+    bool valid = true;
+
+    static float lightness (int byte) noexcept { return (float) byte / 2.55f; }
+    static float opponent (int byte) noexcept { return (float) byte - 128.0f; }
+    static int encode (float v) noexcept { return truncToByte (linearToSrgb (v) * 255.0f); }
+
+    LabByteDecoder()
+        : xOfLa (65536), zOfLb (65536)
+    {
+        for (int l = 0; l < 256; ++l)
+        {
+            for (int c = 0; c < 256; ++c)
+            {
+                float X, Y, Z;
+                labToXyz (X, Y, Z, lightness (l), opponent (c), opponent (c));
+                xOfLa[(size_t) (l << 8 | c)] = X;
+                zOfLb[(size_t) (l << 8 | c)] = Z;
+                yOfL[(size_t) l] = Y;
+            }
+        }
+
+        thresholds[0] = -std::numeric_limits<float>::infinity();
+        const uint32_t top = std::bit_cast<uint32_t> (2.0f); // encodes to 255
+
+        for (int k = 1; k < 256; ++k)
+        {
+            uint32_t low = 0, high = top; // encode (low) < k <= encode (high)
+
+            while (high - low > 1)
+            {
+                const uint32_t mid = low + (high - low) / 2;
+                (encode (std::bit_cast<float> (mid)) >= k ? high : low) = mid;
+            }
+
+            thresholds[(size_t) k] = std::bit_cast<float> (high);
+
+            for (uint32_t bits = high > 64 ? high - 64 : 0; bits < high + 64; ++bits)
+                valid = valid && ((encode (std::bit_cast<float> (bits)) >= k) == (bits >= high));
+        }
+
+        thresholds[256] = std::numeric_limits<float>::infinity();
+
+        for (int i = 0; i <= buckets; ++i)
+            bucketStart[(size_t) i] = (uint8_t) searchByte ((float) i / (float) buckets);
+    }
+
+    int searchByte (float v) const noexcept
+    {
+        int k = 0;
+
+        for (int step = 128; step > 0; step >>= 1)
+            k += thresholds[(size_t) (k + step)] <= v ? step : 0;
+
+        return k;
+    }
+
+    /** The byte of a linear value (never NaN, never below zero): the byte of its bucket's
+            start, stepped up past the thresholds inside the bucket.
+        */
+    int byteOf (float v) const noexcept
+    {
+        int k = bucketStart[(size_t) std::min ((int) (v * (float) buckets), buckets)];
+
+        while (thresholds[(size_t) k + 1] <= v)
+            ++k;
+
+        return k;
+    }
+
+    uint32_t pixel (uint32_t p) const noexcept
+    {
+        const uint32_t l = pixelRed (p), a = pixelGreen (p), b = pixelBlue (p);
+        float r, g, bl;
+        xyzToLinearRgb (r, g, bl, xOfLa[l << 8 | a], yOfL[l], zOfLb[l << 8 | b]);
+        return makePixel (pixelAlpha (p), (uint32_t) byteOf (r), (uint32_t) byteOf (g), (uint32_t) byteOf (bl));
+    }
+
+    static const LabByteDecoder& get()
+    {
+        static const LabByteDecoder decoder;
+        return decoder;
+    }
+};
 
 /** Runs body (row, width) over the rows both images hold, split over threads;
     nothing when either has no pixels.
@@ -115,17 +217,28 @@ void labFloatToRgbaBytes (SxImageRgbaBytes& dst, const SxImageRgbaFloat& src)
 
 void labBytesToRgbaBytes (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src)
 {
+    // The tables stand in for the conversion when the switch allows it (tests compare).
+    const LabByteDecoder* decoder = filtersUseSimd() && LabByteDecoder::get().valid ? &LabByteDecoder::get() : nullptr;
+
     forOverlapRows (src, dst, [&] (int y, int w)
                     {
         const uint32_t* in = src.getLinePointer (y);
         uint32_t* out = dst.getLinePointer (y);
 
+        if (decoder != nullptr)
+        {
+            for (int x = 0; x < w; ++x)
+                out[x] = decoder->pixel (in[x]);
+
+            return;
+        }
+
         for (int x = 0; x < w; ++x)
         {
             const uint32_t p = in[x];
-            const float L = (float) pixelRed (p) / 2.55f;
-            const float a = (float) pixelGreen (p) - 128.0f;
-            const float b = (float) pixelBlue (p) - 128.0f;
+            const float L = LabByteDecoder::lightness ((int) pixelRed (p));
+            const float a = LabByteDecoder::opponent ((int) pixelGreen (p));
+            const float b = LabByteDecoder::opponent ((int) pixelBlue (p));
             out[x] = labPixel (L, a, b, pixelAlpha (p));
         } });
 }

@@ -247,3 +247,34 @@ TEST (LabImage, OutOfGamutClampsAndNotANumberStoresZero)
     big.convertToLabBytes (small);
     labBytesToRgbaBytes (small, big);
 }
+
+TEST (LabImage, BytesBackToRgbFollowLabToRgbOverTheByteCube)
+{
+    // Every L byte against a lattice of a and b bytes (ends included), on both paths:
+    // each pixel is the truncated labToRgb of the decoded values.
+    std::vector<int> levels;
+    for (int v = 0; v < 256; v += 5)
+        levels.push_back (v);
+    levels.push_back (255);
+    const int n = (int) levels.size();
+    SxImageRgbaBytes lab (n * n, 256);
+    for (int l = 0; l < 256; ++l)
+        for (int i = 0; i < n * n; ++i)
+            lab.pixels[l * n * n + i] = makePixel ((uint32_t) (i % 251), (uint32_t) l, (uint32_t) levels[(size_t) (i / n)], (uint32_t) levels[(size_t) (i % n)]);
+
+    for (bool simd : { false, true })
+    {
+        const ScopedSimd mode (simd);
+        SxImageRgbaBytes rgb (n * n, 256);
+        labBytesToRgbaBytes (rgb, lab);
+        for (int i = 0; i < n * n * 256; ++i)
+        {
+            const uint32_t q = lab.pixels[i];
+            float R, G, B;
+            labToRgb (R, G, B, (float) pixelRed (q) / 2.55f, (float) pixelGreen (q) - 128.0f, (float) pixelBlue (q) - 128.0f);
+            const auto level = [] (float v)
+            { return (uint32_t) std::clamp (v * 255.0f, 0.0f, 255.0f); };
+            ASSERT_EQ (rgb.pixels[i], makePixel (pixelAlpha (q), level (R), level (G), level (B))) << i << " simd " << simd;
+        }
+    }
+}
