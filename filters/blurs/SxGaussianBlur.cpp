@@ -236,6 +236,11 @@ void boxPass (const uint8_t* src, uint8_t* dst, int n, int p, int W, int o0)
 {
     uint32_t sums[maxBytesPerPixel] = {};
 
+    // Whole windows divide by W as a multiply and shift: with m = floor (2^32 / W) + 1
+    // the quotient is exact for every dividend x with x W < 2^32 (here x < 256 W).
+    const auto wholeWindowFactor = (uint64_t) ((1ull << 32) / (uint64_t) W + 1);
+    const bool wholeWindowExact = (uint64_t) W * (uint64_t) W * 256u < (1ull << 32);
+
     for (int k = 0;; ++k)
     {
         const int o = k + o0;
@@ -255,9 +260,18 @@ void boxPass (const uint8_t* src, uint8_t* dst, int n, int p, int W, int o0)
         if (o >= 0)
         {
             const auto c = (uint32_t) (std::min (k, n - 1) - std::max (t + 1, 0) + 1);
+            uint8_t* out = dst + (size_t) o * (size_t) p;
 
-            for (int b = 0; b < p; ++b)
-                dst[(size_t) o * (size_t) p + (size_t) b] = (uint8_t) ((sums[b] + c / 2) / c);
+            if (c == (uint32_t) W && wholeWindowExact)
+            {
+                for (int b = 0; b < p; ++b)
+                    out[b] = (uint8_t) (((uint64_t) (sums[b] + c / 2) * wholeWindowFactor) >> 32);
+            }
+            else
+            {
+                for (int b = 0; b < p; ++b)
+                    out[b] = (uint8_t) ((sums[b] + c / 2) / c);
+            }
         }
     }
 }
@@ -395,7 +409,11 @@ void gaussianBlurRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, doubl
         blur.kernel = makeGaussianKernel (sigma);
 
     blurSeparable (dst, source, blur);
-    mixImages (dst, source, (size_t) dst.width * 4, amount);
+
+    // Amount -1 mixes to the blurred byte itself (a + (b - a) is exact on small
+    // integers), so the mix pass is skipped.
+    if (amount != -1.0)
+        mixImages (dst, source, (size_t) dst.width * 4, amount);
 }
 
 void unsharpMaskRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, double radius, double amount)
