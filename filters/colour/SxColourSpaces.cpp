@@ -3,6 +3,7 @@
 #include "core/image/SxImageRgbaFloat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -311,10 +312,44 @@ float linearToSrgb (float t) noexcept
     return (float) (1.055 * (double) std::pow (t, 0.41666666f) - 0.055);
 }
 
-float srgbToLinear (float t) noexcept
+namespace
+{
+float srgbToLinearRule (float t) noexcept
 {
     const double v = t;
     return (float) (v <= 0.0404482362771076 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4));
+}
+
+/** The rule at the 256 channel levels k / 255, the values byte images convert. */
+const std::array<float, 256>& levelTable() noexcept
+{
+    static const std::array<float, 256> table = []
+    {
+        std::array<float, 256> t {};
+
+        for (int k = 0; k < 256; ++k)
+            t[(size_t) k] = srgbToLinearRule ((float) k / 255.0f);
+
+        return t;
+    }();
+
+    return table;
+}
+} // namespace
+
+float srgbToLinear (float t) noexcept
+{
+    // A channel level k / 255 takes its float from the table (the same value); any
+    // other value is computed.
+    if (t >= 0.0f && t <= 1.0f)
+    {
+        const int k = (int) (t * 255.0f + 0.5f);
+
+        if ((float) k / 255.0f == t)
+            return levelTable()[(size_t) k];
+    }
+
+    return srgbToLinearRule (t);
 }
 
 void rgbToXyz (float& X, float& Y, float& Z, float R, float G, float B) noexcept

@@ -278,3 +278,22 @@ TEST (LabImage, BytesBackToRgbFollowLabToRgbOverTheByteCube)
         }
     }
 }
+
+TEST (ColourSpaces, LinearValueOfChannelLevelsAndBetweenThem)
+{
+    // The sRGB decoding of the text, in double and rounded to float, at every level
+    // k / 255 and at the floats either side of it.
+    const auto rule = [] (float t)
+    {
+        const double v = t;
+        return (float) (v <= 0.0404482362771076 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4));
+    };
+    for (int k = 0; k < 256; ++k)
+    {
+        const float level = (float) k / 255.0f;
+        for (float t : { level, std::nextafter (level, -1.0f), std::nextafter (level, 2.0f) })
+            ASSERT_EQ (srgbToLinear (t), rule (t)) << k << " " << t;
+    }
+    for (float t : { -0.5f, 1.5f, 0.3333f })
+        EXPECT_EQ (srgbToLinear (t), rule (t)) << t;
+}
