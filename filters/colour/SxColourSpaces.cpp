@@ -320,8 +320,9 @@ float srgbToLinearRule (float t) noexcept
     return (float) (v <= 0.0404482362771076 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4));
 }
 
-/** The rule at the 256 channel levels k / 255, the values byte images convert. */
-const std::array<float, 256>& levelTable() noexcept
+} // namespace
+
+const std::array<float, 256>& linearOfLevels() noexcept
 {
     static const std::array<float, 256> table = []
     {
@@ -335,7 +336,6 @@ const std::array<float, 256>& levelTable() noexcept
 
     return table;
 }
-} // namespace
 
 float srgbToLinear (float t) noexcept
 {
@@ -346,7 +346,7 @@ float srgbToLinear (float t) noexcept
         const int k = (int) (t * 255.0f + 0.5f);
 
         if ((float) k / 255.0f == t)
-            return levelTable()[(size_t) k];
+            return linearOfLevels()[(size_t) k];
     }
 
     return srgbToLinearRule (t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -102,6 +103,9 @@ void cat02LmsToRgb (float& R, float& G, float& B, float L, float M, float S) noe
 
 /** The linear value of a non-linear sRGB channel (the first step of rgbToXyz). */
 float srgbToLinear (float t) noexcept;
+
+/** srgbToLinear of the 256 channel levels k / 255 (the values byte images convert). */
+const std::array<float, 256>& linearOfLevels() noexcept;
 
 /** The non-linear sRGB channel of a linear value (the last step of xyzToRgb). */
 float linearToSrgb (float t) noexcept;

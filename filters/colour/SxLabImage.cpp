@@ -13,24 +13,6 @@
 
 namespace
 {
-/** The linear value of every channel byte: srgbToLinear (byte / 255), the same
-        floats rgbToXyz computes.
-    */
-const std::array<float, 256>& linearTable()
-{
-    static const std::array<float, 256> table = []
-    {
-        std::array<float, 256> t {};
-
-        for (int v = 0; v < 256; ++v)
-            t[(size_t) v] = srgbToLinear ((float) v / 255.0f);
-
-        return t;
-    }();
-
-    return table;
-}
-
 /** rgbToLab of a pixel's bytes, the transfer taken from the table. */
 inline void pixelLab (uint32_t p, const std::array<float, 256>& linear, float& L, float& a, float& b) noexcept
 {
@@ -171,7 +153,7 @@ void forOverlapRows (const Source& src, Destination& dst, Body&& body)
 
 void SxImageRgbaBytes::convertToLabFloat (SxImageRgbaFloat& destination) const
 {
-    const auto& linear = linearTable();
+    const auto& linear = linearOfLevels();
 
     forOverlapRows (*this, destination, [&] (int y, int w)
                     {
@@ -187,7 +169,7 @@ void SxImageRgbaBytes::convertToLabFloat (SxImageRgbaFloat& destination) const
 
 void SxImageRgbaBytes::convertToLabBytes (SxImageRgbaBytes& destination) const
 {
-    const auto& linear = linearTable();
+    const auto& linear = linearOfLevels();
 
     forOverlapRows (*this, destination, [&] (int y, int w)
                     {
