@@ -1,6 +1,7 @@
 #include "effects/SxCreaseHeightField.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/base/SxUtilities.h"
 #include "core/base/SxValueNoise.h"
 #include "core/geometry/SxCompositing.h"
@@ -425,63 +426,22 @@ namespace
 
         return x;
     }
-
-    bool hasAvx2() noexcept
-    {
-        static const bool available = __builtin_cpu_supports ("avx2");
-        return available;
-    }
    #endif
 
-    /** A crease without noise (no unevenness, no bumps, so no texture either): the
-        same arithmetic as renderCentreLine, two pixels at a time where SSE2 is there.
-        Every operation is the scalar one lane by lane, so the results are identical.
+   #if defined (__SSE2__)
+    /** renderPlainCentreLineRow's pixel pairs, two at a time with SSE2: the same IEEE
+        operations lane by lane, so the same results. Returns the first column it did not do.
     */
-    void renderPlainCentreLineRow (const SxPreparedCrease& p, float* row, float* secondRow, int y, int from, int to)
+    int renderPlainCentreLineSse2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy, int from, int to)
     {
-        const double sign = p.data.wayupSign;
-        const double py = (double) y - p.y1;
-        const double qy = (double) y - p.y2;
-
-        auto pixel = [&] (int x)
-        {
-            const double px = (double) x - p.x1;
-            const double D = squaredDistance (p, px, py, (double) x - p.x2, qy);
-
-            if (D >= p.R2)
-                return;
-
-            double d = std::sqrt (D * p.invR2);
-
-            if (d < p.k)
-            {
-                const double u = d * p.invK;
-                d = (u * u * 0.5 + 0.5) * p.k;
-            }
-
-            const double v = 1.0 - d;
-            const auto h = (float) (v * v * v * sign * p.heightScale);
-            row[x] += h;
-
-            if (secondRow != nullptr)
-                secondRow[x] += h;
-        };
-
         int x = from;
-
-       #if VANTROKE_CREASE_AVX2
-        if (hasAvx2())
-            x = renderPlainCentreLineAvx2 (p, row, secondRow, py, qy, from, to);
-       #endif
-
-       #if defined (__SSE2__)
         const __m128d x1 = _mm_set1_pd (p.x1), x2 = _mm_set1_pd (p.x2);
         const __m128d ux = _mm_set1_pd (p.ux), uy = _mm_set1_pd (p.uy), L = _mm_set1_pd (p.L);
         const __m128d pyv = _mm_set1_pd (py), qyv = _mm_set1_pd (qy);
         const __m128d R2 = _mm_set1_pd (p.R2), k = _mm_set1_pd (p.k);
         const __m128d invR2 = _mm_set1_pd (p.invR2), invK = _mm_set1_pd (p.invK);
         const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd (0.5), one = _mm_set1_pd (1.0);
-        const __m128d signv = _mm_set1_pd (sign), scale = _mm_set1_pd (p.heightScale);
+        const __m128d signv = _mm_set1_pd ((double) p.data.wayupSign), scale = _mm_set1_pd (p.heightScale);
         const __m128d pySquared = _mm_mul_pd (pyv, pyv), qySquared = _mm_mul_pd (qyv, qyv);
         const __m128d pyux = _mm_mul_pd (pyv, ux), pyuy = _mm_mul_pd (pyv, uy);
 
@@ -527,6 +487,57 @@ namespace
             if (secondRow != nullptr)
                 addMasked (secondRow);
         }
+
+        return x;
+    }
+   #endif
+
+    /** A crease without noise (no unevenness, no bumps, so no texture either): the
+        same arithmetic as renderCentreLine, four pixels at a time with AVX2 and two with
+        SSE2 where the processor has them (activeSimdPath). Every operation is the scalar
+        one lane by lane, so the results are identical on every path.
+    */
+    void renderPlainCentreLineRow (const SxPreparedCrease& p, float* row, float* secondRow, int y, int from, int to)
+    {
+        const double sign = p.data.wayupSign;
+        const double py = (double) y - p.y1;
+        const double qy = (double) y - p.y2;
+
+        auto pixel = [&] (int x)
+        {
+            const double px = (double) x - p.x1;
+            const double D = squaredDistance (p, px, py, (double) x - p.x2, qy);
+
+            if (D >= p.R2)
+                return;
+
+            double d = std::sqrt (D * p.invR2);
+
+            if (d < p.k)
+            {
+                const double u = d * p.invK;
+                d = (u * u * 0.5 + 0.5) * p.k;
+            }
+
+            const double v = 1.0 - d;
+            const auto h = (float) (v * v * v * sign * p.heightScale);
+            row[x] += h;
+
+            if (secondRow != nullptr)
+                secondRow[x] += h;
+        };
+
+        const auto path = activeSimdPath();
+        int x = from;
+
+       #if VANTROKE_CREASE_AVX2
+        if (path == SxSimdPath::avx2)
+            x = renderPlainCentreLineAvx2 (p, row, secondRow, py, qy, from, to);
+       #endif
+
+       #if defined (__SSE2__)
+        if (path != SxSimdPath::scalar)
+            x = renderPlainCentreLineSse2 (p, row, secondRow, py, qy, x, to);
        #endif
 
         for (; x <= to; ++x)

@@ -3,6 +3,7 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/image/SxPixelOps.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/SxSettingsReading.h"
@@ -348,8 +349,9 @@ void SxReliefRows::computeNormals (int first, int last, float z, float* nx, floa
     // vectorise std::sqrt itself while it keeps errno).
     const __m128 zs = _mm_set1_ps (z);
     const __m128 ones = _mm_set1_ps (1.0f);
+    const bool vectors = activeSimdPath() != SxSimdPath::scalar;
 
-    for (; x + 3 <= innerEnd; x += 4)
+    for (; vectors && x + 3 <= innerEnd; x += 4)
     {
         const __m128 vx = _mm_sub_ps (_mm_loadu_ps (left + x - 1), _mm_loadu_ps (left + x + 1));
         const __m128 vy = _mm_sub_ps (_mm_loadu_ps (above + x), _mm_loadu_ps (below + x));

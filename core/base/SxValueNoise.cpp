@@ -1,5 +1,7 @@
 #include "core/base/SxValueNoise.h"
 
+#include "core/base/SxSimd.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -394,6 +396,19 @@ void SxValueNoiseRow::sampleMany (const float* xs, float* out, int count) const 
     int i = 0;
 
    #if defined (__SSE2__)
+    if (activeSimdPath() != SxSimdPath::scalar)
+        i = sampleManySse2 (xs, out, count);
+   #endif
+
+    for (; i < count; ++i)
+        out[i] = sample (xs[i]);
+}
+
+#if defined (__SSE2__)
+int SxValueNoiseRow::sampleManySse2 (const float* xs, float* out, int count) const noexcept
+{
+    int i = 0;
+
     // Four samples per register. Every step is the scalar one lane by lane (the
     // truncating conversion gives INT_MIN out of range, as truncToInt does), so the
     // results are identical; a group that leaves the tabulated span is done one by one.
@@ -443,8 +458,7 @@ void SxValueNoiseRow::sampleMany (const float* xs, float* out, int count) const 
             for (int j = i; j < i + 4; ++j)
                 out[j] = sample (xs[j]);
     }
-   #endif
 
-    for (; i < count; ++i)
-        out[i] = sample (xs[i]);
+    return i;
 }
+#endif

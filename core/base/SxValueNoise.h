@@ -99,6 +99,11 @@ public:
     void sampleMany (const float* xs, float* out, int count) const noexcept;
 
 private:
+   #if defined (__SSE2__)
+    /** sampleMany's groups of four with SSE2; returns how many it did. */
+    int sampleManySse2 (const float* xs, float* out, int count) const noexcept;
+   #endif
+
     struct Octave;
     static inline float lookUp (const Octave& o, float x) noexcept;
 

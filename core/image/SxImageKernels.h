@@ -313,32 +313,6 @@ namespace SxImageKernels
     /** The four cubic-kernel weights for a fractional part f: (f + 1), f, (1 - f), (2 - f). */
     void cubicWeights (float f, float* weights) noexcept;
 
-   #if defined(__SSE2__)
-    /** The four channels of a packed pixel as floats, channel 0 (alpha) first. */
-    inline __m128 channelsOf (uint32_t p) noexcept
-    {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_cvtsi32_si128 ((int) p);
-        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
-    }
-
-    /** trunc (a * (1 - t) + b * t) per channel, as lerpPixel does. With a and b in 0..255
-        and t in 0..1 the result stays in 0..255, so truncation alone matches it. */
-    inline __m128 lerpChannels (__m128 a, __m128 b, __m128 t) noexcept
-    {
-        const __m128 u = _mm_sub_ps (_mm_set1_ps (1.0f), t);
-        return _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (a, u), _mm_mul_ps (b, t))));
-    }
-
-    /** Truncates four channel values toward zero, clamps them to 0..255 and packs them. */
-    inline uint32_t packChannels (__m128 v) noexcept
-    {
-        const __m128i i = _mm_cvttps_epi32 (v);
-        const __m128i words = _mm_packs_epi32 (i, i);
-        return (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
-    }
-   #endif
-
     /** Bicubic value of a packed pixel: bicubicChannel for all four channels. */
     inline uint32_t bicubicPixel (const Block4x4<uint32_t>& block, const float* wx, const float* wy) noexcept
     {

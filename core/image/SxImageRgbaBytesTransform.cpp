@@ -2,6 +2,7 @@
 
 #include "core/image/SxImageRgbaBytes.h"
 
+#include "core/base/SxSimd.h"
 #include "core/image/SxImageKernels.h"
 #include "core/image/SxPixelBuffer.h"
 
@@ -51,23 +52,16 @@ namespace
         return { i0, i0 < size - 1 ? i0 + 1 : i0, v - (float) i0 };
     }
 
-    [[maybe_unused]] inline uint32_t bilinearPixel (ConstArgbView src, const BilinearTap& tx, const BilinearTap& ty) noexcept
+    /** One bilinear sample, one byte at a time: the portable path of the bilinear rows. */
+    inline uint32_t bilinearPixel (ConstArgbView src, const BilinearTap& tx, const BilinearTap& ty) noexcept
     {
         const uint32_t* row0 = src.row (ty.i0);
         const uint32_t* row1 = src.row (ty.i1);
-
-       #if defined(__SSE2__)
-        const __m128 fx = _mm_set1_ps (tx.f);
-        const __m128 top = lerpChannels (channelsOf (row0[tx.i0]), channelsOf (row0[tx.i1]), fx);
-        const __m128 bottom = lerpChannels (channelsOf (row1[tx.i0]), channelsOf (row1[tx.i1]), fx);
-        return packChannels (lerpChannels (top, bottom, _mm_set1_ps (ty.f)));
-       #else
         uint32_t top = row0[tx.i0], bottom = row1[tx.i0];
-        lerpPixel (top, row0[tx.i1], tx.f);
-        lerpPixel (bottom, row1[tx.i1], tx.f);
-        lerpPixel (top, bottom, ty.f);
+        lerpPixelScalar (top, row0[tx.i1], tx.f);
+        lerpPixelScalar (bottom, row1[tx.i1], tx.f);
+        lerpPixelScalar (top, bottom, ty.f);
         return top;
-       #endif
     }
 
     //==============================================================================
@@ -125,9 +119,11 @@ namespace
             parallelForRows (numRows(), numColumns(), [&] (int begin, int end)
             {
                #if defined(__SSE2__)
-                // The horizontal pass of a source row serves every destination row that
-                // reads it; the values are exactly those of a per-pixel lerp.
-                RowCache cache[2] = { RowCache (columns.size()), RowCache (columns.size()) };
+                if (activeSimdPath() != SxSimdPath::scalar)
+                {
+                    bilinearRowsSse2 (columns, begin, end);
+                    return;
+                }
                #endif
 
                 for (int y = firstRow + begin; y < firstRow + end; ++y)
@@ -135,22 +131,34 @@ namespace
                     const BilinearTap ty = bilinearTap (sourceY (y), src.height);
                     uint32_t* out = dst.row (y) + firstColumn;
 
-                   #if defined(__SSE2__)
-                    const float* top = horizontalPass (cache, ty.i0, ty.i1, columns);
-                    const float* bottom = horizontalPass (cache, ty.i1, ty.i0, columns);
-                    const __m128 fy = _mm_set1_ps (ty.f);
-
-                    for (size_t i = 0; i < columns.size(); ++i)
-                        out[i] = packChannels (lerpChannels (_mm_loadu_ps (top + 4 * i), _mm_loadu_ps (bottom + 4 * i), fy));
-                   #else
                     for (size_t i = 0; i < columns.size(); ++i)
                         out[i] = bilinearPixel (src, columns[i], ty);
-                   #endif
                 }
             });
         }
 
        #if defined(__SSE2__)
+        /** The bilinear rows begin..end - 1 (counted from firstRow) with SSE2. The horizontal
+            pass of a source row serves every destination row that reads it; the values are
+            exactly those of a per-pixel lerp.
+        */
+        void bilinearRowsSse2 (const std::vector<BilinearTap>& columns, int begin, int end) const
+        {
+            RowCache cache[2] = { RowCache (columns.size()), RowCache (columns.size()) };
+
+            for (int y = firstRow + begin; y < firstRow + end; ++y)
+            {
+                const BilinearTap ty = bilinearTap (sourceY (y), src.height);
+                uint32_t* out = dst.row (y) + firstColumn;
+                const float* top = horizontalPass (cache, ty.i0, ty.i1, columns);
+                const float* bottom = horizontalPass (cache, ty.i1, ty.i0, columns);
+                const __m128 fy = _mm_set1_ps (ty.f);
+
+                for (size_t i = 0; i < columns.size(); ++i)
+                    out[i] = packChannels (lerpChannels (_mm_loadu_ps (top + 4 * i), _mm_loadu_ps (bottom + 4 * i), fy));
+            }
+        }
+
         struct RowCache
         {
             explicit RowCache (size_t numColumns) : values (numColumns * 4) {}

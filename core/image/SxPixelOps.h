@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <emmintrin.h>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 //==============================================================================
 // Packed pixels of the program's images: one 32-bit value, alpha in bits 0-7,
@@ -25,26 +28,60 @@ inline int truncToByte (float v) noexcept
     return v > 0.0f ? (v < 255.0f ? (int) v : 255) : 0;
 }
 
+#if defined(__SSE2__)
+/** The four channels of a packed pixel as floats, channel 0 (alpha) first. */
+inline __m128 channelsOf (uint32_t p) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) p), zero), zero));
+}
+
+/** lerpPixel's rule on four channels held as floats: trunc (a (1 - t) + b t) in single
+    precision, clamped to 0..255 (NaN gives 0), each lane the scalar operations in order.
+    The result stays in float lanes so that the two passes of a bilinear sample can chain.
+*/
+inline __m128 lerpChannels (__m128 a, __m128 b, __m128 t) noexcept
+{
+    const __m128 mixed = _mm_add_ps (_mm_mul_ps (a, _mm_sub_ps (_mm_set1_ps (1.0f), t)), _mm_mul_ps (b, t));
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (mixed, _mm_setzero_ps()), _mm_set1_ps (255.0f));
+    return _mm_cvtepi32_ps (_mm_cvttps_epi32 (clamped));
+}
+
+/** Truncates four channel values toward zero, clamps them to 0..255 and packs them. */
+inline uint32_t packChannels (__m128 v) noexcept
+{
+    const __m128i i = _mm_cvttps_epi32 (v);
+    const __m128i words = _mm_packs_epi32 (i, i);
+    return (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+}
+#endif
+
+/** lerpPixel one byte at a time: the portable form of the rule. */
+inline void lerpPixelScalar (uint32_t& pixel, uint32_t colour, float t) noexcept
+{
+    uint32_t result = 0;
+
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const float mixed = (float) ((pixel >> shift) & 0xffu) * (1.0f - t) + (float) ((colour >> shift) & 0xffu) * t;
+        result |= (uint32_t) truncToByte (mixed) << shift;
+    }
+
+    pixel = result;
+}
+
 /** Moves each of the four bytes of pixel toward the matching byte of colour:
     trunc (old * (1 - t) + new * t) in single precision, clamped to 0..255.
     Used by bilinear sampling and the pixel arithmetic. Any thread.
 */
 inline void lerpPixel (uint32_t& pixel, uint32_t colour, float t) noexcept
 {
-    // The four channels at once; each lane is the same single-precision product and
-    // sum as the scalar formula, and the clamp maps NaN to 0 as truncToByte does.
-    const __m128i zero = _mm_setzero_si128();
-    auto widen = [zero] (uint32_t p)
-    {
-        return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) p), zero), zero));
-    };
-
-    const __m128 mixed = _mm_add_ps (_mm_mul_ps (widen (pixel), _mm_set1_ps (1.0f - t)),
-                                     _mm_mul_ps (widen (colour), _mm_set1_ps (t)));
-    const __m128 clamped = _mm_min_ps (_mm_max_ps (mixed, _mm_setzero_ps()), _mm_set1_ps (255.0f));
-    const __m128i ints = _mm_cvttps_epi32 (clamped);
-    const __m128i words = _mm_packs_epi32 (ints, ints);
-    pixel = (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
+   #if defined(__SSE2__)
+    // The four channels at once, the same operations as lerpPixelScalar lane by lane.
+    pixel = packChannels (lerpChannels (channelsOf (pixel), channelsOf (colour), _mm_set1_ps (t)));
+   #else
+    lerpPixelScalar (pixel, colour, t);
+   #endif
 }
 
 /** The bilinear rule of SxImageRgbaBytes::sampleAt (quality 1) at a point already

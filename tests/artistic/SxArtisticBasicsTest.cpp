@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -305,4 +307,25 @@ TEST (SharpenMix, MixToMonochrome)
     big.fill (makePixel (255, 1, 1, 1));
     mixToMonochrome (big, small, 1.0f, 0.0f, 0.0f, 0.5f);
     EXPECT_EQ (big.getPixel (3, 3), 0u);
+}
+
+
+TEST (SharpenMix, MixToMonochromeWeighsEachChannel)
+{
+    // Weights and amount exact in binary, worked by hand:
+    // grey = trunc (r x 0.25 + g x 0.625 + b x 0.125); channel = trunc (c x 0.5 + grey x 0.5).
+    struct Case { uint32_t in, out; };
+    const Case cases[] = {
+        { makePixel (200, 250, 10, 100), makePixel (200, 165, 45, 90) },    // grey 81
+        { makePixel (255, 0, 200, 40), makePixel (255, 65, 165, 85) },      // grey 130
+        { makePixel (17, 255, 255, 255), makePixel (17, 255, 255, 255) },   // grey 255
+    };
+
+    for (const auto& c : cases)
+    {
+        SxImageRgbaBytes src (1, 1), out (1, 1);
+        src.fill (c.in);
+        mixToMonochrome (out, src, 0.25f, 0.625f, 0.125f, 0.5f);
+        EXPECT_EQ (out.getPixel (0, 0), c.out) << std::hex << c.in;
+    }
 }

@@ -4,6 +4,8 @@
 #include "core/image/SxImageRgbaFloat.h"
 #include "core/image/SxPixelBuffer.h"
 #include "core/properties/SxProductFolder.h"
+#include "tests/core/PixelReference.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -355,3 +357,51 @@ TEST (ImageSampling, LerpPixelTruncatesEachByte)
     lerpPixel (p, makePixel (9, 9, 9, 9), 1.0f);
     EXPECT_EQ (p, makePixel (9, 9, 9, 9));
 }
+
+
+TEST (ImageSampling, LerpPixelFormsFollowTheRule)
+{
+    // The vector form and the portable form against the rule, byte by byte, for weights
+    // inside and outside 0..1 and not a number.
+    std::mt19937 generator (17);
+    const float weights[] = { 0.0f, 1.0f, 0.5f, 0.25f, 0.999f, -0.5f, 1.75f, 1.0e9f, -1.0e9f,
+                              std::numeric_limits<float>::quiet_NaN() };
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const uint32_t a = (uint32_t) generator(), b = (uint32_t) generator();
+        const float t = i < 10000 ? (float) (generator() % 100001) / 100000.0f : weights[i % std::size (weights)];
+        const uint32_t expected = PixelReference::lerp (a, b, t);
+        uint32_t vector = a, portable = a;
+        lerpPixel (vector, b, t);
+        lerpPixelScalar (portable, b, t);
+        ASSERT_EQ (vector, expected) << std::hex << a << " " << b << " " << t;
+        ASSERT_EQ (portable, expected) << std::hex << a << " " << b << " " << t;
+    }
+}
+
+class BilinearRowPaths : public SimdPathTest
+{
+};
+
+TEST_P (BilinearRowPaths, ScaledDrawingFollowsTheSamplingRule)
+{
+    // Bilinear drawing up and down: every destination pixel is the source sampled at
+    // (x rx, y ry) with rx = source columns / destination columns (and likewise ry).
+    const auto source = makeNoiseImage (37, 23, 4);
+
+    for (const auto& size : { std::pair { 61, 41 }, std::pair { 19, 11 }, std::pair { 37, 50 } })
+    {
+        const int w = size.first, h = size.second;
+        SxImageRgbaBytes drawn (w, h);
+        drawn.drawImage (source, SxBounds { 0.0f, 0.0f, 36.0f, 22.0f }, SxBounds { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) }, 1);
+        const float rx = 37.0f / (float) w, ry = 23.0f / (float) h;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ (drawn.getPixel (x, y), PixelReference::sampleBilinear (source, (float) x * rx, (float) y * ry))
+                    << simdPathName (GetParam()) << " " << w << " x " << h << " at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, BilinearRowPaths, VANTROKE_EVERY_SIMD_PATH);

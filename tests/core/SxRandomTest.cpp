@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -56,6 +58,30 @@ TEST (SxSeededRandom, GoldenSequenceAndCap)
     const float f = capped.nextFloat();
     EXPECT_LT (f, 1.0f);
     EXPECT_EQ (f, 1.0f - std::numeric_limits<float>::epsilon());
+}
+
+TEST (SxSeededRandom, FloatsFollowTheGeneratorRule)
+{
+    // The 48-bit linear congruential step, the upper 32 bits of the new state over
+    // 2^32, capped below 1: worked here without the GUI library's generator.
+    for (const int64_t seed : { (int64_t) 0, (int64_t) 1, (int64_t) -1, (int64_t) 42, (int64_t) 123456789012345LL })
+    {
+        SxSeededRandom ours (seed);
+        uint64_t state = (uint64_t) seed;
+
+        for (int i = 0; i < 500; ++i)
+        {
+            state = (state * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const auto upper = (uint32_t) (state >> 16);
+            const float expected = std::min ((float) upper / 4294967296.0f, 1.0f - std::numeric_limits<float>::epsilon());
+            ASSERT_EQ (ours.nextFloat(), expected) << "seed " << seed << " draw " << i;
+        }
+    }
+
+    // By hand: seed 0 draws state 11, then 11 a + 11.
+    SxSeededRandom zero (0);
+    EXPECT_EQ (zero.nextFloat(), 0.0f);
+    EXPECT_EQ (zero.nextFloat(), (float) (uint32_t) (((11ULL * 0x5deece66dULL + 11) & 0xffffffffffffULL) >> 16) / 4294967296.0f);
 }
 
 TEST (SharedRandom, SeededSequenceIsRepeatable)

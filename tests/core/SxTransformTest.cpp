@@ -90,6 +90,27 @@ TEST (SxTransform, BoundingBoxAndCoverage)
     EXPECT_FALSE (t.containsPoint (pt (3.0f, 10)));
 }
 
+TEST (SxTransform, CoverageOfANonSquareRectangle)
+{
+    // 40 wide and 10 tall: the soft edge is measured in the rectangle's own pixels, so
+    // half a pixel outside any edge covers half, whichever side is longer.
+    const auto upright = placed (30, 20, 40, 10);   // x 10..50, y 15..25
+    EXPECT_NEAR (upright.getCoverageAt (30.0f, 14.5f, true), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (upright.getCoverageAt (30.0f, 25.25f, true), 0.75f, 1.0e-4f);
+    EXPECT_NEAR (upright.getCoverageAt (9.5f, 20.0f, true), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (upright.getCoverageAt (50.75f, 20.0f, true), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (upright.getCoverageAt (9.5f, 14.5f, true), 0.25f, 1.0e-4f);
+    EXPECT_EQ (upright.getCoverageAt (30.0f, 13.9f, true), 0.0f);
+    EXPECT_EQ (upright.getCoverageAt (49.9f, 24.9f, false), 1.0f);
+
+    // A quarter turn: the long side runs down the picture (x 25..35, y 0..40).
+    const auto turned = placed (30, 20, 40, 10, juce::MathConstants<double>::halfPi);
+    EXPECT_NEAR (turned.getCoverageAt (24.5f, 20.0f, true), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (turned.getCoverageAt (35.5f, 20.0f, true), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (turned.getCoverageAt (30.0f, -0.5f, true), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (turned.getCoverageAt (30.0f, 40.25f, true), 0.75f, 1.0e-3f);
+}
+
 TEST (SxTransform, BoxAndRectangleTests)
 {
     const auto t = placed (50, 50, 40, 40); // 30..70

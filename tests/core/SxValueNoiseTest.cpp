@@ -1,4 +1,6 @@
 #include "core/base/SxValueNoise.h"
+#include "tests/core/NoiseReference.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -251,3 +253,82 @@ TEST (SxValueNoise, RowSamplerMatchesDirectLookupBitForBit)
             ASSERT_EQ (row.sample (x), valueNoise2D (noise, x, y)) << x << ", " << y;
     }
 }
+
+TEST (SxValueNoise, EveryOctaveFollowsTheRule)
+{
+    // The lookup against the rule worked step by step, for one octave up to all eight,
+    // seeds of both signs and lattice frequencies below, at and above the base.
+    struct Case { int seed; float scale, persistence; };
+    const Case cases[] = { { 170, 1.0f, 0.5f }, { -3, 0.37f, 0.6f }, { 238, 4.0f, 0.5f }, { 51, 12.5f, 0.35f } };
+
+    for (const auto& c : cases)
+        for (int octaves = 1; octaves <= 8; ++octaves)
+        {
+            SxValueNoise noise;
+            initValueNoise (noise, 200);
+            setValueNoiseSeed (noise, c.seed);
+            setValueNoisePersistence (noise, c.persistence);
+            setValueNoiseScale (noise, c.scale);
+            setValueNoiseOctaves (noise, octaves);
+            const auto expected = NoiseReference::makeOctaves (10.0f, c.scale, c.persistence, octaves);
+
+            for (int i = 0; i < octaves; ++i)
+            {
+                ASSERT_EQ (noise.octaveFrequency[i], expected.frequency[i]) << i;
+                ASSERT_EQ (noise.octaveFactor[i], expected.factor[i]) << i;
+                ASSERT_EQ (noise.octaveAmplitude[i], expected.amplitude[i]) << i;
+            }
+
+            for (int j = 0; j < 400; ++j)
+            {
+                const float x = (float) (j % 20) * 0.731f - 6.1f + (float) j * 0.013f;
+                const float y = (float) (j / 20) * 0.577f - 4.3f;
+                ASSERT_EQ (valueNoise2D (noise, x, y), NoiseReference::valueNoise2D ((float) c.seed, expected, x, y))
+                    << "seed " << c.seed << " octaves " << octaves << " at " << x << ", " << y;
+            }
+        }
+
+    // One octave at factor 1 by hand: (0.5, 0.25) lies in cell (0, 0) with
+    // sx = 0.5 and sy = 0.15625.
+    SxValueNoise one;
+    initValueNoise (one, 9);
+    setValueNoiseOctaves (one, 1);
+    const int r0 = NoiseReference::hash16 (9 ^ 0) + 9, r1 = NoiseReference::hash16 (9 ^ 1) + 9;
+    const float top = (float) (NoiseReference::hash16 (r0) + NoiseReference::hash16 (r0 ^ 1)) * 0.5f;
+    const float bottom = (float) (NoiseReference::hash16 (r1) + NoiseReference::hash16 (r1 ^ 1)) * 0.5f;
+    EXPECT_EQ (valueNoise2D (one, 0.5f, 0.25f), (float) (int) (top + (bottom - top) * 0.15625f) * (1.0f / 65535.0f));
+}
+
+//==============================================================================
+class ValueNoiseRowPaths : public SimdPathTest
+{
+};
+
+TEST_P (ValueNoiseRowPaths, SampleManyFollowsTheRule)
+{
+    // Rows of samples as the crease renderer takes them, inside the tabulated span, at
+    // its edges and beyond it, against the rule worked step by step.
+    for (const int seed : { 34 * 5, -34, 34 * 11 })
+    {
+        const auto noise = makeCreaseNoise (seed);
+        const NoiseReference::CreaseNoise expected (seed / 34, 50.0f);
+
+        for (const float y : { 0.0f, 3.7f, -2.25f, 811.0f * 0.0085f })
+        {
+            SxValueNoiseRow row (noise, y);
+            row.setSpan (-300.0f * 0.0085f, 400.0f * 0.0085f);
+            std::vector<float> xs, got;
+
+            for (int i = -350; i < 453; ++i)   // an odd count: the vector paths leave a tail
+                xs.push_back ((float) i * 0.0085f);
+
+            got.resize (xs.size());
+            row.sampleMany (xs.data(), got.data(), (int) xs.size());
+
+            for (size_t i = 0; i < xs.size(); ++i)
+                ASSERT_EQ (got[i], expected (xs[i], y)) << simdPathName (GetParam()) << " at " << xs[i] << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, ValueNoiseRowPaths, VANTROKE_EVERY_SIMD_PATH);

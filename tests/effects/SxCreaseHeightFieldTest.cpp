@@ -6,13 +6,16 @@
 #include "core/image/SxPixelOps.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/SxEffectsTestHooks.h"
+#include "tests/core/NoiseReference.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -356,17 +359,17 @@ TEST (CreaseHeightField, ForgedListsFinishWithoutNaN)
     // the segment without a record.
     EXPECT_EQ (countRenderableCreases (41, 33, segments, creases), 4);
 
-    // 100000 map-wide creases: the work budget keeps the time bounded.
+    // 100000 map-wide creases: the work budget bounds the pixels visited, counted by
+    // box. Each of these has a box of 40 x 32 pixels (the last row and column are never
+    // drawn), so no more than the budget / 1280 of them may be kept.
     std::vector<SxSegment> many ((size_t) 100000, makeSegment (0, 0, 40, 32));
     std::vector<SxCreaseData> manyCreases ((size_t) 100000, makeCrease (1, 1.0f, 1.0f, 1, 1.0f, 1.0f));
     const int kept = countRenderableCreases (41, 33, many, manyCreases);
     EXPECT_GT (kept, 10);
-    EXPECT_LT (kept, 100000);
+    EXPECT_LE ((int64_t) kept * 40 * 32, maxCreaseWorkPerPixel * 41 * 33);
 
-    const auto start = std::chrono::steady_clock::now();
     auto big = SxHeightMap::create (41, 33);
     renderCreaseHeightField (*big, nullptr, many, manyCreases, nullptr, 1.0f);
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 60.0);
     for (int i = 0; i < 41 * 33; ++i)
         ASSERT_TRUE (std::isfinite (big->data[i]));
 }
@@ -453,3 +456,172 @@ TEST (CreaseGeometry, ExtendAndFarthestPoint)
     auto degenerate = makeSegment (5, 5, 5, 5);
     EXPECT_FALSE (extendSegmentToBounds (degenerate, { 0, 0, 99, 49 }));
 }
+
+namespace
+{
+    /** Types 0 and 1 worked from their rules for one crease, without a texture: the
+        effective depth and width, K, R, R2, k, the box, the distance to the segment with
+        rounded ends, the rounded core with its bumps and the uneven profile.
+    */
+    void referenceCentreLine (std::vector<double>& map, int W, int H, const SxSegment& segment, const SxCreaseData& c)
+    {
+        double x1 = segment.mPt1.x, y1 = segment.mPt1.y, x2 = segment.mPt2.x, y2 = segment.mPt2.y;
+
+        if (x2 == x1)
+            x2 = (float) (x2 + 0.01);
+
+        if (y2 == y1)
+            y2 = (float) (y2 + 0.01);
+
+        const double dx = x2 - x1, dy = y2 - y1, L = std::sqrt (dx * dx + dy * dy), ux = dx / L, uy = dy / L;
+        const float s = (float) std::max (W, H) / 1024.0f;
+        const double sign = c.mWayup != 0 ? 1.0 : -1.0;
+        const NoiseReference::CreaseNoise noise (c.mSeed, c.mFrequency);
+
+        double depth, width;
+
+        if (c.mCreaseType == 0)
+        {
+            depth = c.mDepth * 0.1 + 0.0125;
+            width = c.mWidth * 0.2 + 0.1 + depth * 0.1;
+        }
+        else
+        {
+            depth = (c.mDepth * 0.85 + 0.15) * ((c.mWidth + 1) * 0.5);
+            width = c.mWidth * 0.5 + 0.125;
+        }
+
+        const double K = depth * 7, R = (double) (int) (std::max (W, H) * 0.5 * width);
+        const double R2 = (0.75 * R) * (0.75 * R), k = 3 * s / R;
+
+        for (int y = std::max ((int) (std::min (y1, y2) - R), 0); y <= std::min ((int) (std::max (y1, y2) + R), H - 2); ++y)
+            for (int x = std::max ((int) (std::min (x1, x2) - R), 0); x <= std::min ((int) (std::max (x1, x2) + R), W - 2); ++x)
+            {
+                const double px = x - x1, py = y - y1, t = px * ux + py * uy;
+                const double D = t < 0 ? px * px + py * py
+                                       : (t > L ? (x - x2) * (x - x2) + (y - y2) * (y - y2) : (py * ux - px * uy) * (py * ux - px * uy));
+
+                if (D >= R2)
+                    continue;
+
+                double d = std::sqrt (D / R2);
+
+                if (d < k)
+                {
+                    const double u = d / k, w = (1 - u) * (1 - u);
+
+                    if (c.mBumps != 0)
+                        map[(size_t) (y * W + x)] -= (noise ((float) x * 0.15f / s, (float) y * 0.15f / s) - 0.5) * w * sign * c.mBumps * depth;
+
+                    d = (u * u * 0.5 + 0.5) * k;
+                }
+
+                double v = 1 - d;
+
+                if (c.mUneven != 0)
+                    v *= 1 - (noise ((float) x * 0.0085f / s, (float) y * 0.0085f / s) - 0.5) * 0.5 * (c.mUneven * 0.25);
+
+                map[(size_t) (y * W + x)] += v * v * v * sign * K;
+            }
+    }
+} // namespace
+
+namespace
+{
+    struct CentreLineCase
+    {
+        int W, H;
+        SxSegment segment;
+        SxCreaseData crease;
+    };
+
+    /** Creases of both types at every slant, nudged ends, render units below and above 1,
+        with and without their noise.
+    */
+    std::vector<CentreLineCase> centreLineCases()
+    {
+        return {
+            { 160, 120, makeSegment (20, 30, 130, 90), makeCrease (0, 0.6f, 0.3f, 1, 0.0f, 0.0f) },
+            { 160, 120, makeSegment (140, 10, 30, 100), makeCrease (1, 0.5f, 0.25f, 0, 0.0f, 0.0f) },
+            { 150, 150, makeSegment (75, 20, 75, 130), makeCrease (1, 0.9f, 0.7f, 1, 0.0f, 0.0f) },   // vertical: nudged
+            { 300, 40, makeSegment (10, 20, 290, 20), makeCrease (0, 0.2f, 0.05f, 0, 0.0f, 0.0f) },     // horizontal: nudged
+            { 2048, 24, makeSegment (100, 12, 1900, 14), makeCrease (0, 0.4f, 0.01f, 1, 0.0f, 0.0f) },  // render unit 2
+            { 97, 61, makeSegment (5, 58, 91, 3), makeCrease (1, 0.7f, 0.15f, 1, 0.0f, 0.0f) },         // odd row lengths
+            { 160, 120, makeSegment (20, 30, 130, 90), makeCrease (0, 0.6f, 0.3f, 1, 0.7f, 0.9f, 3) },  // bumps and uneven
+            { 200, 100, makeSegment (190, 95, 10, 5), makeCrease (1, 0.3f, 0.4f, 0, 0.5f, 0.65f, 11) },
+            { 2048, 24, makeSegment (100, 12, 1900, 14), makeCrease (1, 0.4f, 0.0f, 1, 0.6f, 0.8f, 2) },
+        };
+    }
+
+    /** Renders one case alone on its map, on one thread, into the map and a second map. */
+    std::pair<std::vector<float>, std::vector<float>> renderAlone (const CentreLineCase& c)
+    {
+        auto map = SxHeightMap::create (c.W, c.H), second = SxHeightMap::create (c.W, c.H);
+        renderCreaseHeightField (*map, second.get(), { c.segment }, { c.crease }, nullptr, 1.0f);
+        return { values (*map), values (*second) };
+    }
+
+    /** Every value of a rendered map against the rule, within rounding. */
+    void expectCentreLineRule (const CentreLineCase& c, const std::vector<float>& rendered, const std::string& label)
+    {
+        std::vector<double> expected ((size_t) (c.W * c.H), 0.0);
+        referenceCentreLine (expected, c.W, c.H, c.segment, c.crease);
+        double largest = 0.0;
+
+        for (size_t p = 0; p < expected.size(); ++p)
+        {
+            ASSERT_NEAR (rendered[p], expected[p], 2.0e-5 + 1.0e-5 * std::abs (expected[p])) << label << " pixel " << p;
+            largest = std::max (largest, std::abs (expected[p]));
+        }
+
+        EXPECT_GT (largest, 0.05) << label;   // the crease is really there
+    }
+} // namespace
+
+TEST (CreaseHeightField, CentreLineCreasesFollowTheirRules)
+{
+    CpuCountRestorer restore;
+    setNumCpusCached (1);
+    const auto cases = centreLineCases();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto rendered = renderAlone (cases[i]);
+        expectCentreLineRule (cases[i], rendered.first, "case " + std::to_string (i));
+        // The profile goes to both maps; the core's bumps only to the first.
+        if (cases[i].crease.mBumps == 0.0f)
+            EXPECT_EQ (rendered.first, rendered.second) << "case " << i;
+    }
+}
+
+//==============================================================================
+class CreaseRowPaths : public SimdPathTest
+{
+};
+
+TEST_P (CreaseRowPaths, EveryPathGivesTheScalarHeights)
+{
+    // The noiseless rows run four or two pixels at a time on the vector paths: each
+    // path follows the rule and equals the scalar path bit for bit, on both maps.
+    CpuCountRestorer restore;
+    setNumCpusCached (1);
+    const auto cases = centreLineCases();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto rendered = renderAlone (cases[i]);
+        expectCentreLineRule (cases[i], rendered.first, simdPathName (GetParam()) + " case " + std::to_string (i));
+
+        const ScopedSimdPath scalar (SxSimdPath::scalar);
+        EXPECT_EQ (rendered, renderAlone (cases[i])) << "case " << i;
+    }
+
+    // A whole scene, every type, on several threads.
+    setNumCpusCached (4);
+    const Scene scene;
+    const auto fast = values (*scene.render (203, 151));
+    const ScopedSimdPath scalar (SxSimdPath::scalar);
+    EXPECT_EQ (fast, values (*scene.render (203, 151)));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, CreaseRowPaths, VANTROKE_EVERY_SIMD_PATH);

@@ -3,6 +3,7 @@
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingKernel.h"
+#include "tests/core/SimdPathTesting.h"
 #include "tests/effects/ShadingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,11 @@ TEST (SxShading, RowNormalsMatchTheSharedNormalisation)
     }
 }
 
-TEST (SxShading, ReliefRowNormalsFollowTheHeights)
+class ReliefNormalPaths : public SimdPathTest
+{
+};
+
+TEST_P (ReliefNormalPaths, RowNormalsFollowTheHeights)
 {
     // Every normal of a row equals the scalar rule with the shared normalisation,
     // edges included, for spans that start and end anywhere.
@@ -265,6 +270,27 @@ TEST (SxShading, ReliefRowNormalsFollowTheHeights)
         }
     }
 }
+
+TEST_P (ReliefNormalPaths, ShadedPictureEqualsTheScalarPath)
+{
+    auto map = makeHillyMap (103, 37);
+    SxShading shading;
+    shading.caustic = 0.4f;
+    SxMaterial material;
+
+    auto render = [&]
+    {
+        auto image = makeNoiseImage (103, 37, 8);
+        shadeInPlace (shading, image, *map, material);
+        return image;
+    };
+
+    const auto picture = render();
+    const ScopedSimdPath scalar (SxSimdPath::scalar);
+    EXPECT_TRUE (picture.isEqualTo (render()));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, ReliefNormalPaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (SxShading, BandsGiveTheSameImageAsOneThread)
 {

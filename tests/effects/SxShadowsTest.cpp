@@ -1,6 +1,8 @@
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingOps.h"
+#include "filters/SxBoxBlur.h"
+#include "tests/core/PixelReference.h"
 #include "tests/effects/ShadingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,6 @@ TEST (SxShadows, ShadowOffsetOfALight)
 TEST (SxShadows, OpaquePictureOrNoLightsStayUnchanged)
 {
     auto map = makeHillyMap (40, 40);
-    const auto opaque = makeNoiseImage (40, 40, 12);
     auto image = makeNoiseImage (40, 40, 12);
 
     for (int i = 0; i < 1600; ++i)
@@ -95,7 +96,6 @@ TEST (SxShadows, OpaquePictureOrNoLightsStayUnchanged)
     const auto paperCopy = paper.clone();
     dark.renderShadowsForImage (paper, *map, nullptr, 1.0f, 1.0f);
     EXPECT_TRUE (paper.isEqualTo (*paperCopy));
-    (void) opaque;
 }
 
 TEST (SxShadows, ShadowFallsAwayFromTheLight)
@@ -253,5 +253,176 @@ TEST (SxShadows, SameShadowsForEveryCpuCount)
         EXPECT_GT (countShadowed (single, 0, 0, 149, 149), 500);
         EXPECT_TRUE (single.isEqualTo (render (3))) << lightCount;
         EXPECT_TRUE (single.isEqualTo (render (8))) << lightCount;
+    }
+}
+
+namespace
+{
+    uint32_t drawOverShadowRule (uint32_t t, uint32_t s)
+    {
+        const uint32_t ta = pixelAlpha (t);
+
+        if (ta == 0)
+            return s;
+
+        if (ta == 255)
+            return t;
+
+        const uint32_t w = PixelReference::div255 ((255 - ta) * pixelAlpha (s));
+        uint32_t result = ta + w;
+
+        for (int i = 1; i < 4; ++i)
+            result |= (uint32_t) (int) ((float) (PixelReference::channel (s, i) * w + PixelReference::channel (t, i) * ta)
+                                        / (float) (ta + w))
+                      << (8 * i);
+
+        return result;
+    }
+
+    /** One light's shadow worked from its rules: the supersampling factor, the offsets,
+        the projection of every covered paper point at its own height and those above
+        and above-left, the reduction, the blur (the library's, tested on its own) and the
+        composite behind the picture, within the reached box widened by the blur.
+    */
+    void referenceShadow (SxImageRgbaBytes& target, const SxHeightMap& map, const SxLight& light, float scale,
+                          float relief, bool allowSupersampling)
+    {
+        const int W = target.width, H = target.height;
+        const float blur = (light.shadowRadius * 0.85f + 3.0f) * scale;
+        const int s = (! allowSupersampling || blur > 7.0f) ? 1 : (scale > 2.0f ? 2 : 3);
+        const float pi = 3.141592f;
+        const float a = light.lightDirection.azimuth * 2.0f * pi;
+        const float lower = std::max (light.lightElevationLowerModifier, 0.35f);
+        const float el = lower + (light.lightElevationUpperModifier - lower) * light.lightDirection.elevation;
+        const float t = std::min (std::tan ((1.0f - el) * pi / 2.0f), 10.0f);
+        const float dx1 = t * scale * light.shadowHeight * (float) s * std::cos (a);
+        const float dy1 = t * scale * light.shadowHeight * (float) s * std::sin (a);
+        const float dx2 = relief * 10.0f * scale * 0.35f * t * (float) s * std::cos (a);
+        const float dy2 = relief * 10.0f * scale * 0.35f * t * (float) s * std::sin (a);
+
+        auto paperAt = [&] (int x, int y) { return pixelAlpha (target.getPixel (x, y)); };
+        auto heightAt = [&] (int x, int y) { return map.data[y * map.width + x]; };
+
+        const int sw = W * s, sh = H * s;
+        SxImageAlphaByte mask (sw, sh);
+        std::fill (mask.pixels, mask.pixels + sw * sh, (uint8_t) 0);
+        int boxLeft = sw, boxTop = sh, boxRight = 0, boxBottom = 0;
+
+        for (int Y = 0; Y < sh; ++Y)
+            for (int X = 0; X < sw; ++X)
+            {
+                const int sx = X / s, sy = Y / s;
+                const uint32_t m = paperAt (sx, sy);
+
+                if (m == 0)
+                    continue;
+
+                const int ru = std::max ((int) ((float) Y / (float) s - 1.0f), 0);
+                const int cl = std::max ((int) ((float) X / (float) s - 1.0f), 0);
+                const float hc = heightAt (sx, sy);
+                const float hs[3] = { hc, paperAt (sx, ru) == 0 ? hc : heightAt (sx, ru), paperAt (cl, ru) == 0 ? hc : heightAt (cl, ru) };
+                float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+
+                for (const float h : hs)
+                {
+                    const float px = (float) X - dx1 - h * dx2, py = (float) Y - dy1 - h * dy2;
+                    minX = std::min (minX, px);
+                    maxX = std::max (maxX, px);
+                    minY = std::min (minY, py);
+                    maxY = std::max (maxY, py);
+                }
+
+                const int left = std::clamp ((int) minX, 0, sw - 1), top = std::clamp ((int) minY, 0, sh - 1);
+                const int right = std::clamp ((int) maxX + 1, 0, sw), bottom = std::clamp ((int) maxY + 1, 0, sh);
+
+                if (right <= left || bottom <= top)
+                    continue;
+
+                for (int fy = top; fy < bottom; ++fy)
+                    for (int fx = left; fx < right; ++fx)
+                        mask.pixels[fy * sw + fx] = (uint8_t) std::max<uint32_t> (mask.pixels[fy * sw + fx], m);
+
+                boxLeft = std::min (boxLeft, left);
+                boxTop = std::min (boxTop, top);
+                boxRight = std::max (boxRight, right);
+                boxBottom = std::max (boxBottom, bottom);
+            }
+
+        if (boxRight <= boxLeft || boxBottom <= boxTop)
+            return;
+
+        SxImageAlphaByte reduced (W, H);
+
+        if (s > 1)
+            reduced.drawImage (mask, SxBounds { 0.0f, 0.0f, (float) sw, (float) sh }, SxBounds { 0.0f, 0.0f, (float) W, (float) H }, 3);
+        else
+            std::copy (mask.pixels, mask.pixels + W * H, reduced.pixels);
+
+        SxImageAlphaByte blurred (W, H);
+        fractionalBoxBlurAlpha (reduced, blurred, blur);
+
+        const float grow = (float) (int) (blur * 1.125f + 4.0f);
+        const int x0 = (int) std::max ((float) boxLeft / (float) s - grow, 0.0f);
+        const int y0 = (int) std::max ((float) boxTop / (float) s - grow, 0.0f);
+        const int x1 = (int) std::min ((float) boxRight / (float) s + grow, (float) (W - 1));
+        const int y1 = (int) std::min ((float) boxBottom / (float) s + grow, (float) (H - 1));
+        const uint32_t Sa = (uint32_t) (int) (light.shadowStrength * 255.0f);
+
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                if (paperAt (x, y) == 255)
+                    continue;
+
+                const uint32_t sa = PixelReference::div255 (Sa * blurred.pixels[y * W + x]);
+                const uint32_t shadow = (light.shadowColor & ~0xffu) | sa;
+                target.setPixel (drawOverShadowRule (target.getPixel (x, y), shadow), x, y);
+            }
+    }
+} // namespace
+
+TEST (SxShadows, OneLightFollowsTheProjectionRule)
+{
+    // Paper with a soft edge over a relief: the shadow lengthens with the height, the
+    // supersampling factor follows the smallest blur, and every pixel is as the rule
+    // gives it.
+    auto map = makeHillyMap (48, 48);
+    auto picture = makePaperSquare (48, 12);
+
+    for (int y = 12; y < 36; ++y)
+        picture.setPixel (makePixel (128, 200, 180, 160), 35, y);
+
+    struct Case { float azimuth, elevation, radius, height, scale, relief; bool supersample; };
+    const Case cases[] = {
+        { 0.1f, 0.4f, 1.0f, 3.0f, 1.0f, 1.0f, true },    // factor 3
+        { 0.6f, 0.3f, 4.5f, 0.0f, 1.0f, 1.25f, true },   // blur 6.8: still factor 3
+        { 0.35f, 0.5f, 5.0f, 2.0f, 1.0f, 1.0f, true },   // blur 7.25: factor 1
+        { 0.9f, 0.2f, 0.0f, 1.0f, 2.2f, 1.0f, true },    // factor 2 above scale 2
+        { 0.1f, 0.4f, 1.0f, 3.0f, 1.0f, 1.0f, false },   // not allowed: factor 1
+        { 0.25f, 0.0f, 2.0f, 0.0f, 1.0f, 2.0f, true },   // relief alone, low light
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SxShading shading = makeShading (c.azimuth, c.elevation);
+        auto& light = *shading.lights[0];
+        light.shadowRadius = c.radius;
+        light.shadowHeight = c.height;
+        light.shadowColor = makePixel (255, 20, 40, 90);
+        light.shadowStrength = 0.8f;
+
+        auto image = picture.clone();
+        shading.renderShadows (*image, nullptr, *map, nullptr, c.scale, c.relief, c.supersample);
+        auto expected = picture.clone();
+        referenceShadow (*expected, *map, light, c.scale, c.relief, c.supersample);
+
+        int differing = 0;
+
+        for (int p = 0; p < 48 * 48; ++p)
+            differing += image->pixels[p] != expected->pixels[p] ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "case " << i;
+        EXPECT_FALSE (image->isEqualTo (picture)) << "case " << i;
     }
 }

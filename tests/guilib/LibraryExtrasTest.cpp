@@ -57,8 +57,10 @@ TEST (TextPropertyDrop, TheFirstDroppedFileShowsRelativeToTheRootAndOpensTheEdit
     label->hideEditor (true);
 }
 
-TEST (ApplicationBaseAdditions, TheSuspendedFlagAndTheHooksExistWithQuietDefaults)
+TEST (ApplicationBaseAdditions, TheAddedOperationsReachTheApplicationsOverrides)
 {
+    // The application overrides the added operations; calls through the library's base
+    // class must arrive there, and the suspended flag follows suspended () and resumed ().
     struct App : juce::JUCEApplicationBase
     {
         const juce::String getApplicationName() override { return "t"; }
@@ -71,6 +73,13 @@ TEST (ApplicationBaseAdditions, TheSuspendedFlagAndTheHooksExistWithQuietDefault
         void suspended() override { setSuspendedFlag (true); }
         void resumed() override { setSuspendedFlag (false); }
         void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+        void openFiles (const std::vector<juce::String>& paths) override { opened = paths; }
+        void afterResumedHook() override { ++resumedHooks; }
+        void afterUnhandledExceptionHook() override { ++exceptionHooks; }
+
+        std::vector<juce::String> opened;
+        int resumedHooks = 0, exceptionHooks = 0;
     };
 
     App app;
@@ -81,9 +90,13 @@ TEST (ApplicationBaseAdditions, TheSuspendedFlagAndTheHooksExistWithQuietDefault
     base.resumed();
     EXPECT_FALSE (base.isSuspendedFlagSet());
 
-    base.openFiles ({ "/tmp/a.png" });
+    base.openFiles ({ "/tmp/a.png", "/tmp/b c.jpg" });
+    EXPECT_EQ (app.opened, (std::vector<juce::String> { "/tmp/a.png", "/tmp/b c.jpg" }));
     base.afterResumedHook();
     base.afterUnhandledExceptionHook();
+    base.afterUnhandledExceptionHook();
+    EXPECT_EQ (app.resumedHooks, 1);
+    EXPECT_EQ (app.exceptionHooks, 2);
 }
 
 TEST (FileNameOrder, SortedFilesCountNumbersByValueAndIgnoreLetterCase)

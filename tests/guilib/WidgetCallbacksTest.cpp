@@ -224,19 +224,41 @@ TEST_F (ColourSelectorInWindow, AChannelValueTypedWithReturnReportsOnceAndTellsT
 }
 
 //==============================================================================
-TEST (SmallWidgetAdditions, ImageButtonScaleToFitSetterIsVirtualAndStoresTheFlag)
+TEST (SmallWidgetAdditions, ImageButtonScaleToFitDecidesHowTheImageIsPainted)
 {
-    struct Button : juce::ImageButton
+    // A 10 x 10 red image on a 40 x 30 button: drawn at its own size in the middle, or
+    // stretched over the whole button once the flag is set through the base class.
+    juce::Image red (juce::Image::ARGB, 10, 10, true);
+    red.clear (red.getBounds(), juce::Colours::red);
+
+    juce::ImageButton button;
+    button.setImages (false, false, false, red, 1.0f, {}, red, 1.0f, {}, red, 1.0f, {});
+    button.setBounds (0, 0, 40, 30);
+
+    auto redPixels = [&button]
     {
-        bool flag() const { return scaleImageToFit; }
+        juce::Image shot (juce::Image::ARGB, 40, 30, true);
+        {
+            juce::Graphics g (shot);
+            button.paintEntireComponent (g, true);
+        }
+
+        const juce::Image::BitmapData pixels (shot, juce::Image::BitmapData::readOnly);
+        int count = 0;
+
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                count += pixels.getPixelColour (x, y) == juce::Colours::red ? 1 : 0;
+
+        return count;
     };
 
-    Button button;
     juce::ImageButton& asBase = button;
-    asBase.setScaleImagesToFit (false);
-    EXPECT_FALSE (button.flag());
+    EXPECT_EQ (redPixels(), 100);
     asBase.setScaleImagesToFit (true);
-    EXPECT_TRUE (button.flag());
+    EXPECT_GT (redPixels(), 40 * 30 - 60);   // all but the resampled rim
+    asBase.setScaleImagesToFit (false);
+    EXPECT_EQ (redPixels(), 100);
 }
 
 TEST (SmallWidgetAdditions, ComboBoxKeepsItsMenuOptionAndRoutesSelectionThroughTheVirtualSetter)

@@ -1,0 +1,45 @@
+#include "core/base/SxSimd.h"
+
+#include <atomic>
+
+namespace
+{
+SxSimdPath widestAvailablePath() noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports ("avx2"))
+        return SxSimdPath::avx2;
+#endif
+
+#if defined(__SSE2__)
+    return SxSimdPath::sse2;
+#else
+    return SxSimdPath::scalar;
+#endif
+}
+
+const SxSimdPath widest = widestAvailablePath();
+
+// Lowered only by tests, to run the narrower paths on a machine that has wider ones.
+std::atomic<SxSimdPath> limit { SxSimdPath::avx2 };
+} // namespace
+
+bool isSimdPathAvailable (SxSimdPath path) noexcept
+{
+    return path <= widest;
+}
+
+SxSimdPath activeSimdPath() noexcept
+{
+    const auto cap = limit.load (std::memory_order_relaxed);
+    return cap < widest ? cap : widest;
+}
+
+// Declared for tests only (tests/support/SimdPathTesting.h): nothing in the program
+// narrows the path.
+SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept;
+
+SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept
+{
+    return limit.exchange (widestAllowed, std::memory_order_relaxed);
+}
