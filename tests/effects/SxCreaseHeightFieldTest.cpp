@@ -590,7 +590,9 @@ TEST (CreaseHeightField, CentreLineCreasesFollowTheirRules)
         expectCentreLineRule (cases[i], rendered.first, "case " + std::to_string (i));
         // The profile goes to both maps; the core's bumps only to the first.
         if (cases[i].crease.mBumps == 0.0f)
+        {
             EXPECT_EQ (rendered.first, rendered.second) << "case " << i;
+        }
     }
 }
 
