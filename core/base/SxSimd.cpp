@@ -1,5 +1,7 @@
 #include "core/base/SxSimd.h"
 
+#include "core/base/SxTestHooks.h"
+
 #include <atomic>
 
 namespace
@@ -34,10 +36,6 @@ SxSimdPath activeSimdPath() noexcept
     const auto cap = limit.load (std::memory_order_relaxed);
     return cap < widest ? cap : widest;
 }
-
-// Declared for tests only (tests/support/SimdPathTesting.h): nothing in the program
-// narrows the path.
-SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept;
 
 SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/SxSimd.h"
+
 #include <cstddef>
 
 //==============================================================================
@@ -23,3 +25,8 @@ size_t getKeptPixelBufferBytes() noexcept;
 
 /** The number the next image will be named with. */
 int peekNextImageNumber() noexcept;
+
+/** Lets the row kernels take no instruction set wider than the one given (so that the
+    narrower paths run on a machine with wider ones); returns the previous limit.
+*/
+SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept;

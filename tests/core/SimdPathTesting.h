@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/SxSimd.h"
+#include "core/base/SxTestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 
 // Test-only control of the row kernels' instruction set, so that the narrower paths
 // run on a machine that would otherwise always take the widest one.
-
-/** Lets the kernels take no path wider than the one given; returns the previous limit.
-    Defined in the core library; nothing outside the tests calls it.
-*/
-SxSimdPath limitSimdPathForTesting (SxSimdPath widestAllowed) noexcept;
 
 /** Holds the limit for its lifetime. */
 struct ScopedSimdPath
