@@ -7,13 +7,13 @@
 
 //==============================================================================
 HorizontalTileComponent::HorizontalTileComponent (const SxUiImageName& left, const SxUiImageName& middle, const SxUiImageName& right)
-    : SxComponent ({}), leftImage (getKitImage (left)), middleImage (getKitImage (middle)), rightImage (getKitImage (right))
+    : leftImage (getKitImage (left)), middleImage (getKitImage (middle)), rightImage (getKitImage (right))
 {
-    setInterceptsMouseClicks (false, false);
 }
 
 void HorizontalTileComponent::paint (juce::Graphics& g)
 {
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     const int h = getHeight();
     const int leftWidth = leftImage.getWidth() / 2;
     const int rightWidth = rightImage.getWidth() / 2;
@@ -21,6 +21,7 @@ void HorizontalTileComponent::paint (juce::Graphics& g)
     if (leftImage.isValid())
         g.drawImage (leftImage, 0, 0, leftWidth, h, 0, 0, leftImage.getWidth(), leftImage.getHeight());
 
+    // Narrower than both caps: no room for the centre (the library rejects negative sizes).
     if (middleImage.isValid() && getWidth() > leftWidth + rightWidth)
         g.drawImage (middleImage, leftWidth, 0, getWidth() - leftWidth - rightWidth, h, 0, 0, middleImage.getWidth(), middleImage.getHeight());
 
@@ -46,7 +47,8 @@ void SxPanelComponent::setTitle (const juce::String& text)
 
 void SxPanelComponent::buildPanel()
 {
-    auto* container = new juce::Component ("mainContainer");
+    // A kit component, so the strips it holds go with it.
+    auto* container = new SxComponent ("mainContainer");
     addAndMakeVisible (container);
     container->setBounds ("0,0, left + parent.width, top + parent.height");
 

@@ -7,7 +7,7 @@
 /** A strip of three catalogue pictures: the caps drawn at half their width at either end,
     the middle stretched between them, all over the full height.
 */
-class HorizontalTileComponent : public SxComponent
+class HorizontalTileComponent : public juce::Component
 {
 public:
     HorizontalTileComponent (const SxUiImageName& left, const SxUiImageName& middle, const SxUiImageName& right);
