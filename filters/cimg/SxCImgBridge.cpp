@@ -2,13 +2,96 @@
 
 #include "core/image/SxPixelBuffer.h"
 #include "core/properties/SxImagePersistence.h"
+#include "filters/SxFilterSimd.h"
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 
 namespace
 {
+/** Copies byte k of each of n stored pixels to planes[k][x]; null planes are skipped. */
+void splitPixelRow (const uint8_t* pixels, size_t n, unsigned char* const planes[4]) noexcept
+{
+    size_t x = 0;
+
+    if (filtersUseSimd())
+    {
+        const __m128i low = _mm_set1_epi32 (0xff);
+
+        for (; x + 16 <= n; x += 16)
+        {
+            __m128i v[4];
+
+            for (int i = 0; i < 4; ++i)
+                v[i] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4 * x) + i);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                if (planes[k] == nullptr)
+                    continue;
+
+                // Byte k of each 32-bit pixel down to 0..255 lanes, then packed to bytes.
+                const int shift = 8 * k;
+                const __m128i a = _mm_packs_epi32 (_mm_and_si128 (_mm_srl_epi32 (v[0], _mm_cvtsi32_si128 (shift)), low),
+                                                   _mm_and_si128 (_mm_srl_epi32 (v[1], _mm_cvtsi32_si128 (shift)), low));
+                const __m128i b = _mm_packs_epi32 (_mm_and_si128 (_mm_srl_epi32 (v[2], _mm_cvtsi32_si128 (shift)), low),
+                                                   _mm_and_si128 (_mm_srl_epi32 (v[3], _mm_cvtsi32_si128 (shift)), low));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (planes[k] + x), _mm_packus_epi16 (a, b));
+            }
+        }
+    }
+
+    for (; x < n; ++x)
+        for (int k = 0; k < 4; ++k)
+            if (planes[k] != nullptr)
+                planes[k][x] = pixels[4 * x + (size_t) k];
+}
+
+/** Writes planes[k][x] into byte k of each of n stored pixels; bytes whose plane is
+    null keep their value. */
+void mergePixelRow (const unsigned char* const planes[4], size_t n, uint8_t* pixels) noexcept
+{
+    size_t x = 0;
+
+    if (filtersUseSimd())
+    {
+        const __m128i zero = _mm_setzero_si128();
+
+        for (; x + 16 <= n; x += 16)
+        {
+            __m128i v[4];
+
+            for (int i = 0; i < 4; ++i)
+                v[i] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4 * x) + i);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                if (planes[k] == nullptr)
+                    continue;
+
+                const __m128i bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (planes[k] + x));
+                const __m128i lo = _mm_unpacklo_epi8 (bytes, zero), hi = _mm_unpackhi_epi8 (bytes, zero);
+                const __m128i wide[4] = { _mm_unpacklo_epi16 (lo, zero), _mm_unpackhi_epi16 (lo, zero), _mm_unpacklo_epi16 (hi, zero), _mm_unpackhi_epi16 (hi, zero) };
+                const __m128i count = _mm_cvtsi32_si128 (8 * k);
+                const __m128i keep = _mm_xor_si128 (_mm_sll_epi32 (_mm_set1_epi32 (0xff), count), _mm_set1_epi32 (-1));
+
+                for (int i = 0; i < 4; ++i)
+                    v[i] = _mm_or_si128 (_mm_and_si128 (v[i], keep), _mm_sll_epi32 (wide[i], count));
+            }
+
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + 4 * x) + i, v[i]);
+        }
+    }
+
+    for (; x < n; ++x)
+        for (int k = 0; k < 4; ++k)
+            if (planes[k] != nullptr)
+                pixels[4 * x + (size_t) k] = planes[k][x];
+}
+
 uint8_t unitToByte (float v) noexcept
 {
     const float scaled = v * 255.0f;
@@ -27,6 +110,19 @@ uint8_t* pixelBytes (SxImageRgbaBytes& image, int x, int y) noexcept
 const uint8_t* pixelBytes (const SxImageRgbaBytes& image, int x, int y) noexcept
 {
     return reinterpret_cast<const uint8_t*> (image.getLinePointer (y) + x);
+}
+
+/** Fills planes R, G, B (each width x height, one after another) from the image. */
+void splitIntoPlanes (const SxImageRgbaBytes& image, unsigned char* planes) noexcept
+{
+    const size_t plane = (size_t) image.width * (size_t) image.height;
+
+    for (int y = 0; y < image.height; ++y)
+    {
+        unsigned char* r = planes + (size_t) y * (size_t) image.width;
+        unsigned char* const rows[4] = { nullptr, r, r + plane, r + 2 * plane };
+        splitPixelRow (pixelBytes (image, 0, y), (size_t) image.width, rows);
+    }
 }
 
 /** Writes planes 0..2 into R, G, B (and alpha when given) over the overlap. */
@@ -81,7 +177,14 @@ void onColourPlanes (SxImageRgbaBytes& image, Operation&& operation) noexcept
 
     runCatchingCImgFailures ([&]
                              {
-                                 auto planes = rgbaToCImgBytes (image);
+                                 // The planes live in a pixel buffer (three grey planes' worth), whose
+                                 // allocator hands back already-mapped blocks: a fresh 36 MB block per
+                                 // call costs more in page faults than the conversion itself. CImg works
+                                 // on it as a shared instance, so it may change values but not sizes.
+                                 SxPixelBufferPtr<unsigned char> storage (static_cast<unsigned char*> (
+                                     allocateUninitialisedPixelBuffer (image.width, image.height, 3)));
+                                 SxCImgBytes planes (storage.get(), (unsigned) image.width, (unsigned) image.height, 1, 3, true);
+                                 splitIntoPlanes (image, planes.data());
                                  operation (planes);
                                  cimgBytesToRgba (planes, image); });
 }
@@ -96,33 +199,28 @@ float effectiveSigma (float sigma, const SxImageRgbaBytes& image) noexcept
 void resizeWithLanczos (SxImageRgbaBytes& image, int w, int h)
 {
     SxCImgBytes planes ((unsigned) image.width, (unsigned) image.height, 1, 4);
+    const size_t plane = (size_t) image.width * (size_t) image.height;
 
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-        {
-            const uint8_t* p = pixelBytes (image, x, y);
-
-            for (int c = 0; c < 3; ++c)
-                planes (x, y, 0, c) = p[c + 1];
-
-            planes (x, y, 0, 3) = p[0];
-        }
+    {
+        unsigned char* r = planes.data() + (size_t) y * (size_t) image.width;
+        unsigned char* const rows[4] = { r + 3 * plane, r, r + plane, r + 2 * plane };
+        splitPixelRow (pixelBytes (image, 0, y), (size_t) image.width, rows);
+    }
 
     planes.resize (w, h, 1, 4, 6, 0, 0);
 
     SxPixelBufferPtr<uint32_t> buffer (static_cast<uint32_t*> (allocateUninitialisedPixelBuffer (w, h, 4)));
     auto* bytes = reinterpret_cast<uint8_t*> (buffer.get());
 
+    const size_t newPlane = (size_t) w * (size_t) h;
+
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* p = bytes + ((size_t) y * (size_t) w + (size_t) x) * 4;
-
-            for (int c = 0; c < 3; ++c)
-                p[c + 1] = planes (x, y, 0, c);
-
-            p[0] = planes (x, y, 0, 3);
-        }
+    {
+        const unsigned char* r = planes.data() + (size_t) y * (size_t) w;
+        const unsigned char* const rows[4] = { r + 3 * newPlane, r, r + newPlane, r + 2 * newPlane };
+        mergePixelRow (rows, (size_t) w, bytes + (size_t) y * (size_t) w * 4);
+    }
 
     image.replacePixels (buffer.release(), w, h);
 }
@@ -168,31 +266,24 @@ SxCImgBytes rgbaToCImgBytes (const SxImageRgbaBytes& image)
         return {};
 
     SxCImgBytes planes ((unsigned) image.width, (unsigned) image.height, 1, 3);
-    const size_t plane = (size_t) image.width * (size_t) image.height;
-    unsigned char* r = planes.data();
-
-    for (int y = 0; y < image.height; ++y)
-    {
-        const uint8_t* p = pixelBytes (image, 0, y);
-        unsigned char* row = r + (size_t) y * (size_t) image.width;
-
-        for (size_t x = 0; x < (size_t) image.width; ++x)
-        {
-            row[x] = p[4 * x + 1];
-            row[x + plane] = p[4 * x + 2];
-            row[x + 2 * plane] = p[4 * x + 3];
-        }
-    }
-
+    splitIntoPlanes (image, planes.data());
     return planes;
 }
 
 void cimgBytesToRgba (const SxCImgBytes& planes, SxImageRgbaBytes& destination) noexcept
 {
-    planesToRgba (
-        planes, destination, [] (unsigned char v)
-        { return (uint8_t) v; },
-        nullptr);
+    if (planes.spectrum() < 3 || destination.isEmpty())
+        return;
+
+    const int w = std::min (destination.width, planes.width()), h = std::min (destination.height, planes.height());
+    const size_t plane = (size_t) planes.width() * (size_t) planes.height();
+
+    for (int y = 0; y < h; ++y)
+    {
+        const unsigned char* r = planes.data() + (size_t) y * (size_t) planes.width();
+        const unsigned char* const rows[4] = { nullptr, r, r + plane, r + 2 * plane };
+        mergePixelRow (rows, (size_t) w, pixelBytes (destination, 0, y));
+    }
 }
 
 void cimgFloatToRgbaOpaque (const SxCImgFloat& planes, SxImageRgbaBytes& destination) noexcept
@@ -259,7 +350,8 @@ void bilateralBlurRgbaCImg (SxImageRgbaBytes& image, float spatialSigma, float r
                     {
                         for (int pass = 0; pass < passes; ++pass)
                         {
-                            const SxCImgBytes guide (planes);
+                            // A copy of its own: copying a shared instance would share too.
+                            const SxCImgBytes guide (planes, false);
                             unsigned char lo = 0;
                             const unsigned char hi = guide.max_min (lo);
                             const float stepR = (float) (hi - lo) / 32.0f;

@@ -1,5 +1,6 @@
 #include "FilterTestSupport.h"
 #include "core/properties/SxImagePersistence.h"
+#include "filters/SxFilterSimd.h"
 #include "filters/cimg/SxCImgBridge.h"
 #include "filters/cimg/SxCImgEdges.h"
 #include "filters/cimg/SxCImgSmoothing.h"
@@ -72,6 +73,40 @@ TEST (SxCImgBridge, FloatRoundTripKeepsEveryByte)
     EXPECT_EQ (out.pixels[1], 255);
     EXPECT_EQ (out.pixels[2], 0);
     EXPECT_EQ (out.pixels[3], 127);
+}
+
+TEST (SxCImgBridge, PlaneConvertersVectorAndScalarFollowTheLayout)
+{
+    // 37 wide: two 16-pixel blocks and a tail; plane c holds byte c + 1 of each pixel.
+    const int w = 37, h = 3;
+    const auto image = noiseRgba (w, h, 11);
+    const auto values = noiseRgba (w, h, 12);
+    SxCImgBytes planes (w, h, 1, 3);
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                planes (x, y, 0, c) = channelAt (*values, x, y, c);
+
+    for (const bool simd : { true, false })
+    {
+        SCOPED_TRACE (simd);
+        setFiltersUseSimd (simd);
+        const auto split = rgbaToCImgBytes (*image);
+        auto merged = image->clone();
+        cimgBytesToRgba (planes, *merged);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    ASSERT_EQ (split (x, y, 0, c), channelAt (*image, x, y, c + 1));
+                    ASSERT_EQ (channelAt (*merged, x, y, c + 1), planes (x, y, 0, c));
+                }
+                ASSERT_EQ (channelAt (*merged, x, y, 0), channelAt (*image, x, y, 0));
+            }
+    }
+    setFiltersUseSimd (true);
 }
 
 TEST (SxCImgBridge, ColourPlanesAlphaOpaqueOrKept)
