@@ -476,10 +476,11 @@ namespace
 
             auto addMasked = [&] (float* target)
             {
-                const __m128 old = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (target + x)));
+                // Two floats with no alignment promise: the 64-bit integer load and store allow any address.
+                const __m128 old = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (target + x)));
                 const __m128 sum = _mm_add_ps (old, h);
                 const __m128 result = _mm_or_ps (_mm_and_ps (mask, sum), _mm_andnot_ps (mask, old));
-                _mm_store_sd (reinterpret_cast<double*> (target + x), _mm_castps_pd (result));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (target + x), _mm_castps_si128 (result));
             };
 
             addMasked (row);
