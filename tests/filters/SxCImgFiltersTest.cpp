@@ -1,4 +1,4 @@
-#include "FilterTestSupport.h"
+#include "SxFilterTestUtils.h"
 #include "core/properties/SxImagePersistence.h"
 #include "filters/SxFilterSimd.h"
 #include "filters/cimg/SxCImgBridge.h"
@@ -79,8 +79,8 @@ TEST (SxCImgBridge, PlaneConvertersVectorAndScalarFollowTheLayout)
 {
     // 37 wide: two 16-pixel blocks and a tail; plane c holds byte c + 1 of each pixel.
     const int w = 37, h = 3;
-    const auto image = noiseRgba (w, h, 11);
-    const auto values = noiseRgba (w, h, 12);
+    const auto image = makeNoiseRgba (w, h, 11);
+    const auto values = makeNoiseRgba (w, h, 12);
     SxCImgBytes planes (w, h, 1, 3);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < h; ++y)
@@ -111,7 +111,7 @@ TEST (SxCImgBridge, PlaneConvertersVectorAndScalarFollowTheLayout)
 
 TEST (SxCImgBridge, ColourPlanesAlphaOpaqueOrKept)
 {
-    auto image = noiseRgba (7, 5, 3);
+    auto image = makeNoiseRgba (7, 5, 3);
     const auto planes = rgbaToCImgBytes (*image);
     ASSERT_EQ (planes.spectrum(), 3);
     EXPECT_EQ (planes (2, 3, 0, 0), channelAt (*image, 2, 3, 1));
@@ -142,7 +142,7 @@ TEST (SxCImgBridge, ColourPlanesAlphaOpaqueOrKept)
 
 TEST (SxCImgBridge, BlurSigmaRulesAndAlpha)
 {
-    auto image = noiseRgba (400, 300, 8);
+    auto image = makeNoiseRgba (400, 300, 8);
     auto byPercent = image->clone();
     blurRgbaCImg (*byPercent, -2.0f);
     blurRgbaCImg (*image, 8.0f);
@@ -156,7 +156,7 @@ TEST (SxCImgBridge, BlurSigmaRulesAndAlpha)
         ASSERT_EQ (constant->pixels[i], 0x80402010u);
 
     // Passes 0, non-finite values and 0 quantise levels change nothing.
-    auto noise = noiseRgba (30, 20, 2);
+    auto noise = makeNoiseRgba (30, 20, 2);
     auto before = noise->clone();
     bilateralBlurRgbaCImg (*noise, 3.0f, 20.0f, 10.0f, 0);
     bilateralBlurRgbaCImg (*noise, notANumber, 20.0f, 10.0f, 1);
@@ -186,7 +186,7 @@ TEST (SxCImgBridge, BilateralKeepsAStepSharperThanAGaussian)
 
 TEST (SxCImgBridge, ResizeLanczosSizes)
 {
-    auto image = noiseRgba (21, 13, 4);
+    auto image = makeNoiseRgba (21, 13, 4);
     auto same = image->clone();
     same->resizeLanczos (21.0f, 13.0f);
     EXPECT_TRUE (same->isEqualTo (*image));
@@ -279,10 +279,10 @@ TEST (SxCImgEdges, TinyAndHostileImagesFinish)
 {
     for (auto [w, h] : { std::pair { 1, 9 }, std::pair { 9, 1 }, std::pair { 2, 2 }, std::pair { 1, 1 } })
     {
-        auto grey = noiseAlpha (w, h, 3);
+        auto grey = makeNoiseAlpha (w, h, 3);
         grey->watershedFill (255.0f, 1.0f);
         grey->gradientMagnitudeMap (1.0f, 2.0f, true);
-        auto colour = noiseRgba (w, h, 4);
+        auto colour = makeNoiseRgba (w, h, 4);
         colour->watershedFill (10.0f, -1.0f);
         colour->gradientMagnitudeMap (notANumber, notANumber, false);
     }
@@ -328,7 +328,7 @@ TEST (SxLineIntegral, ConstantImagesLoseTheTruncatedShares)
 
 TEST (SxLineIntegral, ZeroFieldAddsTheOwnValueAndZeroLengthGivesZero)
 {
-    auto image = noiseRgba (11, 9, 6);
+    auto image = makeNoiseRgba (11, 9, 6);
     const SxCImgFloat zero (11, 9, 1, 3, 0.0f);
     auto walked = image->clone();
     walked->smoothAnisotropic (10.0f, 1.0f, 30.0f, 1.0f, &zero, nullptr);
@@ -354,7 +354,7 @@ TEST (SxLineIntegral, ZeroFieldAddsTheOwnValueAndZeroLengthGivesZero)
 
 TEST (SxLineIntegral, RefusedArgumentsLeaveTheImage)
 {
-    auto image = noiseRgba (10, 8, 7);
+    auto image = makeNoiseRgba (10, 8, 7);
     const auto before = image->clone();
     SxImageAlphaByte smallMask (5, 5);
     std::memset (smallMask.pixels, 255, 25);
@@ -379,7 +379,7 @@ TEST (SxLineIntegral, DiffusionKeepsConstantsAndAlpha)
 
     // Amount 0 still makes one pass; an amount whose pass count truncates below 0 none
     // (bytes pass the 16-bit plane unchanged).
-    auto noise = noiseAlpha (30, 20, 5);
+    auto noise = makeNoiseAlpha (30, 20, 5);
     SxCImgFloat field (30, 20, 1, 3, 0.0f);
     field.get_shared_channel (0).fill (1.0f);
     auto once = noise->clone(), none = noise->clone();
@@ -395,7 +395,7 @@ TEST (SxLineIntegral, DiffusionKeepsConstantsAndAlpha)
     refused->diffuseAlongTensors (notANumber, nullptr);
     EXPECT_EQ (0, std::memcmp (refused->pixels, noise->pixels, 600));
 
-    auto colour = noiseRgba (24, 16, 9);
+    auto colour = makeNoiseRgba (24, 16, 9);
     auto colourBefore = colour->clone();
     colour->diffuseAlongTensors (0.5f);
     for (int i = 0; i < 24 * 16; ++i)
@@ -434,13 +434,13 @@ TEST (SxCImgSmoothing, WorkingSizesAndSettings)
 
 TEST (SxCImgSmoothing, FieldsAtWorkingOrFullSize)
 {
-    const auto big = noiseRgba (4000, 3000, 1);
+    const auto big = makeNoiseRgba (4000, 3000, 1);
     const auto field = computeDiffusionTensorsRgba (*big, 1.0f, 0.5f, false, false);
     EXPECT_EQ (field.width(), 1001);
     EXPECT_EQ (field.height(), 751);
     EXPECT_EQ (field.spectrum(), 3);
 
-    const auto small = noiseRgba (500, 300, 2);
+    const auto small = makeNoiseRgba (500, 300, 2);
     EXPECT_EQ (computeDiffusionTensorsRgba (*small, 1.0f, 0.5f, false, false).width(), 1001);
     EXPECT_EQ (computeDiffusionTensorsRgba (*small, 1.0f, 0.5f, true, false).width(), 500);
     EXPECT_EQ (computeDiffusionTensorsRgba (*small, 1.0f, 0.5f, false, true).height(), 300);
@@ -452,14 +452,14 @@ TEST (SxCImgSmoothing, FieldsAtWorkingOrFullSize)
 TEST (SxCImgSmoothing, PassesZeroAndOneAgreeConstantsStayAlphaKept)
 {
     // Fields scale with max (w, h) / 1024: a 1024-wide strip smooths at full strength.
-    auto strip = noiseAlpha (1024, 24, 3);
+    auto strip = makeNoiseAlpha (1024, 24, 3);
     auto zero = strip->clone(), one = strip->clone();
     zero->smoothAnisotropicTwoStage (1.0f, 0.5f, 0);
     one->smoothAnisotropicTwoStage (1.0f, 0.5f, 1);
     EXPECT_EQ (0, std::memcmp (zero->pixels, one->pixels, 1024 * 24));
     EXPECT_NE (0, std::memcmp (zero->pixels, strip->pixels, 1024 * 24));
 
-    auto grey = noiseAlpha (40, 30, 3);
+    auto grey = makeNoiseAlpha (40, 30, 3);
 
     auto q0 = grey->clone(), q1 = grey->clone();
     q0->smoothAnisotropicCImg (1.0f, 1.0f, true, 2, 0);
@@ -472,7 +472,7 @@ TEST (SxCImgSmoothing, PassesZeroAndOneAgreeConstantsStayAlphaKept)
     for (int i = 0; i < 1200; ++i)
         ASSERT_EQ (constant->pixels[i], 100);
 
-    auto colour = noiseRgba (40, 30, 4);
+    auto colour = makeNoiseRgba (40, 30, 4);
     auto colourBefore = colour->clone();
     colour->smoothAnisotropicCImg (1.0f, 0.5f, 2);
     for (int i = 0; i < 1200; ++i)

@@ -6,6 +6,7 @@
 #include "filters/SxFilterSimd.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace filtertest
@@ -43,6 +44,14 @@ inline std::unique_ptr<SxImageRgbaBytes> makeNoiseRgba (int w, int h, uint32_t s
     auto image = std::make_unique<SxImageRgbaBytes> (w, h);
     for (int i = 0; i < w * h; ++i)
         image->pixels[i] = nextValue (seed) ^ (nextValue (seed) << 16);
+    return image;
+}
+
+/** A plane of one value. */
+inline std::unique_ptr<SxImageAlphaByte> filledAlpha (int w, int h, uint8_t v)
+{
+    auto image = std::make_unique<SxImageAlphaByte> (w, h);
+    std::memset (image->pixels, v, (size_t) w * (size_t) h);
     return image;
 }
 

@@ -2,7 +2,7 @@
 #include "core/image/SxImageRgbaFloat.h"
 #include "filters/SxBoxBlur.h"
 
-#include "FilterTestSupport.h"
+#include "SxFilterTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST (SxGreyPlane, SobelOfTinyImagesIsZero)
 {
     for (int size : { 1, 2 })
     {
-        auto p = noiseAlpha (size, size, 3);
+        auto p = makeNoiseAlpha (size, size, 3);
         SxImageAlphaByte out (size, size);
         std::memset (out.pixels, 7, (size_t) (size * size));
         p->sobelEdgeMagnitude (out);
@@ -45,7 +45,7 @@ TEST (SxGreyPlane, SobelOfTinyImagesIsZero)
 
 TEST (SxGreyPlane, SobelMatchesTheMasksGreyAndPerChannel)
 {
-    auto grey = noiseAlpha (23, 17, 9);
+    auto grey = makeNoiseAlpha (23, 17, 9);
     SxImageAlphaByte out (23, 17);
     grey->sobelEdgeMagnitude (out);
     for (int y = 0; y < 17; ++y)
@@ -107,7 +107,7 @@ TEST (SxGreyPlane, OtsuThresholds)
 
 TEST (SxGreyPlane, AdaptiveThresholdSensitivity)
 {
-    auto src = noiseAlpha (31, 23, 12);
+    auto src = makeNoiseAlpha (31, 23, 12);
     SxImageAlphaByte mean (31, 23);
     fractionalBoxBlurAlpha (*src, mean, 3.0f);
 
@@ -236,7 +236,7 @@ TEST (SxGreyPlane, MixTablesAreMadeOnceForManyThreads)
 
 TEST (SxGreyPlane, SketchOutlineLeavesTheSourceAndFillsDarkAreas)
 {
-    auto src = noiseAlpha (40, 30, 21);
+    auto src = makeNoiseAlpha (40, 30, 21);
     const auto original = src->clone();
     SxImageAlphaByte plain (40, 30), filled (40, 30);
     sketchOutlineMask (*src, plain, 1.0f, 0.3f, 0.0f, false, 1.0f);

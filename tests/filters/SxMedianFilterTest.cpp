@@ -1,6 +1,6 @@
 #include "filters/blurs/SxMedianFilter.h"
 
-#include "FilterTestSupport.h"
+#include "SxFilterTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +211,7 @@ TEST (SxMedianFilter, WideImageEqualsSortedWindow)
 
 TEST (SxMedianFilter, InPlaceEqualsSeparateAndAlphaIsItsOwnChannel)
 {
-    auto image = noiseRgba (23, 19, 8);
+    auto image = makeNoiseRgba (23, 19, 8);
     // Alpha only in a checkerboard of 0 and 255: its median must come from alpha bytes alone.
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
@@ -228,7 +228,7 @@ TEST (SxMedianFilter, InPlaceEqualsSeparateAndAlphaIsItsOwnChannel)
     medianFilterRgba (*image, *image, 3);
     EXPECT_TRUE (image->isEqualTo (separate));
 
-    auto grey = noiseAlpha (31, 12, 3);
+    auto grey = makeNoiseAlpha (31, 12, 3);
     SxImageAlphaByte greySeparate (31, 12);
     medianFilterAlpha (*grey, greySeparate, 4);
     medianFilterAlpha (*grey, *grey, 4);
@@ -240,13 +240,13 @@ TEST (SxMedianFilter, TwoBandsEqualOneBandForEveryRadius)
     for (int h : { 1, 2, 7, 20 })
         for (int r = 0; r <= h + 2; ++r)
         {
-            auto grey = noiseAlpha (15, h, (uint32_t) (h * 100 + r));
+            auto grey = makeNoiseAlpha (15, h, (uint32_t) (h * 100 + r));
             SxImageAlphaByte expectedGrey (15, h);
             medianFilterAlpha (*grey, expectedGrey, r);
             grey->medianFilterThreaded (r);
             EXPECT_EQ (0, std::memcmp (grey->pixels, expectedGrey.pixels, (size_t) (15 * h))) << "h " << h << " r " << r;
 
-            auto colour = noiseRgba (11, h, (uint32_t) (h * 1000 + r));
+            auto colour = makeNoiseRgba (11, h, (uint32_t) (h * 1000 + r));
             SxImageRgbaBytes expectedColour (11, h);
             medianFilterRgba (*colour, expectedColour, r);
             colour->medianFilterThreaded (r);
