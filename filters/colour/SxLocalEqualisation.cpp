@@ -1,13 +1,25 @@
 #include "filters/colour/SxLocalEqualisation.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
+#include "core/base/SxUtilities.h"
+#include "core/image/SxPixelBuffer.h"
 #include "core/image/SxPixelOps.h"
+#include "filters/SxFilterSimd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VANTROKE_LANE_KERNEL 1
+#else
+#define VANTROKE_LANE_KERNEL 0
+#endif
 
 namespace
 {
@@ -448,6 +460,300 @@ void accumulateFields (const Settings& s, const uint8_t* grey, int16_t* acc, con
             } });
 }
 
+#if VANTROKE_LANE_KERNEL
+//==============================================================================
+/*
+    The vector form of the term loop: eight fields side by side in the lanes of one
+    AVX2 register. A grey value then indexes one row of eight table entries (a plain
+    load, no gather), and a column strip of the image is swept once per group of
+    fields with running row and column sums that stay in cache, instead of writing
+    and reading every field's row sums over the whole image. Each field keeps its own
+    integer arithmetic (the shift of the row sums, 32-bit column sums, the top 16 bits
+    times the centre table, the rounding shift); the accumulator takes the sum of the
+    fields modulo 2^16, which is what adding them one after another into 16 bits gives.
+*/
+struct alignas (32) LaneBlock
+{
+    int32_t field[256][8];
+    int32_t centre[256][8]; // centre value << 16, the high half of a 16-bit pair product
+    int32_t shift[8];
+    int32_t round[8];
+};
+
+struct alignas (32) Lanes8
+{
+    int32_t v[8];
+};
+
+struct LaneJob
+{
+    const uint8_t* grey;
+    int16_t* acc;
+    int width, height, halfWidth, halfHeight, rowShift;
+};
+
+/** True when the fields fit the vector arithmetic: one right shift of the row sums for
+    all of them, and centre values small enough that the rounded product of a 16-bit
+    field value stays within 32 bits (both always hold for windows of 3 rows or more).
+*/
+bool fieldsFitLanes (const std::vector<const FieldScaling*>& fields)
+{
+    if (fields.empty() || fields.front()->rowShift < 0 || fields.front()->rowShift > 31)
+        return false;
+
+    for (const auto* f : fields)
+    {
+        if (f->rowShift != fields.front()->rowShift)
+            return false;
+
+        for (int v = 0; v < 256; ++v)
+            if (f->centreTable[v] < -16384 || f->centreTable[v] > 16384)
+                return false;
+    }
+
+    return true;
+}
+
+/** The fields in blocks of eight lanes; unused lanes have zero tables and add 0. */
+std::vector<LaneBlock> makeLaneBlocks (const std::vector<const FieldScaling*>& fields)
+{
+    std::vector<LaneBlock> blocks ((fields.size() + 7) / 8);
+
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        LaneBlock& b = blocks[i / 8];
+        const size_t lane = i % 8;
+        const FieldScaling& f = *fields[i];
+
+        for (int v = 0; v < 256; ++v)
+        {
+            b.field[v][lane] = f.fieldTable[v];
+            b.centre[v][lane] = (int32_t) ((uint32_t) f.centreTable[v] << 16);
+        }
+
+        b.shift[lane] = f.shift;
+        b.round[lane] = f.shift > 0 ? (int32_t) (1u << (f.shift - 1)) : 0;
+    }
+
+    return blocks;
+}
+
+#define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
+
+VANTROKE_AVX2 __m256i loadLanes (const int32_t* p) noexcept
+{
+    return _mm256_load_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+/** The window sums of one grey row centred on the given column, for G blocks. */
+template <int G>
+VANTROKE_AVX2 void startRowSums (const LaneBlock* b, const uint8_t* g, int centre, int hw, __m256i* s) noexcept
+{
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+        s[j] = _mm256_setzero_si256();
+
+    for (int i = centre - hw; i <= centre + hw; ++i)
+#pragma GCC unroll 4
+        for (int j = 0; j < G; ++j)
+            s[j] = _mm256_add_epi32 (s[j], loadLanes (b[j].field[g[i]]));
+}
+
+/** Moves the window sums from column x - 1 to x (a column inside the moving range). */
+template <int G>
+VANTROKE_AVX2 void advanceRowSums (const LaneBlock* b, const uint8_t* g, int x, int hw, __m256i* s) noexcept
+{
+    const int entering = g[x + hw], leaving = g[x - hw - 1];
+
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+        s[j] = _mm256_add_epi32 (s[j], _mm256_sub_epi32 (loadLanes (b[j].field[entering]), loadLanes (b[j].field[leaving])));
+}
+
+/** Adds the shifted window sums of one grey row to the strip's column sums. */
+template <int G>
+VANTROKE_AVX2 void addRowToColumns (const LaneJob& job, const LaneBlock* b, const uint8_t* g, int x0, int x1, __m256i* col) noexcept
+{
+    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
+    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
+    __m256i s[G];
+    startRowSums<G> (b, g, std::clamp (x0, hw, moveEnd), hw, s);
+
+    for (int x = x0; x < x1; ++x)
+    {
+        if (x > x0 && x >= moveBegin && x <= moveEnd)
+            advanceRowSums<G> (b, g, x, hw, s);
+
+        __m256i* c = col + (size_t) (x - x0) * G;
+
+#pragma GCC unroll 4
+        for (int j = 0; j < G; ++j)
+            c[j] = _mm256_add_epi32 (c[j], _mm256_sra_epi32 (s[j], r));
+    }
+}
+
+/** Adds the eight lane sums of v[0..7] (one pixel each), modulo 2^16, to acc[0..count). */
+VANTROKE_AVX2 void addLaneTotals (const __m256i* v, int16_t* acc, int count) noexcept
+{
+    const __m256i h01 = _mm256_hadd_epi32 (v[0], v[1]), h23 = _mm256_hadd_epi32 (v[2], v[3]);
+    const __m256i h45 = _mm256_hadd_epi32 (v[4], v[5]), h67 = _mm256_hadd_epi32 (v[6], v[7]);
+    const __m256i h0123 = _mm256_hadd_epi32 (h01, h23), h4567 = _mm256_hadd_epi32 (h45, h67);
+    const __m256i total = _mm256_add_epi32 (_mm256_permute2x128_si256 (h0123, h4567, 0x20),
+                                            _mm256_permute2x128_si256 (h0123, h4567, 0x31));
+    const __m256i low = _mm256_and_si256 (total, _mm256_set1_epi32 (0xffff));
+    const __m128i packed = _mm_packus_epi32 (_mm256_castsi256_si128 (low), _mm256_extracti128_si256 (low, 1));
+
+    if (count == 8)
+    {
+        auto* p = reinterpret_cast<__m128i*> (acc);
+        _mm_storeu_si128 (p, _mm_add_epi16 (_mm_loadu_si128 (p), packed));
+        return;
+    }
+
+    alignas (16) uint16_t lanes[8];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), packed);
+
+    for (int i = 0; i < count; ++i)
+        acc[i] = (int16_t) (uint16_t) ((uint32_t) (uint16_t) acc[i] + lanes[i]);
+}
+
+/** One accumulator row of the strip from G blocks; with `move` the column sums first
+    take the entering row and give up the leaving one.
+*/
+template <int G, bool move>
+VANTROKE_AVX2 void accumulateRowLanes (const LaneJob& job, const LaneBlock* b, const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc, int x0, int x1, __m256i* col) noexcept
+{
+    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
+    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
+    __m256i sEnter[G], sLeave[G], shift[G], round[G];
+
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+    {
+        shift[j] = loadLanes (b[j].shift);
+        round[j] = loadLanes (b[j].round);
+    }
+
+    if (move)
+    {
+        const int centre = std::clamp (x0, hw, moveEnd);
+        startRowSums<G> (b, entering, centre, hw, sEnter);
+        startRowSums<G> (b, leaving, centre, hw, sLeave);
+    }
+
+    for (int x = x0; x < x1; x += 8)
+    {
+        const int count = std::min (8, x1 - x);
+        __m256i v[8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            v[i] = _mm256_setzero_si256();
+
+            if (i >= count)
+                continue;
+
+            const int xi = x + i;
+            __m256i* c = col + (size_t) (xi - x0) * G;
+
+            if (move)
+            {
+                if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
+                {
+                    advanceRowSums<G> (b, entering, xi, hw, sEnter);
+                    advanceRowSums<G> (b, leaving, xi, hw, sLeave);
+                }
+
+#pragma GCC unroll 4
+                for (int j = 0; j < G; ++j)
+                    c[j] = _mm256_add_epi32 (c[j], _mm256_sub_epi32 (_mm256_sra_epi32 (sEnter[j], r), _mm256_sra_epi32 (sLeave[j], r)));
+            }
+
+            const int g = row[xi];
+
+#pragma GCC unroll 4
+            for (int j = 0; j < G; ++j)
+            {
+                const __m256i product = _mm256_madd_epi16 (c[j], loadLanes (b[j].centre[g]));
+                v[i] = _mm256_add_epi32 (v[i], _mm256_srav_epi32 (_mm256_add_epi32 (round[j], product), shift[j]));
+            }
+        }
+
+        addLaneTotals (v, acc + x, count);
+    }
+}
+
+/** All rows of the column strip x0..x1 for G blocks. */
+template <int G>
+__attribute__ ((target ("avx2"))) void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes8* columns) noexcept
+{
+    const int H = job.height, hh = job.halfHeight;
+    const auto W = (size_t) job.width;
+    auto* col = reinterpret_cast<__m256i*> (columns);
+    std::fill (col, col + (size_t) (x1 - x0) * G, _mm256_setzero_si256());
+
+    for (int yy = 0; yy <= 2 * hh; ++yy)
+        addRowToColumns<G> (job, b, job.grey + (size_t) yy * W, x0, x1, col);
+
+    int centre = hh;
+
+    for (int y = 0; y < H; ++y)
+    {
+        const int next = std::clamp (y, hh, H - hh - 1);
+        const uint8_t* row = job.grey + (size_t) y * W;
+        int16_t* acc = job.acc + (size_t) y * W;
+
+        if (next != centre)
+        {
+            accumulateRowLanes<G, true> (job, b, job.grey + (size_t) (next + hh) * W, job.grey + (size_t) (centre - hh) * W, row, acc, x0, x1, col);
+            centre = next;
+        }
+        else
+        {
+            accumulateRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
+        }
+    }
+}
+
+#undef VANTROKE_AVX2
+
+/** Adds every field to the accumulator with the vector kernel: column strips on the
+    threads, each swept once per group of up to three blocks.
+*/
+void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, const std::vector<const FieldScaling*>& fields)
+{
+    constexpr int groupBlocks = 3;
+    const auto blocks = makeLaneBlocks (fields);
+    const LaneJob job { grey, acc, s.width, s.height, s.halfWidth, s.halfHeight, fields.front()->rowShift };
+
+    // Each strip starts its row sums afresh, so strips narrower than a few windows waste work.
+    const int strips = std::clamp (std::min (getNumCpusCached(), s.width / std::max (4 * s.halfWidth, 64)), 1, 64);
+    std::atomic<int> nextStrip { 0 };
+
+    runParticipants (strips, [&]
+                     {
+        std::vector<Lanes8> columns;
+
+        for (int strip = nextStrip++; strip < strips; strip = nextStrip++)
+        {
+            const int x0 = (int) ((int64_t) s.width * strip / strips), x1 = (int) ((int64_t) s.width * (strip + 1) / strips);
+            columns.resize ((size_t) (x1 - x0) * groupBlocks);
+
+            for (size_t first = 0; first < blocks.size(); first += groupBlocks)
+            {
+                const LaneBlock* b = blocks.data() + first;
+
+                switch (std::min ((size_t) groupBlocks, blocks.size() - first))
+                {
+                    case 1: runLaneGroup<1> (job, b, x0, x1, columns.data()); break;
+                    case 2: runLaneGroup<2> (job, b, x0, x1, columns.data()); break;
+                    default: runLaneGroup<3> (job, b, x0, x1, columns.data()); break;
+                }
+            }
+        } });
+}
+#endif
+
 //==============================================================================
 /** The output colour of one pixel for accumulator value u. */
 uint32_t outputPixel (uint32_t source, uint32_t destination, int u)
@@ -520,10 +826,12 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
 
     const Settings s = makeSettings (dst.width, dst.height, windowFactor, strength, termFactor, smoothing, mix);
     const int W = s.width, H = s.height;
-    const size_t count = (size_t) W * (size_t) H;
 
-    std::vector<uint8_t> grey (count);
-    std::vector<int16_t> acc (count);
+    // Both planes are written whole below; reused large buffers spare the page faults.
+    const SxPixelBufferPtr<uint8_t> greyPlane (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (W, H, 1)));
+    const SxPixelBufferPtr<int16_t> accPlane (static_cast<int16_t*> (allocateUninitialisedPixelBuffer (W, H, 2)));
+    uint8_t* const grey = greyPlane.get();
+    int16_t* const acc = accPlane.get();
     const auto passThroughOffset = (float) (int16_t) (int) (-16320.0f * s.p);
     const float half = s.p / 2.0f;
 
@@ -543,23 +851,28 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
             }
         } });
 
-    std::vector<int32_t> rowSums;
+    // Every term's cosine and sine field, in order; the skipped ones are left out.
+    std::vector<std::unique_ptr<FieldScaling>> scalings;
+    std::vector<const FieldScaling*> fields;
 
     for (int k = 1; k <= s.terms; ++k)
+        for (const bool sine : { false, true })
+            if (auto f = std::make_unique<FieldScaling> (makeField (s, k, sine)); ! f->skip)
+            {
+                fields.push_back (f.get());
+                scalings.push_back (std::move (f));
+            }
+
+#if VANTROKE_LANE_KERNEL
+    if (filtersUseSimd() && activeSimdPath() == SxSimdPath::avx2 && fieldsFitLanes (fields))
+        accumulateLanes (s, grey, acc, fields);
+    else
+#endif
     {
-        const auto cosine = std::make_unique<FieldScaling> (makeField (s, k, false));
-        const auto sine = std::make_unique<FieldScaling> (makeField (s, k, true));
-        const FieldScaling* fields[2];
-        int numFields = 0;
+        std::vector<int32_t> rowSums;
 
-        if (! cosine->skip)
-            fields[numFields++] = cosine.get();
-
-        if (! sine->skip)
-            fields[numFields++] = sine.get();
-
-        if (numFields > 0)
-            accumulateFields (s, grey.data(), acc.data(), fields, numFields, rowSums);
+        for (size_t i = 0; i < fields.size(); i += 2)
+            accumulateFields (s, grey, acc, fields.data() + i, (int) std::min ((size_t) 2, fields.size() - i), rowSums);
     }
 
     parallelForRows (H, W, [&] (int begin, int end)
@@ -568,7 +881,7 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
         {
             const uint32_t* in = src.getLinePointer (y);
             uint32_t* out = dst.getLinePointer (y);
-            const int16_t* a = acc.data() + (size_t) y * (size_t) W;
+            const int16_t* a = acc + (size_t) y * (size_t) W;
 
             for (int x = 0; x < W; ++x)
                 out[x] = outputPixel (in[x], out[x], a[x]);

@@ -1,6 +1,7 @@
 #include "filters/colour/SxLocalEqualisation.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -205,3 +206,50 @@ TEST (LocalEqualisation, GamutClipMovesTowardWhite)
     EXPECT_LT (level, 200);
     EXPECT_EQ (x, 0.64f);
 }
+
+class LocalEqualisationPaths : public SimdPathTest
+{
+};
+
+TEST_P (LocalEqualisationPaths, EveryPathGivesTheScalarRulesBytes)
+{
+    // Noise and smooth scenes (large local means), odd widths, windows from 3 rows to
+    // the whole image, and several column strips.
+    struct Case
+    {
+        int w, h;
+        bool smooth;
+        float window, strength, terms, smoothing, mix;
+        int threads;
+    };
+    const Case cases[] = {
+        { 97, 61, false, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 1 },
+        { 403, 57, true, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 5 },
+        { 300, 40, true, 0.2f, 0.7f, 2.0f, 0.05f, 0.3f, 8 },
+        { 41, 300, false, 3.0f, 1.0f, 1.0f, 0.0f, 0.6f, 2 },
+        { 9, 4, true, 0.5f, 0.4f, 3.0f, 0.0f, 0.45f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto src = makeNoiseRgba (c.w, c.h, (uint32_t) c.w);
+        if (c.smooth)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    src->setPixel (makePixel (255, (uint32_t) (x * 255 / c.w), (uint32_t) (y * 255 / c.h), (uint32_t) ((x / 7 + y / 5) % 2 * 200)), x, y);
+
+        SxImageRgbaBytes expected (c.w, c.h), actual (c.w, c.h);
+        {
+            const ScopedSimd scalar (false);
+            const ScopedThreads one (1);
+            equalizeLocalHistogram (expected, *src, c.window, c.strength, c.terms, c.smoothing, c.mix);
+        }
+        {
+            const ScopedThreads threads (c.threads);
+            equalizeLocalHistogram (actual, *src, c.window, c.strength, c.terms, c.smoothing, c.mix);
+        }
+        EXPECT_TRUE (actual.isEqualTo (expected)) << c.w << " x " << c.h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LocalEqualisation, LocalEqualisationPaths, VANTROKE_EVERY_SIMD_PATH);
