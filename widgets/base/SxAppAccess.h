@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/base/SxKitInterfaces.h"
+#include "widgets/base/SxToolAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -9,6 +10,7 @@
 class SxStrokePoint;
 class SxImageRgbaBytes;
 class EaseComponentAnimatorLinkedBottomToTopComponent;
+class SxMainTabController;
 
 //==============================================================================
 /** Mouse events of the picture view taken over while a component samples the picture
@@ -141,6 +143,21 @@ public:
 
     /** The application's animator that keeps a component's bottom on another's top. */
     virtual EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() = 0;
+
+    /** The effect panel's main tab controller (the pages under the tabs), or null. */
+    virtual SxMainTabController* getMainTabController() { return nullptr; }
+
+    /** The application's own canvas tools, shown before the selected layer's tools. */
+    virtual std::vector<SxToolAccess*> getApplicationTools() { return {}; }
+
+    /** The application's pan tool (the tool named "panTool"), or null. */
+    virtual SxToolAccess* getApplicationPanTool() { return nullptr; }
+
+    /** Makes the tool the picture view's current tool, deselecting the previous one,
+        unless it already is current or the selected layer refuses it; null deselects the
+        current tool. The default does nothing. Message thread.
+    */
+    virtual void setCurrentTool (SxToolAccess* /*tool*/) {}
 };
 
 /** The application component while it exists: set when it is constructed, cleared when
