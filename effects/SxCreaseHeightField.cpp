@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -283,62 +286,176 @@ namespace
     }
 
     //==============================================================================
-    /** Where a centre-line crease can reach along one row: a superset of the pixels
-        within rho of the segment (the per-pixel distance test decides exactly).
+    /** Narrows from..to to the columns where the row meets the crease's capsule (the
+        points within rho of the segment) grown by one pixel, plus a column each side.
+        Every pixel the per-pixel test D < R2 accepts lies inside, so only columns that
+        can never pass the test are dropped.
     */
-    void rowReach (const SxPreparedCrease& p, double y, int& from, int& to)
+    void capsuleSpan (const SxPreparedCrease& p, double y, int& from, int& to)
     {
-        const double dy = p.y2 - p.y1;
-        const double dx = p.x2 - p.x1;
-        double lo, hi;
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        const double r = p.rho + 1.0;
+        const double r2 = r * r;
+        double lo = infinity, hi = -infinity;
 
-        if (std::abs (dy) < 1.0e-9)
+        auto take = [&] (double a, double b)
         {
-            lo = std::min (p.x1, p.x2);
-            hi = std::max (p.x1, p.x2);
-        }
-        else
+            lo = std::min (lo, a);
+            hi = std::max (hi, b);
+        };
+
+        // The two rounded ends.
+        for (const auto& end : { std::pair { p.x1, p.y1 }, std::pair { p.x2, p.y2 } })
         {
-            const double ta = clampUnit ((y - p.rho - p.y1) / dy);
-            const double tb = clampUnit ((y + p.rho - p.y1) / dy);
-            const double xa = p.x1 + ta * dx;
-            const double xb = p.x1 + tb * dx;
-            lo = std::min (xa, xb);
-            hi = std::max (xa, xb);
+            const double dy = y - end.second;
+
+            if (dy * dy < r2)
+            {
+                const double w = std::sqrt (r2 - dy * dy);
+                take (end.first - w, end.first + w);
+            }
         }
 
-        from = std::max (from, truncClamp (lo - p.rho - 2.0, from, to + 1));
-        to = std::min (to, truncClamp (hi + p.rho + 2.0, from - 1, to));
+        // The side band: 0 <= along <= L and |across| <= r, both linear in x.
+        const double py = y - p.y1;
+        double a = -infinity, b = infinity;
+
+        auto limit = [&] (double slope, double offset, double low, double high)
+        {
+            // low <= offset + slope (x - x1) <= high
+            if (slope == 0.0)
+            {
+                if (offset < low || offset > high)
+                    a = infinity;
+
+                return;
+            }
+
+            double t0 = (low - offset) / slope, t1 = (high - offset) / slope;
+
+            if (t0 > t1)
+                std::swap (t0, t1);
+
+            a = std::max (a, p.x1 + t0);
+            b = std::min (b, p.x1 + t1);
+        };
+
+        limit (p.ux, py * p.uy, 0.0, p.L);
+        limit (-p.uy, py * p.ux, -r, r);
+
+        if (a <= b)
+            take (a, b);
+
+        if (! (lo <= hi))
+        {
+            to = from - 1;
+            return;
+        }
+
+        const int first = truncClamp (std::floor (lo) - 1.0, from, to + 1);
+        const int last = truncClamp (std::ceil (hi) + 1.0, from - 1, to);
+        from = first;
+        to = last;
     }
 
-    /** Per-row working arrays of the noisy centre-line path, sized once per call. */
-    struct RowScratch
+    /** Expands the computed columns lo..hi of a row cache to cover a..b, filling only the
+        columns it did not have (and any gap between).
+    */
+    template <typename Fill>
+    void coverColumns (int& lo, int& hi, int a, int b, Fill&& fill)
     {
-        std::vector<int> columns;
-        std::vector<double> distances;
-        std::vector<float> noiseX, noise;
-
-        /** Makes room for n pixels; memory is only ever grown. */
-        void reserve (int n)
+        if (hi < lo)
         {
-            const auto size = (size_t) std::max (n, 1);
-
-            if (columns.size() >= size)
-                return;
-
-            columns.resize (size);
-            distances.resize (size);
-            noiseX.resize (size);
-            noise.resize (size);
+            fill (a, b);
+            lo = a;
+            hi = b;
+            return;
         }
+
+        if (a < lo)
+        {
+            fill (a, lo - 1);
+            lo = a;
+        }
+
+        if (b > hi)
+        {
+            fill (hi + 1, b);
+            hi = b;
+        }
+    }
+
+    /** One noise record's values on the current row, shared by every crease that uses
+        the same record: the uneven term ((n - 0.5) x 0.5) per column and the bump sampler.
+    */
+    struct NoiseRowValues
+    {
+        explicit NoiseRowValues (const SxValueNoise& source) : noise (source) {}
+
+        SxValueNoise noise;   // the samplers point at this copy, so the record never moves
+        SxValueNoiseRow uneven { noise }, bumps { noise };
+        int row = std::numeric_limits<int>::min();
+        bool bumpRowReady = false;
+        int lo = 0, hi = -1;
+        std::vector<double> terms;   // by column
+        std::vector<float> xs, samples;
+
+        JUCE_DECLARE_NON_COPYABLE (NoiseRowValues)
     };
 
-    /** Working memory of one thread, reused for every band and crease it renders. */
+    /** Working memory of one thread, reused for every band and crease it renders. The
+        per-row values depend only on the pixel (and the noise record), never on the
+        crease, so creases that overlap on a row compute them once.
+    */
     struct BandScratch
     {
-        RowScratch rows;
-        SxValueNoise idle;   // what the samplers point at until a crease sets its own
-        SxValueNoiseRow bumpNoise { idle }, unevenNoise { idle };
+        static constexpr size_t maxNoiseRecords = 8;
+
+        std::vector<std::unique_ptr<NoiseRowValues>> noises;
+        size_t nextToReplace = 0;
+
+        int textureRow = std::numeric_limits<int>::min();
+        int textureLo = 0, textureHi = -1;
+        std::vector<double> textureLevels;   // a / 255 by column
+
+        std::vector<const SxPreparedCrease*> active;
+
+        /** The row values of a noise record, set to row y (slots are reused beyond a few records). */
+        NoiseRowValues& noiseRow (const SxValueNoise& noise, int y, int width)
+        {
+            NoiseRowValues* found = nullptr;
+
+            for (const auto& n : noises)
+                if (std::memcmp (&n->noise, &noise, sizeof (SxValueNoise)) == 0)
+                    found = n.get();
+
+            if (found == nullptr)
+            {
+                auto fresh = std::make_unique<NoiseRowValues> (noise);
+                fresh->terms.resize ((size_t) std::max (width, 1));
+                found = fresh.get();
+
+                if (noises.size() < maxNoiseRecords)
+                {
+                    noises.push_back (std::move (fresh));
+                }
+                else
+                {
+                    noises[nextToReplace] = std::move (fresh);
+                    nextToReplace = (nextToReplace + 1) % maxNoiseRecords;
+                }
+            }
+
+            if (found->row != y)
+            {
+                found->row = y;
+                found->bumpRowReady = false;
+                found->lo = 0;
+                found->hi = -1;
+            }
+
+            return *found;
+        }
     };
 
     struct CreaseTarget
@@ -365,72 +482,10 @@ namespace
         return across * across;
     }
 
-   #if VANTROKE_CREASE_AVX2
-    /** renderPlainCentreLineRow's pixel pairs, four at a time on processors with AVX2.
-        The same IEEE operations lane by lane (no fused multiply-add), so the same results.
-        Returns the first column it did not do.
-    */
-    __attribute__ ((target ("avx2")))
-    int renderPlainCentreLineAvx2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy, int from, int to)
-    {
-        const __m256d x1 = _mm256_set1_pd (p.x1), x2 = _mm256_set1_pd (p.x2);
-        const __m256d ux = _mm256_set1_pd (p.ux), uy = _mm256_set1_pd (p.uy), L = _mm256_set1_pd (p.L);
-        const __m256d pyv = _mm256_set1_pd (py), qyv = _mm256_set1_pd (qy);
-        const __m256d R2 = _mm256_set1_pd (p.R2), k = _mm256_set1_pd (p.k);
-        const __m256d invR2 = _mm256_set1_pd (p.invR2), invK = _mm256_set1_pd (p.invK);
-        const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd (0.5), one = _mm256_set1_pd (1.0);
-        const __m256d signv = _mm256_set1_pd ((double) p.data.wayupSign), scale = _mm256_set1_pd (p.heightScale);
-        const __m256d pySquared = _mm256_mul_pd (pyv, pyv), qySquared = _mm256_mul_pd (qyv, qyv);
-        const __m256d pyux = _mm256_mul_pd (pyv, ux), pyuy = _mm256_mul_pd (pyv, uy);
-        const __m256d laneOffsets = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
-        const __m256i evenLanes = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
-
-        int x = from;
-
-        for (; x + 3 <= to; x += 4)
-        {
-            const __m256d xv = _mm256_add_pd (_mm256_set1_pd ((double) x), laneOffsets);
-            const __m256d px = _mm256_sub_pd (xv, x1);
-            const __m256d qx = _mm256_sub_pd (xv, x2);
-            const __m256d along = _mm256_add_pd (_mm256_mul_pd (px, ux), pyuy);
-            const __m256d across = _mm256_sub_pd (pyux, _mm256_mul_pd (px, uy));
-            const __m256d toStart = _mm256_add_pd (_mm256_mul_pd (px, px), pySquared);
-            const __m256d toEnd = _mm256_add_pd (_mm256_mul_pd (qx, qx), qySquared);
-            __m256d D = _mm256_blendv_pd (_mm256_mul_pd (across, across), toEnd, _mm256_cmp_pd (along, L, _CMP_GT_OQ));
-            D = _mm256_blendv_pd (D, toStart, _mm256_cmp_pd (along, zero, _CMP_LT_OQ));
-
-            const __m256d inside = _mm256_cmp_pd (D, R2, _CMP_LT_OQ);
-
-            if (_mm256_movemask_pd (inside) == 0)
-                continue;
-
-            __m256d d = _mm256_sqrt_pd (_mm256_mul_pd (D, invR2));
-            const __m256d u = _mm256_mul_pd (d, invK);
-            const __m256d rounded = _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (u, u), half), half), k);
-            d = _mm256_blendv_pd (d, rounded, _mm256_cmp_pd (d, k, _CMP_LT_OQ));
-
-            const __m256d v = _mm256_sub_pd (one, d);
-            const __m256d hd = _mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (v, v), v), signv), scale);
-            const __m128 h = _mm256_cvtpd_ps (hd);
-            const __m128 mask = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (inside), evenLanes));
-
-            const __m128 old = _mm_loadu_ps (row + x);
-            _mm_storeu_ps (row + x, _mm_blendv_ps (old, _mm_add_ps (old, h), mask));
-
-            if (secondRow != nullptr)
-            {
-                const __m128 oldSecond = _mm_loadu_ps (secondRow + x);
-                _mm_storeu_ps (secondRow + x, _mm_blendv_ps (oldSecond, _mm_add_ps (oldSecond, h), mask));
-            }
-        }
-
-        return x;
-    }
-   #endif
-
    #if defined (__SSE2__)
-    /** renderPlainCentreLineRow's pixel pairs, two at a time with SSE2: the same IEEE
-        operations lane by lane, so the same results. Returns the first column it did not do.
+    /** renderCentreLineRow's pixel pairs for a crease without noise (no unevenness, no
+        bumps, so no texture either), two at a time with SSE2: the same IEEE operations lane
+        by lane, so the same results. Returns the first column it did not do.
     */
     int renderPlainCentreLineSse2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy, int from, int to)
     {
@@ -493,21 +548,282 @@ namespace
     }
    #endif
 
-    /** A crease without noise (no unevenness, no bumps, so no texture either): the
-        same arithmetic as renderCentreLine, four pixels at a time with AVX2 and two with
-        SSE2 where the processor has them (activeSimdPath). Every operation is the scalar
-        one lane by lane, so the results are identical on every path.
+    /** The crinkle levels (a / 255) of the texture on row y, at least for columns a..b,
+        indexed by column.
     */
-    void renderPlainCentreLineRow (const SxPreparedCrease& p, float* row, float* secondRow, int y, int from, int to)
+    const double* textureLevelsFor (const CreaseTarget& t, int y, int a, int b)
     {
-        const double sign = p.data.wayupSign;
+        auto& s = t.scratch;
+
+        if (s.textureLevels.size() < (size_t) t.map.width)
+            s.textureLevels.resize ((size_t) t.map.width);
+
+        if (s.textureRow != y)
+        {
+            s.textureRow = y;
+            s.textureLo = 0;
+            s.textureHi = -1;
+        }
+
+        const float texScaleX = (float) t.texture->width / (float) t.map.width;
+        const float texScaleY = (float) t.texture->height / (float) t.map.height;
+
+        coverColumns (s.textureLo, s.textureHi, a, b, [&] (int first, int last)
+        {
+            for (int x = first; x <= last; ++x)
+            {
+                uint8_t level = 0;
+                t.texture->sampleAt (level, (float) x * texScaleX, (float) y * texScaleY, 1);
+                s.textureLevels[(size_t) x] = (double) level / 255.0;
+            }
+        });
+
+        return s.textureLevels.data();
+    }
+
+    /** The uneven terms ((n - 0.5) x 0.5) of the noise on row y, at least for columns
+        a..b, indexed by column.
+    */
+    const double* unevenTermsFor (NoiseRowValues& n, float s, int y, int a, int b)
+    {
+        coverColumns (n.lo, n.hi, a, b, [&] (int first, int last)
+        {
+            const auto count = (size_t) (last - first + 1);
+
+            if (n.xs.size() < count)
+            {
+                n.xs.resize (count);
+                n.samples.resize (count);
+            }
+
+            for (size_t i = 0; i < count; ++i)
+                n.xs[i] = (float) (first + (int) i) * 0.0085f / s;
+
+            // Samples do not depend on the row's span; it only saves hashing.
+            n.uneven.setRow ((float) y * 0.0085f / s);
+            n.uneven.setSpan (n.xs[0], n.xs[count - 1]);
+            n.uneven.sampleMany (n.xs.data(), n.samples.data(), (int) count);
+
+            for (size_t i = 0; i < count; ++i)
+                n.terms[(size_t) first + i] = ((double) n.samples[i] - 0.5) * 0.5;
+        });
+
+        return n.terms.data();
+    }
+
+   #if VANTROKE_CREASE_AVX2
+    /** renderCentreLineRow's pixels four at a time on processors with AVX2: the same IEEE
+        operations lane by lane (no fused multiply-add), so the same results. levels and
+        terms are null when the crease has no texture or no unevenness. It stops early at a
+        group where a bump falls on the rounded core (the caller does those pixels one by
+        one) and returns the first column it did not do.
+    */
+    __attribute__ ((target ("avx2")))
+    int renderCentreLineAvx2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy,
+                              int from, int to, const double* levels, const double* terms, bool bumps)
+    {
+        const __m256d x1 = _mm256_set1_pd (p.x1), x2 = _mm256_set1_pd (p.x2);
+        const __m256d ux = _mm256_set1_pd (p.ux), uy = _mm256_set1_pd (p.uy), L = _mm256_set1_pd (p.L);
+        const __m256d pyv = _mm256_set1_pd (py), qyv = _mm256_set1_pd (qy);
+        const __m256d R2 = _mm256_set1_pd (p.R2), k = _mm256_set1_pd (p.k);
+        const __m256d invR2 = _mm256_set1_pd (p.invR2), invK = _mm256_set1_pd (p.invK);
+        const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd (0.5), one = _mm256_set1_pd (1.0);
+        const __m256d signv = _mm256_set1_pd ((double) p.data.wayupSign), scale = _mm256_set1_pd (p.heightScale);
+        const __m256d uneven = _mm256_set1_pd ((double) p.data.mUneven);
+        const __m256d quarterUneven = _mm256_set1_pd ((double) p.data.mUneven * 0.25);
+        const __m256d pySquared = _mm256_mul_pd (pyv, pyv), qySquared = _mm256_mul_pd (qyv, qyv);
+        const __m256d pyux = _mm256_mul_pd (pyv, ux), pyuy = _mm256_mul_pd (pyv, uy);
+        const __m256d laneOffsets = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
+        const __m256i evenLanes = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
+
+        int x = from;
+
+        for (; x + 3 <= to; x += 4)
+        {
+            const __m256d xv = _mm256_add_pd (_mm256_set1_pd ((double) x), laneOffsets);
+            const __m256d px = _mm256_sub_pd (xv, x1);
+            const __m256d qx = _mm256_sub_pd (xv, x2);
+            const __m256d along = _mm256_add_pd (_mm256_mul_pd (px, ux), pyuy);
+            const __m256d across = _mm256_sub_pd (pyux, _mm256_mul_pd (px, uy));
+            const __m256d toStart = _mm256_add_pd (_mm256_mul_pd (px, px), pySquared);
+            const __m256d toEnd = _mm256_add_pd (_mm256_mul_pd (qx, qx), qySquared);
+            __m256d D = _mm256_blendv_pd (_mm256_mul_pd (across, across), toEnd, _mm256_cmp_pd (along, L, _CMP_GT_OQ));
+            D = _mm256_blendv_pd (D, toStart, _mm256_cmp_pd (along, zero, _CMP_LT_OQ));
+
+            const __m256d inside = _mm256_cmp_pd (D, R2, _CMP_LT_OQ);
+
+            if (_mm256_movemask_pd (inside) == 0)
+                continue;
+
+            __m256d d = _mm256_sqrt_pd (_mm256_mul_pd (D, invR2));
+            const __m256d core = _mm256_cmp_pd (d, k, _CMP_LT_OQ);
+
+            if (bumps && _mm256_movemask_pd (_mm256_and_pd (core, inside)) != 0)
+                return x;
+
+            const __m256d u = _mm256_mul_pd (d, invK);
+            const __m256d rounded = _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (u, u), half), half), k);
+            d = _mm256_blendv_pd (d, rounded, core);
+
+            if (levels != nullptr)
+            {
+                const __m256d w = _mm256_sub_pd (one, d);
+                const __m256d w3 = _mm256_mul_pd (_mm256_mul_pd (w, w), w);
+                const __m256d crinkle = _mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (w3, w3), w),
+                                                       _mm256_mul_pd (_mm256_loadu_pd (levels + x), uneven));
+                __m256d clamped = _mm256_blendv_pd (one, crinkle, _mm256_cmp_pd (crinkle, one, _CMP_LT_OQ));
+                clamped = _mm256_and_pd (clamped, _mm256_cmp_pd (crinkle, zero, _CMP_GT_OQ));
+                d = _mm256_blendv_pd (d, _mm256_mul_pd (d, _mm256_sub_pd (one, clamped)), _mm256_cmp_pd (d, one, _CMP_LT_OQ));
+            }
+
+            __m256d v = _mm256_sub_pd (one, d);
+
+            if (terms != nullptr)
+                v = _mm256_mul_pd (v, _mm256_sub_pd (one, _mm256_mul_pd (_mm256_loadu_pd (terms + x), quarterUneven)));
+
+            const __m256d hd = _mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (_mm256_mul_pd (v, v), v), signv), scale);
+            const __m128 h = _mm256_cvtpd_ps (hd);
+            const __m128 mask = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (inside), evenLanes));
+
+            const __m128 old = _mm_loadu_ps (row + x);
+            _mm_storeu_ps (row + x, _mm_blendv_ps (old, _mm_add_ps (old, h), mask));
+
+            if (secondRow != nullptr)
+            {
+                const __m128 oldSecond = _mm_loadu_ps (secondRow + x);
+                _mm_storeu_ps (secondRow + x, _mm_blendv_ps (oldSecond, _mm_add_ps (oldSecond, h), mask));
+            }
+        }
+
+        return x;
+    }
+   #endif
+
+   #if VANTROKE_CREASE_AVX2
+    /** renderCentreLineAvx2's work eight pixels at a time on processors with AVX-512 (F
+        and VL): the same IEEE operations lane by lane, with the lanes outside the crease
+        (or past the span's end) masked off every load and store, so it finishes the span.
+        Returns the column after the span, or the first column of a group where a bump
+        falls on the rounded core (the caller does those eight one by one).
+    */
+    __attribute__ ((target ("avx512f,avx512vl")))
+    int renderCentreLineAvx512 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy,
+                                int from, int to, const double* levels, const double* terms, bool bumps)
+    {
+        const __m512d x1 = _mm512_set1_pd (p.x1), x2 = _mm512_set1_pd (p.x2);
+        const __m512d ux = _mm512_set1_pd (p.ux), uy = _mm512_set1_pd (p.uy), L = _mm512_set1_pd (p.L);
+        const __m512d pyv = _mm512_set1_pd (py), qyv = _mm512_set1_pd (qy);
+        const __m512d R2 = _mm512_set1_pd (p.R2), k = _mm512_set1_pd (p.k);
+        const __m512d invR2 = _mm512_set1_pd (p.invR2), invK = _mm512_set1_pd (p.invK);
+        const __m512d zero = _mm512_setzero_pd(), half = _mm512_set1_pd (0.5), one = _mm512_set1_pd (1.0);
+        const __m512d signv = _mm512_set1_pd ((double) p.data.wayupSign), scale = _mm512_set1_pd (p.heightScale);
+        const __m512d uneven = _mm512_set1_pd ((double) p.data.mUneven);
+        const __m512d quarterUneven = _mm512_set1_pd ((double) p.data.mUneven * 0.25);
+        const __m512d pySquared = _mm512_mul_pd (pyv, pyv), qySquared = _mm512_mul_pd (qyv, qyv);
+        const __m512d pyux = _mm512_mul_pd (pyv, ux), pyuy = _mm512_mul_pd (pyv, uy);
+        const __m512d eight = _mm512_set1_pd (8.0);
+
+        int x = from;
+        __m512d xv = _mm512_add_pd (_mm512_set1_pd ((double) x), _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
+
+        for (; x <= to; x += 8, xv = _mm512_add_pd (xv, eight))
+        {
+            const int left = to - x + 1;
+            const auto columns = (__mmask8) (left >= 8 ? 0xff : (1u << left) - 1u);
+            const __m512d px = _mm512_sub_pd (xv, x1);
+            const __m512d along = _mm512_add_pd (_mm512_mul_pd (px, ux), pyuy);
+            const __m512d across = _mm512_sub_pd (pyux, _mm512_mul_pd (px, uy));
+            const __mmask8 pastEnd = _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ);
+            const __mmask8 beforeStart = _mm512_cmp_pd_mask (along, zero, _CMP_LT_OQ);
+            __m512d D = _mm512_mul_pd (across, across);
+
+            // Most groups lie beside the segment: the distances to its ends are not needed.
+            if ((pastEnd | beforeStart) != 0)
+            {
+                const __m512d qx = _mm512_sub_pd (xv, x2);
+                D = _mm512_mask_add_pd (D, pastEnd, _mm512_mul_pd (qx, qx), qySquared);
+                D = _mm512_mask_add_pd (D, beforeStart, _mm512_mul_pd (px, px), pySquared);
+            }
+
+            const __mmask8 inside = _mm512_mask_cmp_pd_mask (columns, D, R2, _CMP_LT_OQ);
+
+            if (inside == 0)
+                continue;
+
+            // The all-lanes masked forms: GCC 12's plain forms warn about their undefined source.
+            __m512d d = _mm512_maskz_sqrt_pd (0xff, _mm512_mul_pd (D, invR2));
+            const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
+
+            if (bumps && (core & inside) != 0)
+                return x;
+
+            if (core != 0)
+            {
+                const __m512d u = _mm512_mul_pd (d, invK);
+                d = _mm512_mask_mul_pd (d, core, _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (u, u), half), half), k);
+            }
+
+            if (levels != nullptr)
+            {
+                const __m512d w = _mm512_sub_pd (one, d);
+                const __m512d w3 = _mm512_mul_pd (_mm512_mul_pd (w, w), w);
+                const __m512d crinkle = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (w3, w3), w),
+                                                       _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, levels + x), uneven));
+                __m512d clamped = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (crinkle, one, _CMP_LT_OQ), one, crinkle);
+                clamped = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (crinkle, zero, _CMP_GT_OQ), clamped);
+                d = _mm512_mask_mul_pd (d, _mm512_cmp_pd_mask (d, one, _CMP_LT_OQ), d, _mm512_sub_pd (one, clamped));
+            }
+
+            __m512d v = _mm512_sub_pd (one, d);
+
+            if (terms != nullptr)
+                v = _mm512_mul_pd (v, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, terms + x), quarterUneven)));
+
+            const __m512d hd = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (v, v), v), signv), scale);
+            const __m256 h = _mm512_maskz_cvtpd_ps (0xff, hd);
+
+            _mm256_mask_storeu_ps (row + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, row + x), h));
+
+            if (secondRow != nullptr)
+                _mm256_mask_storeu_ps (secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, secondRow + x), h));
+        }
+
+        return x;
+    }
+   #endif
+
+    /** Types 0 and 1 on row y, columns from..to (already clipped to box and band). The
+        texture levels and the noise of the row come from the thread's row values, which
+        every crease on the row shares.
+    */
+    void renderCentreLineRow (const SxPreparedCrease& p, const CreaseTarget& t, int y, int from, int to)
+    {
+        capsuleSpan (p, (double) y, from, to);
+
+        if (from > to)
+            return;
+
+        float* row = t.map.getLinePointer (y);
+        float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
+        const auto& c = p.data;
+        const double uneven = c.mUneven;
+        const double bumps = c.mBumps;
+
+        const bool plain = uneven == 0.0 && bumps == 0.0;
+        const double sign = c.wayupSign;
+        const float s = t.s;
+        const bool useTexture = uneven != 0.0 && t.texture != nullptr && ! t.texture->isEmpty();
+        NoiseRowValues* noise = plain ? nullptr : &t.scratch.noiseRow (c.noise, y, t.map.width);
+        const double* levels = useTexture ? textureLevelsFor (t, y, from, to) : nullptr;
+        const double* terms = uneven != 0.0 ? unevenTermsFor (*noise, s, y, from, to) : nullptr;
         const double py = (double) y - p.y1;
         const double qy = (double) y - p.y2;
 
+        // Distance, rounded core with its bumps, crinkle, uneven profile: each pixel sees
+        // the same operations in the same order on every path.
         auto pixel = [&] (int x)
         {
-            const double px = (double) x - p.x1;
-            const double D = squaredDistance (p, px, py, (double) x - p.x2, qy);
+            const double D = squaredDistance (p, (double) x - p.x1, py, (double) x - p.x2, qy);
 
             if (D >= p.R2)
                 return;
@@ -517,10 +833,34 @@ namespace
             if (d < p.k)
             {
                 const double u = d * p.invK;
+                const double w = (1.0 - u) * (1.0 - u);
+
+                if (bumps != 0.0)
+                {
+                    if (! noise->bumpRowReady)
+                    {
+                        noise->bumps.setRow ((float) y * 0.15f / s);
+                        noise->bumpRowReady = true;
+                    }
+
+                    const double n = noise->bumps.sample ((float) x * 0.15f / s);
+                    row[x] = (float) ((double) row[x] - (n - 0.5) * w * sign * bumps * p.bumpScale);
+                }
+
                 d = (u * u * 0.5 + 0.5) * p.k;
             }
 
-            const double v = 1.0 - d;
+            if (useTexture && d < 1.0)
+            {
+                const double crinkle = pow7 (1.0 - d) * (levels[x] * uneven);
+                d = d * (1.0 - clampUnit (crinkle));
+            }
+
+            double v = 1.0 - d;
+
+            if (uneven != 0.0)
+                v = v * (1.0 - terms[x] * (uneven * 0.25));
+
             const auto h = (float) (v * v * v * sign * p.heightScale);
             row[x] += h;
 
@@ -531,13 +871,33 @@ namespace
         const auto path = activeSimdPath();
         int x = from;
 
+        // The widest path first, while at least shortest columns are left; a group where a
+        // bump falls on the rounded core is done pixel by pixel, and the narrower paths
+        // take the rest of the row.
+        auto runKernel = [&] (auto kernel, int lanes, int shortest)
+        {
+            while (to - x + 1 >= shortest)
+            {
+                x = kernel (p, row, secondRow, py, qy, x, to, levels, terms, bumps != 0.0);
+
+                if (to - x + 1 < shortest)
+                    return;
+
+                for (const int end = std::min (x + lanes, to + 1); x < end; ++x)
+                    pixel (x);
+            }
+        };
+
        #if VANTROKE_CREASE_AVX2
-        if (path == SxSimdPath::avx2)
-            x = renderPlainCentreLineAvx2 (p, row, secondRow, py, qy, from, to);
+        if (path >= SxSimdPath::avx512)
+            runKernel (renderCentreLineAvx512, 8, 1);
+
+        if (path >= SxSimdPath::avx2)
+            runKernel (renderCentreLineAvx2, 4, 4);
        #endif
 
        #if defined (__SSE2__)
-        if (path != SxSimdPath::scalar)
+        if (path >= SxSimdPath::sse2 && plain)
             x = renderPlainCentreLineSse2 (p, row, secondRow, py, qy, x, to);
        #endif
 
@@ -548,124 +908,12 @@ namespace
     /** Types 0 and 1: rows y0..y1, columns x0..x1 (already clipped to box and band). */
     void renderCentreLine (const SxPreparedCrease& p, const CreaseTarget& t, int x0, int x1, int y0, int y1)
     {
-        const auto& c = p.data;
-        const double uneven = c.mUneven;
-        const double bumps = c.mBumps;
-        const double sign = c.wayupSign;
-        const float s = t.s;
-        const bool useTexture = uneven != 0.0 && t.texture != nullptr && ! t.texture->isEmpty();
-        const float texScaleX = useTexture ? (float) t.texture->width / (float) t.map.width : 0.0f;
-        const float texScaleY = useTexture ? (float) t.texture->height / (float) t.map.height : 0.0f;
-
-        // The thread's samplers and rows, reused: their memory has grown once already.
-        auto& bumpNoise = t.scratch.bumpNoise;
-        auto& unevenNoise = t.scratch.unevenNoise;
-        auto& scratch = t.scratch.rows;
-        bumpNoise.setNoise (c.noise);
-        unevenNoise.setNoise (c.noise);
-
-        if (uneven != 0.0 || bumps != 0.0)
-            scratch.reserve (x1 - x0 + 1);
-
         for (int y = y0; y <= y1; ++y)
-        {
-            int from = x0, to = x1;
-            rowReach (p, (double) y, from, to);
-
-            if (from > to)
-                continue;
-
-            float* row = t.map.getLinePointer (y);
-            float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
-
-            if (uneven == 0.0 && bumps == 0.0)
-            {
-                renderPlainCentreLineRow (p, row, secondRow, y, from, to);
-                continue;
-            }
-
-            const double py = (double) y - p.y1;
-            const double qy = (double) y - p.y2;
-            bool bumpRowReady = false;
-
-            // First pass: distance, rounded core (with its bumps) and crinkle of every
-            // pixel the crease reaches. The unevenness noise of those pixels is then
-            // sampled in one go (independent samples overlap), and the last pass
-            // finishes the profile. Each pixel sees the same operations in the same order.
-            int count = 0;
-
-            for (int x = from; x <= to; ++x)
-            {
-                const double D = squaredDistance (p, (double) x - p.x1, py, (double) x - p.x2, qy);
-
-                if (D >= p.R2)
-                    continue;
-
-                double d = std::sqrt (D * p.invR2);
-
-                if (d < p.k)
-                {
-                    const double u = d * p.invK;
-                    const double w = (1.0 - u) * (1.0 - u);
-
-                    if (bumps != 0.0)
-                    {
-                        if (! bumpRowReady)
-                        {
-                            bumpNoise.setRow ((float) y * 0.15f / s);
-                            bumpRowReady = true;
-                        }
-
-                        const double n = bumpNoise.sample ((float) x * 0.15f / s);
-                        row[x] = (float) ((double) row[x] - (n - 0.5) * w * sign * bumps * p.bumpScale);
-                    }
-
-                    d = (u * u * 0.5 + 0.5) * p.k;
-                }
-
-                if (useTexture && d < 1.0)
-                {
-                    uint8_t a = 0;
-                    t.texture->sampleAt (a, (float) x * texScaleX, (float) y * texScaleY, 1);
-                    const double crinkle = pow7 (1.0 - d) * ((double) a / 255.0 * uneven);
-                    d = d * (1.0 - clampUnit (crinkle));
-                }
-
-                scratch.columns[(size_t) count] = x;
-                scratch.distances[(size_t) count] = d;
-                scratch.noiseX[(size_t) count] = (float) x * 0.0085f / s;
-                ++count;
-            }
-
-            if (count == 0)
-                continue;
-
-            if (uneven != 0.0)
-            {
-                unevenNoise.setRow ((float) y * 0.0085f / s);
-                unevenNoise.setSpan (scratch.noiseX.front(), scratch.noiseX[(size_t) count - 1]);
-                unevenNoise.sampleMany (scratch.noiseX.data(), scratch.noise.data(), count);
-            }
-
-            for (int i = 0; i < count; ++i)
-            {
-                const int x = scratch.columns[(size_t) i];
-                double v = 1.0 - scratch.distances[(size_t) i];
-
-                if (uneven != 0.0)
-                    v = v * (1.0 - ((double) scratch.noise[(size_t) i] - 0.5) * 0.5 * (uneven * 0.25));
-
-                const auto h = (float) (v * v * v * sign * p.heightScale);
-                row[x] += h;
-
-                if (secondRow != nullptr)
-                    secondRow[x] += h;
-            }
-        }
+            renderCentreLineRow (p, t, y, x0, x1);
     }
 
-    /** Types 2 and 9: rows y0..y1, columns x0..x1 (already clipped to box and band). */
-    void renderStep (const SxPreparedCrease& p, const CreaseTarget& t, int x0, int x1, int y0, int y1)
+    /** Types 2 and 9 on row y, columns x0..x1 (already clipped to box and band). */
+    void renderStepRow (const SxPreparedCrease& p, const CreaseTarget& t, int y, int x0, int x1)
     {
         const auto& c = p.data;
         const double uneven = c.mUneven;
@@ -675,45 +923,45 @@ namespace
         const double scale = oneSided ? ((double) c.mDepth * 0.5 + 0.5) * 7.0 * sign
                                       : 1.45 * (double) c.mDepth * 7.0 * sign;
 
-        for (int y = y0; y <= y1; ++y)
+        float* row = t.map.getLinePointer (y);
+        float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
+        const double py = (double) y - p.y1;
+
+        for (int x = x0; x <= x1; ++x)
         {
-            float* row = t.map.getLinePointer (y);
-            float* secondRow = t.second != nullptr ? t.second->getLinePointer (y) : nullptr;
-            const double py = (double) y - p.y1;
+            const double px = (double) x - p.x1;
+            const double F = py * p.ux - px * p.uy;
 
-            for (int x = x0; x <= x1; ++x)
+            if (oneSided && ! (F < 0.0))
+                continue;
+
+            const double cl = clampUnit (std::abs (F / p.Wp));
+            double v = cl * cl * cl;
+
+            if (oneSided)
             {
-                const double px = (double) x - p.x1;
-                const double F = py * p.ux - px * p.uy;
+                v = std::min (v, 1.0);
 
-                if (oneSided && ! (F < 0.0))
-                    continue;
-
-                const double cl = clampUnit (std::abs (F / p.Wp));
-                double v = cl * cl * cl;
-
-                if (oneSided)
+                if (uneven != 0.0)
                 {
-                    v = std::min (v, 1.0);
-
-                    if (uneven != 0.0)
-                    {
-                        const double along = px * p.ux + py * p.uy;
-                        const double n = valueNoise2D (c.noise, (float) (along * 0.0075 / s), (float) (F * 0.0075 / s));
-                        v = v * (1.45 - std::max (1.0 - cl, 0.0) * n * 1.75 * (uneven * 0.4));
-                    }
+                    const double along = px * p.ux + py * p.uy;
+                    const double n = valueNoise2D (c.noise, (float) (along * 0.0075 / s), (float) (F * 0.0075 / s));
+                    v = v * (1.45 - std::max (1.0 - cl, 0.0) * n * 1.75 * (uneven * 0.4));
                 }
-
-                const double value = v * scale;
-                row[x] = (float) ((double) row[x] + value);
-
-                if (secondRow != nullptr)
-                    secondRow[x] = (float) ((double) secondRow[x] - 0.25 * value);
             }
+
+            const double value = v * scale;
+            row[x] = (float) ((double) row[x] + value);
+
+            if (secondRow != nullptr)
+                secondRow[x] = (float) ((double) secondRow[x] - 0.25 * value);
         }
     }
 
-    /** Renders every prepared crease into the rows and columns of one band. */
+    /** Renders every prepared crease into the rows and columns of one band: row by row,
+        each row taking its creases in list order (so each pixel adds them in list
+        order), while the row and its shared values stay in the cache.
+    */
     void renderPreparedBand (SxHeightMap& map, SxHeightMap* secondMap, const SxPreparedCreaseList& list,
                              const SxImageAlphaByte* texture, const SxBounds& band, BandScratch& scratch)
     {
@@ -734,19 +982,27 @@ namespace
                                && secondMap->width == map.width && secondMap->height == map.height) ? secondMap : nullptr;
 
         const CreaseTarget target { map, second, texture, list.s, scratch };
+        auto& active = scratch.active;
+        active.clear();
 
         for (const auto& p : list.creases)
+            if (std::max (p.left, bx0) <= std::min (p.right, bx1) && std::max (p.top, by0) <= std::min (p.bottom, by1))
+                active.push_back (&p);
+
+        for (int y = by0; y <= by1; ++y)
         {
-            const int x0 = std::max (p.left, bx0), x1 = std::min (p.right, bx1);
-            const int y0 = std::max (p.top, by0), y1 = std::min (p.bottom, by1);
+            for (const auto* p : active)
+            {
+                if (y < p->top || y > p->bottom)
+                    continue;
 
-            if (x1 < x0 || y1 < y0)
-                continue;
+                const int x0 = std::max (p->left, bx0), x1 = std::min (p->right, bx1);
 
-            if (p.type == 0 || p.type == 1)
-                renderCentreLine (p, target, x0, x1, y0, y1);
-            else
-                renderStep (p, target, x0, x1, y0, y1);
+                if (p->type == 0 || p->type == 1)
+                    renderCentreLineRow (*p, target, y, x0, x1);
+                else
+                    renderStepRow (*p, target, y, x0, x1);
+            }
         }
     }
 

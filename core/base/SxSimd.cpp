@@ -9,6 +9,9 @@ namespace
 SxSimdPath widestAvailablePath() noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
+        return SxSimdPath::avx512;
+
     if (__builtin_cpu_supports ("avx2"))
         return SxSimdPath::avx2;
 #endif
@@ -23,7 +26,7 @@ SxSimdPath widestAvailablePath() noexcept
 const SxSimdPath widest = widestAvailablePath();
 
 // Lowered only by tests, to run the narrower paths on a machine that has wider ones.
-std::atomic<SxSimdPath> limit { SxSimdPath::avx2 };
+std::atomic<SxSimdPath> limit { SxSimdPath::avx512 };
 } // namespace
 
 bool isSimdPathAvailable (SxSimdPath path) noexcept

@@ -26,7 +26,15 @@ struct ScopedSimdPath
 
 inline std::string simdPathName (SxSimdPath path)
 {
-    return path == SxSimdPath::scalar ? "Scalar" : (path == SxSimdPath::sse2 ? "SSE2" : "AVX2");
+    switch (path)
+    {
+        case SxSimdPath::scalar: return "Scalar";
+        case SxSimdPath::sse2:   return "SSE2";
+        case SxSimdPath::avx2:   return "AVX2";
+        case SxSimdPath::avx512: break;
+    }
+
+    return "AVX512";
 }
 
 /** A test run once per instruction set (instantiate it with VANTROKE_EVERY_SIMD_PATH):
@@ -52,5 +60,5 @@ private:
 };
 
 #define VANTROKE_EVERY_SIMD_PATH                                                \
-    ::testing::Values (SxSimdPath::scalar, SxSimdPath::sse2, SxSimdPath::avx2), \
+    ::testing::Values (SxSimdPath::scalar, SxSimdPath::sse2, SxSimdPath::avx2, SxSimdPath::avx512), \
         [] (const ::testing::TestParamInfo<SxSimdPath>& info) { return simdPathName (info.param); }

@@ -550,6 +550,10 @@ namespace
             { 160, 120, makeSegment (20, 30, 130, 90), makeCrease (0, 0.6f, 0.3f, 1, 0.7f, 0.9f, 3) },  // bumps and uneven
             { 200, 100, makeSegment (190, 95, 10, 5), makeCrease (1, 0.3f, 0.4f, 0, 0.5f, 0.65f, 11) },
             { 2048, 24, makeSegment (100, 12, 1900, 14), makeCrease (1, 0.4f, 0.0f, 1, 0.6f, 0.8f, 2) },
+            { 300, 60, makeSegment (5, 20, 295, 20.3f), makeCrease (0, 0.5f, 0.1f, 1, 0.0f, 0.0f) },       // barely slanted
+            { 120, 130, makeSegment (60, 5, 60.2f, 115), makeCrease (1, 0.5f, 0.2f, 0, 0.4f, 0.0f, 4) },   // barely off vertical
+            { 200, 100, makeSegment (-40, 50, 260, -30), makeCrease (0, 0.8f, 0.2f, 1, 0.0f, 0.0f) },      // ends off the map
+            { 160, 120, makeSegment (80, 60, 83, 62), makeCrease (0, 0.5f, 0.4f, 0, 0.0f, 0.5f, 6) },      // mostly rounded ends
         };
     }
 
@@ -571,6 +575,8 @@ namespace
         for (size_t p = 0; p < expected.size(); ++p)
         {
             ASSERT_NEAR (rendered[p], expected[p], 2.0e-5 + 1.0e-5 * std::abs (expected[p])) << label << " pixel " << p;
+            // Exactly the pixels the rule reaches are changed, however faint.
+            ASSERT_EQ (rendered[p] != 0.0f, expected[p] != 0.0) << label << " pixel " << p;
             largest = std::max (largest, std::abs (expected[p]));
         }
 
