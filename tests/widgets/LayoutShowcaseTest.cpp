@@ -41,7 +41,7 @@ TEST (LayoutShowcase, DrawsPanelStackAndSegmentBars)
     panel->setBounds (40, 40, 400, 150);
     panel->buildPanel();
 
-    auto* dimmedHolder = new juce::Component();
+    auto* dimmedHolder = new SxComponent ({}); // owns the bars
     window.app->addAndMakeVisible (dimmedHolder);
     dimmedHolder->setBounds (40, 220, 400, 80);
     auto* tall = new SegmentController (true);

@@ -87,6 +87,8 @@ TEST (LayoutController, KeptHorizontalPlacementKeepsTheTemplate)
     stack->appendComponent (kept);
     stack->layoutComponents();
     EXPECT_EQ (kept->getBounds(), juce::Rectangle<int> (20, 10, 260, 30));
+    EXPECT_EQ (first->getParentComponent(), nullptr); // dropped rows are the caller's again
+    delete first;
     delete stack;
 }
 

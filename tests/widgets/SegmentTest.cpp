@@ -70,7 +70,7 @@ TEST (SegmentController, SplitsTheWidthAndClampsTheSelection)
 TEST (SegmentController, PicksThePictureSetByHeightAndDimsOnlyWithADisabledParent)
 {
     KitTestWindow window;
-    auto* holder = new juce::Component();
+    auto* holder = new SxComponent ({}); // owns the bars
     window.app->addAndMakeVisible (holder);
     holder->setBounds (0, 0, 400, 200);
     auto* small = makeBar (*holder, true, 200, 26, { "a", "b" });

@@ -96,6 +96,11 @@ SxNotifyButton::SxNotifyButton (const juce::String& name, const juce::Image& ico
     numberLabel->setJustificationType (juce::Justification::centred);
 }
 
+SxNotifyButton::~SxNotifyButton()
+{
+    delete numberLabel;
+}
+
 void SxNotifyButton::setCount (int newCount)
 {
     count = juce::jlimit (0, 9, newCount);

@@ -40,6 +40,11 @@ class SxNotifyButton : public SxMainMenuButton
 public:
     SxNotifyButton (const juce::String& name, const juce::Image& icon, const juce::String& tooltip);
 
+    /** Deletes the badge's label (the badge is a plain component that owns nothing), then
+        the children.
+    */
+    ~SxNotifyButton() override;
+
     /** Shows the count clamped to 0..9; 0 hides the badge. */
     virtual void setCount (int newCount);
 
