@@ -13,10 +13,11 @@
 class KitTestWindow : public GuiTestWindow
 {
 public:
-    explicit KitTestWindow (int width = 900, int height = 600)
+    /** customApp: a test's own application component (the window deletes it). */
+    explicit KitTestWindow (int width = 900, int height = 600, GenericAppComponent* customApp = nullptr)
         : GuiTestWindow (width, height)
     {
-        app = new GenericAppComponent();
+        app = customApp != nullptr ? customApp : new GenericAppComponent();
         app->initialise();
         app->buildUI();
         addAndMakeVisible (app);
@@ -35,6 +36,15 @@ public:
         photo = std::make_unique<SxImageRgbaBytes> (width, height);
         app->previewImage = photo.get();
         app->setDocumentImage (photo.get());
+    }
+
+    /** Buttons ask the pointer where it is: it goes there first, then a fresh click. */
+    void clickWithPointer (juce::Point<float> pos)
+    {
+        juce::Desktop::setMousePosition (localPointToGlobal (pos).roundToInt());
+        pumpMessages (20);
+        waitPastDoubleClick();
+        click (pos);
     }
 
     /** A view-relative point of the picture view in window coordinates. */
