@@ -125,6 +125,55 @@ static void BM_CImg_WatershedFillGrey (benchmark::State& state)
 }
 BENCHMARK (BM_CImg_WatershedFillGrey)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
+namespace
+{
+/** The fill's gradient (sigma 2) of the grey photo and its seeds below 1. */
+struct FloodInput
+{
+    SxCImgFloat gradient;
+    cimg_library::CImg<unsigned char> seeds;
+};
+
+const FloodInput& floodInput()
+{
+    static const FloodInput input = []
+    {
+        FloodInput in { alphaToCImgFloat (greyPhoto()), {} };
+        gradientMagnitudeCImg (in.gradient, 2.0f, 1.0f, false);
+        in.seeds = watershedSeeds (in.gradient, 1.0f);
+        return in;
+    }();
+    return input;
+}
+} // namespace
+
+// The flood alone, ours beside CImg's own watershed on the same numbered seeds.
+static void BM_CImg_WatershedFloodOurs (benchmark::State& state)
+{
+    const auto& in = floodInput();
+    std::vector<size_t> positions;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (growWatershedLabels (in.gradient, in.seeds, positions));
+    state.counters["seeds"] = (double) positions.size();
+}
+BENCHMARK (BM_CImg_WatershedFloodOurs)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+
+static void BM_CImg_WatershedFloodCImg (benchmark::State& state)
+{
+    const auto& in = floodInput();
+    for (auto _ : state)
+    {
+        cimg_library::CImg<int> labels (in.gradient.width(), in.gradient.height(), 1, 1, 0);
+        int count = 0;
+        for (size_t i = 0; i < in.seeds.size(); ++i)
+            if (in.seeds[i] != 0)
+                labels[i] = ++count;
+        labels.watershed (-in.gradient, false);
+        benchmark::DoNotOptimize (labels.data());
+    }
+}
+BENCHMARK (BM_CImg_WatershedFloodCImg)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+
 #if VANTROKE_HAVE_OPENCV
 static void BM_CImg_OpenCV_Lanczos4 (benchmark::State& state)
 {

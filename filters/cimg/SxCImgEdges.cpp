@@ -3,9 +3,13 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "filters/cimg/SxCImgBridge.h"
+#include "filters/segmentation/SxScratchArray.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -87,10 +91,218 @@ CImg<unsigned char> watershedSeeds (const SxCImgFloat& gradient, float threshold
     return seeds;
 }
 
+namespace
+{
+/**
+    The flood's pixel queue: a binary max-heap on the priority with exactly the
+    comparisons of CImg's watershed queue (strict on the way up; on the way down the
+    right child is taken when it beats the moving value unless the left one is
+    larger, the left one only when the right one does not beat the value), so equal
+    priorities leave in the same order and the fill is the same pixel for pixel.
+    Records of key and pixel side by side, where CImg keeps four separate rows.
+*/
+template <typename Key>
+class FloodQueue
+{
+public:
+    bool isEmpty() const noexcept { return size == 0; }
+    uint32_t topPixel() const noexcept { return heap[0].pixel; }
+
+    void push (Key priority, uint32_t pixel)
+    {
+        if (size == heap.size())
+            grow();
+
+        size_t pos = size++;
+
+        while (pos != 0)
+        {
+            const size_t parent = (pos - 1) / 2;
+
+            if (! (priority > heap[parent].priority))
+                break;
+
+            heap[pos] = heap[parent];
+            pos = parent;
+        }
+
+        heap[pos] = { priority, pixel };
+    }
+
+    void pop() noexcept
+    {
+        const Entry moving = heap[--size];
+        const Key value = moving.priority;
+        size_t pos = 0;
+
+        for (;;)
+        {
+            const size_t left = 2 * pos + 1, right = left + 1;
+            size_t next;
+
+            if (right < size && value < heap[right].priority)
+                next = heap[left].priority > heap[right].priority ? left : right;
+            else if (left < size && value < heap[left].priority)
+                next = left;
+            else
+                break;
+
+            heap[pos] = heap[next];
+            pos = next;
+        }
+
+        heap[pos] = moving;
+    }
+
+private:
+    struct Entry
+    {
+        Key priority;
+        uint32_t pixel;
+    };
+
+    /** Large stores come from the pixel-buffer pool (mapped once, reused by later fills). */
+    void grow()
+    {
+        SxScratchArray<Entry> larger (std::max<size_t> (heap.size() * 2, 1024));
+
+        if (heap.size() > 0)
+            std::memcpy (larger.data(), heap.data(), heap.size() * sizeof (Entry));
+
+        heap = std::move (larger);
+    }
+
+    SxScratchArray<Entry> heap;
+    size_t size = 0;
+};
+
+constexpr int32_t queuedMark = -1;
+
+/** An integer whose order is the float order of v for every v but NaN (-0 and +0 give
+    the same key, as they compare equal). */
+inline int32_t orderedKey (float v) noexcept
+{
+    v += 0.0f; // -0 becomes +0
+    int32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits < 0 ? bits ^ 0x7fffffff : bits;
+}
+
+/**
+    CImg's 4-connected watershed on a numbered seed map, for one plane: labels holds
+    seed numbers 1, 2, ... in row order and 0 elsewhere (replaced by the fill); the
+    priority of a pixel is keyOf (-gradient). Seeds queue their unlabelled neighbours
+    in row order; each pixel taken from the queue joins the labelled neighbour (left,
+    right, up, down) whose seed is nearest in float distance (the first on a tie) and
+    queues its unlabelled ones.
+*/
+template <typename Key, typename KeyOf>
+void floodFromSeeds (int32_t* labels, const float* gradient, KeyOf keyOf, int w, int h, const std::vector<size_t>& seedPositions)
+{
+    // Key and label of a pixel share a cache line: the flood visits pixels all over
+    // the image, and the heap needs the cache for itself.
+    struct Cell
+    {
+        Key key;
+        int32_t label;
+    };
+    struct Position
+    {
+        uint32_t x, y;
+    };
+
+    const size_t stride = (size_t) w, count = (size_t) w * (size_t) h;
+    SxScratchArray<Cell> cells (count);
+
+    for (size_t i = 0; i < count; ++i)
+        cells[i] = { keyOf (-gradient[i]), labels[i] };
+
+    std::vector<Position> seedAt (seedPositions.size());
+
+    for (size_t s = 0; s < seedPositions.size(); ++s)
+        seedAt[s] = { (uint32_t) (seedPositions[s] % stride), (uint32_t) (seedPositions[s] / stride) };
+
+    FloodQueue<Key> queue;
+    const auto enqueue = [&] (size_t i)
+    {
+        if (cells[i].label == 0)
+        {
+            cells[i].label = queuedMark;
+            queue.push (cells[i].key, (uint32_t) i);
+        }
+    };
+    const auto enqueueNeighbours = [&] (int x, int y, size_t i)
+    {
+        if (x > 0)
+            enqueue (i - 1);
+        if (x + 1 < w)
+            enqueue (i + 1);
+        if (y > 0)
+            enqueue (i - stride);
+        if (y + 1 < h)
+            enqueue (i + stride);
+    };
+
+    for (size_t s = 0; s < seedPositions.size(); ++s)
+        enqueueNeighbours ((int) seedAt[s].x, (int) seedAt[s].y, seedPositions[s]);
+
+    while (! queue.isEmpty())
+    {
+        const size_t i = queue.topPixel();
+        const int x = (int) (i % stride), y = (int) (i / stride);
+        queue.pop();
+
+        float nearest = std::numeric_limits<float>::infinity();
+        int32_t label = queuedMark;
+        const auto consider = [&] (size_t n)
+        {
+            const int32_t l = cells[n].label;
+
+            if (l > 0)
+            {
+                // Float arithmetic as the reference fill does, so ties and roundings agree.
+                const Position seed = seedAt[(size_t) l - 1];
+                const float dx = (float) x - (float) seed.x;
+                const float dy = (float) y - (float) seed.y;
+                const float d = dx * dx + dy * dy;
+
+                if (d < nearest)
+                {
+                    nearest = d;
+                    label = l;
+                }
+            }
+            else
+            {
+                enqueue (n);
+            }
+        };
+
+        if (x > 0)
+            consider (i - 1);
+        if (x + 1 < w)
+            consider (i + 1);
+        if (y > 0)
+            consider (i - stride);
+        if (y + 1 < h)
+            consider (i + stride);
+
+        cells[i].label = label;
+    }
+
+    for (size_t i = 0; i < count; ++i)
+        labels[i] = std::max (cells[i].label, 0);
+}
+} // namespace
+
 CImg<int> growWatershedLabels (const SxCImgFloat& gradient, const CImg<unsigned char>& seeds, std::vector<size_t>& seedPositions)
 {
-    CImg<int> labels (gradient.width(), gradient.height(), 1, 1, 0);
+    const int w = gradient.width(), h = gradient.height();
+    CImg<int> labels (w, h, 1, 1, 0);
     seedPositions.clear();
+
+    if (labels.size() > std::numeric_limits<uint32_t>::max())
+        throw std::bad_alloc();
 
     for (size_t i = 0; i < seeds.size(); ++i)
         if (seeds[i] != 0)
@@ -99,8 +311,23 @@ CImg<int> growWatershedLabels (const SxCImgFloat& gradient, const CImg<unsigned 
             labels[i] = (int) seedPositions.size();
         }
 
-    if (! seedPositions.empty())
-        labels.watershed (-gradient, false);
+    if (seedPositions.empty())
+        return labels;
+
+    // Integer keys in the float order compare several times faster in the heap; NaN,
+    // which no integer order reproduces, keeps the float comparisons.
+    const bool hasNaN = std::any_of (gradient.begin(), gradient.end(), [] (float g)
+                                     { return std::isnan (g); });
+
+    if (hasNaN)
+        floodFromSeeds<float> (
+            labels.data(), gradient.data(), [] (float p)
+            { return p; },
+            w,
+            h,
+            seedPositions);
+    else
+        floodFromSeeds<int32_t> (labels.data(), gradient.data(), orderedKey, w, h, seedPositions);
 
     return labels;
 }

@@ -32,9 +32,10 @@ void gradientMagnitudeCImgScheme (SxCImgFloat& field, float sigma, float gamma, 
 cimg_library::CImg<unsigned char> watershedSeeds (const SxCImgFloat& gradient, float threshold);
 
 /**
-    Numbers the seeds 1, 2, ... in row order, grows them over the image by CImg's
-    watershed with priority -gradient (low gradients first, 4-connected) and returns
-    the number map (0 only when there is no seed), with seedPositions receiving each
-    seed's pixel index.
+    Numbers the seeds 1, 2, ... in row order, grows them over the image as CImg's
+    watershed does with priority -gradient (low gradients first, 4-connected, the same
+    queue order and nearest-seed rule, so the same map) and returns the number map (0
+    only when there is no seed), with seedPositions receiving each seed's pixel index.
+    Throws std::bad_alloc when memory runs out or the image has 2^32 pixels or more.
 */
 cimg_library::CImg<int> growWatershedLabels (const SxCImgFloat& gradient, const cimg_library::CImg<unsigned char>& seeds, std::vector<size_t>& seedPositions);

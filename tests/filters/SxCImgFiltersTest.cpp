@@ -275,6 +275,47 @@ TEST (SxCImgEdges, MapsSaturateAndGreyDiffersFromColour)
     EXPECT_EQ (*std::max_element (normalised->pixels, normalised->pixels + 96), 255);
 }
 
+TEST (SxCImgEdges, FloodEqualsCImgWatershedOnRandomFields)
+{
+    // Coarse gradient levels make many equal priorities, so the queue's tie order shows;
+    // the last case queues about 70 000 pixels at once (a deep heap).
+    struct Case
+    {
+        int w, h, levels, seedOneIn;
+    };
+    const Case cases[] = { { 1, 1, 4, 1 }, { 1, 17, 3, 5 }, { 23, 1, 3, 4 }, { 2, 2, 2, 3 }, { 9, 7, 2, 6 }, { 40, 30, 4, 25 }, { 40, 30, 1000, 60 }, { 64, 48, 1, 200 }, { 257, 131, 6, 150 }, { 700, 500, 50, 20 } };
+    uint32_t state = 91;
+
+    for (const auto& c : cases)
+        for (int round = 0; round < 4; ++round)
+        {
+            SxCImgFloat gradient (c.w, c.h, 1, 1);
+            for (size_t i = 0; i < gradient.size(); ++i)
+                gradient[i] = (float) (nextValue (state) % (uint32_t) c.levels) / (float) c.levels;
+            if (round == 3) // NaN priorities compare false both ways, also in the flood
+                for (size_t i = 0; i < gradient.size(); i += 7)
+                    gradient[i] = notANumber;
+
+            SxCImgBytes seeds (c.w, c.h, 1, 1, 0);
+            cimg_library::CImg<int> expected (c.w, c.h, 1, 1, 0);
+            int count = 0;
+            for (size_t i = 0; i < seeds.size(); ++i)
+                if (nextValue (state) % (uint32_t) c.seedOneIn == 0)
+                {
+                    seeds[i] = 1;
+                    expected[i] = ++count;
+                }
+            if (count > 0)
+                expected.watershed (-gradient, false);
+
+            std::vector<size_t> positions;
+            const auto labels = growWatershedLabels (gradient, seeds, positions);
+            ASSERT_EQ (positions.size(), (size_t) count);
+            for (size_t i = 0; i < labels.size(); ++i)
+                ASSERT_EQ (labels[i], expected[i]) << c.w << " x " << c.h << " round " << round << " pixel " << i;
+        }
+}
+
 TEST (SxCImgEdges, TinyAndHostileImagesFinish)
 {
     for (auto [w, h] : { std::pair { 1, 9 }, std::pair { 9, 1 }, std::pair { 2, 2 }, std::pair { 1, 1 } })
