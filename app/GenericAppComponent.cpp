@@ -71,6 +71,8 @@ void GenericAppComponent::initialise()
     if (auto* user = getUserSettings())
         useImageLocation = user->getBoolValue ("useImageLocation", true);
 
+    loadFromSettings();
+
     if (document == nullptr)
     {
         document = new GenericAppDocument();

@@ -3,6 +3,7 @@
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/colour/ColorHistoryAddon.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -25,7 +26,8 @@ class SxTool;
 class GenericAppComponent : public juce::ImageComponent,
                             public SxAppComponentAccess,
                             public SxModelInputCallback,
-                            public juce::MenuBarModel
+                            public juce::MenuBarModel,
+                            public ColorHistoryAddon
 {
 public:
     GenericAppComponent();
@@ -45,7 +47,9 @@ public:
 
     //==============================================================================
     // Start-up, in the order the main window calls them
-    /** Opens the settings files (in the product folder) and creates the picture view. */
+    /** Opens the settings files (in the product folder), reads the colour history and
+        creates the picture view.
+    */
     virtual void initialise();
 
     /** Builds the main screen: the picture view and the right-hand effect panel. */

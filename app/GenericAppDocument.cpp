@@ -85,6 +85,15 @@ uint32_t GenericAppDocument::getImagePixelAtViewPoint (float viewX, float viewY)
     return getImagePixelAtViewPoint (p);
 }
 
+juce::Point<float> GenericAppDocument::viewToImagePosition (float viewX, float viewY) const
+{
+    SxStrokePoint p;
+    p.x = viewX;
+    p.y = viewY;
+    const auto image = viewToImagePoint (p);
+    return { image.x, image.y };
+}
+
 juce::Rectangle<int> GenericAppDocument::getImageViewRectangle() const
 {
     if (image == nullptr)

@@ -59,6 +59,7 @@ public:
     void setMouseInterceptCallback (GenericAppDocumentMouseInterceptCallback* callback) override { mouseInterceptCallback = callback; }
     GenericAppDocumentMouseInterceptCallback* getMouseInterceptCallback() const override { return mouseInterceptCallback; }
     uint32_t getImagePixelAtViewPoint (float viewX, float viewY) const override;
+    juce::Point<float> viewToImagePosition (float viewX, float viewY) const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -82,6 +82,9 @@ public:
         zero or not finite. Message thread.
     */
     virtual uint32_t getImagePixelAtViewPoint (float viewX, float viewY) const = 0;
+
+    /** A view point in image pixels ((p - offset) / zoom). Message thread. */
+    virtual juce::Point<float> viewToImagePosition (float viewX, float viewY) const = 0;
 };
 
 /** What the widget kit uses of the application component. The application's main
