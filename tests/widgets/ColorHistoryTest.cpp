@@ -30,7 +30,11 @@ struct HistoryLog : ColorHistoryChangedCallback
 
 struct ColorHistoryFixture : ::testing::Test
 {
-    void SetUp() override { store.getSettingsFile().deleteFile(); }
+    void SetUp() override
+    {
+        store.getSettingsFile().getParentDirectory().createDirectory();
+        store.getSettingsFile().deleteFile();
+    }
     void TearDown() override { store.getSettingsFile().deleteFile(); }
 
     std::vector<uint32_t> distinct (int count)

@@ -452,7 +452,7 @@ bool SxColorPicker::keyPressed (const juce::KeyPress& key, juce::Component*)
     return false;
 }
 
-void SxColorPicker::mouseUp (const juce::MouseEvent& e)
+void SxColorPicker::pictureMouseUp (const juce::MouseEvent& e)
 {
     auto* app = getAppComponentAccess();
     auto* document = app != nullptr ? app->getDocumentAccess() : nullptr;

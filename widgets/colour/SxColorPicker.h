@@ -63,6 +63,22 @@ public:
 };
 
 //==============================================================================
+/** Receives the picture view's mouse-up under its own name, so a class that is also a
+    component keeps its own mouseUp.
+*/
+class SxPictureMouseUpReceiver : public GenericAppDocumentMouseInterceptCallback
+{
+public:
+    void mouseUp (const juce::MouseEvent& e) override { pictureMouseUp (e); }
+
+protected:
+    ~SxPictureMouseUpReceiver() = default;
+
+    /** A release on the picture while this object intercepts the view's mouse. */
+    virtual void pictureMouseUp (const juce::MouseEvent& e) = 0;
+};
+
+//==============================================================================
 /**
     A colour swatch that opens a "Select Color" pop-up holding the kit's colour selector:
     the selector alone in a call-out (while it is open a release on the picture picks the
@@ -74,7 +90,7 @@ public:
     a picker while its pop-up is open closes the pop-up and takes the picker off the
     picture view. Message thread only.
 */
-class SxColorPicker : public GenericAppDocumentMouseInterceptCallback,
+class SxColorPicker : public SxPictureMouseUpReceiver,
                       public juce::Button,
                       public SxUpdateComponent,
                       public juce::ChangeListener,
@@ -127,8 +143,7 @@ public:
         closes the call-out when the point is beside the rendered picture (or nothing has
         been rendered).
     */
-    void mouseUp (const juce::MouseEvent& e) override;
-    using juce::Button::mouseUp;
+    void pictureMouseUp (const juce::MouseEvent& e) override;
 
     /** Whether a pop-up is open. */
     bool isPopupOpen() const noexcept { return callOutBox != nullptr || dialogPanel != nullptr; }
