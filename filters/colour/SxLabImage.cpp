@@ -1,6 +1,7 @@
 #include "filters/colour/SxLabImage.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/image/SxPixelOps.h"
 #include "filters/SxFilterSimd.h"
 #include "filters/colour/SxColourSpaces.h"
@@ -10,6 +11,10 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -22,6 +27,114 @@ inline void pixelLab (uint32_t p, const std::array<float, 256>& linear, float& L
     const auto Z = (float) (0.019297215491746945 * r + 0.11918386458084854 * g + 0.9504971251315798 * bl);
     xyzToLab (L, a, b, X, Y, Z);
 }
+
+/** The Lab bytes of one pixel by the rule: rgbToLab of its levels (the transfer from the
+    table), L* x 2.55, a* + 128 and b* + 128 truncated into bytes, alpha kept.
+*/
+inline uint32_t labBytesOf (uint32_t p, const std::array<float, 256>& linear) noexcept
+{
+    float L, a, b;
+    pixelLab (p, linear, L, a, b);
+    return makePixel (pixelAlpha (p), (uint32_t) truncToByte (L * 2.55f), (uint32_t) truncToByte (a + 128.0f), (uint32_t) truncToByte (b + 128.0f));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
+
+/** t^(1/3) for t >= 0.0088 within 3e-7 of the true root: a bit-pattern first guess of
+    t^(-1/3) and three Newton steps, in single precision.
+*/
+VANTROKE_AVX2 __m256 cubeRootAvx2 (__m256 t) noexcept
+{
+    const __m256i third = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_castps_si256 (t)), _mm256_set1_ps (1.0f / 3.0f)));
+    __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a21d2a), third));
+    const __m256 one = _mm256_set1_ps (1.0f), oneThird = _mm256_set1_ps (1.0f / 3.0f);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
+        r = _mm256_add_ps (r, _mm256_mul_ps (_mm256_mul_ps (r, _mm256_sub_ps (one, _mm256_mul_ps (t, r3))), oneThird));
+    }
+
+    return _mm256_mul_ps (_mm256_mul_ps (t, r), r);
+}
+
+/** The Lab function of a relative value: the cube root above (6/29)^3, the line below. */
+VANTROKE_AVX2 __m256 labForwardAvx2 (__m256 t) noexcept
+{
+    const __m256 line = _mm256_add_ps (_mm256_mul_ps (t, _mm256_set1_ps (7.787037f)), _mm256_set1_ps (0.13793103f));
+    const __m256 root = cubeRootAvx2 (_mm256_max_ps (t, _mm256_set1_ps (0.0088f)));
+    return _mm256_blendv_ps (line, root, _mm256_cmp_ps (t, _mm256_set1_ps (0.008856452f), _CMP_GE_OQ));
+}
+
+/** Lanes whose value lies within the margin of a whole number: there the rounding of the
+    rule's own single-precision steps could decide the truncated byte.
+*/
+VANTROKE_AVX2 __m256 nearWholeAvx2 (__m256 v, __m256 margin) noexcept
+{
+    const __m256 fraction = _mm256_sub_ps (v, _mm256_floor_ps (v));
+    return _mm256_or_ps (_mm256_cmp_ps (fraction, margin, _CMP_LT_OQ),
+                         _mm256_cmp_ps (fraction, _mm256_sub_ps (_mm256_set1_ps (1.0f), margin), _CMP_GT_OQ));
+}
+
+/** kr r + kg g + kb b (a row of the XYZ matrix, white-relative for X and Z). */
+VANTROKE_AVX2 __m256 mixAvx2 (__m256 r, __m256 g, __m256 b, float kr, float kg, float kb) noexcept
+{
+    return _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (r, _mm256_set1_ps (kr)), _mm256_mul_ps (g, _mm256_set1_ps (kg))),
+                          _mm256_mul_ps (b, _mm256_set1_ps (kb)));
+}
+
+VANTROKE_AVX2 __m256i byteOfAvx2 (__m256 v) noexcept
+{
+    return _mm256_min_epi32 (_mm256_cvttps_epi32 (_mm256_max_ps (v, _mm256_setzero_ps())), _mm256_set1_epi32 (255));
+}
+
+/** convertToLabBytes of n pixels, eight at a time. The roots are approximated (within
+    3e-7), which moves L* x 2.55, a* + 128 and b* + 128 by less than 1e-3 from the rule's
+    single-precision values; a lane that lands within 2e-3 of a whole number is
+    recomputed by the rule, every other lane truncates to the rule's byte.
+*/
+__attribute__ ((target ("avx2"))) void labBytesRowAvx2 (const uint32_t* in, uint32_t* out, int n, const std::array<float, 256>& linear) noexcept
+{
+    const __m256i low = _mm256_set1_epi32 (0xff);
+    const __m256 margin = _mm256_set1_ps (2.0e-3f);
+    int x = 0;
+
+    for (; x + 8 <= n; x += 8)
+    {
+        const __m256i p = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + x));
+        const __m256 r = _mm256_i32gather_ps (linear.data(), _mm256_and_si256 (_mm256_srli_epi32 (p, 8), low), 4);
+        const __m256 g = _mm256_i32gather_ps (linear.data(), _mm256_and_si256 (_mm256_srli_epi32 (p, 16), low), 4);
+        const __m256 b = _mm256_i32gather_ps (linear.data(), _mm256_srli_epi32 (p, 24), 4);
+
+        const __m256 fx = labForwardAvx2 (mixAvx2 (r, g, b, 0.41239559f / 0.950456f, 0.35758343f / 0.950456f, 0.18049265f / 0.950456f));
+        const __m256 fy = labForwardAvx2 (mixAvx2 (r, g, b, 0.21258623f, 0.71517030f, 0.07220050f));
+        const __m256 fz = labForwardAvx2 (mixAvx2 (r, g, b, 0.019297215f / 1.088754f, 0.11918386f / 1.088754f, 0.95049713f / 1.088754f));
+
+        const __m256 lightness = _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f)), _mm256_set1_ps (16.0f)), _mm256_set1_ps (2.55f));
+        const __m256 a = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (fx, fy), _mm256_set1_ps (500.0f)), _mm256_set1_ps (128.0f));
+        const __m256 bb = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (fy, fz), _mm256_set1_ps (200.0f)), _mm256_set1_ps (128.0f));
+
+        const __m256i bytes = _mm256_or_si256 (_mm256_or_si256 (_mm256_and_si256 (p, low), _mm256_slli_epi32 (byteOfAvx2 (lightness), 8)),
+                                               _mm256_or_si256 (_mm256_slli_epi32 (byteOfAvx2 (a), 16), _mm256_slli_epi32 (byteOfAvx2 (bb), 24)));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), bytes);
+
+        const int near = _mm256_movemask_ps (_mm256_or_ps (nearWholeAvx2 (lightness, margin),
+                                                           _mm256_or_ps (nearWholeAvx2 (a, margin), nearWholeAvx2 (bb, margin))));
+
+        for (int lanes = near; lanes != 0; lanes &= lanes - 1)
+        {
+            const int i = x + __builtin_ctz ((unsigned) lanes);
+            out[i] = labBytesOf (in[i], linear);
+        }
+    }
+
+    for (; x < n; ++x)
+        out[x] = labBytesOf (in[x], linear);
+}
+
+#undef VANTROKE_AVX2
+#endif
 
 /** Lab back to a packed pixel with the given alpha byte. */
 inline uint32_t labPixel (float L, float a, float b, uint32_t alpha) noexcept
@@ -170,20 +283,23 @@ void SxImageRgbaBytes::convertToLabFloat (SxImageRgbaFloat& destination) const
 void SxImageRgbaBytes::convertToLabBytes (SxImageRgbaBytes& destination) const
 {
     const auto& linear = linearOfLevels();
+    const bool vector = filtersUseSimd() && activeSimdPath() == SxSimdPath::avx2;
 
     forOverlapRows (*this, destination, [&] (int y, int w)
                     {
         const uint32_t* in = getLinePointer (y);
         uint32_t* out = destination.getLinePointer (y);
 
-        for (int x = 0; x < w; ++x)
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (vector)
         {
-            const uint32_t p = in[x];
-            float L, a, b;
-            pixelLab (p, linear, L, a, b);
-            out[x] = makePixel (pixelAlpha (p), (uint32_t) truncToByte (L * 2.55f), (uint32_t) truncToByte (a + 128.0f),
-                                (uint32_t) truncToByte (b + 128.0f));
-        } });
+            labBytesRowAvx2 (in, out, w, linear);
+            return;
+        }
+#endif
+
+        for (int x = 0; x < w; ++x)
+            out[x] = labBytesOf (in[x], linear); });
 }
 
 void labFloatToRgbaBytes (SxImageRgbaBytes& dst, const SxImageRgbaFloat& src)

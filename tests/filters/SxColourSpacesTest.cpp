@@ -3,6 +3,8 @@
 
 #include "SxFilterTestUtils.h"
 
+#include "tests/core/SimdPathTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -297,3 +299,30 @@ TEST (ColourSpaces, LinearValueOfChannelLevelsAndBetweenThem)
     for (float t : { -0.5f, 1.5f, 0.3333f })
         EXPECT_EQ (srgbToLinear (t), rule (t)) << t;
 }
+
+class LabBytePaths : public SimdPathTest
+{
+};
+
+TEST_P (LabBytePaths, EveryColourGivesTheRulesBytes)
+{
+    // All 2^24 colours (alpha varying too), each against the rule pixel by pixel.
+    SxImageRgbaBytes cube (4096, 4096);
+    for (uint32_t i = 0; i < (1u << 24); ++i)
+        cube.pixels[i] = makePixel (i * 7u, i >> 16, i >> 8, i);
+
+    SxImageRgbaBytes lab (4096, 4096);
+    cube.convertToLabBytes (lab);
+
+    for (uint32_t i = 0; i < (1u << 24); ++i)
+    {
+        const uint32_t p = cube.pixels[i];
+        float L, A, B;
+        rgbToLab (L, A, B, (float) pixelRed (p) / 255.0f, (float) pixelGreen (p) / 255.0f, (float) pixelBlue (p) / 255.0f);
+        const auto byte = [] (float v)
+        { return (uint32_t) std::clamp (v, 0.0f, 255.0f); };
+        ASSERT_EQ (lab.pixels[i], makePixel (pixelAlpha (p), byte (L * 2.55f), byte (A + 128.0f), byte (B + 128.0f))) << std::hex << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (LabImage, LabBytePaths, VANTROKE_EVERY_SIMD_PATH);
