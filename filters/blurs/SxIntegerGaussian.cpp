@@ -1,13 +1,19 @@
 #include "filters/blurs/SxIntegerGaussian.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxPixelBuffer.h"
 #include "filters/SxFilterSimd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 SxIntegerGaussianKernel makeIntegerGaussianKernel (double radius)
 {
@@ -199,10 +205,13 @@ void filterLines (uint8_t* plane, int numLines, int n, const LineFilter& filter)
     */
 bool hasLongRuns (const uint8_t* plane, int width, int height)
 {
-    int64_t runs = 0;
+    // The choice only changes the speed, never the bytes: about 64 sample rows decide.
+    const int step = std::max (1, height / 64);
+    int64_t runs = 0, counted = 0;
 
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; y += step)
     {
+        counted += width;
         const uint8_t* row = plane + (size_t) y * (size_t) width;
         runs += 1;
 
@@ -210,7 +219,7 @@ bool hasLongRuns (const uint8_t* plane, int width, int height)
             runs += row[x] != row[x - 1] ? 1 : 0;
     }
 
-    return runs * 16 < (int64_t) width * height;
+    return runs * 16 < counted;
 }
 
 /** The taps of one kernel folded by its symmetry for the vector path: offsets -d and
@@ -341,6 +350,117 @@ void filterTapsSse2 (const uint8_t* const* taps, const SxIntegerGaussianKernel& 
     }
 }
 
+/** Kernel totals below this divide exactly in single precision: (v + 0.5) / total lies at
+    least 0.5 / total (over 6e-5) from a whole number, twice the float product's error
+    (under 256 x 2^-23), and v + 0.5 is exact for sums of at most 255 x total. Radii up
+    to about 30 have such totals.
+*/
+constexpr int32_t maxSingleDivisorTotal = 8000;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
+
+/** Thirty-two bytes at x of tap a's source widened to 16 bits (in-lane halves), with
+    the partner tap b added.
+*/
+VANTROKE_AVX2 void loadTermAvx2 (const uint8_t* const* taps, int a, int b, int x, __m256i& low, __m256i& high) noexcept
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i va = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[a] + x));
+    low = _mm256_unpacklo_epi8 (va, zero);
+    high = _mm256_unpackhi_epi8 (va, zero);
+
+    if (b >= 0)
+    {
+        const __m256i vb = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[b] + x));
+        low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (vb, zero));
+        high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (vb, zero));
+    }
+}
+
+/** floor (sums / total) of eight sums, by the single-precision product (see above). */
+VANTROKE_AVX2 __m256i divideEightAvx2 (__m256i sums, __m256 inverseTotal) noexcept
+{
+    return _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_add_ps (_mm256_cvtepi32_ps (sums), _mm256_set1_ps (0.5f)), inverseTotal));
+}
+
+/** filterTapsSse2 thirty-two outputs at a time (the kernel's total below
+    maxSingleDivisorTotal); the last few by the plain rule.
+*/
+__attribute__ ((target ("avx2"))) void filterTapsAvx2 (const uint8_t* const* taps, const SxIntegerGaussianKernel& kernel, const FoldedTaps& folded, int count, uint8_t* out, bool skipUniform)
+{
+    const int L = kernel.halfLength;
+    const __m256 inverseTotal = _mm256_set1_ps (1.0f / (float) kernel.total);
+    const size_t numPairs = folded.pairWeights.size();
+    int x = 0;
+
+    for (; x + 32 <= count; x += 32)
+    {
+        if (skipUniform)
+        {
+            const __m256i centre = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[L] + x));
+            __m256i differs = _mm256_setzero_si256();
+
+            for (int t = 0; t < 2 * L; ++t)
+                differs = _mm256_or_si256 (differs, _mm256_xor_si256 (centre, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[t] + x))));
+
+            if (_mm256_testz_si256 (differs, differs))
+            {
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), centre);
+                continue;
+            }
+        }
+
+        __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+
+        for (size_t i = 0; i < numPairs; ++i)
+        {
+            __m256i aLow, aHigh, bLow, bHigh;
+            loadTermAvx2 (taps, folded.first[2 * i], folded.second[2 * i], x, aLow, aHigh);
+            loadTermAvx2 (taps, folded.first[2 * i + 1], folded.second[2 * i + 1], x, bLow, bHigh);
+            const __m256i pair = _mm256_set1_epi32 (folded.pairWeights[i]);
+            s0 = _mm256_add_epi32 (s0, _mm256_madd_epi16 (_mm256_unpacklo_epi16 (aLow, bLow), pair));
+            s1 = _mm256_add_epi32 (s1, _mm256_madd_epi16 (_mm256_unpackhi_epi16 (aLow, bLow), pair));
+            s2 = _mm256_add_epi32 (s2, _mm256_madd_epi16 (_mm256_unpacklo_epi16 (aHigh, bHigh), pair));
+            s3 = _mm256_add_epi32 (s3, _mm256_madd_epi16 (_mm256_unpackhi_epi16 (aHigh, bHigh), pair));
+        }
+
+        // The in-lane unpacks and packs undo each other: the bytes come out in order.
+        const __m256i low = _mm256_packs_epi32 (divideEightAvx2 (s0, inverseTotal), divideEightAvx2 (s1, inverseTotal));
+        const __m256i high = _mm256_packs_epi32 (divideEightAvx2 (s2, inverseTotal), divideEightAvx2 (s3, inverseTotal));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), _mm256_packus_epi16 (low, high));
+    }
+
+    const double scalarInverse = 1.0 / (double) kernel.total;
+
+    for (; x < count; ++x)
+    {
+        int32_t value = 0;
+
+        for (int t = 0; t < 2 * L; ++t)
+            value += (int32_t) taps[t][x] * kernel.weights[(size_t) t];
+
+        out[x] = divideByTotal (value, scalarInverse);
+    }
+}
+
+#undef VANTROKE_AVX2
+#endif
+
+/** The widest vector filter the kernel allows on this processor. */
+void filterTaps (const uint8_t* const* taps, const SxIntegerGaussianKernel& kernel, const FoldedTaps& folded, int count, uint8_t* out, bool skipUniform, bool avx2)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2)
+    {
+        filterTapsAvx2 (taps, kernel, folded, count, out, skipUniform);
+        return;
+    }
+#endif
+
+    filterTapsSse2 (taps, kernel, folded, count, out, skipUniform);
+}
+
 /** Both passes on the vector path: the columns from the plane into a scratch plane
         (each output row reads 2L source rows, the end rows repeated beyond the plane),
         then each scratch row, extended by its end bytes, back into the plane.
@@ -349,7 +469,10 @@ void blurSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKer
 {
     const int L = kernel.halfLength;
     const FoldedTaps folded (kernel);
-    std::vector<uint8_t> columns ((size_t) width * (size_t) height);
+    const bool avx2 = activeSimdPath() == SxSimdPath::avx2 && kernel.total < maxSingleDivisorTotal;
+    // Written whole by the column pass; a reused large buffer spares the page faults.
+    const SxPixelBufferPtr<uint8_t> columnPlane (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (width, height, 1)));
+    uint8_t* const columns = columnPlane.get();
     const int64_t work = (int64_t) width * std::max (L / 4, 1);
 
     parallelForRows (height, work, [&] (int begin, int end)
@@ -361,7 +484,7 @@ void blurSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKer
                 for (int t = 0; t < 2 * L; ++t)
                     taps[(size_t) t] = plane + (size_t) std::clamp (y - L + t, 0, height - 1) * (size_t) width;
 
-                filterTapsSse2 (taps.data(), kernel, folded, width, columns.data() + (size_t) y * (size_t) width, skipUniform);
+                filterTaps (taps.data(), kernel, folded, width, columns + (size_t) y * (size_t) width, skipUniform, avx2);
             } });
 
     parallelForRows (height, work, [&] (int begin, int end)
@@ -375,11 +498,11 @@ void blurSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKer
 
             for (int y = begin; y < end; ++y)
             {
-                const uint8_t* line = columns.data() + (size_t) y * (size_t) width;
+                const uint8_t* line = columns + (size_t) y * (size_t) width;
                 std::memset (ext, line[0], (size_t) L);
                 std::memcpy (ext + L, line, (size_t) width);
                 std::memset (ext + L + width, line[width - 1], (size_t) L + 16);
-                filterTapsSse2 (taps.data(), kernel, folded, width, plane + (size_t) y * (size_t) width, skipUniform);
+                filterTaps (taps.data(), kernel, folded, width, plane + (size_t) y * (size_t) width, skipUniform, avx2);
             } });
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "filters/blurs/SxIntegerGaussian.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -169,3 +170,31 @@ TEST (IntegerGaussian, HugeRadiiAreBoundedAndThreadCountDoesNotMatter)
     }
     EXPECT_TRUE (std::equal (one->pixels, one->pixels + 900 * 700, many->pixels));
 }
+
+class IntegerGaussianPaths : public SimdPathTest
+{
+};
+
+TEST_P (IntegerGaussianPaths, WideRowsFollowTheLineRule)
+{
+    // Rows of several 32-byte blocks plus a tail; kernel totals on both sides of the
+    // single-precision division's bound (radius 40 takes the double one).
+    struct Case
+    {
+        int w, h;
+        double radius;
+    };
+    for (const auto& c : { Case { 70, 45, 3.0 }, Case { 131, 40, 10.0 }, Case { 100, 37, 29.0 }, Case { 96, 50, 40.0 } })
+    {
+        for (int kind = 0; kind < 2; ++kind)
+        {
+            const uint32_t seed = (uint32_t) (c.w * 17 + kind);
+            auto image = kind == 0 ? makeNoiseAlpha (c.w, c.h, seed) : makeMaskAlpha (c.w, c.h, seed);
+            const auto expected = referenceBlur (*image, c.radius);
+            image->gaussianBlurInPlace (c.radius);
+            ASSERT_TRUE (std::equal (expected.begin(), expected.end(), image->pixels)) << c.w << "x" << c.h << " r " << c.radius << " kind " << kind;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (IntegerGaussian, IntegerGaussianPaths, VANTROKE_EVERY_SIMD_PATH);
