@@ -12,9 +12,7 @@
 #include <random>
 #include <vector>
 
-#if VANTROKE_HAVE_VIPS
-#include <vips/vips.h>
-#endif
+#include "VipsPeer.h"
 
 namespace
 {
@@ -102,52 +100,13 @@ std::unique_ptr<SxImageRgbaBytes> rgbaCopy (const SxImageRgbaBytes& image)
 
 VipsImage* vipsImageOf (const SxImageRgbaBytes& rgba)
 {
-    VipsImage* raw = vips_image_new_from_memory (rgba.pixels, (size_t) rgba.width * rgba.height * 4, rgba.width, rgba.height, 4, VIPS_FORMAT_UCHAR);
-    VipsImage* srgb = nullptr;
-    vips_copy (raw, &srgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
-    g_object_unref (raw);
-    return srgb;
+    return vipspeer::wrap (rgba.pixels, rgba.width, rgba.height, 4, VIPS_INTERPRETATION_sRGB);
 }
-
-struct OneVipsThread
-{
-    OneVipsThread()
-        : previous (vips_concurrency_get()) { vips_concurrency_set (1); }
-    ~OneVipsThread() { vips_concurrency_set (previous); }
-    int previous;
-};
 
 template <typename Operation>
 void vipsBench (benchmark::State& state, Operation&& operation)
 {
-    static const bool ready = VIPS_INIT ("vantroke_bench") == 0;
-
-    if (! ready)
-    {
-        state.SkipWithError ("libvips did not start");
-        return;
-    }
-
-    OneVipsThread oneThread;
-
-    for (auto _ : state)
-    {
-        VipsImage* out = operation();
-
-        if (out == nullptr)
-        {
-            state.SkipWithError (vips_error_buffer());
-            return;
-        }
-
-        size_t size = 0;
-        void* memory = vips_image_write_to_memory (out, &size);
-        benchmark::DoNotOptimize (memory);
-        g_free (memory);
-        g_object_unref (out);
-    }
-
-    state.SetItemsProcessed (state.iterations() * (int64_t) photoW * photoH);
+    vipspeer::run (state, (int64_t) photoW * photoH, operation);
 }
 
 void BM_VipsComposite2 (benchmark::State& state)

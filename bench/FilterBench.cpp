@@ -34,6 +34,8 @@
  #include <magick/MagickCore.h>
 #endif
 
+#include "VipsPeer.h"
+
 namespace
 {
     constexpr int photoW = 4000, photoH = 3000;
@@ -515,5 +517,49 @@ namespace
         perPixel (state);
     }
     BENCHMARK (BM_Magick_MotionBlur)->Unit (benchmark::kMillisecond);
+   #endif
+   #if VANTROKE_HAVE_VIPS
+    // libvips computes on its own worker thread even when held to one: its entries time
+    // the wall clock and the process CPU.
+
+    /** libvips's Gaussian of the RGBA photo (four byte bands, its integer path) with the
+        sigma OpenCV gets; min_ampl e^-2 ends the mask near 2 sigma, as OpenCV's sizes do
+        below sigma 10.
+    */
+    void BM_Vips_Gaussblur (benchmark::State& state)
+    {
+        const OneThread one;
+        const double sigma = (double) state.range (0) / 100.0;
+        const double peerSigma = sigma < 10.0 ? sigma + 1.0 : sigma;
+        VipsImage* in = vipspeer::wrap (photo().pixels, photoW, photoH, 4, VIPS_INTERPRETATION_sRGB);
+
+        vipspeer::run (state, (int64_t) photoW * photoH, [&]() -> VipsImage*
+                       {
+            VipsImage* out = nullptr;
+            return vips_gaussblur (in, &out, peerSigma, "min_ampl", 0.1353, nullptr) == 0 ? out : nullptr; });
+
+        g_object_unref (in);
+    }
+    BENCHMARK (BM_Vips_Gaussblur)->Arg (65)->Arg (300)->Arg (999)->Arg (1000)->Arg (3000)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+    /** libvips's Gaussian of the grey plane with the integer Gaussian's standard deviation
+        (its reach b over sqrt (2 ln 255)) and its end (weights below 1/255 of the centre).
+    */
+    void BM_Vips_Gaussblur8UC1 (benchmark::State& state)
+    {
+        const OneThread one;
+        const double b = std::abs ((double) state.range (0) * (double) 1.35f) + 1.0;
+        const double sd = b / std::sqrt (2.0 * std::log (255.0));
+        const SxImageAlphaByte& plane = state.range (1) == 0 ? greyPhoto() : photoMask();
+        VipsImage* in = vipspeer::wrap (plane.pixels, photoW, photoH, 1, VIPS_INTERPRETATION_B_W);
+
+        vipspeer::run (state, (int64_t) photoW * photoH, [&]() -> VipsImage*
+                       {
+            VipsImage* out = nullptr;
+            return vips_gaussblur (in, &out, sd, "min_ampl", 1.0 / 255.0, nullptr) == 0 ? out : nullptr; });
+
+        g_object_unref (in);
+    }
+    BENCHMARK (BM_Vips_Gaussblur8UC1)->Args ({ 3, 0 })->Args ({ 3, 1 })->Args ({ 10, 0 })->Args ({ 10, 1 })->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
    #endif
 } // namespace

@@ -263,6 +263,22 @@ struct FoldedTaps
     }
 };
 
+/** The plain rule for outputs from .. count - 1 of the tap rows: the vector filters' tails. */
+void filterTapsPlain (const uint8_t* const* taps, const SxIntegerGaussianKernel& kernel, int from, int count, uint8_t* out)
+{
+    const double inverseTotal = 1.0 / (double) kernel.total;
+
+    for (int x = from; x < count; ++x)
+    {
+        int32_t value = 0;
+
+        for (int t = 0; t < 2 * kernel.halfLength; ++t)
+            value += (int32_t) taps[t][x] * kernel.weights[(size_t) t];
+
+        out[x] = divideByTotal (value, inverseTotal);
+    }
+}
+
 /** Sixteen bytes at x of tap t's source, widened to 16 bits with the partner tap added. */
 inline void loadTerm (const uint8_t* const* taps, int a, int b, int x, __m128i& low, __m128i& high) noexcept
 {
@@ -337,17 +353,7 @@ void filterTapsSse2 (const uint8_t* const* taps, const SxIntegerGaussianKernel& 
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (low, high));
     }
 
-    const double scalarInverse = 1.0 / (double) kernel.total;
-
-    for (; x < count; ++x)
-    {
-        int32_t value = 0;
-
-        for (int t = 0; t < 2 * L; ++t)
-            value += (int32_t) taps[t][x] * kernel.weights[(size_t) t];
-
-        out[x] = divideByTotal (value, scalarInverse);
-    }
+    filterTapsPlain (taps, kernel, x, count, out);
 }
 
 /** Kernel totals below this divide exactly in single precision: (v + 0.5) / total lies at
@@ -431,17 +437,7 @@ __attribute__ ((target ("avx2"))) void filterTapsAvx2 (const uint8_t* const* tap
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), _mm256_packus_epi16 (low, high));
     }
 
-    const double scalarInverse = 1.0 / (double) kernel.total;
-
-    for (; x < count; ++x)
-    {
-        int32_t value = 0;
-
-        for (int t = 0; t < 2 * L; ++t)
-            value += (int32_t) taps[t][x] * kernel.weights[(size_t) t];
-
-        out[x] = divideByTotal (value, scalarInverse);
-    }
+    filterTapsPlain (taps, kernel, x, count, out);
 }
 
 #undef VANTROKE_AVX2

@@ -122,10 +122,17 @@ __attribute__ ((target ("avx2"))) void labBytesRowAvx2 (const uint32_t* in, uint
         const int near = _mm256_movemask_ps (_mm256_or_ps (nearWholeAvx2 (lightness, margin),
                                                            _mm256_or_ps (nearWholeAvx2 (a, margin), nearWholeAvx2 (bb, margin))));
 
-        for (int lanes = near; lanes != 0; lanes &= lanes - 1)
+        if (near != 0)
         {
-            const int i = x + __builtin_ctz ((unsigned) lanes);
-            out[i] = labBytesOf (in[i], linear);
+            // The source pixels from the register: out may be the same row as in.
+            alignas (32) uint32_t source[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (source), p);
+
+            for (int lanes = near; lanes != 0; lanes &= lanes - 1)
+            {
+                const int i = __builtin_ctz ((unsigned) lanes);
+                out[x + i] = labBytesOf (source[i], linear);
+            }
         }
     }
 

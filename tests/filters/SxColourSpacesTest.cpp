@@ -314,6 +314,11 @@ TEST_P (LabBytePaths, EveryColourGivesTheRulesBytes)
     SxImageRgbaBytes lab (4096, 4096);
     cube.convertToLabBytes (lab);
 
+    // In place gives the same bytes.
+    auto inPlace = cube.clone();
+    inPlace->convertToLabBytes (*inPlace);
+    ASSERT_TRUE (inPlace->isEqualTo (lab));
+
     for (uint32_t i = 0; i < (1u << 24); ++i)
     {
         const uint32_t p = cube.pixels[i];
