@@ -465,7 +465,7 @@ void blurSse2 (uint8_t* plane, int width, int height, const SxIntegerGaussianKer
 {
     const int L = kernel.halfLength;
     const FoldedTaps folded (kernel);
-    const bool avx2 = activeSimdPath() == SxSimdPath::avx2 && kernel.total < maxSingleDivisorTotal;
+    const bool avx2 = activeSimdPath() >= SxSimdPath::avx2 && kernel.total < maxSingleDivisorTotal;
     // Written whole by the column pass; a reused large buffer spares the page faults.
     const SxPixelBufferPtr<uint8_t> columnPlane (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (width, height, 1)));
     uint8_t* const columns = columnPlane.get();

@@ -290,7 +290,7 @@ void SxImageRgbaBytes::convertToLabFloat (SxImageRgbaFloat& destination) const
 void SxImageRgbaBytes::convertToLabBytes (SxImageRgbaBytes& destination) const
 {
     const auto& linear = linearOfLevels();
-    const bool vector = filtersUseSimd() && activeSimdPath() == SxSimdPath::avx2;
+    const bool vector = filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx2;
 
     forOverlapRows (*this, destination, [&] (int y, int w)
                     {

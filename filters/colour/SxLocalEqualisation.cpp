@@ -813,6 +813,113 @@ uint32_t outputPixel (uint32_t source, uint32_t destination, int u)
 
     return makePixel (alpha, (uint32_t) r, (uint32_t) g, (uint32_t) b);
 }
+//==============================================================================
+/** The products of the output step's colour sums, per channel byte: the same doubles
+    the expressions form (a byte times a constant), so sums of them in the same order
+    are the same too.
+*/
+struct OutputTables
+{
+    double xR[256], xG[256], xB[256];
+    double yR[256], yG[256], yB[256];
+    double zR[256], zG[256], zB[256];
+    uint64_t reciprocal[256]; // ceil (2^32 / Y): n * it >> 32 = n / Y for n < 2^17
+
+    OutputTables()
+    {
+        for (int v = 0; v < 256; ++v)
+        {
+            xR[v] = 0.392453 * v;
+            xG[v] = 0.37758 * v;
+            xB[v] = 0.180423 * v;
+            yR[v] = 0.212671 * v;
+            yG[v] = 0.71516 * v;
+            yB[v] = 0.072169 * v;
+            zR[v] = 0.009334 * v;
+            zG[v] = 0.119193 * v;
+            zB[v] = 0.950227 * v;
+            reciprocal[v] = v == 0 ? 0 : (((uint64_t) 1 << 32) + (uint64_t) v - 1) / (uint64_t) v;
+        }
+    }
+
+    /** trunc (0.71516 G + 0.212671 R + 0.072169 B): the grey level and the Y of the output. */
+    int luminance (int R, int G, int B) const noexcept { return (int) (yG[G] + yR[R] + yB[B]); }
+
+    static const OutputTables& get()
+    {
+        static const OutputTables tables;
+        return tables;
+    }
+};
+
+/** outputPixel with fewer divisions; the same bytes. The chromaticity's gamut test
+    255 / d >= L is made as 255 y against L (d y) without dividing (y > 0), and a pixel
+    whose two sides lie within a relative 1e-9 of each other, or whose colour must be
+    clipped, takes outputPixel itself. X L / Y and Z L / Y (numerators below 2^17) come
+    from a multiply by the rounded-up reciprocal of Y.
+*/
+uint32_t outputPixelFast (uint32_t source, uint32_t destination, int u, const OutputTables& k)
+{
+    const int R = (int) pixelRed (source), G = (int) pixelGreen (source), B = (int) pixelBlue (source);
+    int L = (u + unit) / 128;
+    const int t = std::clamp (L, 0, 255);
+
+    if ((R == G && G == B) || (R < 5.20209854658134 && G < 1.898288494882264 && B < 14.356364921226566))
+        return makePixel (pixelAlpha (destination), (uint32_t) t, (uint32_t) t, (uint32_t) t);
+
+    const int X = (int) (k.xR[R] + k.xG[G] + k.xB[B]);
+    const int Y = k.luminance (R, G, B);
+    const int Z = (int) (k.zG[G] + k.zR[R] + k.zB[B]);
+
+    if (L > Y)
+    {
+        const auto total = (float) (X + Y + Z);
+        const float x = (float) X / total, y = (float) Y / total, z = 1.0f - x - y;
+        const double dx = x, dy = y, dz = z;
+        double dTimesY;
+
+        if (y > 0.329f)
+            dTimesY = (x > 0.3128f && (y - 0.329f) < (x - 0.3128f) * 0.176247f / 0.10651899999999997f)
+                          ? 3.240479 * dx - 1.53715 * dy - 0.498535 * dz
+                          : 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
+        else
+            dTimesY = ((y - 0.329f) * 0.008145999999999987f / -0.17480500000000002f > x - 0.3128f)
+                          ? 1.057311 * dz + 0.055648 * dx - 0.204043 * dy
+                          : 3.240479 * dx - 1.53715 * dy - 0.498535 * dz;
+
+        const double fits = 255.0 * dy, needs = (double) L * dTimesY;
+
+        if (needs > fits * (1.0 - 1.0e-9))
+            return outputPixel (source, destination, u); // clipped, or too close to tell
+    }
+    else
+    {
+        L = std::max (L, 0);
+    }
+
+    const uint64_t inverseY = k.reciprocal[Y];
+    const auto Xn = (int) (((uint64_t) (X * L) * inverseY) >> 32);
+    const auto Zn = (int) (((uint64_t) (Z * L) * inverseY) >> 32);
+
+    int r = std::clamp (safeTrunc (3.240479 * Xn - 1.53715 * L - 0.498535 * Zn + 0.5), 0, 255);
+    int g = std::clamp (safeTrunc (1.876992 * L - 0.969256 * Xn + 0.041556 * Zn + 0.5), 0, 255);
+    int b = std::clamp (safeTrunc (0.055648 * Xn - 0.204043 * L + 1.057311 * Zn + 0.5), 0, 255);
+
+    const int brightest = std::max ({ R, G, B });
+
+    if (brightest < 127)
+    {
+        const float d = (float) (255 - brightest) / 255.0f;
+        const float P = d * d * d;
+        const float grey = (float) t * P;
+        r = (int) ((float) r * (1.0f - P) + grey);
+        g = (int) ((float) g * (1.0f - P) + grey);
+        b = (int) ((float) b * (1.0f - P) + grey);
+    }
+
+    return makePixel (pixelAlpha (destination), (uint32_t) r, (uint32_t) g, (uint32_t) b);
+}
+
 } // namespace
 
 void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, float windowFactor, float strength, float termFactor, float smoothing, float mix)
@@ -834,6 +941,9 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
     int16_t* const acc = accPlane.get();
     const auto passThroughOffset = (float) (int16_t) (int) (-16320.0f * s.p);
     const float half = s.p / 2.0f;
+    // The table forms of the grey level and the output step (switched off with the
+    // vector paths, so that tests compare them with the plain expressions).
+    const OutputTables* tables = filtersUseSimd() ? &OutputTables::get() : nullptr;
 
     parallelForRows (H, W, [&] (int begin, int end)
                      {
@@ -845,7 +955,8 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
             {
                 const size_t i = (size_t) y * (size_t) W + (size_t) x;
                 const uint32_t p = in[x];
-                const auto g = (int) (0.71516 * pixelGreen (p) + 0.212671 * pixelRed (p) + 0.072169 * pixelBlue (p));
+                const auto g = tables != nullptr ? tables->luminance ((int) pixelRed (p), (int) pixelGreen (p), (int) pixelBlue (p))
+                                                 : (int) (0.71516 * pixelGreen (p) + 0.212671 * pixelRed (p) + 0.072169 * pixelBlue (p));
                 grey[i] = (uint8_t) std::min (g, 255);
                 acc[i] = (int16_t) (int) (256.0f * (float) grey[i] * half + passThroughOffset);
             }
@@ -864,7 +975,7 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
             }
 
 #if VANTROKE_LANE_KERNEL
-    if (filtersUseSimd() && activeSimdPath() == SxSimdPath::avx2 && fieldsFitLanes (fields))
+    if (filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx2 && fieldsFitLanes (fields))
         accumulateLanes (s, grey, acc, fields);
     else
 #endif
@@ -883,8 +994,12 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
             uint32_t* out = dst.getLinePointer (y);
             const int16_t* a = acc + (size_t) y * (size_t) W;
 
-            for (int x = 0; x < W; ++x)
-                out[x] = outputPixel (in[x], out[x], a[x]);
+            if (tables != nullptr)
+                for (int x = 0; x < W; ++x)
+                    out[x] = outputPixelFast (in[x], out[x], a[x], *tables);
+            else
+                for (int x = 0; x < W; ++x)
+                    out[x] = outputPixel (in[x], out[x], a[x]);
         } });
 }
 

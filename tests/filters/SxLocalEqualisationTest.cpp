@@ -228,6 +228,7 @@ TEST_P (LocalEqualisationPaths, EveryPathGivesTheScalarRulesBytes)
         { 300, 40, true, 0.2f, 0.7f, 2.0f, 0.05f, 0.3f, 8 },
         { 41, 300, false, 3.0f, 1.0f, 1.0f, 0.0f, 0.6f, 2 },
         { 9, 4, true, 0.5f, 0.4f, 3.0f, 0.0f, 0.45f, 1 },
+        { 320, 200, false, 0.1f, 1.0f, 3.0f, 0.0f, 0.1f, 4 },
     };
 
     for (const auto& c : cases)
