@@ -122,7 +122,9 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsedMs)
     }
 
     msElapsed += elapsedMs;
-    const double progress = (double) msElapsed / (double) msTotal;
+
+    // A task of no duration ends at its first tick (0 / 0 would never reach the end).
+    const double progress = msTotal > 0 ? (double) msElapsed / (double) msTotal : 1.0;
 
     if (progress < 0.0 || progress >= 1.0)
     {

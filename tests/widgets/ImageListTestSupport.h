@@ -1,0 +1,69 @@
+#pragma once
+
+// Items and a report log for the image-list display tests.
+
+#include "core/image/SxImageRgbaBytes.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/imagelists/GenericImageList.h"
+
+#include <vector>
+
+/** n embedded PNG items, each one flat colour, named "Item0", "Item1", ... */
+struct EmbeddedItems
+{
+    explicit EmbeddedItems (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto colour = juce::Colour::fromHSV ((float) i / (float) n, 0.8f, 0.9f, 1.0f);
+            juce::Image image (juce::Image::ARGB, 40, 40, false);
+            image.clear (image.getBounds(), colour);
+            juce::MemoryOutputStream out;
+            juce::PNGImageFormat().writeImageToStream (image, out);
+            blocks.push_back (out.getMemoryBlock());
+            colours.push_back (colour);
+            names.push_back ("Item" + juce::String (i));
+        }
+
+        for (auto& b : blocks)
+        {
+            data.push_back (b.getData());
+            sizes.push_back ((int) b.getSize());
+        }
+    }
+
+    void fill (GenericImageList& list) const
+    {
+        list.itemCount = (int) blocks.size();
+        list.itemImageData = data.data();
+        list.itemImageSizes = sizes.data();
+        list.itemNames = names;
+    }
+
+    std::vector<juce::MemoryBlock> blocks;
+    std::vector<const void*> data;
+    std::vector<int> sizes;
+    std::vector<juce::Colour> colours;
+    std::vector<juce::String> names;
+};
+
+/** Records every index reported to it. */
+struct ReportLog : GenericImageListCallback
+{
+    void imageListItemSelected (GenericImageList*, int index) override { reports.push_back (index); }
+    std::vector<int> reports;
+};
+
+/** An image filled with one packed colour (alpha in the lowest byte). */
+inline SxImageRgbaBytes solidImage (int width, int height, uint32_t argb)
+{
+    SxImageRgbaBytes image (width, height);
+    image.fill (argb);
+    return image;
+}
+
+/** The colour at the centre of an image. */
+inline juce::Colour colourOfImage (const juce::Image& image)
+{
+    return image.isValid() ? image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2) : juce::Colour();
+}
