@@ -5,6 +5,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/imagelists/GenericImageList.h"
+#include "widgets/painted/SxPaintedComponents.h"
 
 #include <vector>
 

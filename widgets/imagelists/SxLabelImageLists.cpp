@@ -1,0 +1,138 @@
+#include "widgets/imagelists/SxLabelImageLists.h"
+
+#include "widgets/painted/SxLabel.h"
+
+void SxEmbeddedImageItems::applyTo (GenericImageList& list) const
+{
+    list.itemCount = count;
+    list.itemImageData = data;
+    list.itemImageSizes = sizes;
+    list.itemNames.clear();
+
+    for (int i = 0; names != nullptr && i < count; ++i)
+        list.itemNames.emplace_back (names[i] != nullptr ? juce::String::fromUTF8 (names[i]) : juce::String());
+}
+
+void configureRowImageList (GenericImageList& list, const juce::String& title)
+{
+    list.columns = 3;
+    list.cellSize = 65;
+    list.collapsed = true;
+    list.title = title;
+}
+
+namespace
+{
+void finishRowImageList (GenericImageList& list, const juce::String& bounds)
+{
+    list.setSize (50, 50);
+    list.rebuild();
+    list.setBounds (bounds);
+}
+
+std::function<void (GenericImageList&)> fromItems (const SxEmbeddedImageItems& items)
+{
+    return [items] (GenericImageList& list)
+    { items.applyTo (list); };
+}
+
+std::function<void (GenericImageList&)> fromFolder (const juce::String& folder)
+{
+    return [folder] (GenericImageList& list)
+    { list.setItemSource (folder, {}); };
+}
+} // namespace
+
+//==============================================================================
+SxLabelImageList::SxLabelImageList (const juce::String& listName, const juce::String& caption, const SxEmbeddedImageItems& items, const juce::String& title, bool fullWindow, bool callOut, const juce::String& layout, bool numbers, bool marker)
+    : SxComponent ({})
+{
+    build (listName, caption, fullWindow, callOut, layout, numbers, marker, fromItems (items), title);
+}
+
+SxLabelImageList::SxLabelImageList (const juce::String& listName, const juce::String& caption, const juce::String& folder, const juce::String& title, bool fullWindow, bool callOut, const juce::String& layout, bool numbers, bool marker)
+    : SxComponent ({})
+{
+    build (listName, caption, fullWindow, callOut, layout, numbers, marker, fromFolder (folder), title);
+}
+
+void SxLabelImageList::build (const juce::String& listName, const juce::String& caption, bool fullWindow, bool callOut, const juce::String& layout, bool numbers, bool marker, const std::function<void (GenericImageList&)>& fill, const juce::String& title)
+{
+    setBounds ("0, 0, left + parent.width, top + 60");
+
+    captionLabel = new juce::Label ("SxLabelSliderLabel", caption);
+    styleKitCaption (*captionLabel, juce::Justification::centredRight);
+    addAndMakeVisible (captionLabel);
+    captionLabel->setBounds ("parent.width - 50 - 20 - 150, (parent.height / 2) - 5, left + 150, top + 23");
+
+    imageList = new GenericImageList (fullWindow, callOut, layout, false);
+    imageList->setName (listName);
+    addAndMakeVisible (imageList);
+    fill (*imageList);
+    configureRowImageList (*imageList, title);
+    imageList->showItemNumbers = numbers;
+    imageList->showMarker = marker;
+    finishRowImageList (*imageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+void SxLabelImageList::setSelectedIndex (int index)
+{
+    imageList->setSelectedIndex (index);
+}
+
+void SxLabelImageList::selectItemByName (const juce::String& name)
+{
+    imageList->selectItemByName (name);
+}
+
+//==============================================================================
+SxLabelDualImageList::SxLabelDualImageList (const juce::String& firstListName, const juce::String& firstCaption, const SxEmbeddedImageItems& firstItems, const juce::String& textT, const juce::String& secondCaption, const SxEmbeddedImageItems& secondItems, const juce::String& secondTitle, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (firstListName, firstCaption, textT, secondCaption, secondTitle, fullWindow, callOut, layout, fromItems (firstItems), fromItems (secondItems));
+}
+
+SxLabelDualImageList::SxLabelDualImageList (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstFolder, const juce::String& textT, const juce::String& secondCaption, const juce::String& secondFolder, const juce::String& secondTitle, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (firstListName, firstCaption, textT, secondCaption, secondTitle, fullWindow, callOut, layout, fromFolder (firstFolder), fromFolder (secondFolder));
+}
+
+void SxLabelDualImageList::build (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& textT, const juce::String& secondCaption, const juce::String& secondTitle, bool fullWindow, bool callOut, const juce::String& layout, const std::function<void (GenericImageList&)>& fillFirst, const std::function<void (GenericImageList&)>& fillSecond)
+{
+    setBounds ("0, 0, left + parent.width, top + 60");
+
+    firstCaptionLabel = new SxLabel ("SxLabelSliderLabel", firstCaption);
+    styleKitCaption (*firstCaptionLabel, juce::Justification::centredLeft);
+    addAndMakeVisible (firstCaptionLabel);
+    firstCaptionLabel->setBounds ("2, (parent.height / 2) - 5, left + 190, top + 23");
+
+    secondCaptionLabel = new SxLabel ("SxLabelSliderLabel", secondCaption);
+    styleKitCaption (*secondCaptionLabel, juce::Justification::centredRight);
+    addAndMakeVisible (secondCaptionLabel);
+    secondCaptionLabel->setBounds ("parent.width - 50 - 80, (parent.height / 2) - 5, left + 68, top + 23");
+
+    imageList = new GenericImageList (fullWindow, callOut, layout, false);
+    imageList->setName (firstListName);
+    addAndMakeVisible (imageList);
+    fillFirst (*imageList);
+    configureRowImageList (*imageList, textT);
+    finishRowImageList (*imageList, juce::String ("%d + 20, 10, left + 50, top + 50").replace ("%d", juce::String (firstCaptionLabel->getTextWidth())));
+
+    secondImageList = new GenericImageList (fullWindow, callOut, layout, false);
+    secondImageList->setName (textT);
+    addAndMakeVisible (secondImageList);
+    fillSecond (*secondImageList);
+    configureRowImageList (*secondImageList, secondTitle);
+    finishRowImageList (*secondImageList, "parent.width - 50 - 1, 10, left + 50, top + 50");
+}
+
+void SxLabelDualImageList::selectItemByName (const juce::String& name)
+{
+    imageList->selectItemByName (name);
+}
+
+void SxLabelDualImageList::selectSecondItemByName (const juce::String& name)
+{
+    secondImageList->selectItemByName (name);
+}
