@@ -108,6 +108,20 @@ GenericImageList::~GenericImageList()
     animator.removeChangeListener (this);
     animator.cancelAllAnimations (false);
 
+    // Buttons that die with the base class must not report to this half-destroyed list.
+    for (auto* button : itemButtons)
+        button->removeListener (this);
+
+    for (auto* button : { static_cast<juce::Button*> (closedButton), static_cast<juce::Button*> (cancelButton) })
+        if (button != nullptr)
+            button->removeListener (this);
+
+    if (autoCloseCheckbox != nullptr)
+        autoCloseCheckbox->callback = nullptr;
+
+    if (popOut != nullptr)
+        popOut->removeKeyListener (this);
+
     if (auto* box = callOutBox.getComponent())
     {
         box->dismissed = true; // deleting it is not a dismissal the owner must hear of

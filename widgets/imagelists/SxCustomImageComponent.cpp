@@ -77,7 +77,13 @@ SxCustomImageComponent::SxCustomImageComponent (const juce::String&, const juce:
     closeButton->toFront (false);
 }
 
-SxCustomImageComponent::~SxCustomImageComponent() = default;
+SxCustomImageComponent::~SxCustomImageComponent()
+{
+    // The buttons die with the base class, after this part of the row: a focused button
+    // would otherwise still report its state to it.
+    imageButton->removeListener (this);
+    closeButton->removeListener (this);
+}
 
 void SxCustomImageComponent::showThumbnail (const juce::Image& image)
 {
