@@ -1,6 +1,7 @@
 #include "filters/blurs/SxGaussianBlur.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "filters/SxBoxBlur.h"
 #include "filters/SxFilterSimd.h"
 
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 std::vector<double> makeGaussianKernel (double sigma)
 {
@@ -159,6 +164,92 @@ void convolveInteriorSse2 (const double* kernel, int L, const double* line, uint
         }
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/*
+    The interior outputs as one flat run of bytes: byte i (of pixel i / p) is the sum over
+    the taps t of line[i + (t - m) p] x kernel[t], so consecutive bytes read consecutive
+    line values at every tap. Each lane adds its products tap by tap from zero, in the
+    scalar order, so the bytes equal convolveOne's.
+*/
+
+/** The plain sums for the flat outputs from .. end - 1 (the vector loops' tails). */
+void convolveFlatPlain (const double* kernel, int L, const double* line, uint8_t* dst, size_t from, size_t begin, size_t end, int p)
+{
+    for (size_t i = from; i < end; ++i)
+    {
+        const double* s = line + (i - begin);
+        double sum = 0.0;
+
+        for (int t = 0; t < L; ++t)
+            sum += s[(size_t) t * (size_t) p] * kernel[t];
+
+        dst[i] = roundedByte (sum);
+    }
+}
+
+__attribute__ ((target ("avx2"))) void convolveInteriorAvx2 (const double* kernel, int L, const double* line, uint8_t* dst, int n, int p)
+{
+    const size_t begin = (size_t) (L / 2) * (size_t) p, end = (size_t) (n - L / 2) * (size_t) p;
+    const __m256d half = _mm256_set1_pd (0.5);
+    size_t i = begin;
+
+    for (; i + 16 <= end; i += 16)
+    {
+        const double* s = line + (i - begin);
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+
+        for (int t = 0; t < L; ++t)
+        {
+            const __m256d w = _mm256_set1_pd (kernel[t]);
+            const double* q = s + (size_t) t * (size_t) p;
+            a0 = _mm256_add_pd (a0, _mm256_mul_pd (_mm256_loadu_pd (q), w));
+            a1 = _mm256_add_pd (a1, _mm256_mul_pd (_mm256_loadu_pd (q + 4), w));
+            a2 = _mm256_add_pd (a2, _mm256_mul_pd (_mm256_loadu_pd (q + 8), w));
+            a3 = _mm256_add_pd (a3, _mm256_mul_pd (_mm256_loadu_pd (q + 12), w));
+        }
+
+        // trunc (v + 0.5) of sums in 0..255: exact 32-bit conversions, saturating packs.
+        const __m128i w01 = _mm_packs_epi32 (_mm256_cvttpd_epi32 (_mm256_add_pd (a0, half)), _mm256_cvttpd_epi32 (_mm256_add_pd (a1, half)));
+        const __m128i w23 = _mm_packs_epi32 (_mm256_cvttpd_epi32 (_mm256_add_pd (a2, half)), _mm256_cvttpd_epi32 (_mm256_add_pd (a3, half)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), _mm_packus_epi16 (w01, w23));
+    }
+
+    convolveFlatPlain (kernel, L, line, dst, i, begin, end, p);
+}
+
+__attribute__ ((target ("avx512f,avx512vl"))) void convolveInteriorAvx512 (const double* kernel, int L, const double* line, uint8_t* dst, int n, int p)
+{
+    const size_t begin = (size_t) (L / 2) * (size_t) p, end = (size_t) (n - L / 2) * (size_t) p;
+    const __m512d half = _mm512_set1_pd (0.5);
+    size_t i = begin;
+
+    for (; i + 16 <= end; i += 16)
+    {
+        const double* s = line + (i - begin);
+        __m512d a0 = _mm512_setzero_pd(), a1 = a0;
+
+        for (int t = 0; t < L; ++t)
+        {
+            const __m512d w = _mm512_set1_pd (kernel[t]);
+            const double* q = s + (size_t) t * (size_t) p;
+            a0 = _mm512_add_pd (a0, _mm512_mul_pd (_mm512_loadu_pd (q), w));
+            a1 = _mm512_add_pd (a1, _mm512_mul_pd (_mm512_loadu_pd (q + 8), w));
+        }
+
+        // The sums are never negative, so the unsigned saturating narrowing is the byte
+        // (the masked forms with a zero source spare the compiler's undefined-value warnings).
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i low = _mm512_mask_cvttpd_epi32 (zero, 0xff, _mm512_add_pd (a0, half));
+        const __m256i high = _mm512_mask_cvttpd_epi32 (zero, 0xff, _mm512_add_pd (a1, half));
+        const __m128i bytesLow = _mm256_mask_cvtusepi32_epi8 (_mm_setzero_si128(), 0xff, low);
+        const __m128i bytesHigh = _mm256_mask_cvtusepi32_epi8 (_mm_setzero_si128(), 0xff, high);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), _mm_unpacklo_epi64 (bytesLow, bytesHigh));
+    }
+
+    convolveFlatPlain (kernel, L, line, dst, i, begin, end, p);
+}
+#endif
 } // namespace
 
 void convolveLine (const double* kernel, int kernelLength, const uint8_t* src, uint8_t* dst, int n, int bytesPerPixel)
@@ -199,7 +290,16 @@ void convolveLine (const double* kernel, int kernelLength, const uint8_t* src, u
         for (size_t i = 0; i < line.size(); ++i)
             line[i] = (double) src[i];
 
-        convolveInteriorSse2 (kernel, L, line.data(), dst, n, p);
+#if defined(__x86_64__) && defined(__GNUC__)
+        const auto path = activeSimdPath();
+
+        if (path >= SxSimdPath::avx512)
+            convolveInteriorAvx512 (kernel, L, line.data(), dst, n, p);
+        else if (path >= SxSimdPath::avx2)
+            convolveInteriorAvx2 (kernel, L, line.data(), dst, n, p);
+        else
+#endif
+            convolveInteriorSse2 (kernel, L, line.data(), dst, n, p);
     }
 
     for (int x = 0; x < n; ++x)

@@ -472,17 +472,27 @@ void accumulateFields (const Settings& s, const uint8_t* grey, int16_t* acc, con
     times the centre table, the rounding shift); the accumulator takes the sum of the
     fields modulo 2^16, which is what adding them one after another into 16 bits gives.
 */
-struct alignas (32) LaneBlock
+/** N fields side by side: their tables by grey value, shifts and rounding terms. */
+template <int N>
+struct alignas (64) LaneBlockOf
 {
-    int32_t field[256][8];
-    int32_t centre[256][8]; // centre value << 16, the high half of a 16-bit pair product
-    int32_t shift[8];
-    int32_t round[8];
+    int32_t field[256][N];
+    int32_t centre[256][N]; // eight lanes: centre value << 16, the high half of a 16-bit pair product
+    int32_t shift[N];
+    int32_t round[N];
 };
+
+using LaneBlock = LaneBlockOf<8>;
+using WideLaneBlock = LaneBlockOf<16>;
 
 struct alignas (32) Lanes8
 {
     int32_t v[8];
+};
+
+struct alignas (64) Lanes16
+{
+    int32_t v[16];
 };
 
 struct LaneJob
@@ -514,21 +524,22 @@ bool fieldsFitLanes (const std::vector<const FieldScaling*>& fields)
     return true;
 }
 
-/** The fields in blocks of eight lanes; unused lanes have zero tables and add 0. */
-std::vector<LaneBlock> makeLaneBlocks (const std::vector<const FieldScaling*>& fields)
+/** The fields in blocks of N lanes; unused lanes have zero tables and add 0. */
+template <int N>
+std::vector<LaneBlockOf<N>> makeLaneBlocks (const std::vector<const FieldScaling*>& fields)
 {
-    std::vector<LaneBlock> blocks ((fields.size() + 7) / 8);
+    std::vector<LaneBlockOf<N>> blocks ((fields.size() + N - 1) / N);
 
     for (size_t i = 0; i < fields.size(); ++i)
     {
-        LaneBlock& b = blocks[i / 8];
-        const size_t lane = i % 8;
+        LaneBlockOf<N>& b = blocks[i / N];
+        const size_t lane = i % N;
         const FieldScaling& f = *fields[i];
 
         for (int v = 0; v < 256; ++v)
         {
             b.field[v][lane] = f.fieldTable[v];
-            b.centre[v][lane] = (int32_t) ((uint32_t) f.centreTable[v] << 16);
+            b.centre[v][lane] = N == 8 ? (int32_t) ((uint32_t) f.centreTable[v] << 16) : f.centreTable[v];
         }
 
         b.shift[lane] = f.shift;
@@ -536,6 +547,39 @@ std::vector<LaneBlock> makeLaneBlocks (const std::vector<const FieldScaling*>& f
     }
 
     return blocks;
+}
+
+/** The rows of one column strip: the column sums start with the window of the first
+    centre row (addRow), then every row accumulates (accumulate), taking the entering and
+    leaving grey rows when its centre row moves the window and null rows otherwise.
+*/
+template <typename AddRow, typename Accumulate>
+void sweepStrip (const LaneJob& job, AddRow&& addRow, Accumulate&& accumulate)
+{
+    const int H = job.height, hh = job.halfHeight;
+    const auto W = (size_t) job.width;
+
+    for (int yy = 0; yy <= 2 * hh; ++yy)
+        addRow (job.grey + (size_t) yy * W);
+
+    int centre = hh;
+
+    for (int y = 0; y < H; ++y)
+    {
+        const int next = std::clamp (y, hh, H - hh - 1);
+        const uint8_t* row = job.grey + (size_t) y * W;
+        int16_t* acc = job.acc + (size_t) y * W;
+
+        if (next != centre)
+        {
+            accumulate (job.grey + (size_t) (next + hh) * W, job.grey + (size_t) (centre - hh) * W, row, acc);
+            centre = next;
+        }
+        else
+        {
+            accumulate (nullptr, nullptr, row, acc);
+        }
+    }
 }
 
 #define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
@@ -685,45 +729,188 @@ VANTROKE_AVX2 void accumulateRowLanes (const LaneJob& job, const LaneBlock* b, c
 
 /** All rows of the column strip x0..x1 for G blocks. */
 template <int G>
-__attribute__ ((target ("avx2"))) void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes8* columns) noexcept
+void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes8* columns)
 {
-    const int H = job.height, hh = job.halfHeight;
-    const auto W = (size_t) job.width;
+    std::fill (columns, columns + (size_t) (x1 - x0) * G, Lanes8 {});
     auto* col = reinterpret_cast<__m256i*> (columns);
-    std::fill (col, col + (size_t) (x1 - x0) * G, _mm256_setzero_si256());
 
-    for (int yy = 0; yy <= 2 * hh; ++yy)
-        addRowToColumns<G> (job, b, job.grey + (size_t) yy * W, x0, x1, col);
-
-    int centre = hh;
-
-    for (int y = 0; y < H; ++y)
-    {
-        const int next = std::clamp (y, hh, H - hh - 1);
-        const uint8_t* row = job.grey + (size_t) y * W;
-        int16_t* acc = job.acc + (size_t) y * W;
-
-        if (next != centre)
+    sweepStrip (
+        job, [&] (const uint8_t* g)
+        { addRowToColumns<G> (job, b, g, x0, x1, col); },
+        [&] (const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc)
         {
-            accumulateRowLanes<G, true> (job, b, job.grey + (size_t) (next + hh) * W, job.grey + (size_t) (centre - hh) * W, row, acc, x0, x1, col);
-            centre = next;
-        }
-        else
-        {
-            accumulateRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
-        }
-    }
+            if (entering != nullptr)
+                accumulateRowLanes<G, true> (job, b, entering, leaving, row, acc, x0, x1, col);
+            else
+                accumulateRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
+        });
 }
 
 #undef VANTROKE_AVX2
 
+//==============================================================================
+/*
+    The same kernel sixteen fields wide (AVX-512 F): the fields' centre values stay
+    whole (the product takes the field's top 16 bits by a shift, as the scalar rule
+    does), and each pixel's sixteen lanes fold to eight before the eight-pixel sums.
+*/
+#define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl"))) inline
+
+VANTROKE_AVX512 __m512i loadWideLanes (const int32_t* p) noexcept
+{
+    return _mm512_load_si512 (p);
+}
+
+/** v >> r in every lane (the zero-masked form spares the compiler's undefined-value
+    warning of the plain one).
+*/
+VANTROKE_AVX512 __m512i shiftRightWide (__m512i v, __m128i r) noexcept
+{
+    return _mm512_maskz_sra_epi32 ((__mmask16) 0xffff, v, r);
+}
+
+template <int G>
+VANTROKE_AVX512 void startWideRowSums (const WideLaneBlock* b, const uint8_t* g, int centre, int hw, __m512i* s) noexcept
+{
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+        s[j] = _mm512_setzero_si512();
+
+    for (int i = centre - hw; i <= centre + hw; ++i)
+#pragma GCC unroll 4
+        for (int j = 0; j < G; ++j)
+            s[j] = _mm512_add_epi32 (s[j], loadWideLanes (b[j].field[g[i]]));
+}
+
+template <int G>
+VANTROKE_AVX512 void advanceWideRowSums (const WideLaneBlock* b, const uint8_t* g, int x, int hw, __m512i* s) noexcept
+{
+    const int entering = g[x + hw], leaving = g[x - hw - 1];
+
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+        s[j] = _mm512_add_epi32 (s[j], _mm512_sub_epi32 (loadWideLanes (b[j].field[entering]), loadWideLanes (b[j].field[leaving])));
+}
+
+template <int G>
+VANTROKE_AVX512 void addWideRowToColumns (const LaneJob& job, const WideLaneBlock* b, const uint8_t* g, int x0, int x1, __m512i* col) noexcept
+{
+    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
+    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
+    __m512i s[G];
+    startWideRowSums<G> (b, g, std::clamp (x0, hw, moveEnd), hw, s);
+
+    for (int x = x0; x < x1; ++x)
+    {
+        if (x > x0 && x >= moveBegin && x <= moveEnd)
+            advanceWideRowSums<G> (b, g, x, hw, s);
+
+        __m512i* c = col + (size_t) (x - x0) * G;
+
+#pragma GCC unroll 4
+        for (int j = 0; j < G; ++j)
+            c[j] = _mm512_add_epi32 (c[j], shiftRightWide (s[j], r));
+    }
+}
+
+template <int G, bool move>
+VANTROKE_AVX512 void accumulateWideRowLanes (const LaneJob& job, const WideLaneBlock* b, const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc, int x0, int x1, __m512i* col) noexcept
+{
+    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
+    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
+    const auto all = (__mmask16) 0xffff; // zero-masked forms: see shiftRightWide
+    __m512i sEnter[G], sLeave[G], shift[G], round[G];
+
+#pragma GCC unroll 4
+    for (int j = 0; j < G; ++j)
+    {
+        shift[j] = loadWideLanes (b[j].shift);
+        round[j] = loadWideLanes (b[j].round);
+    }
+
+    if (move)
+    {
+        const int centre = std::clamp (x0, hw, moveEnd);
+        startWideRowSums<G> (b, entering, centre, hw, sEnter);
+        startWideRowSums<G> (b, leaving, centre, hw, sLeave);
+    }
+
+    for (int x = x0; x < x1; x += 8)
+    {
+        const int count = std::min (8, x1 - x);
+        __m256i v[8];
+
+        for (int i = 0; i < 8; ++i)
+        {
+            v[i] = _mm256_setzero_si256();
+
+            if (i >= count)
+                continue;
+
+            const int xi = x + i;
+            __m512i* c = col + (size_t) (xi - x0) * G;
+
+            if (move)
+            {
+                if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
+                {
+                    advanceWideRowSums<G> (b, entering, xi, hw, sEnter);
+                    advanceWideRowSums<G> (b, leaving, xi, hw, sLeave);
+                }
+
+#pragma GCC unroll 4
+                for (int j = 0; j < G; ++j)
+                    c[j] = _mm512_add_epi32 (c[j], _mm512_sub_epi32 (shiftRightWide (sEnter[j], r), shiftRightWide (sLeave[j], r)));
+            }
+
+            const int g = row[xi];
+            __m512i sum = _mm512_setzero_si512();
+
+#pragma GCC unroll 4
+            for (int j = 0; j < G; ++j)
+            {
+                const __m512i product = _mm512_mullo_epi32 (_mm512_maskz_srai_epi32 (all, c[j], 16), loadWideLanes (b[j].centre[g]));
+                sum = _mm512_add_epi32 (sum, _mm512_maskz_srav_epi32 (all, _mm512_add_epi32 (round[j], product), shift[j]));
+            }
+
+            v[i] = _mm256_add_epi32 (_mm512_maskz_extracti64x4_epi64 (0xff, sum, 0), _mm512_maskz_extracti64x4_epi64 (0xff, sum, 1));
+        }
+
+        addLaneTotals (v, acc + x, count);
+    }
+}
+
+/** All rows of the column strip x0..x1 for G wide blocks. */
+template <int G>
+void runWideLaneGroup (const LaneJob& job, const WideLaneBlock* b, int x0, int x1, Lanes16* columns)
+{
+    std::fill (columns, columns + (size_t) (x1 - x0) * G, Lanes16 {});
+    auto* col = reinterpret_cast<__m512i*> (columns);
+
+    sweepStrip (
+        job, [&] (const uint8_t* g)
+        { addWideRowToColumns<G> (job, b, g, x0, x1, col); },
+        [&] (const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc)
+        {
+            if (entering != nullptr)
+                accumulateWideRowLanes<G, true> (job, b, entering, leaving, row, acc, x0, x1, col);
+            else
+                accumulateWideRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
+        });
+}
+
+#undef VANTROKE_AVX512
+
 /** Adds every field to the accumulator with the vector kernel: column strips on the
-    threads, each swept once per group of up to three blocks.
+    threads, each swept once per group of up to three blocks (sixteen fields a block
+    with AVX-512, eight with AVX2).
 */
 void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, const std::vector<const FieldScaling*>& fields)
 {
     constexpr int groupBlocks = 3;
-    const auto blocks = makeLaneBlocks (fields);
+    const bool wide = activeSimdPath() >= SxSimdPath::avx512;
+    const auto blocks = wide ? std::vector<LaneBlock>() : makeLaneBlocks<8> (fields);
+    const auto wideBlocks = wide ? makeLaneBlocks<16> (fields) : std::vector<WideLaneBlock>();
     const LaneJob job { grey, acc, s.width, s.height, s.halfWidth, s.halfHeight, fields.front()->rowShift };
 
     // Each strip starts its row sums afresh, so strips narrower than a few windows waste work.
@@ -733,10 +920,31 @@ void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, cons
     runParticipants (strips, [&]
                      {
         std::vector<Lanes8> columns;
+        std::vector<Lanes16> wideColumns;
 
         for (int strip = nextStrip++; strip < strips; strip = nextStrip++)
         {
             const int x0 = (int) ((int64_t) s.width * strip / strips), x1 = (int) ((int64_t) s.width * (strip + 1) / strips);
+
+            if (wide)
+            {
+                wideColumns.resize ((size_t) (x1 - x0) * groupBlocks);
+
+                for (size_t first = 0; first < wideBlocks.size(); first += groupBlocks)
+                {
+                    const WideLaneBlock* b = wideBlocks.data() + first;
+
+                    switch (std::min ((size_t) groupBlocks, wideBlocks.size() - first))
+                    {
+                        case 1: runWideLaneGroup<1> (job, b, x0, x1, wideColumns.data()); break;
+                        case 2: runWideLaneGroup<2> (job, b, x0, x1, wideColumns.data()); break;
+                        default: runWideLaneGroup<3> (job, b, x0, x1, wideColumns.data()); break;
+                    }
+                }
+
+                continue;
+            }
+
             columns.resize ((size_t) (x1 - x0) * groupBlocks);
 
             for (size_t first = 0; first < blocks.size(); first += groupBlocks)
@@ -753,6 +961,32 @@ void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, cons
         } });
 }
 #endif
+
+//==============================================================================
+/** The last part of the output step: R, G, B from the scaled X, the level and the
+    scaled Z, dark source pixels blended toward the plain grey level t.
+*/
+uint32_t colourOfLevel (int R, int G, int B, int L, int t, int Xn, int Zn, uint32_t alpha)
+{
+    int r = std::clamp (safeTrunc (3.240479 * Xn - 1.53715 * L - 0.498535 * Zn + 0.5), 0, 255);
+    int g = std::clamp (safeTrunc (1.876992 * L - 0.969256 * Xn + 0.041556 * Zn + 0.5), 0, 255);
+    int b = std::clamp (safeTrunc (0.055648 * Xn - 0.204043 * L + 1.057311 * Zn + 0.5), 0, 255);
+
+    const int brightest = std::max ({ R, G, B });
+
+    if (brightest < 127)
+    {
+        // Dark pixels lean toward the plain grey level, the more the darker.
+        const float d = (float) (255 - brightest) / 255.0f;
+        const float P = d * d * d;
+        const float grey = (float) t * P;
+        r = (int) ((float) r * (1.0f - P) + grey);
+        g = (int) ((float) g * (1.0f - P) + grey);
+        b = (int) ((float) b * (1.0f - P) + grey);
+    }
+
+    return makePixel (alpha, (uint32_t) r, (uint32_t) g, (uint32_t) b);
+}
 
 //==============================================================================
 /** The output colour of one pixel for accumulator value u. */
@@ -794,24 +1028,7 @@ uint32_t outputPixel (uint32_t source, uint32_t destination, int u)
         Zn = Z * L / Y;
     }
 
-    int r = std::clamp (safeTrunc (3.240479 * Xn - 1.53715 * L - 0.498535 * Zn + 0.5), 0, 255);
-    int g = std::clamp (safeTrunc (1.876992 * L - 0.969256 * Xn + 0.041556 * Zn + 0.5), 0, 255);
-    int b = std::clamp (safeTrunc (0.055648 * Xn - 0.204043 * L + 1.057311 * Zn + 0.5), 0, 255);
-
-    const int brightest = std::max ({ R, G, B });
-
-    if (brightest < 127)
-    {
-        // Dark pixels lean toward the plain grey level, the more the darker.
-        const float d = (float) (255 - brightest) / 255.0f;
-        const float P = d * d * d;
-        const float grey = (float) t * P;
-        r = (int) ((float) r * (1.0f - P) + grey);
-        g = (int) ((float) g * (1.0f - P) + grey);
-        b = (int) ((float) b * (1.0f - P) + grey);
-    }
-
-    return makePixel (alpha, (uint32_t) r, (uint32_t) g, (uint32_t) b);
+    return colourOfLevel (R, G, B, L, t, Xn, Zn, alpha);
 }
 //==============================================================================
 /** The products of the output step's colour sums, per channel byte: the same doubles
@@ -901,23 +1118,7 @@ uint32_t outputPixelFast (uint32_t source, uint32_t destination, int u, const Ou
     const auto Xn = (int) (((uint64_t) (X * L) * inverseY) >> 32);
     const auto Zn = (int) (((uint64_t) (Z * L) * inverseY) >> 32);
 
-    int r = std::clamp (safeTrunc (3.240479 * Xn - 1.53715 * L - 0.498535 * Zn + 0.5), 0, 255);
-    int g = std::clamp (safeTrunc (1.876992 * L - 0.969256 * Xn + 0.041556 * Zn + 0.5), 0, 255);
-    int b = std::clamp (safeTrunc (0.055648 * Xn - 0.204043 * L + 1.057311 * Zn + 0.5), 0, 255);
-
-    const int brightest = std::max ({ R, G, B });
-
-    if (brightest < 127)
-    {
-        const float d = (float) (255 - brightest) / 255.0f;
-        const float P = d * d * d;
-        const float grey = (float) t * P;
-        r = (int) ((float) r * (1.0f - P) + grey);
-        g = (int) ((float) g * (1.0f - P) + grey);
-        b = (int) ((float) b * (1.0f - P) + grey);
-    }
-
-    return makePixel (pixelAlpha (destination), (uint32_t) r, (uint32_t) g, (uint32_t) b);
+    return colourOfLevel (R, G, B, L, t, Xn, Zn, pixelAlpha (destination));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "filters/SxBoxBlur.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -288,3 +289,27 @@ TEST (UnsharpMask, BoxBlurOfRadiusTimesOnePointSevenFive)
     unsharpMaskRgba (separate, *makeNoiseRgba (30, 20, 8), 2.0, 0.8);
     EXPECT_TRUE (src->isEqualTo (separate));
 }
+
+class GaussianBlurPaths : public SimdPathTest
+{
+};
+
+TEST_P (GaussianBlurPaths, KernelBlursFollowTheText)
+{
+    // Rows long enough for several vector blocks of the interior plus a tail.
+    struct Case
+    {
+        int w, h;
+        double sigma, amount;
+    };
+    for (const auto& c : { Case { 70, 45, 0.65, -1.0 }, Case { 61, 50, 3.0, -1.0 }, Case { 100, 30, 9.99, -1.0 }, Case { 37, 41, 2.2, 0.65 } })
+    {
+        auto src = makeNoiseRgba (c.w, c.h, (uint32_t) (c.w * 3 + c.h));
+        SxImageRgbaBytes dst (c.w, c.h);
+        gaussianBlurRgba (dst, *src, c.sigma, c.amount);
+        const auto expected = referenceGaussian (*src, c.sigma, c.amount, gaussianBoxWidth (c.sigma, c.w, c.h));
+        ASSERT_TRUE (std::equal (expected.begin(), expected.end(), dst.pixels)) << c.w << "x" << c.h << " sigma " << c.sigma;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (GaussianBlur, GaussianBlurPaths, VANTROKE_EVERY_SIMD_PATH);
