@@ -40,6 +40,13 @@ struct SxPreparedCrease
     double R = 0, R2 = 0, k = 0, rho = 0;
     double invR2 = 0, invK = 0;               // 1 / R2 and 1 / k: products instead of divisions per pixel
 
+    // The row spans of a centre line, as lines x = base + slope y: where 0 <= along <= L
+    // (bases for 0 and L) and where |across| <= rho + 1 (bases for -(rho + 1) and rho + 1).
+    // Only when the direction is well away from the axes and the coordinates moderate,
+    // so that their rounding is far below a pixel; otherwise each row divides afresh.
+    bool linearSpans = false;
+    double alongBase[2] {}, alongSlope = 0, acrossBase[2] {}, acrossSlope = 0;
+
     // Steps and grooves (types 2 and 9).
     double Wp = 1;
 
@@ -161,6 +168,21 @@ namespace
         p.k = 3.0 * (double) s / R;
         p.invR2 = 1.0 / p.R2;
         p.invK = 1.0 / p.k;
+
+        const double largest = std::max ({ std::abs (p.x1), std::abs (p.y1), std::abs (p.x2), std::abs (p.y2), p.L, p.rho });
+        p.linearSpans = std::abs (p.ux) >= 1.0e-4 && std::abs (p.uy) >= 1.0e-4 && largest <= 1.0e6;
+
+        if (p.linearSpans)
+        {
+            const double r = p.rho + 1.0;
+            p.alongSlope = -p.uy / p.ux;
+            p.alongBase[0] = p.x1 + (p.y1 * p.uy) / p.ux;
+            p.alongBase[1] = p.x1 + (p.L + p.y1 * p.uy) / p.ux;
+            p.acrossSlope = p.ux / p.uy;
+            p.acrossBase[0] = p.x1 + (-r - p.y1 * p.ux) / p.uy;
+            p.acrossBase[1] = p.x1 + (r - p.y1 * p.ux) / p.uy;
+        }
+
         return true;
     }
 
@@ -286,65 +308,83 @@ namespace
     }
 
     //==============================================================================
-    /** Narrows from..to to the columns where the row meets the crease's capsule (the
-        points within rho of the segment) grown by one pixel, plus a column each side.
-        Every pixel the per-pixel test D < R2 accepts lies inside, so only columns that
-        can never pass the test are dropped.
+    /** Where a centre line meets one row: from..to narrowed to the columns within the
+        crease's capsule (the points within rho of the segment) grown by one pixel, plus a
+        column each side, so that only columns the per-pixel test D < R2 can never accept
+        are dropped; and besideFrom..besideTo, columns whose pixels all lie beside the
+        segment (0 <= along <= L as the row kernels compute along: their squared distance
+        is across^2), empty (first > last) when none is sure.
     */
-    void capsuleSpan (const SxPreparedCrease& p, double y, int& from, int& to)
+    void centreLineSpans (const SxPreparedCrease& p, int y, int& from, int& to, int& besideFrom, int& besideTo)
     {
         constexpr double infinity = std::numeric_limits<double>::infinity();
         const double r = p.rho + 1.0;
         const double r2 = r * r;
+        const double yd = (double) y;
+        const double py = yd - p.y1;
         double lo = infinity, hi = -infinity;
 
-        auto take = [&] (double a, double b)
-        {
-            lo = std::min (lo, a);
-            hi = std::max (hi, b);
-        };
+        besideFrom = 1;
+        besideTo = 0;
 
         // The two rounded ends.
         for (const auto& end : { std::pair { p.x1, p.y1 }, std::pair { p.x2, p.y2 } })
         {
-            const double dy = y - end.second;
+            const double dy = yd - end.second;
 
             if (dy * dy < r2)
             {
                 const double w = std::sqrt (r2 - dy * dy);
-                take (end.first - w, end.first + w);
+                lo = std::min (lo, end.first - w);
+                hi = std::max (hi, end.first + w);
             }
         }
 
         // The side band: 0 <= along <= L and |across| <= r, both linear in x.
-        const double py = y - p.y1;
-        double a = -infinity, b = infinity;
+        double alongLo, alongHi, a, b;
 
-        auto limit = [&] (double slope, double offset, double low, double high)
+        if (p.linearSpans)
         {
-            // low <= offset + slope (x - x1) <= high
-            if (slope == 0.0)
+            alongLo = p.alongBase[0] + p.alongSlope * yd;
+            alongHi = p.alongBase[1] + p.alongSlope * yd;
+            a = p.acrossBase[0] + p.acrossSlope * yd;
+            b = p.acrossBase[1] + p.acrossSlope * yd;
+        }
+        else
+        {
+            // low <= offset + slope (x - x1) <= high, as x1 + t0 .. x1 + t1.
+            auto limit = [&p] (double slope, double offset, double low, double high, double& first, double& last)
             {
-                if (offset < low || offset > high)
-                    a = infinity;
+                if (slope == 0.0)
+                {
+                    const bool all = offset >= low && offset <= high;
+                    first = all ? -infinity : infinity;
+                    last = all ? infinity : -infinity;
+                    return;
+                }
 
-                return;
-            }
+                first = p.x1 + (low - offset) / slope;
+                last = p.x1 + (high - offset) / slope;
+            };
 
-            double t0 = (low - offset) / slope, t1 = (high - offset) / slope;
+            limit (p.ux, py * p.uy, 0.0, p.L, alongLo, alongHi);
+            limit (-p.uy, py * p.ux, -r, r, a, b);
+        }
 
-            if (t0 > t1)
-                std::swap (t0, t1);
+        if (alongLo > alongHi)
+            std::swap (alongLo, alongHi);
 
-            a = std::max (a, p.x1 + t0);
-            b = std::min (b, p.x1 + t1);
-        };
+        if (a > b)
+            std::swap (a, b);
 
-        limit (p.ux, py * p.uy, 0.0, p.L);
-        limit (-p.uy, py * p.ux, -r, r);
+        a = std::max (a, alongLo);
+        b = std::min (b, alongHi);
 
         if (a <= b)
-            take (a, b);
+        {
+            lo = std::min (lo, a);
+            hi = std::max (hi, b);
+        }
 
         if (! (lo <= hi))
         {
@@ -352,11 +392,46 @@ namespace
             return;
         }
 
-        const int first = truncClamp (std::floor (lo) - 1.0, from, to + 1);
-        const int last = truncClamp (std::ceil (hi) + 1.0, from - 1, to);
+        // Truncation errs by less than a column either way: two columns of margin.
+        const int first = truncClamp (lo - 2.0, from, to + 1);
+        const int last = truncClamp (hi + 2.0, from - 1, to);
         from = first;
         to = last;
+
+        if (from > to)
+            return;
+
+        // In floating point too, along never turns back as x grows, so the two end
+        // columns of the estimate decide for every column between them.
+        const double pyuy = py * p.uy;
+
+        auto beside = [&] (int x)
+        {
+            const double along = ((double) x - p.x1) * p.ux + pyuy;
+            return ! (along < 0.0) && ! (along > p.L);
+        };
+
+        const int f = truncClamp (alongLo + 2.0, from, to + 1);
+        const int l = truncClamp (alongHi - 2.0, from - 1, to);
+
+        if (f <= l && beside (f) && beside (l))
+        {
+            besideFrom = f;
+            besideTo = l;
+        }
     }
+
+    /** What the centre-line row kernels read and write besides the crease. */
+    struct CentreLineRow
+    {
+        float* row;
+        float* secondRow;                         // null without a second map
+        double py, qy;                            // y - y1, y - y2
+        const double* levels;                     // texture levels by column, null without texture
+        const double* terms;                      // uneven terms by column, null without unevenness
+        bool bumps;                               // the rounded core has bumps
+        int besideFrom = 1, besideTo = 0;         // columns sure to lie beside the segment
+    };
 
     /** Expands the computed columns lo..hi of a row cache to cover a..b, filling only the
         columns it did not have (and any gap between).
@@ -619,9 +694,14 @@ namespace
         one) and returns the first column it did not do.
     */
     __attribute__ ((target ("avx2")))
-    int renderCentreLineAvx2 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy,
-                              int from, int to, const double* levels, const double* terms, bool bumps)
+    int renderCentreLineAvx2 (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
     {
+        float* const row = r.row;
+        float* const secondRow = r.secondRow;
+        const double py = r.py, qy = r.qy;
+        const double* const levels = r.levels;
+        const double* const terms = r.terms;
+        const bool bumps = r.bumps;
         const __m256d x1 = _mm256_set1_pd (p.x1), x2 = _mm256_set1_pd (p.x2);
         const __m256d ux = _mm256_set1_pd (p.ux), uy = _mm256_set1_pd (p.uy), L = _mm256_set1_pd (p.L);
         const __m256d pyv = _mm256_set1_pd (py), qyv = _mm256_set1_pd (qy);
@@ -707,16 +787,16 @@ namespace
         falls on the rounded core (the caller does those eight one by one).
     */
     __attribute__ ((target ("avx512f,avx512vl")))
-    int renderCentreLineAvx512 (const SxPreparedCrease& p, float* row, float* secondRow, double py, double qy,
-                                int from, int to, const double* levels, const double* terms, bool bumps)
+    int renderCentreLineAvx512 (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
     {
         const __m512d x1 = _mm512_set1_pd (p.x1), x2 = _mm512_set1_pd (p.x2);
         const __m512d ux = _mm512_set1_pd (p.ux), uy = _mm512_set1_pd (p.uy), L = _mm512_set1_pd (p.L);
-        const __m512d pyv = _mm512_set1_pd (py), qyv = _mm512_set1_pd (qy);
+        const __m512d pyv = _mm512_set1_pd (r.py), qyv = _mm512_set1_pd (r.qy);
         const __m512d R2 = _mm512_set1_pd (p.R2), k = _mm512_set1_pd (p.k);
         const __m512d invR2 = _mm512_set1_pd (p.invR2), invK = _mm512_set1_pd (p.invK);
         const __m512d zero = _mm512_setzero_pd(), half = _mm512_set1_pd (0.5), one = _mm512_set1_pd (1.0);
-        const __m512d signv = _mm512_set1_pd ((double) p.data.wayupSign), scale = _mm512_set1_pd (p.heightScale);
+        // sign is +-1, so (v^3 sign) K and v^3 (sign K) round alike: one product fewer.
+        const __m512d signedScale = _mm512_set1_pd ((double) p.data.wayupSign * p.heightScale);
         const __m512d uneven = _mm512_set1_pd ((double) p.data.mUneven);
         const __m512d quarterUneven = _mm512_set1_pd ((double) p.data.mUneven * 0.25);
         const __m512d pySquared = _mm512_mul_pd (pyv, pyv), qySquared = _mm512_mul_pd (qyv, qyv);
@@ -731,15 +811,15 @@ namespace
             const int left = to - x + 1;
             const auto columns = (__mmask8) (left >= 8 ? 0xff : (1u << left) - 1u);
             const __m512d px = _mm512_sub_pd (xv, x1);
-            const __m512d along = _mm512_add_pd (_mm512_mul_pd (px, ux), pyuy);
             const __m512d across = _mm512_sub_pd (pyux, _mm512_mul_pd (px, uy));
-            const __mmask8 pastEnd = _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ);
-            const __mmask8 beforeStart = _mm512_cmp_pd_mask (along, zero, _CMP_LT_OQ);
             __m512d D = _mm512_mul_pd (across, across);
 
-            // Most groups lie beside the segment: the distances to its ends are not needed.
-            if ((pastEnd | beforeStart) != 0)
+            // Beside the segment the distance is across alone; elsewhere along decides.
+            if (x < r.besideFrom || x + 7 > r.besideTo)
             {
+                const __m512d along = _mm512_add_pd (_mm512_mul_pd (px, ux), pyuy);
+                const __mmask8 pastEnd = _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ);
+                const __mmask8 beforeStart = _mm512_cmp_pd_mask (along, zero, _CMP_LT_OQ);
                 const __m512d qx = _mm512_sub_pd (xv, x2);
                 D = _mm512_mask_add_pd (D, pastEnd, _mm512_mul_pd (qx, qx), qySquared);
                 D = _mm512_mask_add_pd (D, beforeStart, _mm512_mul_pd (px, px), pySquared);
@@ -754,7 +834,7 @@ namespace
             __m512d d = _mm512_maskz_sqrt_pd (0xff, _mm512_mul_pd (D, invR2));
             const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
 
-            if (bumps && (core & inside) != 0)
+            if (r.bumps && (core & inside) != 0)
                 return x;
 
             if (core != 0)
@@ -763,12 +843,12 @@ namespace
                 d = _mm512_mask_mul_pd (d, core, _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (u, u), half), half), k);
             }
 
-            if (levels != nullptr)
+            if (r.levels != nullptr)
             {
                 const __m512d w = _mm512_sub_pd (one, d);
                 const __m512d w3 = _mm512_mul_pd (_mm512_mul_pd (w, w), w);
                 const __m512d crinkle = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (w3, w3), w),
-                                                       _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, levels + x), uneven));
+                                                       _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, r.levels + x), uneven));
                 __m512d clamped = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (crinkle, one, _CMP_LT_OQ), one, crinkle);
                 clamped = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (crinkle, zero, _CMP_GT_OQ), clamped);
                 d = _mm512_mask_mul_pd (d, _mm512_cmp_pd_mask (d, one, _CMP_LT_OQ), d, _mm512_sub_pd (one, clamped));
@@ -776,16 +856,16 @@ namespace
 
             __m512d v = _mm512_sub_pd (one, d);
 
-            if (terms != nullptr)
-                v = _mm512_mul_pd (v, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, terms + x), quarterUneven)));
+            if (r.terms != nullptr)
+                v = _mm512_mul_pd (v, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, r.terms + x), quarterUneven)));
 
-            const __m512d hd = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (v, v), v), signv), scale);
+            const __m512d hd = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (v, v), v), signedScale);
             const __m256 h = _mm512_maskz_cvtpd_ps (0xff, hd);
 
-            _mm256_mask_storeu_ps (row + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, row + x), h));
+            _mm256_mask_storeu_ps (r.row + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, r.row + x), h));
 
-            if (secondRow != nullptr)
-                _mm256_mask_storeu_ps (secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, secondRow + x), h));
+            if (r.secondRow != nullptr)
+                _mm256_mask_storeu_ps (r.secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, r.secondRow + x), h));
         }
 
         return x;
@@ -798,7 +878,8 @@ namespace
     */
     void renderCentreLineRow (const SxPreparedCrease& p, const CreaseTarget& t, int y, int from, int to)
     {
-        capsuleSpan (p, (double) y, from, to);
+        int besideFrom, besideTo;
+        centreLineSpans (p, y, from, to, besideFrom, besideTo);
 
         if (from > to)
             return;
@@ -874,11 +955,13 @@ namespace
         // The widest path first, while at least shortest columns are left; a group where a
         // bump falls on the rounded core is done pixel by pixel, and the narrower paths
         // take the rest of the row.
+        const CentreLineRow args { row, secondRow, py, qy, levels, terms, bumps != 0.0, besideFrom, besideTo };
+
         auto runKernel = [&] (auto kernel, int lanes, int shortest)
         {
             while (to - x + 1 >= shortest)
             {
-                x = kernel (p, row, secondRow, py, qy, x, to, levels, terms, bumps != 0.0);
+                x = kernel (p, args, x, to);
 
                 if (to - x + 1 < shortest)
                     return;
