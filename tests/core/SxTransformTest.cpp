@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include "core/geometry/SxCompositing.h"
 #include "core/geometry/SxRaster.h"
@@ -317,3 +318,41 @@ TEST (SxTransformPainting, ClipBoxesAndDegenerateRectanglesStayInside)
     placed (8, 8, 10, 10).paintImage (clipped, src, &beyond, false, false, 1.0f);
     EXPECT_TRUE (clipped.isEqualTo (SxImageRgbaBytes (16, 16)));
 }
+
+//==============================================================================
+class TransformPaintPaths : public SimdPathTest
+{
+};
+
+TEST_P (TransformPaintPaths, EveryPathDrawsTheScalarPixels)
+{
+    // Sources with every alpha (and one opaque), a destination with every alpha, turns
+    // and scales that put edges, clamped corners and the last source row and column
+    // under the drawn pixels, with and without antialias and opacity.
+    auto opaque = makeNoiseImage (29, 17, 4);
+    for (int i = 0; i < 29 * 17; ++i)
+        opaque.pixels[i] |= 0xffu;
+
+    const SxImageRgbaBytes sources[] = { makeNoiseImage (37, 23, 3), opaque, makeNoiseImage (1, 5, 6) };
+    const SxTransform placements[] = { placed (45, 35, 60, 40, 0.5), placed (40.5f, 30.25f, 23, 71, 2.2),
+                                       placed (10, 60, 90, 50, -0.3), placed (45, 35, 37, 23), placed (45, 35, 400, 300, 1.0) };
+
+    for (const auto& source : sources)
+        for (size_t p = 0; p < std::size (placements); ++p)
+            for (const bool antialias : { false, true })
+                for (const float opacity : { 1.0f, 0.6f })
+                {
+                    auto t = placements[p];
+                    auto fast = makeNoiseImage (90, 70, 8);
+                    auto scalar = fast.clone();
+                    t.paintImage (fast, source, nullptr, antialias, true, opacity);
+                    {
+                        const ScopedSimdPath only (SxSimdPath::scalar);
+                        t.paintImage (*scalar, source, nullptr, antialias, true, opacity);
+                    }
+                    EXPECT_TRUE (fast.isEqualTo (*scalar)) << "source " << source.width << " placement " << p << " antialias "
+                                                           << antialias << " opacity " << opacity;
+                }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, TransformPaintPaths, VANTROKE_EVERY_SIMD_PATH);
