@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -106,6 +107,10 @@ void SEEDSRevised::setConfidenceMargin (float margin)
     if (isConfigurable())
         confidenceMargin = margin;
 }
+
+bool SEEDSRevised::denseFirstLevelForced = false;
+
+void SEEDSRevised::forceDenseFirstLevel (bool dense) noexcept { denseFirstLevelForced = dense; }
 
 int SEEDSRevised::blockWidthAtLevel (int level) const noexcept
 {
@@ -228,26 +233,55 @@ bool SEEDSRevised::prepareHistograms()
     pixelCounts.resize ((size_t) levelCount + 1);
     const auto hs = (size_t) histogramSize;
 
+    // With more than one level the level-1 blocks (a few pixels each) keep no
+    // histogram: level 2 is counted from the pixels, and a level-1 block's few bins
+    // are gathered when it is compared or moved.
+    sparseFirstLevel = levelCount >= 2 && ! denseFirstLevelForced;
     {
         const int rows = blockRowsAtLevel (1), columns = blockColumnsAtLevel (1);
-        auto& hist = histograms[1];
+        const int parentRows = blockRowsAtLevel (2), parentColumns = blockColumnsAtLevel (2);
+        pixelCounts[1] = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns, true);
         auto& counts = pixelCounts[1];
-        hist = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns * hs, true);
-        counts = SxScratchArray<int32_t> ((size_t) rows * (size_t) columns, true);
+        SxScratchArray<int32_t>* target = &histograms[1];
+        size_t targetColumns = (size_t) columns;
+        if (sparseFirstLevel)
+        {
+            target = &histograms[2];
+            targetColumns = (size_t) parentColumns;
+            pixelCounts[2] = SxScratchArray<int32_t> ((size_t) parentRows * (size_t) parentColumns, true);
+        }
+        *target = SxScratchArray<int32_t> ((sparseFirstLevel ? (size_t) parentRows : (size_t) rows) * targetColumns * hs, true);
+        auto& hist = *target;
+
+        std::vector<size_t> blockOfColumn ((size_t) width), targetOfColumn ((size_t) width);
+        for (int x = 0; x < width; ++x)
+        {
+            const int bc = std::min (x / minimumBlockWidth, columns - 1);
+            blockOfColumn[(size_t) x] = (size_t) bc;
+            targetOfColumn[(size_t) x] = sparseFirstLevel ? (size_t) std::min (bc / 2, parentColumns - 1) : (size_t) bc;
+        }
+
         for (int y = 0; y < height; ++y)
         {
             const int br = std::min (y / minimumBlockHeight, rows - 1);
+            const int tr = sparseFirstLevel ? std::min (br / 2, parentRows - 1) : br;
             const int32_t* bin = pixelBins.data() + (size_t) y * (size_t) width;
+            int32_t* countRow = counts.data() + (size_t) br * (size_t) columns;
+            int32_t* histRow = hist.data() + (size_t) tr * targetColumns * hs;
             for (int x = 0; x < width; ++x)
             {
-                const auto block = (size_t) br * (size_t) columns + (size_t) std::min (x / minimumBlockWidth, columns - 1);
-                ++counts[block];
-                ++hist[block * hs + (size_t) bin[x]];
+                ++countRow[blockOfColumn[(size_t) x]];
+                ++histRow[targetOfColumn[(size_t) x] * hs + (size_t) bin[x]];
             }
         }
+
+        if (sparseFirstLevel)
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    pixelCounts[2][(size_t) std::min (r / 2, parentRows - 1) * (size_t) parentColumns + (size_t) std::min (c / 2, parentColumns - 1)] += counts[(size_t) r * (size_t) columns + (size_t) c];
     }
 
-    for (int l = 2; l <= levelCount; ++l)
+    for (int l = sparseFirstLevel ? 3 : 2; l <= levelCount; ++l)
     {
         const int rows = blockRowsAtLevel (l), columns = blockColumnsAtLevel (l);
         const int childRows = blockRowsAtLevel (l - 1), childColumns = blockColumnsAtLevel (l - 1);
@@ -497,28 +531,69 @@ void SEEDSRevised::tryBestNeighbour (int r, int c, bool pixels)
     }
 }
 
-float SEEDSRevised::histogramIntersection (int r, int c, int superpixel, bool withoutBlock) const noexcept
+const SEEDSRevised::SparseBlock& SEEDSRevised::firstLevelBlock (int r, int c)
+{
+    const auto block = (size_t) r * (size_t) gridColumns + (size_t) c;
+    if (sparseBlock.index == block)
+        return sparseBlock;
+
+    // The block's rectangle; the last column and row reach the image's edges.
+    const int y0 = r * minimumBlockHeight, y1 = r == gridRows - 1 ? height : y0 + minimumBlockHeight;
+    const int x0 = c * minimumBlockWidth, x1 = c == gridColumns - 1 ? width : x0 + minimumBlockWidth;
+    auto& bins = sparseBlock.scratch;
+    bins.clear();
+    for (int y = y0; y < y1; ++y)
+        bins.insert (bins.end(), pixelBins.data() + (size_t) y * (size_t) width + (size_t) x0, pixelBins.data() + (size_t) y * (size_t) width + (size_t) x1);
+    std::sort (bins.begin(), bins.end());
+
+    sparseBlock.bins.clear();
+    sparseBlock.counts.clear();
+    for (size_t i = 0; i < bins.size(); ++i)
+    {
+        if (i == 0 || bins[i] != bins[i - 1])
+        {
+            sparseBlock.bins.push_back (bins[i]);
+            sparseBlock.counts.push_back (0);
+        }
+        ++sparseBlock.counts.back();
+    }
+    sparseBlock.index = block;
+    return sparseBlock;
+}
+
+float SEEDSRevised::histogramIntersection (int r, int c, int superpixel, bool withoutBlock) noexcept
 {
     const auto hs = (size_t) histogramSize;
     const auto block = (size_t) r * (size_t) gridColumns + (size_t) c;
-    const int32_t* h = histograms[(size_t) currentLevel].data() + block * hs;
     const int32_t* H = histograms[(size_t) levelCount].data() + (size_t) superpixel * hs;
     const auto n = (float) pixelCounts[(size_t) currentLevel][block];
     const auto N = (float) pixelCounts[(size_t) levelCount][(size_t) superpixel];
 
+    // Only bins the block holds add anything, in ascending order either way, so both
+    // forms sum the same floats in the same order.
+    const auto term = [&] (size_t b, int32_t h)
+    {
+        return withoutBlock ? std::min ((float) h / n, (float) (H[b] - h) / (N - n)) : std::min ((float) h / n, (float) H[b] / N);
+    };
+
     float sum = 0.0f;
-    if (withoutBlock)
+    if (currentLevel == 1 && sparseFirstLevel)
     {
-        for (size_t b = 0; b < hs; ++b)
-            if (h[b] > 0 && H[b] > h[b])
-                sum += std::min ((float) h[b] / n, (float) (H[b] - h[b]) / (N - n));
+        const auto& sparse = firstLevelBlock (r, c);
+        for (size_t i = 0; i < sparse.bins.size(); ++i)
+        {
+            const auto b = (size_t) sparse.bins[i];
+            const int32_t h = sparse.counts[i];
+            if (withoutBlock ? H[b] > h : H[b] > 0)
+                sum += term (b, h);
+        }
+        return sum;
     }
-    else
-    {
-        for (size_t b = 0; b < hs; ++b)
-            if (h[b] > 0 && H[b] > 0)
-                sum += std::min ((float) h[b] / n, (float) H[b] / N);
-    }
+
+    const int32_t* h = histograms[(size_t) currentLevel].data() + block * hs;
+    for (size_t b = 0; b < hs; ++b)
+        if (h[b] > 0 && (withoutBlock ? H[b] > h[b] : H[b] > 0))
+            sum += term (b, h[b]);
     return sum;
 }
 
@@ -550,13 +625,25 @@ void SEEDSRevised::reassignBlock (int r, int c, int sourceRow, int sourceColumn,
     sizes[(size_t) own] -= n;
     sizes[(size_t) target] += n;
 
-    const int32_t* h = histograms[(size_t) currentLevel].data() + block * hs;
     int32_t* ownHist = histograms[(size_t) levelCount].data() + (size_t) own * hs;
     int32_t* targetHist = histograms[(size_t) levelCount].data() + (size_t) target * hs;
-    for (size_t b = 0; b < hs; ++b)
+    if (currentLevel == 1 && sparseFirstLevel)
     {
-        ownHist[b] -= h[b];
-        targetHist[b] += h[b];
+        const auto& sparse = firstLevelBlock (r, c);
+        for (size_t i = 0; i < sparse.bins.size(); ++i)
+        {
+            ownHist[sparse.bins[i]] -= sparse.counts[i];
+            targetHist[sparse.bins[i]] += sparse.counts[i];
+        }
+    }
+    else
+    {
+        const int32_t* h = histograms[(size_t) currentLevel].data() + block * hs;
+        for (size_t b = 0; b < hs; ++b)
+        {
+            ownHist[b] -= h[b];
+            targetHist[b] += h[b];
+        }
     }
 
     active[(size_t) r * (size_t) width + (size_t) c] = 1;
@@ -664,6 +751,10 @@ bool SEEDSRevisedMeanPixels::prepareMeans()
             if (labelAt (y, x) >= 0)
                 addFeatures (y, x, labelAt (y, x), 1.0);
 
+    featureMeans.assign (featureSums.size(), 0.0);
+    for (int k = 0; k < count; ++k)
+        updateMeans (k);
+
     colourNormaliser = (float) channelCount * 65025.0f;
     spatialNormaliser = (float) ((int64_t) width * width + (int64_t) height * height);
     meansReady = true;
@@ -681,19 +772,26 @@ void SEEDSRevisedMeanPixels::addFeatures (int r, int c, int superpixel, double s
     sums[4] += sign * r;
 }
 
-float SEEDSRevisedMeanPixels::meanDistance (int r, int c, int superpixel) const noexcept
+void SEEDSRevisedMeanPixels::updateMeans (int superpixel) noexcept
 {
     const double n = pixelCounts[(size_t) levelCount][(size_t) superpixel];
-    const double* sums = featureSums.data() + (size_t) superpixel * (size_t) featureLength;
+    const size_t at = (size_t) superpixel * (size_t) featureLength;
+    for (size_t j = 0; j < (size_t) featureLength; ++j)
+        featureMeans[at + j] = featureSums[at + j] / n;
+}
+
+float SEEDSRevisedMeanPixels::meanDistance (int r, int c, int superpixel) const noexcept
+{
+    const double* m = featureMeans.data() + (size_t) superpixel * (size_t) featureLength;
     const uint32_t p = workingImage->getLinePointer (r)[c];
     const double f[5] = { (double) channel3 (p), (double) channel2 (p), (double) channel1 (p), (double) c, (double) r };
     const auto sq = [] (double v)
     { return v * v; };
 
-    const double colour = (sq (sums[0] / n - f[0]) + sq (sums[1] / n - f[1]) + sq (sums[2] / n - f[2])) / colourNormaliser;
+    const double colour = (sq (m[0] - f[0]) + sq (m[1] - f[1]) + sq (m[2] - f[2])) / colourNormaliser;
     if (spatialWeight <= 0.0f)
         return (float) colour;
-    const double position = (sq (sums[3] / n - f[3]) + sq (sums[4] / n - f[4])) / spatialNormaliser;
+    const double position = (sq (m[3] - f[3]) + sq (m[4] - f[4])) / spatialNormaliser;
     return (float) (spatialWeight * position + (1.0 - spatialWeight) * colour);
 }
 
@@ -716,4 +814,6 @@ void SEEDSRevisedMeanPixels::reassignPixel (int r, int c, int sourceRow, int sou
     SEEDSRevised::reassignPixel (r, c, sourceRow, sourceColumn, own, target);
     addFeatures (r, c, own, -1.0);
     addFeatures (r, c, target, 1.0);
+    updateMeans (own);
+    updateMeans (target);
 }

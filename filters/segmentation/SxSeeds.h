@@ -100,8 +100,13 @@ public:
     int blockRowsAtLevel (int level) const noexcept;
 
     /** The bytes the histogram and pixel-count pyramid would take with the current
-        settings. */
+        settings, every level counted with full histograms (an upper bound: with more
+        than one level the level-1 blocks keep pixel counts only). */
     int64_t pyramidBytes() const noexcept;
+
+    /** For tests: keep full level-1 histograms (the form the compact one must equal)
+        for objects prepared while set. Not thread-safe; set before preparing. */
+    static void forceDenseFirstLevel (bool dense) noexcept;
 
 protected:
     //==============================================================================
@@ -163,7 +168,19 @@ protected:
 
 private:
     /** The block's histogram against the superpixel's, or against the rest of it. */
-    float histogramIntersection (int row, int column, int superpixel, bool withoutBlock) const noexcept;
+    float histogramIntersection (int row, int column, int superpixel, bool withoutBlock) noexcept;
+
+    /** The non-empty bins of a level-1 block in ascending order, with their counts. */
+    struct SparseBlock
+    {
+        size_t index = SIZE_MAX;
+        std::vector<int32_t> bins, counts, scratch;
+    };
+    const SparseBlock& firstLevelBlock (int row, int column);
+
+    SparseBlock sparseBlock;
+    bool sparseFirstLevel = false;
+    static bool denseFirstLevelForced;
     bool splitsIfTaking (int direction, int row, int column, int label) const noexcept;
     void tryBestNeighbour (int row, int column, bool pixels);
     void setNeighbourFlags (int row, int column);
@@ -207,6 +224,9 @@ private:
     int featureLength = 5;
     /** Per superpixel: sums of c3, c2, c1, x, y (doubles, so incremental moves do not drift). */
     std::vector<double> featureSums;
+    /** The sums over the superpixel's pixel count, kept with every move. */
+    std::vector<double> featureMeans;
+    void updateMeans (int superpixel) noexcept;
     bool meansReady = false;
     float colourNormaliser = 3.0f * 65025.0f;
     float spatialWeight = 0.0f;

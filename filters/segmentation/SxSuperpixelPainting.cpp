@@ -65,15 +65,17 @@ size_t pixelCount (int rows, int columns) noexcept
 
 uint32_t rgbOf (uint32_t r, uint32_t g, uint32_t b) noexcept { return r << 8 | g << 16 | b << 24; }
 
-/** Runs SEEDS for the desired count; returns its labels, or nothing when the image
-        has no superpixel. */
-std::vector<int32_t> seedsLabels (const SxImageRgbaBytes& image, int superpixels, int passes, int bins, int radius, float margin, float weight)
+/** Runs SEEDS for the desired count and hands its labels to use (not called when the
+        image has no superpixel). The labels are read in place: a 24-megapixel copy
+        costs more than painting. */
+template <typename Use>
+void withSeedsLabels (const SxImageRgbaBytes& image, int superpixels, int passes, int bins, int radius, float margin, float weight, Use&& use)
 {
     SEEDSRevisedMeanPixels seeds (image, superpixels, bins, radius, margin, weight);
     if (! seeds.prepareLabels() || ! seeds.prepareHistograms())
-        return {};
+        return;
     seeds.runPasses (passes);
-    return seeds.getLabels();
+    use (seeds.getLabels());
 }
 } // namespace
 
@@ -195,18 +197,17 @@ void paintLabelMeanColours (const int32_t* labels, SxImageRgbaBytes& image)
 //==============================================================================
 void paintSuperpixelsRandomColours (SxImageRgbaBytes& image, int superpixels, int passes, int binsPerChannel, int neighbourhoodRadius, float confidenceMargin, float spatialWeight)
 {
-    auto labels = seedsLabels (image, superpixels, passes, binsPerChannel, neighbourhoodRadius, confidenceMargin, spatialWeight);
-    if (labels.empty())
-        return;
-    relabelConsecutive (labels.data(), image.height, image.width);
-    paintLabelRandomColours (labels.data(), image);
+    withSeedsLabels (image, superpixels, passes, binsPerChannel, neighbourhoodRadius, confidenceMargin, spatialWeight, [&] (const std::vector<int32_t>& found)
+                     {
+                         auto labels = found;
+                         relabelConsecutive (labels.data(), image.height, image.width);
+                         paintLabelRandomColours (labels.data(), image); });
 }
 
 void paintSuperpixelsMeanColours (SxImageRgbaBytes& image, int superpixels, int passes, int binsPerChannel, int neighbourhoodRadius, float confidenceMargin, float spatialWeight)
 {
-    const auto labels = seedsLabels (image, superpixels, passes, binsPerChannel, neighbourhoodRadius, confidenceMargin, spatialWeight);
-    if (! labels.empty())
-        paintLabelMeanColours (labels.data(), image);
+    withSeedsLabels (image, superpixels, passes, binsPerChannel, neighbourhoodRadius, confidenceMargin, spatialWeight, [&] (const std::vector<int32_t>& labels)
+                     { paintLabelMeanColours (labels.data(), image); });
 }
 
 std::unique_ptr<SxImageRgbaBytes> paintSuperpixelsWithPalette (const SxImageRgbaBytes& input, const float size[2], std::vector<uint32_t>& palette, int superpixels, int colours)
@@ -228,9 +229,8 @@ std::unique_ptr<SxImageRgbaBytes> paintSuperpixelsWithPalette (const SxImageRgba
         palette = entries;
     }
 
-    const auto labels = seedsLabels (*copy, superpixels, 2, 5, 1, 0.1f, 0.25f);
-    if (! labels.empty())
-        paintLabelMeanColours (labels.data(), *copy);
+    withSeedsLabels (*copy, superpixels, 2, 5, 1, 0.1f, 0.25f, [&] (const std::vector<int32_t>& labels)
+                     { paintLabelMeanColours (labels.data(), *copy); });
 
     if (colours > 1)
     {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -137,6 +138,38 @@ TEST (SxSeeds, NeighbourhoodRadiusShapesThePixelGain)
     MeanProbe meanWindowed (image, 4, 4, 5, 1, 1, 0.0f, 0.0f);
     ASSERT_TRUE (meanWindowed.prepareSegmentation());
     EXPECT_FLOAT_EQ (meanWindowed.pixelReassignGain (3, 3, 3, 4, 0.4f, 0.2f), 0.4f / 4 - 0.2f / 4);
+}
+
+TEST (SxSeeds, CompactFirstLevelEqualsFullHistograms)
+{
+    // Level-1 blocks without their own histograms must move exactly as with them.
+    struct Case
+    {
+        int w, h, levels, bw, bh, bins;
+        float margin;
+    };
+    const Case cases[] = { { 96, 80, 3, 2, 2, 5, 0.1f }, { 131, 67, 4, 3, 2, 4, 0.0f }, { 70, 50, 2, 5, 3, 5, -0.2f }, { 45, 45, 2, 1, 1, 3, 0.1f }, { 59, 47, 2, 4, 3, 5, 0.0f } };
+    for (const auto& c : cases)
+        for (const int form : { 0, 1, 2, 3 })
+        {
+            const bool meanPixels = (form & 1) != 0;
+            const auto image = form < 2 ? makeBlockImage (c.w, c.h, (uint32_t) c.w) : makeRandomImage (c.w, c.h, (uint32_t) c.h);
+            std::vector<int32_t> labels[2];
+            for (const bool dense : { false, true })
+            {
+                SEEDSRevised::forceDenseFirstLevel (dense);
+                std::unique_ptr<SEEDSRevised> seeds;
+                if (meanPixels)
+                    seeds = std::make_unique<SEEDSRevisedMeanPixels> (image, c.bw, c.bh, c.bins, c.levels, 1, c.margin, 0.25f);
+                else
+                    seeds = std::make_unique<SEEDSRevised> (image, c.levels, c.bw, c.bh, c.bins, 1, c.margin);
+                ASSERT_TRUE (seeds->prepareSegmentation());
+                seeds->runPasses (2);
+                labels[dense ? 1 : 0] = seeds->getLabels();
+            }
+            SEEDSRevised::forceDenseFirstLevel (false);
+            EXPECT_EQ (labels[0], labels[1]) << c.w << " x " << c.h << (meanPixels ? " means" : " histograms");
+        }
 }
 
 TEST (SxSeeds, LimitsAndOneTimeSteps)
