@@ -34,6 +34,36 @@
 
 namespace
 {
+struct Disc
+{
+    float x, y, r;
+    int red, green, blue;
+};
+
+/** The photo's 40 discs (the first draws of its generator). */
+std::vector<Disc> makeDiscs (std::mt19937& generator, int w, int h)
+{
+    std::vector<Disc> discs;
+    for (int i = 0; i < 40; ++i)
+        discs.push_back ({ (float) (generator() % (unsigned) w), (float) (generator() % (unsigned) h), (float) (20 + generator() % (unsigned) std::max (21, w / 6)), (int) (generator() % 256), (int) (generator() % 256), (int) (generator() % 256) });
+    return discs;
+}
+
+/** The photo's true regions: per pixel the index of the disc painted last (-1 for
+    the background), whose borders are the edges a segmentation should find. */
+std::vector<int32_t> discRegions (int w, int h)
+{
+    std::mt19937 generator (1234);
+    const auto discs = makeDiscs (generator, w, h);
+    std::vector<int32_t> regions ((size_t) w * (size_t) h, -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (size_t d = 0; d < discs.size(); ++d)
+                if ((x - discs[d].x) * (x - discs[d].x) + (y - discs[d].y) * (y - discs[d].y) < discs[d].r * discs[d].r)
+                    regions[(size_t) y * (size_t) w + (size_t) x] = (int32_t) d;
+    return regions;
+}
+
 /** A photograph stand-in: soft gradients, a few shapes with edges, texture and noise. */
 const SxImageRgbaBytes& photo (int w, int h)
 {
@@ -44,14 +74,7 @@ const SxImageRgbaBytes& photo (int w, int h)
 
     slot = std::make_unique<SxImageRgbaBytes> (w, h);
     std::mt19937 generator (1234);
-    struct Disc
-    {
-        float x, y, r;
-        int red, green, blue;
-    };
-    std::vector<Disc> discs;
-    for (int i = 0; i < 40; ++i)
-        discs.push_back ({ (float) (generator() % (unsigned) w), (float) (generator() % (unsigned) h), (float) (20 + generator() % (unsigned) std::max (21, w / 6)), (int) (generator() % 256), (int) (generator() % 256), (int) (generator() % 256) });
+    const auto discs = makeDiscs (generator, w, h);
 
     std::normal_distribution<float> noise (0.0f, 4.0f);
     for (int y = 0; y < h; ++y)
@@ -257,15 +280,36 @@ cv::Mat openCvSlicLabels (const cv::Mat& bgr, int algorithm)
     return labels;
 }
 
-cv::Mat openCvSeedsLabels (const cv::Mat& bgr, int levels)
+cv::Mat openCvSeedsLabels (const cv::Mat& bgr, int levels, int count = seedsCount)
 {
     cv::Mat lab;
     cv::cvtColor (bgr, lab, cv::COLOR_BGR2Lab);
-    auto seeds = cv::ximgproc::createSuperpixelSEEDS (bgr.cols, bgr.rows, 3, seedsCount, levels, 2, 5, false);
+    auto seeds = cv::ximgproc::createSuperpixelSEEDS (bgr.cols, bgr.rows, 3, count, levels, 2, 5, false);
     seeds->iterate (lab, 4);
     cv::Mat labels;
     seeds->getLabels (labels);
     return labels;
+}
+
+/** The desired count for which OpenCV's SEEDS (by its documented parameter rule) cuts
+    the smallest blocks of our size, so both start from grids of the same cells; 0 when
+    none does. OpenCV turns the same desired count into other block sizes (204
+    superpixels where ours gives 374 at 1101 x 825). */
+int openCvSeedsCountMatching (const SEEDSRevised& ours, int w, int h)
+{
+    const int levels = ours.getLevelCount();
+    for (int n = 10; n <= 16 * seedsCount; ++n)
+    {
+        const int rows = (int) std::sqrt ((float) n * (float) h / (float) w);
+        const int columns = rows * w / h;
+        if (rows < 1 || columns < 1)
+            continue;
+        const float bw = (float) w / (float) columns / (float) (1 << (levels - 1));
+        const float bh = (float) h / (float) rows / (float) (1 << (levels - 1));
+        if ((int) std::ceil (bw) == ours.getMinimumBlockWidth() && (int) std::ceil (bh) == ours.getMinimumBlockHeight() && bw >= 1.0f && bh >= 1.0f)
+            return n;
+    }
+    return 0;
 }
 #endif
 } // namespace
@@ -473,6 +517,24 @@ static void BM_SegmentationAgreement (benchmark::State& state)
         state.counters["seeds_recall_peer_in_ours"] = boundaryRecall (peerSeeds, seeds.getLabels(), w, h);
         state.counters["seeds_recall_ours_in_peer"] = boundaryRecall (seeds.getLabels(), peerSeeds, w, h);
         state.counters["seeds_count_ratio"] = (double) seeds.getSuperpixelCount() / distinct (peerSeeds);
+
+        // OpenCV asked for the count that gives its grid our smallest blocks.
+        const int matching = openCvSeedsCountMatching (seeds, w, h);
+        const auto peerSeedsMatched = labelsOf (openCvSeedsLabels (bgr, seeds.getLevelCount(), matching));
+        state.counters["seeds_matched_peer_count"] = matching;
+        state.counters["seeds_matched_recall_peer_in_ours"] = boundaryRecall (peerSeedsMatched, seeds.getLabels(), w, h);
+        state.counters["seeds_matched_recall_ours_in_peer"] = boundaryRecall (seeds.getLabels(), peerSeedsMatched, w, h);
+        state.counters["seeds_matched_count_ratio"] = (double) seeds.getSuperpixelCount() / distinct (peerSeedsMatched);
+
+        // The share of the discs' true borders each segmentation finds within 2 pixels.
+        const auto truth = discRegions (w, h);
+        state.counters["truth_graph_ours"] = boundaryRecall (truth, oursGraph, w, h);
+        state.counters["truth_graph_peer"] = boundaryRecall (truth, peerGraph, w, h);
+        state.counters["truth_slic_ours"] = boundaryRecall (truth, slicLabels, w, h);
+        state.counters["truth_slic_peer"] = boundaryRecall (truth, peerSlic, w, h);
+        state.counters["truth_seeds_ours"] = boundaryRecall (truth, seeds.getLabels(), w, h);
+        state.counters["truth_seeds_peer"] = boundaryRecall (truth, peerSeeds, w, h);
+        state.counters["truth_seeds_peer_matched"] = boundaryRecall (truth, peerSeedsMatched, w, h);
     }
 }
 BENCHMARK (BM_SegmentationAgreement)->ArgNames ({ "w", "h" })->Args ({ 1101, 825 })->Args ({ 4000, 3000 })->Unit (benchmark::kMillisecond)->Iterations (1);
