@@ -1,11 +1,12 @@
 #include "filters/colour/SxGreyPlane.h"
 
-#include "filters/colour/SxToneAdjust.h"
 #include "core/image/SxImageRgbaFloat.h"
 #include "core/properties/SxImagePersistence.h"
 #include "filters/SxBoxBlur.h"
+#include "filters/SxFilterSimd.h"
 #include "filters/SxFilterSource.h"
 #include "filters/blurs/SxMedianFilter.h"
+#include "filters/colour/SxToneAdjust.h"
 
 #include <algorithm>
 #include <climits>
@@ -267,13 +268,12 @@ void sketchOutlineAtSize (SxImageAlphaByte& image, float gain, float detail, flo
 namespace
 {
 /**
-        Runs perPixel (source byte pointer, blurred byte pointer, destination byte
-        pointer) once per pixel over the overlap, with the source (a copy when it is
-        the destination) and its fractional box blur of radius. Pointers address the
-        pixel's first byte (4 bytes per pixel for colour images).
+        Runs perRow (source bytes, blurred bytes, destination bytes, pixel count) once per
+        row of the overlap, with the source (a copy when it is the destination) and its
+        fractional box blur of radius.
     */
-template <typename Image, typename PerPixel>
-void compareWithBlur (const Image& src, Image& dst, float radius, PerPixel&& perPixel)
+template <typename Image, typename PerRow>
+void compareRowsWithBlur (const Image& src, Image& dst, float radius, PerRow&& perRow)
 {
     const SxFilterSource<Image> source (src, dst);
     const auto& S = source.get();
@@ -285,17 +285,51 @@ void compareWithBlur (const Image& src, Image& dst, float radius, PerPixel&& per
         fractionalBoxBlurRgba (S, blurred, radius);
 
     const int w = std::min (S.width, dst.width), h = std::min (S.height, dst.height);
-    constexpr size_t bytes = sizeof (*S.pixels);
 
     for (int y = 0; y < h; ++y)
-    {
-        const auto* s = reinterpret_cast<const uint8_t*> (S.getLinePointer (y));
-        const auto* b = reinterpret_cast<const uint8_t*> (blurred.getLinePointer (y));
-        auto* d = reinterpret_cast<uint8_t*> (dst.getLinePointer (y));
+        perRow (reinterpret_cast<const uint8_t*> (S.getLinePointer (y)), reinterpret_cast<const uint8_t*> (blurred.getLinePointer (y)), reinterpret_cast<uint8_t*> (dst.getLinePointer (y)), (size_t) w);
+}
 
-        for (size_t x = 0; x < (size_t) w; ++x)
-            perPixel (s + x * bytes, b + x * bytes, d + x * bytes);
+/**
+        Runs perPixel (source byte pointer, blurred byte pointer, destination byte
+        pointer) once per pixel, as compareRowsWithBlur. Pointers address the pixel's
+        first byte (4 bytes per pixel for colour images).
+    */
+template <typename Image, typename PerPixel>
+void compareWithBlur (const Image& src, Image& dst, float radius, PerPixel&& perPixel)
+{
+    constexpr size_t bytes = sizeof (*src.pixels);
+    compareRowsWithBlur (src, dst, radius, [&] (const uint8_t* s, const uint8_t* b, uint8_t* d, size_t w)
+                         {
+                             for (size_t x = 0; x < w; ++x)
+                                 perPixel (s + x * bytes, b + x * bytes, d + x * bytes); });
+}
+
+/** d = 0 where b - s >= margin (1..255), else 255. */
+void thresholdRow (const uint8_t* s, const uint8_t* b, uint8_t* d, size_t w, int margin) noexcept
+{
+    size_t x = 0;
+
+#if defined(__SSE2__)
+    if (filtersUseSimd())
+    {
+        // max (b - s, 0) >= margin, sixteen at a time: the margin is at least 1, so
+        // the saturated difference decides as the signed one does.
+        const __m128i m = _mm_set1_epi8 ((char) (uint8_t) margin);
+        const __m128i ones = _mm_set1_epi8 (-1);
+
+        for (; x + 16 <= w; x += 16)
+        {
+            const __m128i difference = _mm_subs_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + x)),
+                                                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + x)));
+            const __m128i reaches = _mm_cmpeq_epi8 (_mm_max_epu8 (difference, m), difference);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + x), _mm_andnot_si128 (reaches, ones));
+        }
     }
+#endif
+
+    for (; x < w; ++x)
+        d[x] = (int) b[x] - (int) s[x] >= margin ? 0 : 255;
 }
 } // namespace
 
@@ -320,8 +354,8 @@ void adaptiveThresholdAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst,
 
     // For whole numbers, b - o > s holds exactly when b - s >= floor (o) + 1.
     const int margin = (int) std::floor (thresholdOffset (sensitivity)) + 1;
-    compareWithBlur (src, dst, radius, [margin] (const uint8_t* s, const uint8_t* b, uint8_t* d)
-                     { *d = (int) *b - (int) *s >= margin ? 0 : 255; });
+    compareRowsWithBlur (src, dst, radius, [margin] (const uint8_t* s, const uint8_t* b, uint8_t* d, size_t w)
+                         { thresholdRow (s, b, d, w, margin); });
 }
 
 void adaptiveThresholdRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius, float sensitivity)

@@ -146,6 +146,28 @@ TEST (SxGreyPlane, AdaptiveThresholdSensitivity)
     }
 }
 
+TEST (SxGreyPlane, AdaptiveThresholdVectorAndScalarFollowTheRule)
+{
+    // Rows of 70 take four 16-byte steps and a tail; the rule is D = 0 where B - o > S.
+    auto src = makeNoiseAlpha (70, 9, 21);
+    for (int i = 0; i < 70 * 9; i += 3)
+        src->pixels[i] = (uint8_t) (i % 2 == 0 ? 0 : 255);
+    SxImageAlphaByte mean (70, 9);
+    fractionalBoxBlurAlpha (*src, mean, 5.0f);
+
+    for (const bool simd : { false, true })
+    {
+        const ScopedSimd mode (simd);
+        for (const float sensitivity : { 1.0f, 0.9f, 0.5f, 0.0f })
+        {
+            SxImageAlphaByte out (70, 9);
+            adaptiveThresholdAlpha (*src, out, 5.0f, sensitivity);
+            const double offset = (1.0 - (double) sensitivity) * 12.75;
+            for (int i = 0; i < 70 * 9; ++i)
+                ASSERT_EQ (out.pixels[i], mean.pixels[i] - offset > src->pixels[i] ? 0 : 255) << simd << " " << sensitivity << " " << i;
+        }
+    }
+}
 TEST (SxGreyPlane, DivideByBlurOfFlatPlanes)
 {
     // v / v = 1 gives 255 (levels keep 255); 0 / 0 gives 0 (levels skip zero bytes).
