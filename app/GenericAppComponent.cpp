@@ -3,6 +3,7 @@
 #include "app/GenericAppDocument.h"
 #include "app/SxMainLookAndFeel.h"
 #include "core/properties/SxProductFolder.h"
+#include "extras/colour/SxPaletteServices.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 GenericAppComponent* getAppComponent() noexcept
@@ -14,6 +15,7 @@ GenericAppComponent::GenericAppComponent()
     : lookAndFeel (std::make_unique<SxMainLookAndFeel>())
 {
     setAppComponentAccess (this);
+    installColourPaletteServices();
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 }

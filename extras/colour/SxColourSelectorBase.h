@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <memory>
+
+//==============================================================================
+/** The program's own colour chooser: red, green, blue and alpha sliders (0..255 in whole
+    steps, decimal text) under an optional preview, on a dark ground. It broadcasts a
+    change message at the end of a slider gesture, when the owner asks for one, or on
+    every update while alwaysNotify is set. Message thread only.
+*/
+class SxColourSelectorBase : public juce::Component,
+                             public juce::ChangeBroadcaster,
+                             public juce::Slider::Listener
+{
+public:
+    enum Options
+    {
+        showAlphaChannel = 1,
+        showColourAtTop = 2,
+        showSliders = 4,
+        showColourspace = 8
+    };
+
+    /** sectionsToShow combines Options; the colour starts opaque white; nothing is
+        broadcast.
+    */
+    SxColourSelectorBase (int sectionsToShow, int edgeGap, int gapAroundColourSpace);
+    ~SxColourSelectorBase() override;
+
+    /** The colour, with alpha 255 unless the alpha channel is shown. */
+    juce::Colour getCurrentColour() const;
+
+    /** Stores the colour (alpha forced to 255 unless the alpha channel is shown) when it
+        differs from the current one, then updates and, with notify, broadcasts; an equal
+        colour changes nothing and broadcasts nothing.
+    */
+    void setCurrentColour (juce::Colour newColour, bool notify);
+
+    /** Swatches are offered by subclasses; none here. */
+    virtual int getNumSwatches() const { return 0; }
+    virtual juce::Colour getSwatchColour (int) const { return juce::Colour (0xFF000000); }
+    virtual void setSwatchColour (int, const juce::Colour&) {}
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    /** Broadcast on every update, whatever asked for it. */
+    bool alwaysNotify = false;
+
+    /** The channel sliders (red, green, blue, alpha), or null without sliders. */
+    juce::Slider* getSlider (int index) const;
+
+private:
+    void update (bool notify);
+
+    juce::Colour colour { 0xFFFFFFFF };
+    std::array<std::unique_ptr<juce::Slider>, 4> sliders;
+    int flags, edgeGap;
+    juce::Rectangle<int> previewArea;
+    bool updating = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxColourSelectorBase)
+};

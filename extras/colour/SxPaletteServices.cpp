@@ -1,0 +1,27 @@
+#include "extras/colour/SxPaletteServices.h"
+
+#include "artistic/SxColourSwatchGrid.h"
+#include "extras/colour/SxColorPaletteList.h"
+
+namespace
+{
+class PaletteServices : public SxColourPaletteServices
+{
+public:
+    void showColorPaletteList (SxColorPaletteListCallback& requester) override
+    {
+        (new SxColorPaletteList())->show (requester); // it deletes itself after closing
+    }
+
+    void drawColourSwatchGrid (SxImageRgbaBytes& image, const std::vector<uint32_t>& colours) override
+    {
+        ::drawColourSwatchGrid (image, colours);
+    }
+};
+} // namespace
+
+void installColourPaletteServices()
+{
+    static PaletteServices services;
+    setColourPaletteServices (&services);
+}

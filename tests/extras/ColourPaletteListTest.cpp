@@ -1,0 +1,196 @@
+// Reading saved palettes and the list that offers them.
+
+#include "core/properties/SxPropertySet.h"
+#include "extras/colour/SxColorPaletteList.h"
+#include "extras/colour/SxColourSelectorBase.h"
+#include "tests/widgets/KitTestWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String plist (const juce::String& pairs)
+{
+    return "<plist><dict>" + pairs + "</dict></plist>";
+}
+
+juce::String pair (const juce::String& key, const juce::String& value)
+{
+    return "<key>" + key + "</key><string>" + value + "</string>";
+}
+
+uint32_t packed (uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return a | (r << 8) | (g << 16) | (b << 24);
+}
+
+void savePalette (const juce::String& name, const std::vector<uint32_t>& colours, bool withSwatch)
+{
+    SxPropertySet set;
+    set.setValue ("totalColors", (int) colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+        const juce::String n ((int) i);
+        set.setValue ("ColorRed" + n, (int) ((colours[i] >> 8) & 0xff));
+        set.setValue ("ColorGreen" + n, (int) ((colours[i] >> 16) & 0xff));
+        set.setValue ("ColorBlue" + n, (int) ((colours[i] >> 24) & 0xff));
+        set.setValue ("ColorAlpha" + n, (int) (colours[i] & 0xff));
+    }
+    const auto files = resolvePaletteFiles (name);
+    ASSERT_TRUE (files.has_value());
+    ASSERT_TRUE (writeColourPalette (*files, set, colours));
+    if (! withSwatch)
+        files->swatch.deleteFile();
+}
+
+struct Chosen : SxColorPaletteListCallback
+{
+    void paletteChosen (const juce::String& name, std::vector<uint32_t> colours) override
+    {
+        names.add (name);
+        lists.push_back (colours);
+    }
+    juce::StringArray names;
+    std::vector<std::vector<uint32_t>> lists;
+};
+} // namespace
+
+TEST (ColourPaletteFile, ReadsColoursWithTheirDefaultsAndLimits)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        std::vector<uint32_t> expected;
+    };
+
+    const std::vector<Case> cases {
+        { "two colours", plist (pair ("totalColors", "2") + pair ("ColorRed0", "16") + pair ("ColorGreen0", "32") + pair ("ColorBlue0", "48") + pair ("ColorAlpha0", "255") + pair ("ColorRed1", "1") + pair ("ColorGreen1", "2") + pair ("ColorBlue1", "3") + pair ("ColorAlpha1", "0")), { packed (16, 32, 48, 255), packed (1, 2, 3, 0) } },
+        { "missing keys are 255", plist (pair ("totalColors", "1") + pair ("ColorRed0", "0")), { packed (0, 255, 255, 255) } },
+        { "only the low byte", plist (pair ("totalColors", "1") + pair ("ColorRed0", "300") + pair ("ColorGreen0", "-1") + pair ("ColorBlue0", "0") + pair ("ColorAlpha0", "255")), { packed (44, 255, 0, 255) } },
+        { "zero count", plist (pair ("totalColors", "0")), {} },
+        { "negative count", plist (pair ("totalColors", "-4")), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto colours = parseColourPalette (c.text);
+        ASSERT_TRUE (colours.has_value()) << c.what;
+        EXPECT_EQ (*colours, c.expected) << c.what;
+    }
+
+    const auto noCount = parseColourPalette (plist ({}));
+    ASSERT_TRUE (noCount.has_value());
+    EXPECT_EQ (*noCount, std::vector<uint32_t> (27, 0xFFFFFFFFu));
+
+    const auto huge = parseColourPalette (plist (pair ("totalColors", "2000000000")));
+    ASSERT_TRUE (huge.has_value());
+    EXPECT_EQ (huge->size(), (size_t) maxPaletteColours);
+
+    EXPECT_FALSE (parseColourPalette ("not a palette").has_value());
+    EXPECT_FALSE (parseColourPalette ("<!DOCTYPE p [<!ENTITY e \"x\">]><plist><dict></dict></plist>").has_value());
+}
+
+TEST (ColourPaletteList, ShowsPalettesWithSwatchesAndHandsTheChosenOneOver)
+{
+    KitTestWindow window (1000, 700); // installs the swatch painter
+    getColourPaletteFolder().deleteRecursively();
+    savePalette ("Cool", { packed (0, 0, 255, 255) }, true);
+    savePalette ("Hidden", { packed (1, 1, 1, 255) }, false); // no swatch: not listed
+    savePalette ("Warm", { packed (255, 0, 0, 255), packed (255, 128, 0, 255) }, true);
+
+    Chosen chosen;
+    auto* list = new SxColorPaletteList();
+    juce::Component::SafePointer<juce::Component> alive (list);
+    list->show (chosen);
+
+    EXPECT_EQ (list->paletteNames, juce::StringArray ("Cool", "Hidden", "Warm"));
+    EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (1000, 0, 256, 700)); // outside the effect panel's right edge
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return list->getX() == 744 && ! list->animator.isAnimating (list); }));
+    EXPECT_TRUE (list->isCurrentlyModal (false));
+
+    EXPECT_EQ (list->itemSize, 105);
+    ASSERT_EQ (list->items.size(), 2u);
+    EXPECT_EQ (list->items[0]->getBounds(), juce::Rectangle<int> (13, 10, 105, 105));
+    EXPECT_EQ (list->items[1]->getBounds(), juce::Rectangle<int> (131, 10, 105, 105));
+    EXPECT_EQ (list->items[1]->getName(), "2"); // the index in the file list
+
+    // The swatch shows the palette: red on the left half of the Warm thumbnail.
+    const auto shot = list->items[1]->createComponentSnapshot (list->items[1]->getLocalBounds());
+    EXPECT_GT (shot.getPixelAt (20, 50).getRed(), 200);
+    EXPECT_LT (shot.getPixelAt (20, 50).getBlue(), 60);
+
+    window.click (window.positionOf (*list->items[1], { 50, 50 }));
+    EXPECT_EQ (chosen.names, juce::StringArray ("Warm"));
+    ASSERT_EQ (chosen.lists.size(), 1u);
+    EXPECT_EQ (chosen.lists[0], (std::vector<uint32_t> { packed (255, 0, 0, 255), packed (255, 128, 0, 255) }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return alive == nullptr; }));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    getColourPaletteFolder().deleteRecursively();
+}
+
+TEST (ColourPaletteList, AnEmptyFolderGivesOnlyClose)
+{
+    getColourPaletteFolder().deleteRecursively();
+    KitTestWindow window (1000, 700);
+    Chosen chosen;
+    auto* list = new SxColorPaletteList();
+    juce::Component::SafePointer<juce::Component> alive (list);
+    list->show (chosen);
+    EXPECT_TRUE (list->items.empty());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! list->animator.isAnimating (list) && list->getX() == 744; }));
+    juce::Component* closeButton = nullptr;
+    for (auto* c : list->getChildren())
+        if (c->getName() == "closeButton")
+            closeButton = c;
+    ASSERT_NE (closeButton, nullptr);
+    window.click (window.positionOf (*closeButton, { 50, 10 }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return alive == nullptr; }));
+    EXPECT_TRUE (chosen.names.isEmpty());
+}
+
+TEST (ColourSelectorBase, StoresOnlyChangesAndForcesAlphaWithoutTheAlphaChannel)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    SxColourSelectorBase opaque (SxColourSelectorBase::showSliders | SxColourSelectorBase::showColourAtTop, 4, 4);
+    Counter counter;
+    opaque.addChangeListener (&counter);
+    EXPECT_EQ (opaque.getCurrentColour(), juce::Colour (0xFFFFFFFF));
+
+    opaque.setCurrentColour (juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) 100), true);
+    EXPECT_EQ (opaque.getCurrentColour(), juce::Colour (10, 20, 30));
+    EXPECT_EQ (opaque.getSlider (0)->getValue(), 10.0);
+    EXPECT_FALSE (opaque.getSlider (3)->isVisible());
+    pumpMessages();
+    EXPECT_EQ (counter.count, 1);
+
+    opaque.setCurrentColour (juce::Colour (10, 20, 30), true); // equal: nothing
+    pumpMessages();
+    EXPECT_EQ (counter.count, 1);
+
+    opaque.getSlider (0)->setValue (128.0); // a slider move alone broadcasts nothing
+    pumpMessages();
+    EXPECT_EQ (opaque.getCurrentColour(), juce::Colour (128, 20, 30));
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (opaque.getSlider (0)->getTextFromValue (128.0), "128");
+
+    opaque.alwaysNotify = true;
+    opaque.getSlider (1)->setValue (50.0);
+    pumpMessages();
+    EXPECT_EQ (counter.count, 2);
+    opaque.removeChangeListener (&counter);
+
+    SxColourSelectorBase withAlpha (SxColourSelectorBase::showSliders | SxColourSelectorBase::showAlphaChannel, 4, 4);
+    withAlpha.setCurrentColour (juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) 100), false);
+    EXPECT_EQ (withAlpha.getCurrentColour().getAlpha(), 100);
+    EXPECT_TRUE (withAlpha.getSlider (3)->isVisible());
+}

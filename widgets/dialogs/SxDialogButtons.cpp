@@ -1,0 +1,31 @@
+#include "widgets/dialogs/SxDialogButtons.h"
+
+#include "widgets/base/SxKitColours.h"
+#include "widgets/base/SxKitImages.h"
+
+juce::ImageButton* makeKitDialogImageButton (const juce::String& name, const SxUiImageName& normal, const SxUiImageName& down, juce::Button::Listener* listener)
+{
+    const auto normalImage = getKitImage (normal);
+    const auto downImage = getKitImage (down);
+    auto* button = new juce::ImageButton (name);
+    button->setSize (normalImage.getWidth() / 2, normalImage.getHeight() / 2);
+    button->setImages (false, true, true, normalImage, 0.9f, {}, normalImage, 1.0f, {}, downImage, 1.0f, {}, 0.0f);
+
+    if (listener != nullptr)
+        button->addListener (listener);
+
+    return button;
+}
+
+juce::Label* addKitButtonCaption (juce::Component& button, const juce::String& labelName, const juce::String& text)
+{
+    auto* label = new juce::Label (labelName, text);
+    label->setFont (juce::Font (kitCaptionFontHeight));
+    label->setColour (juce::Label::textColourId, kitCaptionColour);
+    button.addAndMakeVisible (label);
+    label->setSize (190, 23);
+    label->setCentreRelative (0.5f, 0.45f);
+    label->setJustificationType (juce::Justification::centred);
+    label->setInterceptsMouseClicks (false, false);
+    return label;
+}
