@@ -17,11 +17,11 @@ void SxNoDisableButton::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         const auto font = getLabelFont (label);
-        g.setColour (label.findColour (juce::Label::textColourId).withAlpha (1.0f));
+        g.setColour (label.findColour (juce::Label::textColourId)); // never dimmed
         g.setFont (font);
         const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
         g.drawFittedText (label.getText(), textArea, label.getJustificationType(), juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
-        g.setColour (label.findColour (juce::Label::outlineColourId).withAlpha (1.0f));
+        g.setColour (label.findColour (juce::Label::outlineColourId));
     }
     else if (label.isEnabled())
     {

@@ -27,8 +27,9 @@ protected:
 };
 
 //==============================================================================
-/** The label drawing of the pop-over's disabled items: text and outline at full colour
-    whether the label is enabled or not (the only change to the classic look).
+/** The label drawing of the pop-over's disabled items: text and outline in their own
+    colours whether the label is enabled or not, where the classic look halves their alpha
+    for a disabled label (its only change).
 */
 class SxNoDisableButton : public juce::LookAndFeel_V2
 {
