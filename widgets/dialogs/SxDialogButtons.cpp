@@ -2,12 +2,13 @@
 
 #include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
+#include "widgets/buttons/SxButtons.h"
 
 juce::ImageButton* makeKitDialogImageButton (const juce::String& name, const SxUiImageName& normal, const SxUiImageName& down, juce::Button::Listener* listener)
 {
     const auto normalImage = getKitImage (normal);
     const auto downImage = getKitImage (down);
-    auto* button = new juce::ImageButton (name);
+    auto* button = new SxImageButton (name); // deletes its caption with it
     button->setSize (normalImage.getWidth() / 2, normalImage.getHeight() / 2);
     button->setImages (false, true, true, normalImage, 0.9f, {}, normalImage, 1.0f, {}, downImage, 1.0f, {}, 0.0f);
 
