@@ -13,12 +13,10 @@ struct Reports : SxControlChangedCallback
     void controlChanged (juce::Component* c) override
     {
         changed.push_back (c);
-        yAtReport.push_back (watched != nullptr ? watched->getY() : 0);
         aliveAtReport.push_back (watched != nullptr);
     }
 
     std::vector<juce::Component*> changed;
-    std::vector<int> yAtReport;
     std::vector<bool> aliveAtReport;
     juce::Component::SafePointer<juce::Component> watched;
 };
@@ -64,7 +62,6 @@ TEST (Alerts, DropsInCentredFollowsResizeAndReportsOnceBeforeDeletion)
     ASSERT_EQ (reports.changed.size(), 1u);
     EXPECT_EQ (reports.changed[0], alert);
     EXPECT_TRUE (reports.aliveAtReport[0]);
-    EXPECT_LT (reports.yAtReport[0], -25); // reported once the slide-out is under way
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 

@@ -26,10 +26,31 @@ struct ComponentReceiver : juce::Component,
     int calls = 0;
 };
 
-void type (GuiTestWindow& window, const juce::String& text)
+/** Display tests share one X server, so another test's window may take the focus: the
+    box gets it back before each key (the key is then delivered before any event runs).
+*/
+bool focus (GuiTestWindow& window, juce::Component& target)
+{
+    return pumpUntil ([&]
+                      {
+                          if (! target.hasKeyboardFocus (false))
+                          {
+                              window.toFront (true);
+                              target.grabKeyboardFocus();
+                          }
+                          return target.hasKeyboardFocus (false); });
+}
+
+void press (GuiTestWindow& window, juce::Component& target, const juce::KeyPress& key)
+{
+    ASSERT_TRUE (focus (window, target));
+    window.pressKey (key);
+}
+
+void type (GuiTestWindow& window, juce::Component& target, const juce::String& text)
 {
     for (auto c : text)
-        window.pressKey (juce::KeyPress ((int) c, {}, c));
+        press (window, target, juce::KeyPress ((int) c, {}, c));
 }
 
 bool settled (SxNamingDialog* d)
@@ -70,20 +91,20 @@ TEST (NamingDialog, TypingIsLimitedAndReturnDeliversAfterTheSlideOut)
     juce::Component::SafePointer<juce::Component> alive (dialog);
     ASSERT_TRUE (pumpUntil ([&]
                             { return settled (dialog); }));
-    ASSERT_TRUE (dialog->nameBox->hasKeyboardFocus (false));
+    ASSERT_TRUE (focus (window, *dialog->nameBox));
 
-    type (window, "Warm/.!*\\ 1_a-");
+    type (window, *dialog->nameBox, "Warm/.!*\\ 1_a-");
     EXPECT_EQ (dialog->nameBox->getText(), "Warm 1_a-");
     dialog->nameBox->clear();
-    type (window, "abcdefghijklmnopqrstu"); // 21 letters
+    type (window, *dialog->nameBox, "abcdefghijklmnopqrstu"); // 21 letters
     EXPECT_EQ (dialog->nameBox->getText(), "abcdefghijklmnopqrst");
 
-    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
+    press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
     pumpMessages (100);
     EXPECT_TRUE (settled (dialog)); // Shift+Return does not close
 
     const auto pressedAt = juce::Time::getMillisecondCounter();
-    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_FALSE (dialog->isCurrentlyModal (false)); // left at once
     pumpMessages (100);
     EXPECT_TRUE (log.names.isEmpty());
@@ -104,10 +125,10 @@ TEST (NamingDialog, EscapeAndCancelCallNothing)
         juce::Component::SafePointer<juce::Component> alive (dialog);
         ASSERT_TRUE (pumpUntil ([&]
                                 { return settled (dialog); }));
-        type (window, "abc");
+        type (window, *dialog->nameBox, "abc");
 
         if (useEscape)
-            window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+            press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::escapeKey));
         else
             window.click (window.positionOf (*dialog->cancelButton, { 30, 10 }));
 
@@ -162,9 +183,9 @@ TEST (TextEditDialog, ShowsThePlaceholderAndHandsTheTextOverAtOnce)
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog->animator.isAnimating (dialog); }));
     EXPECT_EQ (dialog->getY(), -25);
-    window.pressKey (juce::KeyPress ('H', {}, 'H'));
-    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey)); // a new line, the box takes it
-    window.pressKey (juce::KeyPress ('i', {}, 'i'));
+    press (window, *dialog->textBox, juce::KeyPress ('H', {}, 'H'));
+    press (window, *dialog->textBox, juce::KeyPress (juce::KeyPress::returnKey)); // a new line, the box takes it
+    press (window, *dialog->textBox, juce::KeyPress ('i', {}, 'i'));
     EXPECT_EQ (dialog->textBox->getText(), "H\ni");
 
     window.click (window.positionOf (*dialog->okButton, { 30, 10 }));
