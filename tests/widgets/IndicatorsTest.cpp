@@ -25,8 +25,8 @@ TEST (ActivityOverlay, CardLabelAndSpinnerPlaces)
     EXPECT_EQ (overlay->messageLabel->getText(), "Rendering...");
 
     overlay->startSpinner();
-    pumpMessages (200);
-    EXPECT_GT (overlay->spinner->getStep(), 0);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return overlay->spinner->getStep() > 1; }));
     overlay->stopSpinner();
     const int stoppedAt = overlay->spinner->getStep();
     pumpMessages (150);
