@@ -526,14 +526,14 @@ TEST (ImageListHover, OnePreviewShowsAtATimeAndDismissedPreviewsAreDeleted)
 
     juce::Component::SafePointer<juce::Component> firstBox;
     window.release (window.positionOf (*first, { 30, 30 }));
-    ASSERT_NE (ImageListButton::activeHoverCallOut, nullptr);
-    firstBox = ImageListButton::activeHoverCallOut;
+    ASSERT_NE (ImageListButton::activeHoverCallOut.getComponent(), nullptr);
+    firstBox = ImageListButton::activeHoverCallOut.getComponent();
     EXPECT_EQ (first->hoverComponent->getBounds().getWidth(), 300);
 
     window.release (window.positionOf (*second, { 30, 30 }));
     window.release (window.positionOf (*second, { 31, 30 })); // the mouse moves on over it
     EXPECT_EQ (firstBox.getComponent(), nullptr); // deleted, not just hidden
-    ASSERT_NE (ImageListButton::activeHoverCallOut, nullptr);
+    ASSERT_NE (ImageListButton::activeHoverCallOut.getComponent(), nullptr);
     EXPECT_NE (second->hoverComponent, nullptr);
     EXPECT_EQ (first->hoverComponent, nullptr);
 
@@ -546,11 +546,11 @@ TEST (ImageListHover, OnePreviewShowsAtATimeAndDismissedPreviewsAreDeleted)
 
     // leaving the grid removes it; deleting the list while a preview shows removes it too
     window.release ({ 600.0f, 20.0f });
-    EXPECT_EQ (ImageListButton::activeHoverCallOut, nullptr);
+    EXPECT_EQ (ImageListButton::activeHoverCallOut.getComponent(), nullptr);
     window.release (window.positionOf (*second, { 30, 30 }));
-    ASSERT_NE (ImageListButton::activeHoverCallOut, nullptr);
+    ASSERT_NE (ImageListButton::activeHoverCallOut.getComponent(), nullptr);
     delete list;
-    EXPECT_EQ (ImageListButton::activeHoverCallOut, nullptr);
+    EXPECT_EQ (ImageListButton::activeHoverCallOut.getComponent(), nullptr);
 }
 
 //==============================================================================
@@ -577,5 +577,58 @@ TEST (MultiSelectionList, ClicksToggleNamesInTheOrderChosen)
     EXPECT_EQ (juce::StringArray (list->selectedNames.data(), (int) list->selectedNames.size()).joinIntoString (","), "Item1,Item2");
     EXPECT_TRUE (log.reports.empty());
     EXPECT_EQ (list->selectionFrame->getPosition(), framePosition);
+    delete list;
+}
+
+//==============================================================================
+TEST (HorizontalMobileList, AStripOfComposedThumbnailsAlongTheBottom)
+{
+    KitTestWindow window;
+    window.loadPhoto();
+    setAutoClose (window, true);
+    EmbeddedItems items (4);
+    ReportLog log;
+
+    // inline: one row; thumbnails scroller height - 20, 15 apart, each 8 larger for the shadow
+    auto* strip = new SxHorizontalMobileImageList ("unused");
+    items.fill (*strip);
+    window.app->addAndMakeVisible (strip);
+    strip->setBounds (10, 10, 300, 120);
+    strip->rebuild();
+    EXPECT_EQ (strip->rows, 1);
+    EXPECT_EQ (strip->thumbnailSize, 100);
+    ASSERT_EQ (strip->itemButtons.size(), 4u);
+    EXPECT_EQ (strip->itemButtons[1]->getBounds(), juce::Rectangle<int> (15 + 115, 5, 108, 108));
+    EXPECT_EQ (strip->insideComponent->getWidth(), 4 * 115 + 15);
+    EXPECT_EQ (strip->scroller->getHeight(), 115 + 30);
+    EXPECT_TRUE (strip->scroller->horizontalDrag);
+    EXPECT_EQ (strip->cancelButton, nullptr);
+    EXPECT_EQ (strip->autoCloseCheckbox, nullptr);
+    // the composed picture carries the item (drawn at twice the size)
+    const auto composed = dynamic_cast<juce::ImageButton*> (strip->itemButtons[2])->getNormalImage();
+    EXPECT_EQ (composed.getWidth(), 216);
+    EXPECT_EQ (composed.getPixelAt (60, 60).getRed(), items.colours[2].getRed()); // off the badge
+    delete strip;
+
+    // pop-out: appears at once along the bottom, a pick closes it and reports
+    auto* list = new SxHorizontalMobileImageList ("unused");
+    items.fill (*list);
+    list->popsOut = true;
+    list->callback = &log;
+    window.app->effectControlComponent->addAndMakeVisible (list);
+    list->setBounds (10, 40, 30, 30);
+    list->rebuild();
+    EXPECT_EQ (list->popOut->getParentComponent(), nullptr);
+
+    window.click (window.positionOf (*list->closedButton, { 10, 10 }));
+    ASSERT_TRUE (list->isOpen());
+    EXPECT_EQ (list->popOut->getBounds(), juce::Rectangle<int> (0, window.app->getHeight() - 130, window.app->getWidth(), 120));
+    clickItem (window, *list, 3);
+    EXPECT_EQ (list->popOut->getParentComponent(), nullptr);
+    EXPECT_FALSE (list->isOpen());
+    pumpUntil ([&]
+               { return ! log.reports.empty(); });
+    EXPECT_EQ (log.reports, std::vector<int> { 3 });
+    EXPECT_EQ (colourOfImage (list->closedButton->getNormalImage()), items.colours[3]);
     delete list;
 }

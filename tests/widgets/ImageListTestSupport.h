@@ -7,6 +7,7 @@
 #include "widgets/imagelists/GenericImageList.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
+#include <deque>
 #include <vector>
 
 /** n embedded PNG items, each one flat colour, named "Item0", "Item1", ... */
@@ -21,16 +22,25 @@ struct EmbeddedItems
             image.clear (image.getBounds(), colour);
             juce::MemoryOutputStream out;
             juce::PNGImageFormat().writeImageToStream (image, out);
-            blocks.push_back (out.getMemoryBlock());
+            blocks.push_back (&keep (out.getMemoryBlock()));
             colours.push_back (colour);
             names.push_back ("Item" + juce::String (i));
         }
 
-        for (auto& b : blocks)
+        for (auto* b : blocks)
         {
-            data.push_back (b.getData());
-            sizes.push_back ((int) b.getSize());
+            data.push_back (b->getData());
+            sizes.push_back ((int) b->getSize());
         }
+    }
+
+    /** Embedded data lives as long as the program, as the real items do: the GUI library's
+        memory image cache knows them by address, so an address must never be reused.
+    */
+    static const juce::MemoryBlock& keep (juce::MemoryBlock block)
+    {
+        static std::deque<juce::MemoryBlock> all;
+        return all.emplace_back (std::move (block));
     }
 
     void fill (GenericImageList& list) const
@@ -41,7 +51,7 @@ struct EmbeddedItems
         list.itemNames = names;
     }
 
-    std::vector<juce::MemoryBlock> blocks;
+    std::vector<const juce::MemoryBlock*> blocks;
     std::vector<const void*> data;
     std::vector<int> sizes;
     std::vector<juce::Colour> colours;

@@ -29,7 +29,9 @@ juce::String fill (const char* pattern, int value)
     return juce::String (pattern).replace ("%d", juce::String (value));
 }
 
-juce::ImageComponent* makeImageComponent (const juce::String& name, const juce::Image& image)
+} // namespace
+
+juce::ImageComponent* GenericImageList::makeImageComponent (const juce::String& name, const juce::Image& image)
 {
     auto* c = new juce::ImageComponent (name);
     c->setImage (image, juce::RectanglePlacement::stretchToFit);
@@ -37,7 +39,7 @@ juce::ImageComponent* makeImageComponent (const juce::String& name, const juce::
     return c;
 }
 
-juce::Label* makeTitleLabel (const juce::String& text)
+juce::Label* GenericImageList::makeTitleLabel (const juce::String& text)
 {
     auto* label = new juce::Label ("presetEffectTitleLabel", text);
     label->setFont (juce::Font (14.0f, juce::Font::plain));
@@ -47,6 +49,8 @@ juce::Label* makeTitleLabel (const juce::String& text)
     return label;
 }
 
+namespace
+{
 SxColorComponent* makeBar (uint8_t grey)
 {
     auto* bar = new SxColorComponent();
@@ -100,6 +104,7 @@ GenericImageList::GenericImageList (bool fullWindow, bool callOutPanel, const ju
 
 GenericImageList::~GenericImageList()
 {
+    forgetDeletedPopOut();
     stopTimer (openedTimer);
     stopTimer (closedTimer);
     stopTimer (reportTimer);
@@ -374,14 +379,14 @@ void GenericImageList::buildPopOutChrome (int overhang)
 
     if (fullWindowPopOut)
     {
-        popOut = new SxDeleteChildrenComponent ("slideComponent");
+        setPopOut (new SxDeleteChildrenComponent ("slideComponent"));
         host = app != nullptr ? &app->getAppContainer() : nullptr;
     }
     else
     {
         auto* container = new ImageListModalContainer ("slideComponent");
         container->owner = this;
-        popOut = container;
+        setPopOut (container);
         host = app != nullptr ? app->getEffectControlComponent() : nullptr;
     }
 
@@ -450,7 +455,6 @@ void GenericImageList::buildInlineFrame (int overhang)
 void GenericImageList::buildItems (int firstX, int gap)
 {
     int x = firstX, y = 5;
-    const int badge = (int) (0.3 * thumbnailSize);
     const auto shadowImage = getKitImage (uiImageShadowPreset);
 
     for (int i = 0; i < itemCount; ++i)
@@ -473,23 +477,7 @@ void GenericImageList::buildItems (int firstX, int gap)
         itemButtons.push_back (button);
 
         if (showItemNumbers)
-        {
-            auto* circle = makeImageComponent ({}, getKitImage (uiImageThumbnailNumberCircle));
-            button->addAndMakeVisible (circle);
-            circle->setSize (badge, badge);
-            circle->setCentrePosition (button->getLocalBounds().getCentre());
-
-            auto* number = new juce::Label ("numberLabel", juce::String (i + 1));
-            number->setFont (juce::Font (9.0f, juce::Font::plain));
-            number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-            number->setMinimumHorizontalScale (0.65f);
-            number->setJustificationType (juce::Justification::centred);
-            number->setInterceptsMouseClicks (false, false);
-            number->setBorderSize ({});
-            button->addAndMakeVisible (number);
-            number->setSize (badge + 4, badge);
-            number->setCentrePosition (button->getLocalBounds().getCentre());
-        }
+            addNumberBadge (*button, i);
 
         if (i == 0)
         {
@@ -526,6 +514,26 @@ void GenericImageList::buildItems (int firstX, int gap)
 
         insideComponent->setBounds (0, 0, scroller->getWidth(), height);
     }
+}
+
+void GenericImageList::addNumberBadge (juce::Component& button, int index) const
+{
+    const int badge = (int) (0.3 * thumbnailSize);
+    auto* circle = makeImageComponent ({}, getKitImage (uiImageThumbnailNumberCircle));
+    button.addAndMakeVisible (circle);
+    circle->setSize (badge, badge);
+    circle->setCentrePosition (button.getLocalBounds().getCentre());
+
+    auto* number = new juce::Label ("numberLabel", juce::String (index + 1));
+    number->setFont (juce::Font (9.0f, juce::Font::plain));
+    number->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    number->setMinimumHorizontalScale (0.65f);
+    number->setJustificationType (juce::Justification::centred);
+    number->setInterceptsMouseClicks (false, false);
+    number->setBorderSize ({});
+    button.addAndMakeVisible (number);
+    number->setSize (badge + 4, badge);
+    number->setCentrePosition (button.getLocalBounds().getCentre());
 }
 
 void GenericImageList::buildCloseControls (juce::Component* container, int overhang)
@@ -566,8 +574,37 @@ void GenericImageList::buildCloseControls (juce::Component* container, int overh
     autoCloseCheckbox->setChecked (shouldAutoClose());
 }
 
+void GenericImageList::setPopOut (juce::Component* newPopOut)
+{
+    popOut = newPopOut;
+    popOutWatch = newPopOut;
+}
+
+void GenericImageList::forgetDeletedPopOut()
+{
+    if (popOut == nullptr || popOutWatch != nullptr)
+        return;
+
+    popOut = nullptr;
+    popOutModal = false;
+    open_ = false;
+
+    if (! usesCallOutPanel)
+    {
+        scroller = nullptr;
+        insideComponent = nullptr;
+        selectionFrame = nullptr;
+        itemButtons.clear();
+    }
+
+    cancelButton = nullptr;
+    autoCloseCheckbox = nullptr;
+}
+
 void GenericImageList::destroyContents()
 {
+    forgetDeletedPopOut();
+
     if (popsOut)
     {
         if (popOut != nullptr)
@@ -706,6 +743,7 @@ GenericImageList::PopOutGeometry GenericImageList::getPopOutGeometry() const
 
 void GenericImageList::buttonClicked (juce::Button* button)
 {
+    forgetDeletedPopOut();
     animator.addChangeListener (this);
     const auto name = button->getName();
 
@@ -793,6 +831,7 @@ void GenericImageList::openPopOut()
 
 void GenericImageList::close()
 {
+    forgetDeletedPopOut();
     auto* app = getAppComponentAccess();
 
     if (popOut == nullptr || app == nullptr || animator.isAnimating (popOut))
@@ -913,6 +952,7 @@ void GenericImageList::endModalPopOut()
 void GenericImageList::timerCallback (int timerId)
 {
     stopTimer (timerId);
+    forgetDeletedPopOut();
     auto* app = getAppComponentAccess();
 
     switch (timerId)

@@ -254,10 +254,31 @@ protected:
     };
     PopOutGeometry getPopOutGeometry() const;
 
+    /** An image component showing image stretched, taking no clicks. */
+    static juce::ImageComponent* makeImageComponent (const juce::String& name, const juce::Image& image);
+
+    /** The pop-out's centred title ("presetEffectTitleLabel", 14 px, light grey). */
+    static juce::Label* makeTitleLabel (const juce::String& text);
+
+    /** The number circle with the 1-based index, centred on a thumbnail button. */
+    void addNumberBadge (juce::Component& button, int index) const;
+
+    /** Ends the modal state of the pop-out through the application, when it was entered. */
+    void endModalPopOut();
+
+    /** Takes a new pop-out (watched, because the application deletes it with itself while
+        it is attached there).
+    */
+    void setPopOut (juce::Component* newPopOut);
+
+    /** Forgets the pop-out and everything built inside it when someone else deleted it. */
+    void forgetDeletedPopOut();
+
     bool open_ = false;
     int lastKnownIndex = 0;
     bool forceReport = false;
     bool popOutModal = false;
+    juce::Component::SafePointer<juce::Component> popOutWatch;
     std::vector<juce::Component*> inlineChrome; // framed inline decorations, children of this list
 
 private:
@@ -265,7 +286,6 @@ private:
     void buildInlineFrame (int overhang);
     void buildItems (int firstX, int gap);
     void buildCloseControls (juce::Component* container, int overhang);
-    void endModalPopOut();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericImageList)
 };

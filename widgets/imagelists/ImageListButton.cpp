@@ -5,7 +5,7 @@
 #include "widgets/painted/SxLabel.h"
 #include "widgets/popups/SxCallOutBox.h"
 
-SxCallOutBox* ImageListButton::activeHoverCallOut = nullptr;
+juce::Component::SafePointer<SxCallOutBox> ImageListButton::activeHoverCallOut;
 
 //==============================================================================
 ImageListButtonHoverOverComponent::ImageListButtonHoverOverComponent (const juce::String& name, ImageListButton* previewed)
@@ -44,7 +44,7 @@ ImageListButton::~ImageListButton()
 
 void ImageListButton::dismissActivePreview()
 {
-    if (auto* box = activeHoverCallOut)
+    if (auto* box = activeHoverCallOut.getComponent())
     {
         activeHoverCallOut = nullptr;
         box->dismissed = true; // its removal is no dismissal anyone listens for

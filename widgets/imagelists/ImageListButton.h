@@ -2,6 +2,7 @@
 
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/painted/SxPaintedComponents.h"
+#include "widgets/popups/SxCallOutBox.h"
 
 class ImageListButton;
 class SxCallOutBox;
@@ -43,8 +44,10 @@ public:
     */
     static void dismissActivePreview();
 
-    /** The preview call-out showing anywhere in the program, or null. */
-    static SxCallOutBox* activeHoverCallOut;
+    /** The preview call-out showing anywhere in the program, or null (also once the
+        application deleted it with its other children).
+    */
+    static juce::Component::SafePointer<SxCallOutBox> activeHoverCallOut;
 
     std::unique_ptr<ImageListButtonHoverOverComponent> hoverComponent;
 
