@@ -50,6 +50,7 @@ VANTROKE_AVX2 __m256 cubeRootAvx2 (__m256 t) noexcept
     __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a21d2a), third));
     const __m256 one = _mm256_set1_ps (1.0f), oneThird = _mm256_set1_ps (1.0f / 3.0f);
 
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
     {
         const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
@@ -139,6 +140,101 @@ __attribute__ ((target ("avx2"))) void labBytesRowAvx2 (const uint32_t* in, uint
     for (; x < n; ++x)
         out[x] = labBytesOf (in[x], linear);
 }
+
+#define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl"))) inline
+
+/*
+    The same rule sixteen pixels at a time (AVX-512 F). The zero-masked forms of the
+    integer and rounding operations spare the compiler's undefined-value warnings.
+*/
+constexpr __mmask16 allLanes = 0xffff;
+
+VANTROKE_AVX512 __m512 cubeRootAvx512 (__m512 t) noexcept
+{
+    const __m512i third = _mm512_maskz_cvttps_epi32 (allLanes, _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (allLanes, _mm512_castps_si512 (t)), _mm512_set1_ps (1.0f / 3.0f)));
+    __m512 r = _mm512_castsi512_ps (_mm512_sub_epi32 (_mm512_set1_epi32 (0x54a21d2a), third));
+    const __m512 one = _mm512_set1_ps (1.0f), oneThird = _mm512_set1_ps (1.0f / 3.0f);
+
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m512 r3 = _mm512_mul_ps (_mm512_mul_ps (r, r), r);
+        r = _mm512_add_ps (r, _mm512_mul_ps (_mm512_mul_ps (r, _mm512_sub_ps (one, _mm512_mul_ps (t, r3))), oneThird));
+    }
+
+    return _mm512_mul_ps (_mm512_mul_ps (t, r), r);
+}
+
+VANTROKE_AVX512 __m512 labForwardAvx512 (__m512 t) noexcept
+{
+    const __m512 line = _mm512_add_ps (_mm512_mul_ps (t, _mm512_set1_ps (7.787037f)), _mm512_set1_ps (0.13793103f));
+    const __m512 root = cubeRootAvx512 (_mm512_maskz_max_ps (allLanes, t, _mm512_set1_ps (0.0088f)));
+    return _mm512_mask_blend_ps (_mm512_cmp_ps_mask (t, _mm512_set1_ps (0.008856452f), _CMP_GE_OQ), line, root);
+}
+
+VANTROKE_AVX512 __mmask16 nearWholeAvx512 (__m512 v, __m512 margin) noexcept
+{
+    const __m512 fraction = _mm512_sub_ps (v, _mm512_maskz_roundscale_ps (allLanes, v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return _mm512_cmp_ps_mask (fraction, margin, _CMP_LT_OQ) | _mm512_cmp_ps_mask (fraction, _mm512_sub_ps (_mm512_set1_ps (1.0f), margin), _CMP_GT_OQ);
+}
+
+VANTROKE_AVX512 __m512 mixAvx512 (__m512 r, __m512 g, __m512 b, float kr, float kg, float kb) noexcept
+{
+    return _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (r, _mm512_set1_ps (kr)), _mm512_mul_ps (g, _mm512_set1_ps (kg))),
+                          _mm512_mul_ps (b, _mm512_set1_ps (kb)));
+}
+
+VANTROKE_AVX512 __m512i byteOfAvx512 (__m512 v) noexcept
+{
+    return _mm512_maskz_min_epi32 (allLanes, _mm512_maskz_cvttps_epi32 (allLanes, _mm512_maskz_max_ps (allLanes, v, _mm512_setzero_ps())), _mm512_set1_epi32 (255));
+}
+
+/** labBytesRowAvx2 sixteen pixels at a time. */
+__attribute__ ((target ("avx512f,avx512vl"))) void labBytesRowAvx512 (const uint32_t* in, uint32_t* out, int n, const std::array<float, 256>& linear) noexcept
+{
+    const __m512i low = _mm512_set1_epi32 (0xff);
+    const __m512 margin = _mm512_set1_ps (2.0e-3f);
+    int x = 0;
+
+    for (; x + 16 <= n; x += 16)
+    {
+        const __m512i p = _mm512_loadu_si512 (in + x);
+        const __m512 r = _mm512_mask_i32gather_ps (_mm512_setzero_ps(), allLanes, _mm512_and_si512 (_mm512_maskz_srli_epi32 (allLanes, p, 8), low), linear.data(), 4);
+        const __m512 g = _mm512_mask_i32gather_ps (_mm512_setzero_ps(), allLanes, _mm512_and_si512 (_mm512_maskz_srli_epi32 (allLanes, p, 16), low), linear.data(), 4);
+        const __m512 b = _mm512_mask_i32gather_ps (_mm512_setzero_ps(), allLanes, _mm512_maskz_srli_epi32 (allLanes, p, 24), linear.data(), 4);
+
+        const __m512 fx = labForwardAvx512 (mixAvx512 (r, g, b, 0.41239559f / 0.950456f, 0.35758343f / 0.950456f, 0.18049265f / 0.950456f));
+        const __m512 fy = labForwardAvx512 (mixAvx512 (r, g, b, 0.21258623f, 0.71517030f, 0.07220050f));
+        const __m512 fz = labForwardAvx512 (mixAvx512 (r, g, b, 0.019297215f / 1.088754f, 0.11918386f / 1.088754f, 0.95049713f / 1.088754f));
+
+        const __m512 lightness = _mm512_mul_ps (_mm512_sub_ps (_mm512_mul_ps (fy, _mm512_set1_ps (116.0f)), _mm512_set1_ps (16.0f)), _mm512_set1_ps (2.55f));
+        const __m512 a = _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (fx, fy), _mm512_set1_ps (500.0f)), _mm512_set1_ps (128.0f));
+        const __m512 bb = _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (fy, fz), _mm512_set1_ps (200.0f)), _mm512_set1_ps (128.0f));
+
+        const __m512i bytes = _mm512_or_si512 (_mm512_or_si512 (_mm512_and_si512 (p, low), _mm512_maskz_slli_epi32 (allLanes, byteOfAvx512 (lightness), 8)),
+                                               _mm512_or_si512 (_mm512_maskz_slli_epi32 (allLanes, byteOfAvx512 (a), 16), _mm512_maskz_slli_epi32 (allLanes, byteOfAvx512 (bb), 24)));
+        _mm512_storeu_si512 (out + x, bytes);
+
+        const auto near = (unsigned) (nearWholeAvx512 (lightness, margin) | nearWholeAvx512 (a, margin) | nearWholeAvx512 (bb, margin));
+
+        if (near != 0)
+        {
+            // The source pixels from the register: out may be the same row as in.
+            alignas (64) uint32_t source[16];
+            _mm512_store_si512 (source, p);
+
+            for (unsigned lanes = near; lanes != 0; lanes &= lanes - 1)
+            {
+                const int i = __builtin_ctz (lanes);
+                out[x + i] = labBytesOf (source[i], linear);
+            }
+        }
+    }
+
+    labBytesRowAvx2 (in + x, out + x, n - x, linear);
+}
+
+#undef VANTROKE_AVX512
 
 #undef VANTROKE_AVX2
 #endif
@@ -300,7 +396,11 @@ void SxImageRgbaBytes::convertToLabBytes (SxImageRgbaBytes& destination) const
 #if defined(__x86_64__) && defined(__GNUC__)
         if (vector)
         {
-            labBytesRowAvx2 (in, out, w, linear);
+            if (activeSimdPath() >= SxSimdPath::avx512)
+                labBytesRowAvx512 (in, out, w, linear);
+            else
+                labBytesRowAvx2 (in, out, w, linear);
+
             return;
         }
 #endif
