@@ -218,37 +218,6 @@ __attribute__ ((target ("avx2"))) void convolveInteriorAvx2 (const double* kerne
     convolveFlatPlain (kernel, L, line, dst, i, begin, end, p);
 }
 
-__attribute__ ((target ("avx512f,avx512vl"))) void convolveInteriorAvx512 (const double* kernel, int L, const double* line, uint8_t* dst, int n, int p)
-{
-    const size_t begin = (size_t) (L / 2) * (size_t) p, end = (size_t) (n - L / 2) * (size_t) p;
-    const __m512d half = _mm512_set1_pd (0.5);
-    size_t i = begin;
-
-    for (; i + 16 <= end; i += 16)
-    {
-        const double* s = line + (i - begin);
-        __m512d a0 = _mm512_setzero_pd(), a1 = a0;
-
-        for (int t = 0; t < L; ++t)
-        {
-            const __m512d w = _mm512_set1_pd (kernel[t]);
-            const double* q = s + (size_t) t * (size_t) p;
-            a0 = _mm512_add_pd (a0, _mm512_mul_pd (_mm512_loadu_pd (q), w));
-            a1 = _mm512_add_pd (a1, _mm512_mul_pd (_mm512_loadu_pd (q + 8), w));
-        }
-
-        // The sums are never negative, so the unsigned saturating narrowing is the byte
-        // (the masked forms with a zero source spare the compiler's undefined-value warnings).
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i low = _mm512_mask_cvttpd_epi32 (zero, 0xff, _mm512_add_pd (a0, half));
-        const __m256i high = _mm512_mask_cvttpd_epi32 (zero, 0xff, _mm512_add_pd (a1, half));
-        const __m128i bytesLow = _mm256_mask_cvtusepi32_epi8 (_mm_setzero_si128(), 0xff, low);
-        const __m128i bytesHigh = _mm256_mask_cvtusepi32_epi8 (_mm_setzero_si128(), 0xff, high);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), _mm_unpacklo_epi64 (bytesLow, bytesHigh));
-    }
-
-    convolveFlatPlain (kernel, L, line, dst, i, begin, end, p);
-}
 #endif
 } // namespace
 
@@ -291,11 +260,9 @@ void convolveLine (const double* kernel, int kernelLength, const uint8_t* src, u
             line[i] = (double) src[i];
 
 #if defined(__x86_64__) && defined(__GNUC__)
-        const auto path = activeSimdPath();
-
-        if (path >= SxSimdPath::avx512)
-            convolveInteriorAvx512 (kernel, L, line.data(), dst, n, p);
-        else if (path >= SxSimdPath::avx2)
+        // The AVX2 form also serves AVX-512 processors: sixteen-byte blocks of 512-bit
+        // loads, half of them across cache lines, measured slower.
+        if (activeSimdPath() >= SxSimdPath::avx2)
             convolveInteriorAvx2 (kernel, L, line.data(), dst, n, p);
         else
 #endif
