@@ -441,8 +441,10 @@ void accumulateFields (const Settings& s, const uint8_t* grey, int16_t* acc, con
                         const int32_t* entering = planeSums + (size_t) (next + hh) * (size_t) W;
                         const int32_t* leaving = planeSums + (size_t) (centre - hh) * (size_t) W;
 
+                        // Row sums of a one-row window are shifted left and may wrap, so
+                        // their difference is taken in 64 bits (the column keeps it modulo 2^32).
                         for (int x = 0; x < W; ++x)
-                            columns[(size_t) x] += entering[x] - leaving[x];
+                            columns[(size_t) x] += (int64_t) entering[x] - (int64_t) leaving[x];
 
                         centre = next;
                     }
