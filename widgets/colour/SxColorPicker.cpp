@@ -67,6 +67,20 @@ uint8_t shiftChannel (uint8_t c, bool down)
     return (uint8_t) v;
 }
 
+/** The pop-up panel: it gives the picker's selector back before it deletes its children,
+    also when the application deletes it while it is open.
+*/
+class PickerDialogPanel : public SxDialogPanelComponent
+{
+public:
+    explicit PickerDialogPanel (juce::Component& selectorToKeep)
+        : selector (selectorToKeep) {}
+    ~PickerDialogPanel() override { removeChildComponent (&selector); }
+
+private:
+    juce::Component& selector;
+};
+
 SxAppDocumentAccess* documentAccess()
 {
     auto* app = getAppComponentAccess();
@@ -256,7 +270,7 @@ void SxColorPicker::openCallOut (juce::Component& content, bool documentInput)
     auto& container = app->getAppContainer();
     const auto area = container.getLocalArea (getParentComponent(), getBounds());
 
-    callOutBox = std::make_unique<SxCallOutBox> (content, area, &container, false);
+    callOutBox = new SxCallOutBox (content, area, &container, false);
     callOutBox->allowDocumentInput = documentInput;
     callOutBox->setDismissCallback (this);
 
@@ -269,7 +283,7 @@ void SxColorPicker::openCallOut (juce::Component& content, bool documentInput)
         }
     }
 
-    app->enterModalComponent (callOutBox.get(), 0);
+    app->enterModalComponent (callOutBox, 0);
 }
 
 void SxColorPicker::openDialogPanel (bool alwaysFullWindow)
@@ -285,10 +299,10 @@ void SxColorPicker::openDialogPanel (bool alwaysFullWindow)
         h = 405;
     }
 
-    dialogPanel = std::make_unique<SxDialogPanelComponent>();
+    dialogPanel = new PickerDialogPanel (*selector);
 
     if (! panelInCallOut)
-        container.addAndMakeVisible (dialogPanel.get());
+        container.addAndMakeVisible (dialogPanel);
 
     dialogPanel->setBounds (0, 0, w, h);
 
@@ -365,19 +379,31 @@ void SxColorPicker::closePopup()
         callOutBox->setDismissCallback (nullptr);
 
         if (auto* app = getAppComponentAccess(); app != nullptr && callOutBox->isCurrentlyModal (false))
-            app->exitModalComponent (callOutBox.get());
+            app->exitModalComponent (callOutBox);
 
-        callOutBox.reset();
+        delete callOutBox.getComponent();
     }
 
-    if (dialogPanel != nullptr)
+    callOutBox = nullptr;
+    deleteDialogPanel();
+}
+
+void SxColorPicker::deleteDialogPanel()
+{
+    if (auto* panel = dialogPanel.getComponent())
     {
-        dialogPanel->removeKeyListener (this);
-        dialogPanel->removeChildComponent (selector.get());
-        dialogPanel.reset();
-        doneButton = nullptr;
-        doneLabel.reset();
+        panel->removeKeyListener (this);
+        panel->removeChildComponent (selector.get());
+        delete panel;
     }
+
+    // The Done button went with the panel (or with the application before it).
+    if (doneLabel != nullptr && doneLabel->getParentComponent() != nullptr)
+        doneLabel->getParentComponent()->removeChildComponent (doneLabel.get());
+
+    dialogPanel = nullptr;
+    doneButton = nullptr;
+    doneLabel.reset();
 }
 
 void SxColorPicker::closeWithDone (bool reportAlpha)
@@ -415,7 +441,7 @@ void SxColorPicker::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SxColorPicker::controlChanged (juce::Component* component)
 {
-    if (component == nullptr || component != callOutBox.get())
+    if (component == nullptr || component != callOutBox.getComponent())
         return;
 
     if (interceptSet)
@@ -430,15 +456,9 @@ void SxColorPicker::controlChanged (juce::Component* component)
         reportColour (getReportValue());
 
     // The box has left modal state itself; it returns straight after telling us.
-    callOutBox.reset();
-
-    if (dialogPanel != nullptr)
-    {
-        dialogPanel->removeChildComponent (selector.get());
-        dialogPanel.reset();
-        doneButton = nullptr;
-        doneLabel.reset();
-    }
+    delete callOutBox.getComponent();
+    callOutBox = nullptr;
+    deleteDialogPanel();
 }
 
 bool SxColorPicker::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -2,6 +2,8 @@
 
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/panelchrome/SxPanelComponent.h"
+#include "widgets/popups/SxCallOutBox.h"
 
 #include <cstdint>
 #include <memory>
@@ -149,8 +151,8 @@ public:
     bool isPopupOpen() const noexcept { return callOutBox != nullptr || dialogPanel != nullptr; }
 
     SxColorSelector& getSelector() noexcept { return *selector; }
-    SxCallOutBox* getCallOutBox() const noexcept { return callOutBox.get(); }
-    SxDialogPanelComponent* getDialogPanel() const noexcept { return dialogPanel.get(); }
+    SxCallOutBox* getCallOutBox() const noexcept { return callOutBox.getComponent(); }
+    SxDialogPanelComponent* getDialogPanel() const noexcept { return dialogPanel.getComponent(); }
 
     //==============================================================================
     SxColorPickerCallback* colorPickerCallback = nullptr;
@@ -173,11 +175,14 @@ protected:
     void openCallOut (juce::Component& content, bool documentInput);
     void closeWithDone (bool reportAlpha);
     void closePopup();
+    void deleteDialogPanel();
     void reportColour (uint32_t value);
 
     std::unique_ptr<SxColorSelector> selector;
-    std::unique_ptr<SxCallOutBox> callOutBox;
-    std::unique_ptr<SxDialogPanelComponent> dialogPanel;
+    // Both live in the application component, which deletes its children first when it
+    // goes down itself: the pointers watch for that.
+    juce::Component::SafePointer<SxCallOutBox> callOutBox;
+    juce::Component::SafePointer<SxDialogPanelComponent> dialogPanel;
     std::unique_ptr<juce::Label> doneLabel; // a child of the Done button
     bool interceptSet = false;
     bool alphaAlways = false; // the transparent picker: alpha always, full-window panel
