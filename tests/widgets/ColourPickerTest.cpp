@@ -303,7 +303,11 @@ TEST_F (NarrowPicker, DialogFormCoversTheApplicationAndEscapeCloses)
     EXPECT_EQ (picker.doneButton->getBounds(), juce::Rectangle<int> ((320 - 97) / 2, 600 - 31 - 36, 97, 31));
     EXPECT_EQ (picker.getSelector().getBounds(), juce::Rectangle<int> (15, 45, 290, 600 - 140));
 
-    // A click in the panel on anything but Done does nothing; Escape closes as Done does.
+    // Escape closes as Done does. Other test windows on the display may have taken the
+    // focus while messages were pumped: the window takes it back first.
+    EXPECT_TRUE (panel->getWantsKeyboardFocus());
+    window.toFront (true);
+    panel->grabKeyboardFocus();
     window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages();
     EXPECT_FALSE (picker.isPopupOpen());
@@ -344,6 +348,37 @@ TEST_F (PickerFixture, ShowingAlphaFollowsTheSelector)
     SxTransparentColorPicker transparent ("veilColor", juce::Colours::white, juce::Colours::white, false, false);
     transparent.setColour (packed (64, 1, 2, 3));
     EXPECT_EQ (transparent.getReportValue(), packed (64, 1, 2, 3));
+}
+
+TEST_F (NarrowPicker, TransparentPickerFillsTheApplicationAndReportsAlpha)
+{
+    auto* picker = new SxTransparentColorPicker ("veilColor", juce::Colours::white, juce::Colours::white, false, true);
+    column().addAndMakeVisible (picker);
+    picker->setBounds (10, 10, 44, 23);
+    PickLog log;
+    picker->colorPickerCallback = &log;
+    picker->setColour (packed (64, 1, 2, 3));
+    pumpMessages();
+
+    clickOn (*picker);
+    auto* panel = picker->getDialogPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), window.app->getLocalBounds());
+    EXPECT_EQ (picker->getSelector().getBounds(), juce::Rectangle<int> (0, 0, 320, 500));
+    ASSERT_NE (picker->doneButton, nullptr);
+    EXPECT_EQ (picker->doneButton->getBounds().getCentre(), juce::Point<int> (160, 540));
+
+    clickOn (*picker->doneButton, { 48, 15 });
+    EXPECT_FALSE (picker->isPopupOpen());
+    EXPECT_EQ (log.calls, 1);
+    EXPECT_EQ (log.last, packed (64, 1, 2, 3)); // alpha kept
+
+    // The transparent swatch: checkerboard inside the black and white frames.
+    picker->setColour (0);
+    pumpMessages();
+    EXPECT_NE (pixel (*picker, 4, 4), pixel (*picker, 6, 4));
+    EXPECT_EQ (pixel (*picker, 0, 0), juce::Colours::white);
+    EXPECT_EQ (pixel (*picker, 1, 1), juce::Colours::black);
 }
 
 //==============================================================================
@@ -414,6 +449,24 @@ TEST_F (PickerFixture, MultiSwatchRowsSpreadTheirSwatches)
     wider.addAndMakeVisible (six);
     six->setBounds ("0, 0, left + parent.width - 6, top + 50");
     EXPECT_EQ (six->pickers[5]->getRight(), 647);
+
+    // Seven plain buttons show seven consecutive model colours, opaque, and report themselves.
+    std::array<uint32_t, 7> seven {};
+    seven[3] = packed (0, 9, 200, 9);
+    juce::Component wider7;
+    wider7.setSize (517, 60);
+    auto* buttons = new SxLabelSevenColorButton ("swatch", "Seven", seven.data());
+    wider7.addAndMakeVisible (buttons);
+    buttons->setBounds ("0, 0, left + parent.width - 10, top + 50");
+    EXPECT_EQ (buttons->buttons[6]->getBounds(), juce::Rectangle<int> (485, 25, 23, 23));
+    EXPECT_EQ (buttons->buttons[3]->colour, juce::Colour (9, 200, 9));
+    EXPECT_EQ (buttons->buttons[3]->getName(), "swatch3");
+    ControlLog sevenLog;
+    buttons->changeCallback = &sevenLog;
+    buttons->buttons[3]->triggerClick();
+    pumpMessages();
+    EXPECT_EQ (sevenLog.last, buttons->buttons[3]);
+    delete buttons;
 
     ControlLog log;
     six->changeCallback = &log;

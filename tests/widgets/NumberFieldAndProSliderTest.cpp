@@ -31,15 +31,30 @@ struct FieldFixture : ::testing::Test
 
     juce::Component& column() { return *window.app->getEffectControlComponent(); }
 
+    /** Clicks the field open, types the text and presses the finishing key. Test windows of
+        other processes share the display and may take its focus when messages are pumped,
+        so the window takes it back and the keys follow at once.
+    */
     void typeInto (EditableNumber& field, const juce::String& text, const juce::KeyPress& finish)
     {
         window.waitPastDoubleClick();
         window.click (window.positionOf (field, { field.getWidth() - 4, field.getHeight() / 2 }));
-        pumpMessages();
+        holdFocus (*field.valueEditor);
+
         for (auto c : text)
             window.pressKey (juce::KeyPress ((int) c, {}, c));
+
         window.pressKey (finish);
         pumpMessages();
+    }
+
+    /** Brings the window to the front and gives the component the keyboard focus, with no
+        message pumped in between (another window could take the focus then).
+    */
+    void holdFocus (juce::Component& component)
+    {
+        window.toFront (true);
+        component.grabKeyboardFocus();
     }
 
     /** A pro row on 0..1 bound to model, reporting to owner, in the effect column. */
@@ -115,7 +130,7 @@ TEST_F (FieldFixture, EscapeKeepsEditingAndLeavingCommits)
     EXPECT_TRUE (log.changed.empty());
     EXPECT_TRUE (log.committed.empty());
 
-    other->grabKeyboardFocus();
+    holdFocus (*other);
     pumpMessages();
     ASSERT_EQ (log.committed.size(), 1u);
     EXPECT_EQ (log.committed[0], std::make_pair (juce::String ("33"), 33));

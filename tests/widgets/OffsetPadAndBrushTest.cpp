@@ -2,6 +2,7 @@
 // sliders with their preview pop-over, and the category image button.
 
 #include "core/resources/SxResourceArchive.h"
+#include "core/resources/SxResourceArchiveWriter.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/controls/CategoryImageList.h"
@@ -234,6 +235,26 @@ TEST_F (PadFixture, BrushPreviewsDrawTheDiscAndFreeEverythingWithTheSlider)
     EXPECT_EQ (textured.getPixelAt (75 - 18, 75), juce::Colours::black);
     EXPECT_EQ (textured.getPixelAt (5, 5), juce::Colours::black);
 
+    // A texture provider that gives nothing leaves the white disc; one that fills wins.
+    struct Provider : SxBrushTextureProvider
+    {
+        bool renderPreview (juce::Image& image, int w, int h, bool, bool) override
+        {
+            if (! fills)
+                return false;
+            image = juce::Image (juce::Image::ARGB, w, h, true);
+            image.clear (image.getBounds(), juce::Colours::green);
+            return true;
+        }
+        bool fills = false;
+    } provider;
+    SxBrushTexturePreviewBox textureBox (40);
+    textureBox.textureProvider = &provider;
+    textureBox.setSize (150, 150);
+    EXPECT_EQ (textureBox.createComponentSnapshot (textureBox.getLocalBounds()).getPixelAt (75, 75), juce::Colours::white);
+    provider.fills = true;
+    EXPECT_EQ (textureBox.createComponentSnapshot (textureBox.getLocalBounds()).getPixelAt (75, 75), juce::Colours::green);
+
     auto* slider = new SxBrushImageSizeSlider ("textureScale");
     window.app->getEffectControlComponent()->addAndMakeVisible (slider);
     slider->setBounds (0, 200, 250, 20);
@@ -283,5 +304,27 @@ TEST_F (PadFixture, CategoryButtonBuildsOnceItHasItems)
     EXPECT_EQ (button->imageButton->getName(), "ImageButtonClosed");
     EXPECT_EQ (button->imageButton->getBounds(), juce::Rectangle<int> (2, 2, 106, 106));
     EXPECT_FALSE (button->imageButton->getNormalImage().isValid()); // no archive, no picture
+
+    // With an archive: the folder's first picture, kept in the image cache under its name.
+    juce::Image swatch (juce::Image::ARGB, 8, 6, true);
+    swatch.clear (swatch.getBounds(), juce::Colours::orange);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (swatch, png));
+    SxResourceArchiveWriter writer;
+    writer.addEntry ("FoldTextures", "Textures\\FoldCategory_01.png", png.getMemoryBlock());
+    const juce::TemporaryFile archive (".bin");
+    ASSERT_TRUE (writer.writeToFile (archive.getFile()).wasOk());
+    setResourceArchiveFile (archive.getFile());
+
+    auto* withImage = new CategoryImageListButton();
+    window.app->getEffectControlComponent()->addAndMakeVisible (withImage);
+    withImage->setBounds (130, 300, 110, 110);
+    withImage->setCategoryItems (items);
+    ASSERT_NE (withImage->imageButton, nullptr);
+    const auto shown = withImage->imageButton->getNormalImage();
+    ASSERT_TRUE (shown.isValid());
+    EXPECT_EQ (shown.getWidth(), 8);
+    EXPECT_EQ (shown.getPixelAt (3, 3), juce::Colours::orange);
+    EXPECT_TRUE (juce::ImageCache::getFromKey ("FoldCategory_01").isValid());
     setResourceArchiveFile ({});
 }
