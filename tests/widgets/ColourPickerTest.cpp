@@ -167,17 +167,15 @@ TEST_F (PickerFixture, ColourButtonShiftsItsFillWhenHoveredOrPressed)
     EXPECT_EQ (pixel (swatch, 0, 0), juce::Colours::black);
 
     const auto centre = window.positionOf (swatch, { 11, 11 });
-    window.release (centre); // a move with no button: hover
-    pumpMessages();
+    window.release (centre); // a move with no button: hover (checked before other windows
+        // on the shared display can send real moves)
     EXPECT_EQ (pixel (swatch, 11, 11), juce::Colour (110, 150, 160));
 
     window.press (centre);
-    pumpMessages();
     EXPECT_EQ (pixel (swatch, 11, 11), juce::Colour (110, 100, 110));
     window.release (centre);
 
     window.release (window.positionOf (empty, { 11, 11 }));
-    pumpMessages();
     EXPECT_TRUE (empty.isOver());
     EXPECT_EQ (pixel (empty, 11, 11).getAlpha(), 0); // an empty place does not react
 }

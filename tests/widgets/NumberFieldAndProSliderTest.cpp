@@ -153,7 +153,6 @@ TEST_F (FieldFixture, PressAndDragChangeNothingAndDisplayOnlyFieldsNeverEdit)
     const auto start = window.positionOf (*field, { 20, 9 });
     window.press (start);
     window.dragTo (start.translated (0.0f, -30.0f));
-    pumpMessages();
     EXPECT_FALSE (field->valueEditor->isVisible());
     EXPECT_EQ (field->valueLabel->getText(), "12");
     EXPECT_TRUE (log.changed.empty());
@@ -217,9 +216,10 @@ TEST_F (FieldFixture, ProRowWritesDuringADragAndTellsTheOwnerOnceAtRelease)
     auto* row = addPercentRow (model, owner);
 
     const auto start = window.positionOf (*row->slider, { 10, row->slider->getHeight() / 2 });
+    // No messages are pumped while the button is held: a window of another test on the
+    // shared display could send a real release meanwhile.
     window.press (start);
     window.dragTo (start.translated (40.0f, 0.0f));
-    pumpMessages();
     const float duringDrag = model;
     EXPECT_GT (duringDrag, 0.0f);
     EXPECT_EQ (owner.calls, 0);
@@ -233,7 +233,7 @@ TEST_F (FieldFixture, ProRowWritesDuringADragAndTellsTheOwnerOnceAtRelease)
     // Hovering lights the caption and the number's field.
     window.release (window.positionOf (*row->label, { 40, 10 }).translated (0.0f, 0.0f));
     window.release (window.positionOf (*row->slider, { 30, 10 }));
-    pumpMessages();
+
     EXPECT_EQ (row->label->findColour (juce::Label::textColourId), juce::Colour (87, 195, 211));
     EXPECT_TRUE (row->number->fieldBackground->isVisible());
 }

@@ -99,8 +99,7 @@ TEST_F (PadFixture, AngleOnlyPressesLandOnTheRimAndTheBubbleReadsDegrees)
         window.press (at (c.x, c.y));
         EXPECT_NEAR (distance, 1.0f, 1e-5f);
         const auto further = at (27.0f + 2.0f * (c.x - 27.0f), 27.0f + 2.0f * (c.y - 27.0f));
-        window.dragTo (further);
-        pumpMessages();
+        window.dragTo (further); // no messages pumped while the button is held
         ASSERT_NE (pad->getBubble(), nullptr);
         EXPECT_EQ (pad->getBubble()->getParentComponent(), window.app);
         EXPECT_EQ (pad->getBubble()->text, juce::String (c.degrees)) << c.x << ", " << c.y;
