@@ -1,9 +1,9 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
-#include "app/SxMainLookAndFeel.h"
 #include "core/properties/SxProductFolder.h"
 #include "extras/colour/SxPaletteServices.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 GenericAppComponent* getAppComponent() noexcept
@@ -160,9 +160,21 @@ void GenericAppComponent::enableControls()
 void GenericAppComponent::disableControls()
 {
     controlsEnabled = false;
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    // A panel that holds a modal component (a slide-in over the effect panel) stays
+    // enabled: disabling it would disable the modal component's own controls.
+    const auto holdsModal = [&modal] (juce::Component& control)
+    {
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (control.isParentOf (modal.getModalComponent (i)))
+                return true;
+
+        return false;
+    };
 
     for (auto& control : modalControlled)
-        if (control != nullptr)
+        if (control != nullptr && ! holdsModal (*control))
             control->setEnabled (false);
 }
 

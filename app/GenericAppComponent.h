@@ -109,6 +109,7 @@ public:
     SxAppDocumentAccess* getDocumentAccess() override;
     GenericAppDocument* getDocument() const noexcept { return document; }
     bool isShuttingDown() const override { return quitRequested; }
+    bool isAlertSoundAllowed() const override { return alertSoundAllowed; }
     juce::PropertiesFile* getUserSettings() override;
     bool getUseImageLocation() const override { return useImageLocation; }
     void setUseImageLocation (bool shouldUse) override { useImageLocation = shouldUse; }

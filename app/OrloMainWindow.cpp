@@ -1,7 +1,7 @@
 #include "app/OrloMainWindow.h"
 
 #include "app/GenericAppComponent.h"
-#include "app/SxMainLookAndFeel.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
 #include "app/OrloMainWindow.h"
-#include "app/SxMainLookAndFeel.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "core/properties/SxProductFolder.h"
 #include "tests/widgets/KitTestWindow.h"
 

@@ -2,6 +2,7 @@
 
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/lookandfeel/SxComboBoxLookAndFeel.h"
+#include "widgets/lookandfeel/SxNoDisableButton.h"
 #include "widgets/lookandfeel/SxSliderLookAndFeel.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/popups/SxCallOutBox.h"
@@ -263,4 +264,41 @@ TEST (ColourSelectorTest, ChannelSlidersAreNamedAndEditable)
         }
 
     EXPECT_EQ (names, juce::StringArray ({ "Red", "Green", "Blue", "Alpha" }));
+}
+
+TEST (NoDisableLook, ADisabledLabelDrawsLikeAnEnabledOne)
+{
+    KitTestWindow window;
+    SxNoDisableButton look;
+    juce::LookAndFeel_V2 plain;
+    auto* label = new SxLabel ("popoverLabel", "Soft Light");
+    window.app->addAndMakeVisible (label);
+    label->setBounds (20, 20, 120, 24);
+    label->setColour (juce::Label::textColourId, juce::Colours::white);
+    label->setColour (juce::Label::outlineColourId, juce::Colour (78, 191, 208));
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (40, 40, 40));
+
+    const auto shot = [label]
+    { return label->createComponentSnapshot (label->getLocalBounds(), true, 1.0f); };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    label->setLookAndFeel (&look);
+    const auto enabled = shot();
+    label->setEnabled (false);
+    EXPECT_TRUE (same (shot(), enabled));
+    EXPECT_EQ (enabled.getPixelAt (0, 12), juce::Colour (78, 191, 208)); // the outline at full colour
+
+    label->setLookAndFeel (&plain); // the library's own look dims a disabled label
+    const auto dimmed = shot();
+    label->setEnabled (true);
+    EXPECT_FALSE (same (dimmed, shot()));
+    label->setLookAndFeel (nullptr);
+    delete label;
 }

@@ -4,6 +4,7 @@
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/segments/SxLabelSegmentController.h"
+#include "widgets/segments/SxScrollingSegmentController.h"
 #include "widgets/segments/SxSegmentController.h"
 
 #include <gtest/gtest.h>
@@ -171,4 +172,78 @@ TEST (LabelSegmentController, ItemsTextRoundTrips)
         EXPECT_EQ (row.segmentController->segmentButtons.size(), c.segments.size());
         EXPECT_EQ (row.getItemsText(), juce::String (c.joined)) << c.text;
     }
+}
+
+//==============================================================================
+namespace
+{
+struct SegmentLog : SegmentControllerCallback
+{
+    void segmentChanged (int index, juce::Component*) override { reports.push_back (index); }
+    std::vector<int> reports;
+};
+
+SxScrollingSegmentController* makeStrip (juce::Component& parent, bool centre, int width, int count, int segmentWidth)
+{
+    auto* bar = new SxScrollingSegmentController (centre);
+    parent.addAndMakeVisible (bar);
+    bar->setBounds (20, 20, 10, 30); // the segments take the height it has now
+    bar->segmentWidth = segmentWidth;
+    for (int i = 0; i < count; ++i)
+        bar->addItem ("Item " + juce::String (i + 1));
+    bar->buildButtons();
+    bar->setSize (width, 30); // the owner places it after building: the strip settles in
+    return bar;
+}
+} // namespace
+
+TEST (ScrollingSegmentController, ArrowsScrollByOneSegmentAndNeverChooseSegmentZero)
+{
+    KitTestWindow window;
+    SegmentLog log;
+    std::unique_ptr<SxScrollingSegmentController> bar (makeStrip (*window.app, false, 300, 6, 100));
+    bar->callback = &log;
+    ASSERT_EQ (bar->segmentButtons.size(), 6u);
+    EXPECT_EQ (bar->stripContent->getWidth(), 600);
+    EXPECT_EQ (bar->strip->getBounds(), juce::Rectangle<int> (30, 0, 240, 30));
+    EXPECT_EQ (bar->segmentButtons[3]->getBounds(), juce::Rectangle<int> (300, 0, 100, 30));
+    EXPECT_EQ (bar->getSelectedIndex(), 0);
+    EXPECT_FALSE (bar->leftArrowButton->isVisible());
+    EXPECT_TRUE (bar->rightArrowButton->isVisible());
+
+    window.clickWithPointer (window.positionOf (*bar->segmentButtons[1], { 50, 15 }));
+    EXPECT_EQ (bar->getSelectedIndex(), 1);
+    window.clickWithPointer (window.positionOf (*bar->rightArrowButton, { 15, 15 }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return bar->strip->getViewPositionX() == 100; }));
+    EXPECT_EQ (bar->getSelectedIndex(), 1);
+    EXPECT_TRUE (bar->leftArrowButton->isVisible());
+
+    window.clickWithPointer (window.positionOf (*bar->leftArrowButton, { 15, 15 }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return bar->strip->getViewPositionX() == 0; }));
+    EXPECT_EQ (bar->getSelectedIndex(), 1);
+    EXPECT_EQ (log.reports, (std::vector<int> { 1 })); // the arrows reported nothing
+
+    window.clickWithPointer (window.positionOf (*bar->segmentButtons[1], { 50, 15 })); // reports again
+    bar->setEnabled (false);
+    window.clickWithPointer (window.positionOf (*bar->segmentButtons[2], { 50, 15 }));
+    EXPECT_EQ (log.reports, (std::vector<int> { 1, 1 }));
+    EXPECT_EQ (bar->getSelectedIndex(), 1);
+    bar->setSelectedIndex (6); // names no segment
+    EXPECT_EQ (bar->getSelectedIndex(), 1);
+}
+
+TEST (ScrollingSegmentController, ANarrowStripIsCentredWithoutArrows)
+{
+    KitTestWindow window;
+    std::unique_ptr<SxScrollingSegmentController> bar (makeStrip (*window.app, true, 300, 2, 100));
+    EXPECT_EQ (bar->strip->getBounds(), juce::Rectangle<int> (50, 0, 200, 30));
+    EXPECT_FALSE (bar->leftArrowButton->isVisible());
+    EXPECT_FALSE (bar->rightArrowButton->isVisible());
+    EXPECT_NE (dynamic_cast<SxSegmentLeftButton*> (bar->segmentButtons[0]), nullptr);
+    EXPECT_NE (dynamic_cast<SxSegmentRightButton*> (bar->segmentButtons[1]), nullptr);
+    bar->clearItems();
+    EXPECT_TRUE (bar->segmentButtons.empty());
+    EXPECT_EQ (bar->stripContent->getNumChildComponents(), 0);
 }

@@ -9,19 +9,21 @@
 #include <memory>
 #include <vector>
 
-/** A tool with a plain 48 x 48 picture set and a named options panel. */
+/** A tool with a plain picture set (size x size, 48 unless given) and a named options
+    panel.
+*/
 class FakeTool : public SxToolAccess
 {
 public:
-    explicit FakeTool (const juce::String& name, juce::Colour colour = juce::Colours::orange)
+    explicit FakeTool (const juce::String& name, juce::Colour colour = juce::Colours::orange, int size = 48)
         : button (name)
     {
-        const auto face = [colour] (float brightness)
+        const auto face = [colour, size] (float brightness)
         {
-            juce::Image image (juce::Image::ARGB, 48, 48, true);
+            juce::Image image (juce::Image::ARGB, size, size, true);
             juce::Graphics g (image);
             g.setColour (colour.withMultipliedBrightness (brightness));
-            g.fillEllipse (4.0f, 4.0f, 40.0f, 40.0f);
+            g.fillEllipse (juce::Rectangle<float> ((float) size, (float) size).reduced (4.0f));
             return image;
         };
         button.setImages (false, true, true, face (1.0f), 1.0f, {}, face (1.2f), 1.0f, {}, face (0.5f), 1.0f, {});

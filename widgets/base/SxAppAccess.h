@@ -147,6 +147,9 @@ public:
     /** The application's animator that keeps a component's bottom on another's top. */
     virtual EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() = 0;
 
+    /** Whether the look-and-feel may beep (off while a modal component replaces another). */
+    virtual bool isAlertSoundAllowed() const { return false; }
+
     /** The effect panel's main tab controller (the pages under the tabs), or null. */
     virtual SxMainTabController* getMainTabController() { return nullptr; }
 

@@ -184,9 +184,17 @@ void SegmentController::setSelectedIndex (int index)
     if (index < 0 || index > last)
         index = last;
 
-    auto* chosen = segmentButtons[(size_t) index];
+    moveSegmentSelection (selectedButton, segmentButtons[(size_t) index]);
+}
 
-    if (chosen->selected)
+int SegmentController::getSelectedIndex() const
+{
+    return findSelectedSegment (segmentButtons);
+}
+
+void moveSegmentSelection (SxSegmentButton*& selectedButton, SxSegmentButton* chosen)
+{
+    if (chosen == nullptr || chosen->selected)
         return;
 
     if (selectedButton != nullptr)
@@ -200,10 +208,10 @@ void SegmentController::setSelectedIndex (int index)
     selectedButton = chosen;
 }
 
-int SegmentController::getSelectedIndex() const
+int findSelectedSegment (const std::vector<SxSegmentButton*>& buttons)
 {
-    for (size_t i = 0; i < segmentButtons.size(); ++i)
-        if (segmentButtons[i]->selected)
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->selected)
             return (int) i;
 
     return -1;

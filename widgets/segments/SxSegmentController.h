@@ -139,3 +139,11 @@ private:
     captioned with text in the kit's caption style at the given font height.
 */
 SxSegmentButton* makeSegmentButton (int i, int n, const juce::String& text, int width, int fontHeight);
+
+/** Selects chosen and unselects the segment selectedButton names (repainting both), then
+    remembers chosen there; nothing when chosen is already selected.
+*/
+void moveSegmentSelection (SxSegmentButton*& selectedButton, SxSegmentButton* chosen);
+
+/** The index of the first selected segment of the list, or -1. */
+int findSelectedSegment (const std::vector<SxSegmentButton*>& buttons);

@@ -1,6 +1,6 @@
-#include "app/SxMainLookAndFeel.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
-#include "app/GenericAppComponent.h"
+#include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxSharedInstance.h"
 #include "widgets/lookandfeel/SxComboBoxLookAndFeel.h"
 
@@ -31,7 +31,7 @@ SxMainLookAndFeel::~SxMainLookAndFeel() = default;
 
 void SxMainLookAndFeel::playAlertSound()
 {
-    if (auto* app = getAppComponent(); app != nullptr && app->alertSoundAllowed)
+    if (auto* app = getAppComponentAccess(); app != nullptr && app->isAlertSoundAllowed())
         juce::LookAndFeel_V2::playAlertSound();
 }
 
