@@ -157,4 +157,5 @@ TEST (Buttons, ToolHoldingRowPlacesOneOrTwoTools)
     EXPECT_EQ (first->getX(), (int) (251 * 0.385 - 25));
     EXPECT_EQ (second->getX(), (int) (251 * 0.61 - 25));
     EXPECT_EQ (first->getBounds().getWidth(), 50);
+    EXPECT_EQ (row->getChildren().getLast()->getName(), "SxLabelSliderLabel"); // the caption is not cut by the frame
 }

@@ -86,7 +86,7 @@ TEST (KitShowcase, DrawsEveryComponentInTheDarkPanel)
 
     juce::Component content;
     content.setSize (160, 90);
-    SxCallOutBox callOut (content, { 560, 100, 30, 30 }, &app, false);
+    SxCallOutBox callOut (content, { 460, 100, 30, 30 }, &app, false); // clear of the effect panel
     app.addAndMakeVisible (callOut);
 
     pumpMessages (100);

@@ -61,3 +61,20 @@ TEST (PanelChrome, WithoutTitleBarOrWithExtraBottomSpace)
         EXPECT_EQ (b.back(), juce::Rectangle<int> (5, 27, 390, 86));
     }
 }
+
+TEST (PanelChrome, RoundedCornersShowWhatLiesBehind)
+{
+    KitTestWindow window;
+    window.app->setImage ({}); // a plain grey window behind the panel
+    const auto before = window.createComponentSnapshot ({ 20, 20, 400, 150 });
+    auto* panel = new SxPanelComponent (false, false);
+    window.app->addAndMakeVisible (panel);
+    panel->setBounds (20, 20, 400, 150);
+    panel->buildPanel();
+    pumpMessages (50);
+    // the outermost corner pixels lie outside the rounded caps: no black notch
+    const auto after = window.createComponentSnapshot ({ 20, 20, 400, 150 });
+    for (auto corner : { juce::Point<int> (0, 0), { 399, 0 }, { 0, 149 }, { 399, 149 } })
+        EXPECT_EQ (after.getPixelAt (corner.x, corner.y), before.getPixelAt (corner.x, corner.y)) << corner.toString();
+    delete panel;
+}

@@ -2,12 +2,17 @@
 // look-and-feel outlives each of its users.
 
 #include "tests/widgets/KitTestWindow.h"
+#include "tests/widgets/ToolDoubles.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/lookandfeel/SxSliderLookAndFeel.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/painted/SxPaintedComponents.h"
+#include "widgets/panelchrome/SxSlideInComponent.h"
 #include "widgets/popups/SxComboBox.h"
+#include "widgets/segments/SxScrollingSegmentController.h"
 #include "widgets/sliders/SxSlider.h"
+#include "widgets/tabs/SxTabBars.h"
+#include "widgets/tabs/SxToolLayoutController.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +81,85 @@ TEST (Teardown, DeletingOneSliderLeavesTheSharedLookAndFeelWorkingForOthers)
     EXPECT_EQ (&second->slider->getLookAndFeel(), getSharedSliderLookAndFeel());
     EXPECT_EQ (KitTestWindow::pixelOf (*second->slider, 20, 9), juce::Colour (79, 195, 212));
     delete second;
+}
+
+TEST (Teardown, TabsToolBarsAndASlideInGoWithTheirPanelMidAnimationLeavingToolsAlive)
+{
+    auto* app = new ToolApp();
+    KitTestWindow window (900, 600, app);
+    FakeTool pan ("panTool"), brush ("brushTool");
+    app->appTools = { &pan, &brush };
+    app->pan = &pan;
+    auto* panel = new SxUIComponent ("effectPanel");
+    app->getEffectControlComponent()->addAndMakeVisible (panel);
+    panel->setBounds ("0, 0, left + parent.width, top + parent.height");
+
+    auto* bar = new SxTabSegmentController();
+    auto* pages = new SxMainTabController();
+    panel->addAndMakeVisible (bar);
+    panel->addAndMakeVisible (pages);
+    bar->setBounds (0, 0, 256, 40);
+    pages->setBounds (0, 40, 256, 400);
+    bar->mainTabController = pages;
+    pages->tabBar = bar;
+    std::vector<juce::Component::SafePointer<juce::Component>> gone;
+    for (auto* title : { "Fold", "Light" })
+    {
+        auto* page = new SxMainTabComponent (0, 1);
+        page->setName (title);
+        page->addRow (new SxLabel ("row", title), false);
+        pages->addPage (page);
+        gone.insert (gone.end(), { page, page->tabButton.getComponent() });
+    }
+    pages->layoutTabs();
+    auto* unheld = new SxMainTabComponent (0, 1); // its button belongs to the page
+    panel->addChildComponent (unheld);
+
+    auto* strip = new SxToolTabController (nullptr);
+    panel->addAndMakeVisible (strip);
+    strip->setBounds (0, 450, 256, 30);
+    strip->rebuildTools (false, true);
+    strip->setEnabled (false);
+
+    auto* toolBar = new SxToolLayoutController();
+    panel->addAndMakeVisible (toolBar);
+    toolBar->setBounds (0, 490, 256, 40);
+    juce::Component::SafePointer<juce::Component> shownOptions (new juce::Label ("shown", "shown"));
+    juce::Component::SafePointer<juce::Component> hiddenOptions (new juce::Label ("hidden", "hidden"));
+    toolBar->addTool ("pan", shownOptions, &pan);
+    toolBar->addTool ("brush", hiddenOptions, &brush);
+    toolBar->buildLayout();
+
+    auto* segments = new SxScrollingSegmentController (false);
+    panel->addAndMakeVisible (segments);
+    segments->setBounds (0, 540, 256, 30);
+    for (auto* text : { "Custom", "Square", "4:3", "16:9", "3:2", "5:4" })
+        segments->addItem (text);
+    segments->buildButtons();
+    gone.insert (gone.end(), { bar, pages, unheld, strip, toolBar, segments, segments->segmentButtons[0] });
+
+    juce::Component::SafePointer<SxSlideInComponent> slide (new SxSlideInComponent ("slide", nullptr));
+    slide->showSlideIn ("Mask", new juce::Label ("c", "content"), "Done", false);
+    pumpMessages (150); // sliding in: timer and animation running
+
+    delete panel;
+    EXPECT_EQ (shownOptions, nullptr); // the tool bar's records own their options: freed once
+    EXPECT_EQ (hiddenOptions, nullptr);
+    for (auto& c : gone)
+        EXPECT_EQ (c.getComponent(), nullptr);
+    EXPECT_EQ (pan.button.getParentComponent(), nullptr); // tools belong to their owners
+    EXPECT_EQ (pan.callback, nullptr);
+    EXPECT_NE (pan.options, nullptr);
+
+    delete slide.getComponent(); // deleted by its owner while sliding: nothing fires later
+    app->exitModalComponent (nullptr);
+
+    // the caption bubble goes with whoever deletes it, its animation object with it
+    auto* caption = new SxTabTextAnimationComponent();
+    caption->setMessage ("Fold");
+    caption->showFor (300);
+    juce::Component::SafePointer<juce::Component> captionAlive (caption);
+    delete caption->bubble;
+    EXPECT_EQ (captionAlive, nullptr);
+    pumpMessages (700);
 }

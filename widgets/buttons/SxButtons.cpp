@@ -365,6 +365,10 @@ SxToolHoldingComponent::SxToolHoldingComponent (const juce::String& name, const 
         background->addAndMakeVisible (second);
         second->setBounds ("parent.width * 0.61 - (50 / 2), 0, left + 50, top + 30");
     }
+
+    // The frame starts 15 pixels down, inside the caption's line: the caption stays in
+    // front so its descenders are not cut off.
+    label->toFront (false);
 }
 
 SxToolHoldingComponent::~SxToolHoldingComponent()

@@ -57,11 +57,11 @@ void SxPanelComponent::buildPanel()
     auto* body = new HorizontalTileComponent (uiImageUiBpanelLeft, uiImageUiBpanelCenter, uiImageUiBpanelRight);
     container->addAndMakeVisible (body);
     body->setBounds (noTitleBar ? "0, 0, left + parent.width, top + parent.height - 27" : "0, 27, left + parent.width, top + parent.height - 27 - 27");
-    body->setOpaque (true);
 
     auto* bottom = new HorizontalTileComponent (uiImageUiRpanelBottomLeft, uiImageUiRpanelBottomCenter, uiImageUiRpanelBottomRight);
     container->addAndMakeVisible (bottom);
-    bottom->setOpaque (true);
+    // The strips' caps are rounded with transparent corners: declared opaque, the corners
+    // would show whatever the window held there before (a black notch).
     bottom->setBounds ("0, parent.height - 27, left + parent.width, top+27");
 
     auto* topInset = new SxImageComponent ("topInsetImgComp");
