@@ -2,6 +2,8 @@
 
 #include "app/GenericAppDocument.h"
 #include "core/properties/SxProductFolder.h"
+#include "effects/layers/SxLayerManager.h"
+#include "effects/layers/SxTool.h"
 #include "extras/colour/SxPaletteServices.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
@@ -12,10 +14,12 @@ GenericAppComponent* getAppComponent() noexcept
 }
 
 GenericAppComponent::GenericAppComponent()
-    : lookAndFeel (std::make_unique<SxMainLookAndFeel>())
+    : layerManager (std::make_unique<LayerManager>()), lookAndFeel (std::make_unique<SxMainLookAndFeel>())
 {
     setAppComponentAccess (this);
     installColourPaletteServices();
+    setLayerAppServices (this);
+    layerManager->callback = this;
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 }
@@ -25,6 +29,13 @@ GenericAppComponent::~GenericAppComponent()
     // From here on nobody may reach the component through the global.
     if (getAppComponentAccess() == this)
         setAppComponentAccess (nullptr);
+
+    if (getLayerAppServices() == this)
+        setLayerAppServices (nullptr);
+
+    // The layers (and their tools) go first, while the picture view still exists.
+    setCurrentTool (nullptr);
+    layerManager.reset();
 
     animator.cancelAllAnimations (false);
     linkedAnimator.cancelAllAnimations (false);
@@ -215,4 +226,116 @@ void GenericAppComponent::paint (juce::Graphics& g)
 
 void GenericAppComponent::resized()
 {
+}
+
+//==============================================================================
+void GenericAppComponent::forgetTool (SxTool* tool)
+{
+    if (tool == nullptr)
+        return;
+
+    if (currentTool == tool)
+        currentTool = nullptr;
+
+    if (panTool == tool)
+        panTool = nullptr;
+
+    if (document != nullptr && document->tool == tool)
+        document->tool = nullptr;
+}
+
+void GenericAppComponent::repaintDocument()
+{
+    if (document != nullptr)
+        document->repaint();
+}
+
+void GenericAppComponent::setCurrentTool (SxTool* tool)
+{
+    if (tool == currentTool)
+        return;
+
+    if (tool != nullptr && layerManager != nullptr)
+        if (auto* selectedLayer = layerManager->getSelectedLayer(); selectedLayer != nullptr && ! selectedLayer->canUseTool (tool))
+            return;
+
+    if (currentTool != nullptr)
+        currentTool->setSelected (false);
+
+    if (document != nullptr)
+        document->tool = nullptr;
+
+    currentTool = tool;
+
+    if (tool != nullptr)
+    {
+        tool->document = document;
+
+        if (document != nullptr)
+            document->tool = tool;
+
+        tool->setSelected (true);
+    }
+    else if (document != nullptr)
+    {
+        document->setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+
+    repaintDocument();
+}
+
+void GenericAppComponent::setCurrentTool (SxToolAccess* tool)
+{
+    auto* canvasTool = dynamic_cast<SxTool*> (tool);
+
+    if (tool == nullptr || canvasTool != nullptr)
+        setCurrentTool (canvasTool);
+}
+
+std::vector<SxToolAccess*> GenericAppComponent::getApplicationTools()
+{
+    return { tools.begin(), tools.end() };
+}
+
+SxToolAccess* GenericAppComponent::getApplicationPanTool()
+{
+    return panTool;
+}
+
+void GenericAppComponent::renderRegion (const SxBounds& area, bool)
+{
+    renderLayers (true, &area);
+}
+
+void GenericAppComponent::renderLayers (bool, const SxBounds* area)
+{
+    if (rendering)
+        return;
+
+    // While a request waits, an empty area stands for the whole picture.
+    const bool whole = area == nullptr || area->isEmpty();
+
+    if (whole || (renderPending && pendingRenderArea.isEmpty()))
+    {
+        pendingRenderArea = SxBounds::empty();
+    }
+    else if (! renderPending)
+    {
+        pendingRenderArea = *area;
+    }
+    else
+    {
+        pendingRenderArea.expandToInclude ({ area->left, area->top });
+        pendingRenderArea.expandToInclude ({ area->right, area->bottom });
+    }
+
+    renderPending = true;
+}
+
+float GenericAppComponent::getRenderScale()
+{
+    if (previewImage == nullptr || previewImage->isEmpty())
+        return 1.0f;
+
+    return (float) std::max (previewImage->width, previewImage->height) / 1024.0f;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/layers/SxLayerHost.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
@@ -13,6 +14,7 @@
 class GenericAppDocument;
 class SxColorComponent;
 class SxImageRgbaBytes;
+class LayerManager;
 class SxMainLookAndFeel;
 class SxTool;
 
@@ -27,7 +29,10 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxAppComponentAccess,
                             public SxModelInputCallback,
                             public juce::MenuBarModel,
-                            public ColorHistoryAddon
+                            public ColorHistoryAddon,
+                            public LayerAppServices,
+                            public LayerCallback,
+                            public LayerManagerCallback
 {
 public:
     GenericAppComponent();
@@ -118,7 +123,53 @@ public:
     EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() override { return linkedAnimator; }
 
     /** The application's pan tool (the canvas tool named "panTool"), or null. */
-    virtual SxTool* getPanTool() { return panTool; }
+    SxTool* getPanTool() override { return panTool; }
+
+    //==============================================================================
+    // What the layers use (registered as the layers' application services)
+    LayerCallback* getAppLayerCallback() override { return this; }
+    SxTool* getCurrentTool() override { return currentTool; }
+
+    /** Clears the current-tool pointers (the component's and the picture view's) that hold the tool. */
+    void forgetTool (SxTool* tool) override;
+    juce::String getApplicationName() override { return getProductName(); }
+
+    /** Asks for a re-composite of the area on the render worker (a request is kept until
+        the worker takes it; nothing while a render runs). Never composites here. */
+    void renderRegion (const SxBounds& area, bool flag) override;
+
+    /** The layer stack of the document. */
+    LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
+
+    // LayerCallback
+    SxImageRgbaBytes* getSourceImage() override { return previewImage; }
+    SxImageRgbaBytes* getOriginalImage() override { return originalImage; }
+    void repaintDocument() override;
+    void saveUndoState() override {}
+
+    /** Makes the tool current: nothing when it already is; refused when the selected layer
+        cannot use it; otherwise deselects the previous tool, hands the tool the picture view
+        and selects it. Null deselects and restores the normal cursor. Repaints the view. */
+    void setCurrentTool (SxTool* tool) override;
+
+    /** The kit's form: the same for a canvas tool, nothing for anything else. */
+    void setCurrentTool (SxToolAccess* tool) override;
+    std::vector<SxToolAccess*> getApplicationTools() override;
+    SxToolAccess* getApplicationPanTool() override;
+
+    // LayerManagerCallback
+    /** Records a render request for the render worker (area null: the whole picture). */
+    void renderLayers (bool showProgress, const SxBounds* area) override;
+    void requestRender() override { renderLayers (false, nullptr); }
+
+    /** max (width, height) of the working image / 1024; 1 without one. */
+    float getRenderScale() override;
+
+    /** The pending render request: the area to render (empty when none) and whether one is
+        waiting; the render worker takes it. */
+    SxBounds pendingRenderArea = SxBounds::empty();
+    bool renderPending = false;
+    bool rendering = false;
 
     /** Asks the running application to quit. */
     virtual void requestQuit();
@@ -163,6 +214,7 @@ public:
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
 
 private:
+    std::unique_ptr<LayerManager> layerManager;
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;

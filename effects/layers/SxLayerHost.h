@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/geometry/SxGeometry.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+class Layer;
+class SxTool;
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+
+//==============================================================================
+/** Three one-byte flags handed unchanged to every layer and layer-stack save and load.
+    nestedSets stores each layer's dictionary as a nested property set (undo states)
+    instead of XML text; forCopy is set only while a layer copies another.
+*/
+struct LayerSaveOptions
+{
+    bool nestedSets = false;
+    bool reserved = false;
+    bool forCopy = false;
+};
+
+/** What the layer manager fills for each composite render and copies into every layer
+    before it renders. None of the pointers is owned.
+*/
+struct LayerRenderContext
+{
+    float renderScale = 1.0f; // scale for pixel-sized settings
+    SxImageRgbaBytes* compositeImage = nullptr; // the picture under the layer; outputs take its size
+    SxImageRgbaBytes* baseImage = nullptr; // the base layer's output
+    SxImageAlphaByte* baseMask = nullptr; // set by the base layer when it renders
+    bool fullSizeRender = false; // the full-resolution render for saving
+    bool passFlag = false;
+    SxBounds area = SxBounds::empty(); // the region composited, inclusive edges
+
+    /** Raised by the manager (an edit during the render) or by the host; a layer's render
+        checks it and stops early. Null: never cancelled. */
+    const std::atomic<bool>* cancelFlag = nullptr;
+    const std::atomic<bool>* hostCancelFlag = nullptr;
+
+    /** True once either cancel flag is raised. Any thread. */
+    bool isCancelled() const noexcept
+    {
+        return (cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed))
+               || (hostCancelFlag != nullptr && hostCancelFlag->load (std::memory_order_relaxed));
+    }
+};
+
+//==============================================================================
+/** The host of a layer: the application component, or the preset-preview renderer.
+    Not deleted through this interface. Message thread unless said otherwise.
+*/
+class LayerCallback
+{
+public:
+    /** The working image at render size (not owned), or null. */
+    virtual SxImageRgbaBytes* getSourceImage() = 0;
+
+    /** The full-size loaded image (not owned), or null. */
+    virtual SxImageRgbaBytes* getOriginalImage() = 0;
+
+    /** Repaints the picture view. */
+    virtual void repaintDocument() = 0;
+
+    /** Records an undo step of the current settings. */
+    virtual void saveUndoState() = 0;
+
+    /** Makes the tool (not owned; null for none) the current tool and selects it. */
+    virtual void setCurrentTool (SxTool* tool) = 0;
+
+protected:
+    ~LayerCallback() = default;
+};
+
+/** The host of a layer manager. Not deleted through this interface. */
+class LayerManagerCallback
+{
+public:
+    /** Starts a render of the stack (the whole picture when area is null); the host runs
+        it on its render worker. Message thread. */
+    virtual void renderLayers (bool showProgress, const SxBounds* area) = 0;
+
+    /** A render when the host allows automatic redraw. Message thread. */
+    virtual void requestRender() = 0;
+
+    /** The factor for pixel-sized settings; 1 by default. Any thread. */
+    virtual float getRenderScale() { return 1.0f; }
+
+    /** Told after the selection changed. Message thread. */
+    virtual void layerSelectionChanged() {}
+
+protected:
+    ~LayerManagerCallback() = default;
+};
+
+//==============================================================================
+/** What the layers use of the application component. The application registers its
+    implementation while it exists (effects never link the application); tests register
+    a host of their own. Message thread.
+*/
+class LayerAppServices
+{
+public:
+    virtual ~LayerAppServices() = default;
+
+    /** The application's own layer host (its setCurrentTool), or null. */
+    virtual LayerCallback* getAppLayerCallback() = 0;
+
+    /** The application's current tool (not owned), or null. */
+    virtual SxTool* getCurrentTool() = 0;
+
+    /** Clears the application's and its picture view's current-tool pointers when they
+        hold the tool (called before the tool is deleted). */
+    virtual void forgetTool (SxTool* tool) = 0;
+
+    /** The application's pan tool, or null. */
+    virtual SxTool* getPanTool() = 0;
+
+    /** The product name (names the product folder). */
+    virtual juce::String getApplicationName() = 0;
+
+    /** Whether a layer releases its tools from the current-tool slot when its UI is
+        released (false in this product). */
+    virtual bool releasesToolsWithUI() { return false; }
+
+    /** Whether an undo reload shows render progress (true in this product). */
+    virtual bool showsUndoRenderProgress() { return true; }
+
+    /** The most layers the stack may hold (10); -1 means no limit. */
+    virtual int getMaxLayerCount() { return 10; }
+
+    /** Asks for a re-composite of the area; the application runs it on its render
+        worker, never on the message thread, and ignores it while a render runs. */
+    virtual void renderRegion (const SxBounds& area, bool flag) = 0;
+};
+
+/** The registered application services, or null (before start-up, after teardown). */
+LayerAppServices* getLayerAppServices() noexcept;
+
+/** Registers (or with null clears) the application services. Message thread. */
+void setLayerAppServices (LayerAppServices* services) noexcept;
+
+/** The bound on layer and sub-layer counts read from outside input: the maximum layer
+    count, or 64 when the services say there is no limit (10 without services). */
+int getLayerCountBound() noexcept;

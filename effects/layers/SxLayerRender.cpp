@@ -1,0 +1,352 @@
+#include "effects/layers/SxLayer.h"
+
+#include "effects/layers/SxBlendModes.h"
+#include "effects/layers/SxLayerAddon.h"
+#include "effects/layers/SxLayerManager.h"
+#include "effects/layers/SxSubLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+bool hasSizeOf (const SxImageRgbaBytes* image, const SxImageRgbaBytes* reference) noexcept
+{
+    return image != nullptr && reference != nullptr && image->width == reference->width && image->height == reference->height;
+}
+
+/** Keeps image when it has the composite image's size, else a fresh transparent one
+        (none without a composite image). */
+void allocateLike (std::unique_ptr<SxImageRgbaBytes>& image, const LayerRenderContext& ctx)
+{
+    if (ctx.compositeImage == nullptr)
+    {
+        image.reset();
+        return;
+    }
+
+    if (! hasSizeOf (image.get(), ctx.compositeImage))
+        image = std::make_unique<SxImageRgbaBytes> (ctx.compositeImage->width, ctx.compositeImage->height);
+}
+
+bool isFiniteBox (const SxBounds& b) noexcept
+{
+    return std::isfinite (b.left) && std::isfinite (b.top) && std::isfinite (b.right) && std::isfinite (b.bottom);
+}
+} // namespace
+
+//==============================================================================
+void Layer::dropPreparedSource() noexcept
+{
+    preparedSource.reset();
+    preparedSourceOrigin = nullptr;
+}
+
+void Layer::markChanged (bool changed)
+{
+    needsRender = changed;
+
+    if (changed)
+    {
+        dropPreparedSource();
+
+        for (auto* ancestor = parentLayer; ancestor != nullptr; ancestor = ancestor->parentLayer)
+        {
+            ancestor->needsRender = true;
+            ancestor->dropPreparedSource();
+        }
+    }
+
+    for (auto& sub : subLayers)
+        if (sub->getSubLayerKind() == beforeKind)
+            sub->markChanged (changed);
+}
+
+void Layer::notifyChanged (const SxBounds* area)
+{
+    if (parentLayer != nullptr)
+    {
+        if (area == nullptr)
+            markChanged (true);
+
+        parentLayer->notifyChanged (area);
+        return;
+    }
+
+    if (layerManager == nullptr)
+    {
+        markChanged (true);
+        return;
+    }
+
+    if (area == nullptr)
+    {
+        layerManager->layerChanged (this, true);
+        return;
+    }
+
+    layerManager->layerChanged (this, false);
+    layerManager->renderRegion (area);
+}
+
+void Layer::render (const LayerRenderContext& ctx)
+{
+    dropPreparedSource();
+
+    for (auto* addon : addons)
+        addon->render (ctx);
+
+    allocateOutputImage (ctx);
+}
+
+SxImageRgbaBytes* Layer::getRenderedImage (const LayerRenderContext& ctx)
+{
+    if (! needsRender && hasSizeOf (outputImage.get(), ctx.compositeImage))
+        return outputImage.get();
+
+    // Render into the spare buffer so that a cancelled render leaves the last completed
+    // output in place.
+    auto previous = std::move (outputImage);
+    outputImage = std::move (spareOutput);
+    render (ctx);
+
+    if (ctx.isCancelled())
+    {
+        spareOutput = std::move (outputImage);
+        outputImage = std::move (previous);
+        return nullptr;
+    }
+
+    // Full-size renders keep no second buffer of the large image.
+    if (! ctx.fullSizeRender)
+        spareOutput = std::move (previous);
+
+    needsRender = false;
+    return outputImage.get();
+}
+
+void Layer::allocateOutputImage (const LayerRenderContext& ctx) { allocateLike (outputImage, ctx); }
+void Layer::allocateWorkImage (const LayerRenderContext& ctx) { allocateLike (workImage, ctx); }
+void Layer::allocatePostPassImage (const LayerRenderContext& ctx) { allocateLike (postPassImage, ctx); }
+
+void Layer::releaseOutputImage()
+{
+    outputImage.reset();
+    spareOutput.reset();
+}
+
+void Layer::compositeOnto (const LayerRenderContext& ctx, SxImageRgbaBytes* layerImage, SxImageRgbaBytes* dst)
+{
+    if (dst == nullptr || layerImage == nullptr || ctx.compositeImage == nullptr || layerImage->isEmpty() || dst->isEmpty())
+        return;
+
+    SxBounds area = isFiniteBox (ctx.area) ? ctx.area : SxBounds::empty();
+    area.clipTo ({ 0.0f, 0.0f, (float) (layerImage->width - 1), (float) (layerImage->height - 1) });
+
+    // The copy and the blend keep to the pixels the images hold.
+    const auto* below = ctx.compositeImage;
+    const int x0 = (int) area.left, y0 = (int) area.top;
+    const int x1 = std::min ({ (int) area.right, below->width - 1, dst->width - 1 });
+    const int y1 = std::min ({ (int) area.bottom, below->height - 1, dst->height - 1 });
+
+    if (below != dst)
+        for (int y = y0; y <= y1; ++y)
+            std::copy (below->getLinePointer (y) + x0, below->getLinePointer (y) + x1 + 1, dst->getLinePointer (y) + x0);
+
+    blendImagesWithMode ((SxBlendMode) compositeMode, *dst, *layerImage, &area);
+}
+
+//==============================================================================
+void Layer::sourceImageChanged (SxImageRgbaBytes* image, bool keepImageSize)
+{
+    afterEffectsImage.reset();
+    dropPreparedSource();
+
+    for (auto& sub : subLayers)
+        sub->sourceImageChanged (image, keepImageSize);
+
+    workImage.reset();
+
+    for (auto* addon : addons)
+        addon->sourceImageChanged (image, keepImageSize);
+
+    releaseOutputImage();
+}
+
+void Layer::releaseCaches()
+{
+    afterEffectsImage.reset();
+    dropPreparedSource();
+
+    for (auto& sub : subLayers)
+        sub->releaseCaches();
+
+    workImage.reset();
+    releaseOutputImage();
+}
+
+void Layer::renderRegion (const SxBounds& area, bool flag)
+{
+    if (auto* services = getLayerAppServices())
+        services->renderRegion (area, flag);
+}
+
+void Layer::renderAll (bool flag)
+{
+    const SxImageRgbaBytes* image = outputImage.get();
+
+    if (image == nullptr && layerCallback != nullptr)
+        image = layerCallback->getSourceImage();
+
+    if (image == nullptr || image->isEmpty())
+        return;
+
+    renderRegion ({ 0.0f, 0.0f, (float) (image->width - 1), (float) (image->height - 1) }, flag);
+}
+
+SxImageRgbaBytes* Layer::getPreparedSource (const LayerRenderContext& ctx)
+{
+    auto* source = getBaseImage (ctx);
+    const bool anyBefore = std::any_of (subLayers.begin(), subLayers.end(), [] (const auto& s)
+                                        { return s->isVisible() && s->getSubLayerKind() == beforeKind; });
+
+    if (source == nullptr || ! anyBefore)
+    {
+        dropPreparedSource();
+        return source;
+    }
+
+    if (preparedSource != nullptr && preparedSourceOrigin == source && hasSizeOf (preparedSource.get(), source))
+        return preparedSource.get();
+
+    preparedSourceOrigin = source;
+    preparedSource = source->clone();
+    renderBeforeSubLayers (ctx, preparedSource.get());
+    return preparedSource.get();
+}
+
+void Layer::renderBeforeSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image)
+{
+    for (auto& sub : subLayers)
+        if (sub->isVisible() && sub->getSubLayerKind() == beforeKind)
+        {
+            sub->renderContext = ctx;
+
+            if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
+                asSubLayer->renderBeforeEffect (ctx, image);
+        }
+}
+
+void Layer::renderAfterSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image)
+{
+    for (auto& sub : subLayers)
+        if (sub->isVisible() && sub->getSubLayerKind() == afterKind)
+        {
+            sub->renderContext = ctx;
+
+            if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
+                asSubLayer->renderAfterEffect (ctx, image);
+        }
+}
+
+bool Layer::hasVisibleAfterSubLayer() const
+{
+    return std::any_of (subLayers.begin(), subLayers.end(), [] (const auto& s)
+                        { return s->isVisible() && s->layerOpacity > 0.0f && s->getSubLayerKind() == afterKind; });
+}
+
+SxImageRgbaBytes* Layer::copyForAfterSubLayers (const SxImageRgbaBytes* input, const SxBounds& area, bool unpremultiply)
+{
+    if (input == nullptr || ! hasVisibleAfterSubLayer() || input->isEmpty())
+        return nullptr;
+
+    if (! hasSizeOf (afterEffectsImage.get(), input))
+        afterEffectsImage = std::make_unique<SxImageRgbaBytes> (input->width, input->height);
+
+    if (! isFiniteBox (area))
+        return afterEffectsImage.get();
+
+    SxBounds box = area;
+    box.clipTo ({ 0.0f, 0.0f, (float) (input->width - 1), (float) (input->height - 1) });
+
+    for (int y = (int) box.top; y <= (int) box.bottom; ++y)
+    {
+        const uint32_t* in = input->getLinePointer (y);
+        uint32_t* out = afterEffectsImage->getLinePointer (y);
+
+        for (int x = (int) box.left; x <= (int) box.right; ++x)
+        {
+            uint32_t p = in[x];
+            const uint32_t a = p & 0xffu;
+
+            if (unpremultiply && a != 0 && a != 255)
+            {
+                auto channel = [&] (int shift)
+                { return std::min (255u, ((p >> shift) & 0xffu) * 255u / a) << shift; };
+                p = a | channel (8) | channel (16) | channel (24);
+            }
+
+            out[x] = p;
+        }
+    }
+
+    return afterEffectsImage.get();
+}
+
+//==============================================================================
+void Layer::enterFullSizeMode (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
+{
+    afterEffectsImage.reset();
+    dropPreparedSource();
+
+    if (fullSizeMode)
+        return;
+
+    fullSizeMode = true;
+
+    for (auto& sub : subLayers)
+    {
+        sub->beginFullSizeRender (workingImage, fullSizeImage);
+        sub->enterFullSizeMode (workingImage, fullSizeImage);
+    }
+}
+
+void Layer::leaveFullSizeMode (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
+{
+    afterEffectsImage.reset();
+    dropPreparedSource();
+
+    if (! fullSizeMode)
+        return;
+
+    fullSizeMode = false;
+
+    for (auto& sub : subLayers)
+    {
+        sub->endFullSizeRender (workingImage, fullSizeImage);
+        sub->leaveFullSizeMode (workingImage, fullSizeImage);
+    }
+}
+
+void Layer::beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
+{
+    enterFullSizeMode (workingImage, fullSizeImage);
+
+    for (auto* addon : addons)
+        addon->beginFullSizeRender (workingImage, fullSizeImage);
+}
+
+void Layer::endFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
+{
+    leaveFullSizeMode (workingImage, fullSizeImage);
+
+    for (auto* addon : addons)
+        addon->endFullSizeRender (workingImage, fullSizeImage);
+}
+
+void Layer::forwardToSubLayers (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
+{
+    for (auto& sub : subLayers)
+        if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
+            asSubLayer->subLayerNotification (workingImage, fullSizeImage);
+}
