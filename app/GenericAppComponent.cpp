@@ -34,7 +34,7 @@ GenericAppComponent::~GenericAppComponent()
         setLayerAppServices (nullptr);
 
     // The layers (and their tools) go first, while the picture view still exists.
-    setCurrentTool (nullptr);
+    setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
 
     animator.cancelAllAnimations (false);

@@ -4,6 +4,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayerHost.h"
+#include "effects/layers/SxTool.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
 #include "widgets/base/SxToolAccess.h"
@@ -17,7 +18,6 @@
 class AddonCallback;
 class LayerManager;
 class SxMainTabComponent;
-class SxTool;
 class GenericImageList;
 
 //==============================================================================

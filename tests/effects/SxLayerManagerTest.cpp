@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -331,4 +332,43 @@ TEST_F (LayerStack, EditsReachTheHostThroughNotify)
     EXPECT_TRUE (manager.randomizeSelectedLayer() == false); // nothing selected
     manager.selectLayer (one, true);
     EXPECT_TRUE (manager.randomizeSelectedLayer());
+}
+
+/** An effect whose render waits until its composite is cancelled (two seconds at most). */
+class WaitingEffectLayer : public TestEffectLayer
+{
+public:
+    void render (const LayerRenderContext& ctx) override
+    {
+        Layer::render (ctx);
+        started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (! ctx.isCancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    std::atomic<bool> started { false };
+};
+
+TEST_F (LayerStack, AnEditCancelsACompositeRunningOnAnotherThread)
+{
+    std::unique_ptr<Layer> owned = std::make_unique<WaitingEffectLayer>();
+    auto* waiting = static_cast<WaitingEffectLayer*> (owned.get());
+    manager.addLayer (owned);
+
+    std::atomic<SxImageRgbaBytes*> result { &baseLayer->image };
+    std::thread worker ([&]
+                        { result = manager.renderComposite (nullptr, false); });
+
+    while (! waiting->started)
+        std::this_thread::yield();
+
+    // The edit raises the flag, waits for the composite to stop, then marks the layer.
+    const auto start = std::chrono::steady_clock::now();
+    manager.layerChanged (waiting, false);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    worker.join();
+    EXPECT_EQ (result.load(), nullptr);
+    EXPECT_TRUE (waiting->needsRendering());
 }
