@@ -1,12 +1,15 @@
 #include "effects/layers/SxToneAdjustments.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxPixelOps.h"
 #include "filters/blurs/SxMedianFilter.h"
 #include "filters/colour/SxToneAdjust.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -458,20 +461,53 @@ void medianFilter (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float rad
         return;
     }
 
-    // The constant-time filter runs over all four bytes into scratch (which also serves
-    // when src and dst are one image); the colour bytes are then taken over so that dst
-    // keeps its own alpha.
-    SxImageRgbaBytes filtered (src.width, src.height);
-    medianFilterRgba (src, filtered, (int) std::round (radius));
+    // The constant-time filter in row bands, one per worker: each band filters its rows
+    // plus r rows of context above and below (real image rows, so the windows see what
+    // they would in one pass) into its own scratch and keeps the colour bytes of its own
+    // rows; dst keeps its alpha. The result does not depend on the band count.
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    const SxImageRgbaBytes* source = &src;
 
-    parallelForRows (height, width, [&] (int rowBegin, int rowEnd)
-                     {
-        for (int y = rowBegin; y < rowEnd; ++y)
+    if (&src == &dst)
+    {
+        copy = src.clone();
+        source = copy.get();
+    }
+
+    const int r = (int) std::round (radius);
+    const int bands = std::clamp (height / std::max (64, 4 * r), 1, std::max (1, getNumCpusCached()));
+    std::atomic<bool> outOfMemory { false };
+
+    parallelForRows (
+        bands, (int64_t) width * height / bands, [&] (int bandBegin, int bandEnd)
         {
-            const uint32_t* in = filtered.getLinePointer (y);
-            uint32_t* out = dst.getLinePointer (y);
+        for (int band = bandBegin; band < bandEnd; ++band)
+        {
+            const int y0 = (int) ((int64_t) band * height / bands), y1 = (int) ((int64_t) (band + 1) * height / bands);
+            const int top = std::max (0, y0 - r), bottom = std::min (source->height, y1 + r);
 
-            for (int x = 0; x < width; ++x)
-                out[x] = (in[x] & 0xffffff00u) | (out[x] & 0xffu);
-        } });
+            try
+            {
+                std::vector<uint32_t> scratch ((size_t) source->width * (size_t) (bottom - top));
+                medianFilterPlanes (reinterpret_cast<const uint8_t*> (source->getLinePointer (top)), reinterpret_cast<uint8_t*> (scratch.data()),
+                                    source->width, bottom - top, source->width * 4, source->width * 4, r, 4);
+
+                for (int y = y0; y < y1; ++y)
+                {
+                    const uint32_t* in = scratch.data() + (size_t) (y - top) * (size_t) source->width;
+                    uint32_t* out = dst.getLinePointer (y);
+
+                    for (int x = 0; x < width; ++x)
+                        out[x] = (in[x] & 0xffffff00u) | (out[x] & 0xffu);
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                outOfMemory = true;
+            }
+        } },
+        1);
+
+    if (outOfMemory)
+        throw std::bad_alloc();
 }

@@ -83,5 +83,6 @@ int findHistogramPercentile (const int counts[256], int target) noexcept;
     zero; edges repeat), rank ceil (w^2 / 2); dst keeps its own alpha. Radius 0 (or
     3 x radius beyond dst's width or height, or a radius that is not finite or
     negative) copies src whole. src and dst may be the same image. Works over the
-    pixels both images hold. Time independent of the radius. */
+    pixels both images hold. Time independent of the radius; rows are split over the
+    shared workers. Throws std::bad_alloc when scratch memory runs out. */
 void medianFilter (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius);

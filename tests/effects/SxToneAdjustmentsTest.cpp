@@ -1,4 +1,5 @@
 #include "effects/layers/SxToneAdjustments.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,27 @@ TEST (ToneAdjustments, MedianFilterRadii)
     EXPECT_EQ (same->getPixel (5, 5), refMedian (src, 5, 5, 1, src.getPixel (5, 5)));
     medianFilter (src, dst, 7.0f);
     EXPECT_TRUE (dst.isEqualTo (src));
+}
+
+TEST (ToneAdjustments, MedianFilterBandsMatchOnePass)
+{
+    // Tall enough for several row bands: every row, band edges included, follows the rule,
+    // and one thread gives the same image.
+    SxImageRgbaBytes src (23, 300), many (23, 300), one (23, 300);
+    std::mt19937 rng (9);
+
+    for (int i = 0; i < src.width * src.height; ++i)
+        src.pixels[i] = rng();
+
+    medianFilter (src, many, 3.0f);
+
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; x += 5)
+            ASSERT_EQ (many.getPixel (x, y), refMedian (src, x, y, 3, 0)) << x << "," << y;
+
+    const int cpus = getNumCpusCached();
+    setNumCpusCached (1);
+    medianFilter (src, one, 3.0f);
+    setNumCpusCached (cpus);
+    EXPECT_TRUE (one.isEqualTo (many));
 }
