@@ -4,6 +4,7 @@
 
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/base/SxKitColours.h"
+#include "widgets/colourhistory/SxColorHistoryWidgets.h"
 #include "widgets/dialogs/SxAlertComponent.h"
 #include "widgets/dialogs/SxNamingDialog.h"
 #include "widgets/indicators/SxActivityContainer.h"
@@ -29,6 +30,11 @@ TEST (DialogsShowcase, SheetsAndPopoversAsShown)
     dots->setBounds (60, 600, 236, 20);
     dots->buildTabs();
     dots->setActiveTab (1);
+
+    app.setColors ({ 0xFFu | (230u << 8) | (60u << 16) | (40u << 24), 0xFFu | (40u << 8) | (160u << 16) | (230u << 24), 0xFFu | (250u << 8) | (210u << 16) | (60u << 24) });
+    uint32_t brushColour = 0xFFu | (230u << 8) | (60u << 16) | (40u << 24);
+    auto* history = new SxLabelColorPickerWithColorHistory ("brushColor", "Brush Color", &app, &brushColour, false, false);
+    app.getEffectControlComponent()->addAndMakeVisible (history);
 
     auto* anchor = new juce::TextButton ("Palette");
     app.getEffectControlComponent()->addAndMakeVisible (anchor);
@@ -58,6 +64,7 @@ TEST (DialogsShowcase, SheetsAndPopoversAsShown)
     EXPECT_NE (shot.getPixelAt (340, 100), shot.getPixelAt (340, 400)); // the alert is drawn
 
     delete list;
+    delete history;
     delete naming;
     delete alert;
 }
