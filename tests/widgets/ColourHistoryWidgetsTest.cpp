@@ -3,6 +3,7 @@
 
 #include "core/properties/SxPropertySet.h"
 #include "extras/colour/SxColorPaletteList.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/colour/SxColorPicker.h"
 #include "widgets/colourhistory/SxColorHistoryWidgets.h"
@@ -158,9 +159,8 @@ TEST (ColourHistoryRow, SavingAPaletteWritesBothFilesAndAsksBeforeReplacing)
     ASSERT_NE (dialog, nullptr);
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog->animator.isAnimating (dialog); }));
-    for (auto c : juce::String ("Warm"))
-        f.window.pressKey (juce::KeyPress ((int) c, {}, c));
-    f.window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    typeInto (f.window, *dialog->nameBox, "Warm");
+    pressKeyInto (f.window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
 
     const auto warm = f.files ("Warm");
     ASSERT_TRUE (pumpUntil ([&]

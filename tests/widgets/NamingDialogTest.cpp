@@ -1,5 +1,6 @@
 // The naming and text-edit sheets: layout, typing limits, keys, slide timing and delivery.
 
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/dialogs/SxNamingDialog.h"
@@ -25,33 +26,6 @@ struct ComponentReceiver : juce::Component,
     void nameEntered (const juce::String&, SxNamingDialog*) override { ++calls; }
     int calls = 0;
 };
-
-/** Display tests share one X server, so another test's window may take the focus: the
-    box gets it back before each key (the key is then delivered before any event runs).
-*/
-bool focus (GuiTestWindow& window, juce::Component& target)
-{
-    return pumpUntil ([&]
-                      {
-                          if (! target.hasKeyboardFocus (false))
-                          {
-                              window.toFront (true);
-                              target.grabKeyboardFocus();
-                          }
-                          return target.hasKeyboardFocus (false); });
-}
-
-void press (GuiTestWindow& window, juce::Component& target, const juce::KeyPress& key)
-{
-    ASSERT_TRUE (focus (window, target));
-    window.pressKey (key);
-}
-
-void type (GuiTestWindow& window, juce::Component& target, const juce::String& text)
-{
-    for (auto c : text)
-        press (window, target, juce::KeyPress ((int) c, {}, c));
-}
 
 bool settled (SxNamingDialog* d)
 {
@@ -91,20 +65,20 @@ TEST (NamingDialog, TypingIsLimitedAndReturnDeliversAfterTheSlideOut)
     juce::Component::SafePointer<juce::Component> alive (dialog);
     ASSERT_TRUE (pumpUntil ([&]
                             { return settled (dialog); }));
-    ASSERT_TRUE (focus (window, *dialog->nameBox));
+    ASSERT_TRUE (takeKeyboardFocus (window, *dialog->nameBox));
 
-    type (window, *dialog->nameBox, "Warm/.!*\\ 1_a-");
+    typeInto (window, *dialog->nameBox, "Warm/.!*\\ 1_a-");
     EXPECT_EQ (dialog->nameBox->getText(), "Warm 1_a-");
     dialog->nameBox->clear();
-    type (window, *dialog->nameBox, "abcdefghijklmnopqrstu"); // 21 letters
+    typeInto (window, *dialog->nameBox, "abcdefghijklmnopqrstu"); // 21 letters
     EXPECT_EQ (dialog->nameBox->getText(), "abcdefghijklmnopqrst");
 
-    press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
+    pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
     pumpMessages (100);
     EXPECT_TRUE (settled (dialog)); // Shift+Return does not close
 
     const auto pressedAt = juce::Time::getMillisecondCounter();
-    press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+    pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_FALSE (dialog->isCurrentlyModal (false)); // left at once
     pumpMessages (100);
     EXPECT_TRUE (log.names.isEmpty());
@@ -125,10 +99,10 @@ TEST (NamingDialog, EscapeAndCancelCallNothing)
         juce::Component::SafePointer<juce::Component> alive (dialog);
         ASSERT_TRUE (pumpUntil ([&]
                                 { return settled (dialog); }));
-        type (window, *dialog->nameBox, "abc");
+        typeInto (window, *dialog->nameBox, "abc");
 
         if (useEscape)
-            press (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::escapeKey));
+            pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::escapeKey));
         else
             window.click (window.positionOf (*dialog->cancelButton, { 30, 10 }));
 
@@ -183,9 +157,9 @@ TEST (TextEditDialog, ShowsThePlaceholderAndHandsTheTextOverAtOnce)
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog->animator.isAnimating (dialog); }));
     EXPECT_EQ (dialog->getY(), -25);
-    press (window, *dialog->textBox, juce::KeyPress ('H', {}, 'H'));
-    press (window, *dialog->textBox, juce::KeyPress (juce::KeyPress::returnKey)); // a new line, the box takes it
-    press (window, *dialog->textBox, juce::KeyPress ('i', {}, 'i'));
+    pressKeyInto (window, *dialog->textBox, juce::KeyPress ('H', {}, 'H'));
+    pressKeyInto (window, *dialog->textBox, juce::KeyPress (juce::KeyPress::returnKey)); // a new line, the box takes it
+    pressKeyInto (window, *dialog->textBox, juce::KeyPress ('i', {}, 'i'));
     EXPECT_EQ (dialog->textBox->getText(), "H\ni");
 
     window.click (window.positionOf (*dialog->okButton, { 30, 10 }));
