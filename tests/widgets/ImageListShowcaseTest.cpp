@@ -7,6 +7,7 @@
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/imagelists/ImageListButton.h"
 #include "widgets/imagelists/SxCustomImageComponent.h"
+#include "widgets/imagelists/SxImageListSliders.h"
 #include "widgets/imagelists/SxLabelImageLists.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,9 @@ TEST (ImageListShowcase, DrawsTheListsOpenAndClosed)
     auto& app = *window.app;
     auto* panel = app.getEffectControlComponent();
 
-    EmbeddedItems items (8);
-    std::vector<std::string> utf8;
-    std::vector<const char*> names;
-
-    for (auto& n : items.names)
-        utf8.push_back (n.toStdString());
-
-    for (auto& n : utf8)
-        names.push_back (n.c_str());
-
-    const SxEmbeddedImageItems rowItems { 8, items.data.data(), names.data(), items.sizes.data() };
+    RowItems row (8);
+    auto& items = row.items;
+    const auto rowItems = row.get();
 
     auto* single = new SxLabelImageList ("textureList", "Paper Texture", rowItems, "Paper Texture", false, false, {}, true, true);
     panel->addAndMakeVisible (single);
@@ -46,6 +39,16 @@ TEST (ImageListShowcase, DrawsTheListsOpenAndClosed)
     picture.fill (0x30A0E0FF);
     custom->setImage (&picture);
 
+    auto* sliderRow = new SxLabelImageListSlider ("paperAmount", nullptr, "Texture Amount", rowItems, "Textures", false, false, {}, true, true);
+    panel->addAndMakeVisible (sliderRow);
+    sliderRow->setBounds ("0, 220, left + parent.width, top + 60");
+    sliderRow->slider->setValue (0.6, juce::dontSendNotification);
+    uint32_t shadowColour = 0x2060C0FF;
+    auto* chipRow = new SxColorChipImageListSlider ("shadow", nullptr, "Shadow", &shadowColour, rowItems, "Shadows", false);
+    panel->addAndMakeVisible (chipRow);
+    chipRow->setBounds ("0, 290, left + parent.width, top + 60");
+    chipRow->update();
+
     auto* grid = new GenericImageList (false, false, {}, true);
     items.fill (*grid);
     grid->columns = 3;
@@ -58,7 +61,7 @@ TEST (ImageListShowcase, DrawsTheListsOpenAndClosed)
 
     // the rows in the effect panel, twice as large, before anything opens
     pumpMessages (100);
-    const auto rows = panel->createComponentSnapshot ({ 0, 0, 256, 220 }, true, 2.0f);
+    const auto rows = panel->createComponentSnapshot ({ 0, 0, 256, 360 }, true, 2.0f);
     {
         const auto rowsFile = juce::File (VANTROKE_BINARY_DIR).getChildFile ("imagelist-rows.png");
         rowsFile.deleteFile();

@@ -4,10 +4,11 @@
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/widgets/KitTestWindow.h"
-#include "widgets/imagelists/GenericImageList.h"
+#include "widgets/imagelists/SxLabelImageLists.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 /** n embedded PNG items, each one flat colour, named "Item0", "Item1", ... */
@@ -56,6 +57,26 @@ struct EmbeddedItems
     std::vector<int> sizes;
     std::vector<juce::Colour> colours;
     std::vector<juce::String> names;
+};
+
+/** The same items as the labelled rows take them: arrays of pointers, sizes and C names. */
+struct RowItems
+{
+    explicit RowItems (int n)
+        : items (n)
+    {
+        for (auto& name : items.names)
+            utf8.push_back (name.toStdString());
+
+        for (auto& name : utf8)
+            names.push_back (name.c_str());
+    }
+
+    SxEmbeddedImageItems get() const { return { (int) names.size(), items.data.data(), names.data(), items.sizes.data() }; }
+
+    EmbeddedItems items;
+    std::vector<std::string> utf8;
+    std::vector<const char*> names;
 };
 
 /** Records every index reported to it. */

@@ -11,26 +11,6 @@
 
 namespace
 {
-/** The embedded items as the rows take them: arrays of pointers, sizes and C names. */
-struct RowItems
-{
-    explicit RowItems (int n)
-        : items (n)
-    {
-        for (auto& name : items.names)
-            utf8.push_back (name.toStdString());
-
-        for (auto& name : utf8)
-            names.push_back (name.c_str());
-    }
-
-    SxEmbeddedImageItems get() const { return { (int) names.size(), items.data.data(), names.data(), items.sizes.data() }; }
-
-    EmbeddedItems items;
-    std::vector<std::string> utf8;
-    std::vector<const char*> names;
-};
-
 /** Everything a custom image row tells its receiver, as text. */
 struct RowLog : SxCustomImageComponentCallback
 {
