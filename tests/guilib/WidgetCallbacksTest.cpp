@@ -171,7 +171,10 @@ TEST_F (ColourSelectorInWindow, ADragInTheSquareSendsOneChangeMessageAtMouseUp)
     window.press (start);
     window.dragTo (start + juce::Point<float> (30.0f, 10.0f));
     window.dragTo (start + juce::Point<float> (60.0f, 40.0f));
-    pumpMessages();
+    // Deliver only the selector's own pending message: running the message loop while the
+    // button is held would let pointer moves of other test windows on the shared display
+    // end the gesture early.
+    selector.dispatchPendingMessages();
     EXPECT_EQ (changes.count, 0);
     EXPECT_NE (selector.getCurrentColour(), juce::Colours::red);
 
@@ -187,9 +190,9 @@ TEST_F (ColourSelectorInWindow, NotifyOnEveryChangeBroadcastsDuringTheDragToo)
     const auto start = window.positionOf (*colourSpace, { 20, 20 });
 
     window.press (start);
-    pumpMessages();
+    selector.dispatchPendingMessages();
     window.dragTo (start + juce::Point<float> (30.0f, 10.0f));
-    pumpMessages();
+    selector.dispatchPendingMessages();
     EXPECT_GE (changes.count, 2);
     window.release (start + juce::Point<float> (30.0f, 10.0f));
 }
