@@ -35,7 +35,11 @@ struct FieldFixture : ::testing::Test
         other processes share the display and may take its focus when messages are pumped,
         so the window takes it back and the keys follow at once.
     */
-    void typeInto (EditableNumber& field, const juce::String& text, const juce::KeyPress& finish)
+    /** Clicks the field open and types text then the finishing key, each delivered at
+        once. With settle, the message loop then runs; without it, nothing runs that could
+        let another test's window take the focus before the caller's checks.
+    */
+    void typeInto (EditableNumber& field, const juce::String& text, const juce::KeyPress& finish, bool settle = true)
     {
         window.waitPastDoubleClick();
         window.click (window.positionOf (field, { field.getWidth() - 4, field.getHeight() / 2 }));
@@ -45,7 +49,9 @@ struct FieldFixture : ::testing::Test
             window.pressKey (juce::KeyPress ((int) c, {}, c));
 
         window.pressKey (finish);
-        pumpMessages();
+
+        if (settle)
+            pumpMessages();
     }
 
     /** Brings the window to the front and gives the component the keyboard focus, with no
@@ -125,7 +131,7 @@ TEST_F (FieldFixture, EscapeKeepsEditingAndLeavingCommits)
     other->setBounds (10, 100, 100, 20);
     pumpMessages();
 
-    typeInto (*field, "33", escapeKey);
+    typeInto (*field, "33", escapeKey, false);
     EXPECT_TRUE (field->valueEditor->isVisible());
     EXPECT_TRUE (log.changed.empty());
     EXPECT_TRUE (log.committed.empty());

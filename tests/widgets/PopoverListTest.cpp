@@ -5,6 +5,7 @@
 #include "widgets/base/SxKitColours.h"
 #include "widgets/layout/SxScroller.h"
 #include "widgets/lists/SxPopoverComboBox.h"
+#include "widgets/lookandfeel/SxNoDisableButton.h"
 #include "widgets/popups/SxCallOutBox.h"
 
 #include <gtest/gtest.h>

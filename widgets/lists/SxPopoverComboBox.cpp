@@ -3,39 +3,11 @@
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
-#include "widgets/base/SxSharedInstance.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/layout/SxScroller.h"
+#include "widgets/lookandfeel/SxNoDisableButton.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/popups/SxCallOutBox.h"
-
-//==============================================================================
-void SxNoDisableButton::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
-
-    if (! label.isBeingEdited())
-    {
-        const auto font = getLabelFont (label);
-        g.setColour (label.findColour (juce::Label::textColourId)); // never dimmed
-        g.setFont (font);
-        const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(), juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
-        g.setColour (label.findColour (juce::Label::outlineColourId));
-    }
-    else if (label.isEnabled())
-    {
-        g.setColour (label.findColour (juce::Label::outlineColourId));
-    }
-
-    g.drawRect (label.getLocalBounds());
-}
-
-SxNoDisableButton& getSharedNoDisableLookAndFeel()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    return getSharedInstanceDeletedAtShutdown<SxNoDisableButton>();
-}
 
 //==============================================================================
 SxPopoverComboBox::SxPopoverComboBox (const juce::String& name, int width, int maxHeight, bool flag)

@@ -27,20 +27,6 @@ protected:
 };
 
 //==============================================================================
-/** The label drawing of the pop-over's disabled items: text and outline in their own
-    colours whether the label is enabled or not, where the classic look halves their alpha
-    for a disabled label (its only change).
-*/
-class SxNoDisableButton : public juce::LookAndFeel_V2
-{
-public:
-    void drawLabel (juce::Graphics&, juce::Label&) override;
-};
-
-/** The one shared instance (created on first use, deleted at shut-down). Message thread. */
-SxNoDisableButton& getSharedNoDisableLookAndFeel();
-
-//==============================================================================
 /** The kit's drop-down menu: text or picture items shown in a call-out as a scrolling
     list next to any component; a click reports the item's index through popoverCallback
     and closes the list. Owners create one with new for every showing and forget it: once

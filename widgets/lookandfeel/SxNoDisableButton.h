@@ -14,3 +14,6 @@ public:
     */
     void drawLabel (juce::Graphics&, juce::Label&) override;
 };
+
+/** The one shared instance (created on first use, deleted at shut-down). Message thread. */
+SxNoDisableButton& getSharedNoDisableLookAndFeel();
