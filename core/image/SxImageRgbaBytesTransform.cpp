@@ -10,6 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined (__x86_64__) && defined (__GNUC__)
+ #include <immintrin.h>
+ #define VANTROKE_SCALE_AVX512 1
+#endif
+
 using namespace SxImageKernels;
 
 namespace
@@ -64,6 +69,61 @@ namespace
         return top;
     }
 
+   #if VANTROKE_SCALE_AVX512
+    // The AVX-512 conversions below take their all-lanes masked forms: GCC 12's plain
+    // forms warn about an undefined source operand.
+
+    /** lerpChannels on four pixels' channels at once, lane by lane the same steps, with
+        the clamped value before its truncation.
+    */
+    __attribute__ ((target ("avx512f"))) inline __m512 clampedMix16 (__m512 a, __m512 b, __m512 t)
+    {
+        const __m512 mixed = _mm512_add_ps (_mm512_mul_ps (a, _mm512_sub_ps (_mm512_set1_ps (1.0f), t)), _mm512_mul_ps (b, t));
+        return _mm512_maskz_min_ps (0xffff, _mm512_maskz_max_ps (0xffff, mixed, _mm512_setzero_ps()), _mm512_set1_ps (255.0f));
+    }
+
+    /** The horizontal pass of the bilinear rows for columns 0.. of a source row, four
+        columns per step with AVX-512 (weights holds each column's weight four times);
+        returns how many columns it did.
+    */
+    __attribute__ ((target ("avx512f")))
+    size_t horizontalPassAvx512 (float* out, const uint32_t* in, const BilinearTap* columns, const float* weights, size_t count)
+    {
+        size_t i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto* c = columns + i;
+            const __m128i left = _mm_setr_epi32 ((int) in[c[0].i0], (int) in[c[1].i0], (int) in[c[2].i0], (int) in[c[3].i0]);
+            const __m128i right = _mm_setr_epi32 ((int) in[c[0].i1], (int) in[c[1].i1], (int) in[c[2].i1], (int) in[c[3].i1]);
+            const __m512 mixed = clampedMix16 (_mm512_maskz_cvtepi32_ps (0xffff, _mm512_maskz_cvtepu8_epi32 (0xffff, left)),
+                                               _mm512_maskz_cvtepi32_ps (0xffff, _mm512_maskz_cvtepu8_epi32 (0xffff, right)), _mm512_loadu_ps (weights + 4 * i));
+            _mm512_storeu_ps (out + 4 * i, _mm512_maskz_cvtepi32_ps (0xffff, _mm512_maskz_cvttps_epi32 (0xffff, mixed)));
+        }
+
+        return i;
+    }
+
+    /** The vertical pass of one destination row, four pixels per step with AVX-512;
+        returns how many pixels it did.
+    */
+    __attribute__ ((target ("avx512f")))
+    size_t verticalPassAvx512 (uint32_t* out, const float* top, const float* bottom, float fy, size_t count)
+    {
+        const __m512 t = _mm512_set1_ps (fy);
+        size_t i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m512 mixed = clampedMix16 (_mm512_loadu_ps (top + 4 * i), _mm512_loadu_ps (bottom + 4 * i), t);
+            // Whole numbers 0..255: the low byte of each lane is the channel.
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm512_maskz_cvtepi32_epi8 (0xffff, _mm512_maskz_cvttps_epi32 (0xffff, mixed)));
+        }
+
+        return i;
+    }
+   #endif
+
     //==============================================================================
     struct ScaledDraw
     {
@@ -112,16 +172,21 @@ namespace
         void bilinear() const
         {
             std::vector<BilinearTap> columns ((size_t) numColumns());
+            std::vector<float> weights (4 * columns.size());   // each column's weight for its four channels
 
             for (int x = firstColumn; x <= lastColumn; ++x)
-                columns[(size_t) (x - firstColumn)] = bilinearTap (sourceX (x), src.width);
+            {
+                const auto i = (size_t) (x - firstColumn);
+                columns[i] = bilinearTap (sourceX (x), src.width);
+                std::fill (weights.begin() + (ptrdiff_t) (4 * i), weights.begin() + (ptrdiff_t) (4 * i + 4), columns[i].f);
+            }
 
             parallelForRows (numRows(), numColumns(), [&] (int begin, int end)
             {
                #if defined(__SSE2__)
                 if (activeSimdPath() != SxSimdPath::scalar)
                 {
-                    bilinearRowsSse2 (columns, begin, end);
+                    bilinearRowsSse2 (columns, weights, begin, end);
                     return;
                 }
                #endif
@@ -142,19 +207,26 @@ namespace
             pass of a source row serves every destination row that reads it; the values are
             exactly those of a per-pixel lerp.
         */
-        void bilinearRowsSse2 (const std::vector<BilinearTap>& columns, int begin, int end) const
+        void bilinearRowsSse2 (const std::vector<BilinearTap>& columns, const std::vector<float>& weights, int begin, int end) const
         {
             RowCache cache[2] = { RowCache (columns.size()), RowCache (columns.size()) };
+            const bool wide = activeSimdPath() >= SxSimdPath::avx512;
 
             for (int y = firstRow + begin; y < firstRow + end; ++y)
             {
                 const BilinearTap ty = bilinearTap (sourceY (y), src.height);
                 uint32_t* out = dst.row (y) + firstColumn;
-                const float* top = horizontalPass (cache, ty.i0, ty.i1, columns);
-                const float* bottom = horizontalPass (cache, ty.i1, ty.i0, columns);
+                const float* top = horizontalPass (cache, ty.i0, ty.i1, columns, weights, wide);
+                const float* bottom = horizontalPass (cache, ty.i1, ty.i0, columns, weights, wide);
                 const __m128 fy = _mm_set1_ps (ty.f);
+                size_t i = 0;
 
-                for (size_t i = 0; i < columns.size(); ++i)
+               #if VANTROKE_SCALE_AVX512
+                if (wide)
+                    i = verticalPassAvx512 (out, top, bottom, ty.f, columns.size());
+               #endif
+
+                for (; i < columns.size(); ++i)
                     out[i] = packChannels (lerpChannels (_mm_loadu_ps (top + 4 * i), _mm_loadu_ps (bottom + 4 * i), fy));
             }
         }
@@ -168,7 +240,8 @@ namespace
 
         // The horizontally interpolated source row, from the cache slot that holds it, or
         // computed into the slot that does not hold keepRow (the other row still needed).
-        const float* horizontalPass (RowCache* cache, int sourceRow, int keepRow, const std::vector<BilinearTap>& columns) const
+        const float* horizontalPass (RowCache* cache, int sourceRow, int keepRow, const std::vector<BilinearTap>& columns,
+                                     const std::vector<float>& weights, bool wide) const
         {
             for (int slot = 0; slot < 2; ++slot)
                 if (cache[slot].sourceRow == sourceRow)
@@ -176,8 +249,16 @@ namespace
 
             auto& target = cache[cache[0].sourceRow == keepRow ? 1 : 0];
             const uint32_t* in = src.row (sourceRow);
+            size_t i = 0;
 
-            for (size_t i = 0; i < columns.size(); ++i)
+           #if VANTROKE_SCALE_AVX512
+            if (wide)
+                i = horizontalPassAvx512 (target.values.data(), in, columns.data(), weights.data(), columns.size());
+           #else
+            juce::ignoreUnused (weights, wide);
+           #endif
+
+            for (; i < columns.size(); ++i)
                 _mm_storeu_ps (target.values.data() + 4 * i,
                                lerpChannels (channelsOf (in[columns[i].i0]), channelsOf (in[columns[i].i1]), _mm_set1_ps (columns[i].f)));
 
