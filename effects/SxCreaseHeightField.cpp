@@ -492,6 +492,7 @@ namespace
         int textureRow = std::numeric_limits<int>::min();
         int textureLo = 0, textureHi = -1;
         std::vector<double> textureLevels;   // a / 255 by column
+        std::vector<uint8_t> textureBytes;
 
         std::vector<const SxPreparedCrease*> active;
 
@@ -645,12 +646,15 @@ namespace
 
         coverColumns (s.textureLo, s.textureHi, a, b, [&] (int first, int last)
         {
-            for (int x = first; x <= last; ++x)
-            {
-                uint8_t level = 0;
-                t.texture->sampleAt (level, (float) x * texScaleX, (float) y * texScaleY, 1);
-                s.textureLevels[(size_t) x] = (double) level / 255.0;
-            }
+            const auto count = (size_t) (last - first + 1);
+
+            if (s.textureBytes.size() < count)
+                s.textureBytes.resize (count);
+
+            t.texture->sampleAlongRow (s.textureBytes.data(), first, (int) count, texScaleX, (float) y * texScaleY, 1);
+
+            for (size_t i = 0; i < count; ++i)
+                s.textureLevels[(size_t) first + i] = (double) s.textureBytes[i] / 255.0;
         });
 
         return s.textureLevels.data();

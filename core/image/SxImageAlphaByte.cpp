@@ -329,6 +329,14 @@ void SxImageAlphaByte::sampleAt (uint8_t& out, float x, float y, int quality) co
     out = sample (viewOf (*this), x, y, quality);
 }
 
+void SxImageAlphaByte::sampleAlongRow (uint8_t* samples, int firstColumn, int count, float scaleX, float y, int quality) const noexcept
+{
+    const auto view = viewOf (*this);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = sample (view, (float) (firstColumn + i) * scaleX, y, quality);
+}
+
 void SxImageAlphaByte::resize (int newWidth, int newHeight, int quality)
 {
     auto buffer = makePixelBuffer<uint8_t> (newWidth, newHeight);

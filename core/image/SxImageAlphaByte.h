@@ -98,6 +98,12 @@ public:
         Never reads outside; an empty image gives 0. */
     void sampleAt (uint8_t& out, float x, float y, int quality) const noexcept;
 
+    /** samples[i] = the byte sampleAt gives at ((float) (firstColumn + i) * scaleX, y)
+        for i < count: a row of samples in one call. An empty image gives zeros. Any
+        thread.
+    */
+    void sampleAlongRow (uint8_t* samples, int firstColumn, int count, float scaleX, float y, int quality) const noexcept;
+
     /** Redraws the whole image at newWidth x newHeight; quality 4 becomes area average
         when the width shrinks and bilinear when it grows; 50 draws nothing.
         Throws std::bad_alloc for a negative or overflowing size (the image is unchanged). */

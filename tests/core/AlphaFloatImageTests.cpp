@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 //==============================================================================
 TEST (AlphaImage, ConversionsAverageTheColourChannels)
@@ -68,6 +69,26 @@ TEST (AlphaImage, SamplingModes)
     EXPECT_EQ (out, 0);
     mask.sampleAt (out, 9.0f, 9.0f, sxQualityAreaAverage);
     EXPECT_EQ (out, 20);
+}
+
+TEST (AlphaImage, RowOfSamplesIsSampleAtAlongTheRow)
+{
+    const auto mask = makeNoiseMask (13, 9, 5);
+    std::vector<uint8_t> row (40);
+
+    for (int quality : { 0, 1, 2, 3 })
+        for (float y : { 4.6f, -2.0f, 30.0f })
+        {
+            // Columns from before the left edge to beyond the right one.
+            mask.sampleAlongRow (row.data(), -5, (int) row.size(), 0.37f, y, quality);
+
+            for (int i = 0; i < (int) row.size(); ++i)
+            {
+                uint8_t expected = 0;
+                mask.sampleAt (expected, (float) (i - 5) * 0.37f, y, quality);
+                ASSERT_EQ (row[(size_t) i], expected) << "quality " << quality << " y " << y << " column " << i - 5;
+            }
+        }
 }
 
 TEST (AlphaImage, ResizeAveragesBlocksOrInterpolates)
