@@ -5,6 +5,7 @@
 #include "tests/widgets/ImageListTestSupport.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/colour/SxColorRows.h"
 #include "widgets/imagelists/ImageListButton.h"
 #include "widgets/imagelists/ImageListVariants.h"
 #include "widgets/layout/SxScroller.h"
@@ -631,4 +632,56 @@ TEST (HorizontalMobileList, AStripOfComposedThumbnailsAlongTheBottom)
     EXPECT_EQ (log.reports, std::vector<int> { 3 });
     EXPECT_EQ (colourOfImage (list->closedButton->getNormalImage()), items.colours[3]);
     delete list;
+}
+
+//==============================================================================
+TEST (ColourSwatchList, TheColourRowSitsAboveTheGridAndEveryDismissalReportsTheIndex)
+{
+    KitTestWindow window;
+    window.loadPhoto();
+    setAutoClose (window, true);
+    RowItems items (4);
+    uint32_t colour = 0x204080ffu;
+    ReportLog log;
+    auto* row = new SxLabelImageListWithColorPickerInImageList ("unused", "Fill", "Fill Colour", &colour, items.get(), "Swatches", false, false, {});
+    window.app->effectControlComponent->addAndMakeVisible (row);
+    row->setBounds ("0, 100, left + 256, top + 60");
+    auto* list = row->imageList;
+    list->callback = &log;
+
+    EXPECT_EQ (row->captionLabel->getBounds(), juce::Rectangle<int> (256 - 220, 25, 150, 23));
+    EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (256 - 55, 10, 50, 50));
+    EXPECT_TRUE (list->showItemNumbers);
+    EXPECT_TRUE (list->showMarker);
+    list->setSelectedIndex (1);
+
+    openList (window, *list);
+    ASSERT_TRUE (list->isOpen());
+    ASSERT_NE (list->pickerRow, nullptr);
+    EXPECT_EQ (list->pickerRow->getParentComponent(), list->popOut);
+    // a 306-px sliding pop-out: right edges are relative to the left ones (left + width - n)
+    EXPECT_EQ (list->pickerRow->getBounds(), juce::Rectangle<int> (10, 35, 306 - 75, 35));
+    EXPECT_EQ (list->scroller->getBounds(), juce::Rectangle<int> (2, 70, 306 - 52, list->popOut->getHeight() - 71 - 70));
+
+    // the colour row writes the bound value; a click outside then reports the unchanged index
+    list->pickerRow->colorPicked (list->pickerRow->picker, 0xff0000ffu);
+    EXPECT_EQ (colour, 0xff0000ffu);
+    window.click ({ 20.0f, 300.0f });
+    EXPECT_FALSE (list->isOpen());
+    pumpMessages (200);
+    EXPECT_TRUE (log.reports.empty()); // 350 ms after the dismissal
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! log.reports.empty(); }));
+    pumpMessages (400);
+    EXPECT_EQ (log.reports, std::vector<int> { 1 });
+
+    // a pick of another swatch reports that index
+    openList (window, *list);
+    ASSERT_TRUE (list->isOpen());
+    clickItem (window, *list, 3);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return log.reports.size() > 1; }));
+    pumpMessages (400);
+    EXPECT_EQ (log.reports, (std::vector<int> { 1, 3 }));
+    delete row;
 }

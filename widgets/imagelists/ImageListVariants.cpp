@@ -3,9 +3,11 @@
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/colour/SxColorRows.h"
 #include "widgets/layout/SxScroller.h"
 #include "widgets/painted/SxBorderFills.h"
 #include "widgets/panelchrome/SxPanelComponent.h"
+#include "widgets/popups/SxCallOutBox.h"
 #include "widgets/topbar/SxTopBarButtons.h"
 
 #include <algorithm>
@@ -270,4 +272,82 @@ void SxHorizontalMobileImageList::close()
         parent->removeChildComponent (popOut);
 
     open_ = false;
+}
+
+//==============================================================================
+SxColorPickerImageList::SxColorPickerImageList (const juce::String&, const juce::String& labelText, uint32_t* value, bool fullWindow, bool callOut, const juce::String& bounds)
+    : GenericImageList (fullWindow, callOut, bounds, false), colorLabelText (labelText), colorValue (value)
+{
+}
+
+void SxColorPickerImageList::buildContents (bool)
+{
+    buildItemsOnOpen = false;
+    GenericImageList::buildContents (false);
+
+    if (pickerRow != nullptr || scroller == nullptr)
+        return;
+
+    juce::Component* host = nullptr;
+    juce::String pickerBounds;
+    scroller->setPositioner (nullptr);
+
+    if (panel != nullptr)
+    {
+        scroller->setBounds ("0, 62, left + parent.width, top + parent.height - 76");
+        host = panel;
+        pickerBounds = "10, 35, left + parent.width-25, top + 35";
+    }
+    else if (popOut != nullptr)
+    {
+        scroller->setBounds (fullWindowPopOut ? "2, 70, left + parent.width - 0, parent.height - 71" : "2, 70, left + parent.width - 52, parent.height - 71");
+        host = popOut;
+        pickerBounds = fullWindowPopOut ? "10, 35, left + parent.width-25, top + 35" : "10, 35, left + parent.width-25 - 50, top + 35";
+    }
+
+    if (host == nullptr)
+        return;
+
+    pickerRow = new SxLabelColorPicker ("colorPicker", colorLabelText, colorValue, false, false);
+    host->addAndMakeVisible (pickerRow);
+    pickerRow->setBounds (pickerBounds);
+
+    if (auto* box = callOutBox.getComponent())
+        box->setDismissCallback (this);
+
+    pickerRow->update();
+}
+
+void SxColorPickerImageList::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+
+    if (name == "ImageButtonClosed" && pickerRow != nullptr)
+        pickerRow->update();
+
+    GenericImageList::buttonClicked (button);
+
+    if (name == "ImageListCancel")
+        triggerReport (true);
+}
+
+void SxColorPickerImageList::dismiss()
+{
+    close();
+    forceReport = true;
+    startTimer (reportTimer, 350);
+}
+
+void SxColorPickerImageList::controlChanged (juce::Component* control)
+{
+    if (control != nullptr && control == callOutBox.getComponent())
+        triggerReport (true);
+    else
+        GenericImageList::controlChanged (control);
+}
+
+void SxColorPickerImageList::destroyContents()
+{
+    pickerRow = nullptr;
+    GenericImageList::destroyContents();
 }

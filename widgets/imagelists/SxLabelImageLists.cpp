@@ -1,5 +1,7 @@
 #include "widgets/imagelists/SxLabelImageLists.h"
 
+#include "widgets/colour/SxColorRows.h"
+#include "widgets/imagelists/ImageListVariants.h"
 #include "widgets/painted/SxLabel.h"
 
 void SxEmbeddedImageItems::applyTo (GenericImageList& list) const
@@ -135,4 +137,49 @@ void SxLabelDualImageList::selectItemByName (const juce::String& name)
 void SxLabelDualImageList::selectSecondItemByName (const juce::String& name)
 {
     secondImageList->selectItemByName (name);
+}
+
+//==============================================================================
+SxLabelImageListWithColorPickerInImageList::SxLabelImageListWithColorPickerInImageList (const juce::String&, const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, const SxEmbeddedImageItems& items, const juce::String& title, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (caption, colorRowName, colorPointer, fullWindow, callOut, layout, fromItems (items), title);
+}
+
+SxLabelImageListWithColorPickerInImageList::SxLabelImageListWithColorPickerInImageList (const juce::String&, const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, const juce::String& folder, const juce::String& title, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (caption, colorRowName, colorPointer, fullWindow, callOut, layout, fromFolder (folder), title);
+}
+
+void SxLabelImageListWithColorPickerInImageList::build (const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindow, bool callOut, const juce::String& layout, const std::function<void (GenericImageList&)>& fill, const juce::String& title)
+{
+    setBounds ("0, 0, left + parent.width, top + 60");
+
+    captionLabel = new juce::Label ("SxLabelSliderLabel", caption);
+    styleKitCaption (*captionLabel, juce::Justification::centredRight);
+    addAndMakeVisible (captionLabel);
+    captionLabel->setBounds ("parent.width - 50 - 20 - 150, (parent.height / 2) - 5, left + 150, top + 23");
+
+    imageList = new SxColorPickerImageList ({}, colorRowName, colorPointer, fullWindow, callOut, layout);
+    addAndMakeVisible (imageList);
+    fill (*imageList);
+    configureRowImageList (*imageList, title);
+    finishRowImageList (*imageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+void SxLabelImageListWithColorPickerInImageList::setShowsTransparency (bool shows)
+{
+    if (imageList->pickerRow != nullptr && imageList->pickerRow->picker != nullptr)
+        imageList->pickerRow->picker->setShowsTransparency (shows);
+}
+
+void SxLabelImageListWithColorPickerInImageList::setSelectedIndex (int index)
+{
+    imageList->setSelectedIndex (index);
+}
+
+void SxLabelImageListWithColorPickerInImageList::selectItemByName (const juce::String& name)
+{
+    imageList->selectItemByName (name);
 }

@@ -3,6 +3,7 @@
 #include "widgets/imagelists/GenericImageList.h"
 
 class SxLabel;
+class SxColorPickerImageList;
 
 //==============================================================================
 /** Items given as embedded data: parallel arrays of encoded pictures, their byte sizes
@@ -76,4 +77,34 @@ public:
 
 private:
     void build (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& textT, const juce::String& secondCaption, const juce::String& secondTitle, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout, const std::function<void (GenericImageList&)>& fillFirst, const std::function<void (GenericImageList&)>& fillSecond);
+};
+
+//==============================================================================
+/** A 60-pixel row like SxLabelImageList whose list holds colour swatches under a colour
+    row bound to a packed colour. The list keeps its own name, numbers and marker.
+    Message thread.
+*/
+class SxLabelImageListWithColorPickerInImageList : public SxComponent
+{
+public:
+    /** Items from embedded data; colorPointer must outlive the row. */
+    SxLabelImageListWithColorPickerInImageList (const juce::String& name, const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, const SxEmbeddedImageItems& items, const juce::String& title, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout);
+
+    /** Items from a resource-archive folder. */
+    SxLabelImageListWithColorPickerInImageList (const juce::String& name, const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, const juce::String& folder, const juce::String& title, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout);
+
+    /** Whether the colour row's picker offers transparency (once the list has built it). */
+    virtual void setShowsTransparency (bool shows);
+
+    /** Forwarded to the list. */
+    virtual void setSelectedIndex (int index);
+    virtual void selectItemByName (const juce::String& name);
+
+    void update() override {}
+
+    SxColorPickerImageList* imageList = nullptr;
+    juce::Label* captionLabel = nullptr;
+
+private:
+    void build (const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout, const std::function<void (GenericImageList&)>& fill, const juce::String& title);
 };
