@@ -6,6 +6,7 @@
 #include "effects/layers/SxTool.h"
 #include "extras/colour/SxPaletteServices.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
+#include "widgets/dialogs/SxPreferenceComponent.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 GenericAppComponent* getAppComponent() noexcept
@@ -338,4 +339,44 @@ float GenericAppComponent::getRenderScale()
         return 1.0f;
 
     return (float) std::max (previewImage->width, previewImage->height) / 1024.0f;
+}
+
+void GenericAppComponent::showPreferences()
+{
+    if (preferencesSheet != nullptr)
+        return;
+
+    auto* sheet = new SxPreferenceComponent();
+    sheet->setName ("preferenceDialog");
+    preferencesSheet = sheet;
+    addAndMakeVisible (sheet);
+    sheet->setBounds ("(parent.width / 2) - (width / 2), -236, left+450, top+235");
+    sheet->setPositioner (nullptr);
+    animator.animateComponent (sheet, sheet->getBounds().withY (sheet->getY() + sheet->getHeight() - 25), 1.0f, 300, false, 0.5, 0.5, 10);
+    enterModalComponent (sheet, 1);
+}
+
+void GenericAppComponent::controlChanged (juce::Component* control)
+{
+    if (control == nullptr)
+        return;
+
+    const auto name = control->getName();
+
+    if ((name == "savePreferenceDoneButton" || name == "cancelPreferenceButton") && preferencesSheet != nullptr)
+    {
+        auto* sheet = preferencesSheet.getComponent();
+
+        if (animator.isAnimating (sheet))
+            return;
+
+        sheet->setPositioner (nullptr);
+        animator.animateComponent (sheet, sheet->getBounds().withY (sheet->getY() - sheet->getHeight() - 47), 1.0f, 300, false, 0.5, 0.5, 9);
+        exitModalComponent (sheet);
+        preferencesSheet = nullptr;
+
+        // Removed once out of sight; the button that reported is still on the stack now.
+        juce::Timer::callAfterDelay (300, [safe = juce::Component::SafePointer<juce::Component> (sheet)]
+                                     { delete safe.getComponent(); });
+    }
 }

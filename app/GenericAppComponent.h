@@ -177,8 +177,25 @@ public:
     /** Shows the given picture (not owned) in the picture view. */
     virtual void setDocumentImage (SxImageRgbaBytes* image);
 
-    /** Reports of the main screen's kit controls (dispatch by name comes with the top bar). */
-    void controlChanged (juce::Component*) override {}
+    /** Reports of the main screen's kit controls. "savePreferenceDoneButton" and
+        "cancelPreferenceButton" close the preferences sheet (ignored while it moves): it
+        slides up out of sight over 300 ms, leaves modal state and is deleted 300 ms later.
+    */
+    void controlChanged (juce::Component* control) override;
+
+    //==============================================================================
+    // Preferences
+    /** Opens the preferences sheet ("preferenceDialog"): added above the top edge, slid
+        down until all but its top 25 pixels show, modal. Nothing while one is open.
+    */
+    virtual void showPreferences();
+
+    /** Every registered effect installs its built-in presets again, then the preset
+        browser refreshes (no effect is registered at this level).
+    */
+    void rebuildDefaultPresets() override {}
+
+    juce::Component* getPreferencesSheet() const noexcept { return preferencesSheet.getComponent(); }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -218,6 +235,7 @@ private:
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
+    juce::Component::SafePointer<juce::Component> preferencesSheet;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

@@ -144,6 +144,11 @@ public:
     /** The last rendered picture, or null. */
     virtual SxImageRgbaBytes* getLastRenderedImage() = 0;
 
+    /** Every registered effect installs its built-in presets again, then the preset
+        browser refreshes. Message thread.
+    */
+    virtual void rebuildDefaultPresets() {}
+
     /** The application's animator that keeps a component's bottom on another's top. */
     virtual EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() = 0;
 
