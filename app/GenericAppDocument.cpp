@@ -118,6 +118,42 @@ void GenericAppDocument::setZoomAndOffset (float newZoom, float newOffsetX, floa
         tool->viewChanged();
 }
 
+juce::Point<int> GenericAppDocument::getShownImageSize() const
+{
+    return image == nullptr ? juce::Point<int>() : juce::Point<int> (image->width, image->height);
+}
+
+void GenericAppDocument::scrollBy (int dx, int dy)
+{
+    setZoomAndOffset (zoom, offsetX + (float) dx, offsetY + (float) dy);
+}
+
+void GenericAppDocument::setZoom (float newZoom, bool animate)
+{
+    animateZoomTo (newZoom, getLocalBounds().getCentre().toFloat(), animate);
+}
+
+void GenericAppDocument::fitInWindow (bool /*animate*/)
+{
+    const auto size = getShownImageSize();
+
+    if (size.x <= 0 || size.y <= 0 || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const float fit = juce::jmin ((float) getWidth() * 0.85f / (float) size.x, (float) getHeight() * 0.85f / (float) size.y);
+    setZoomAndOffset (fit, ((float) getWidth() - fit * (float) size.x) / 2.0f, ((float) getHeight() - fit * (float) size.y) / 2.0f);
+}
+
+void GenericAppDocument::animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool /*animate*/)
+{
+    // A zoom of 0 or one that is not finite would make every later conversion divide by it.
+    if (! std::isfinite (newZoom) || newZoom <= 0.0f || ! std::isfinite (zoom) || zoom <= 0.0f)
+        return;
+
+    const float imageX = (viewPoint.x - offsetX) / zoom, imageY = (viewPoint.y - offsetY) / zoom;
+    setZoomAndOffset (newZoom, viewPoint.x - imageX * newZoom, viewPoint.y - imageY * newZoom);
+}
+
 void GenericAppDocument::paintShadow (juce::Graphics& g, juce::Rectangle<int> r)
 {
     const int lx = r.getX() + 5, ty = r.getY() + 5, rx = r.getRight() - 3, by = r.getBottom() - 3;

@@ -33,10 +33,10 @@ public:
     /** Image pixels to view coordinates: zoom * p + offset; the record's other fields are
         copied unchanged.
     */
-    SxStrokePoint imageToViewPoint (const SxStrokePoint& p) const noexcept;
+    SxStrokePoint imageToViewPoint (const SxStrokePoint& p) const noexcept override;
 
     /** View coordinates to image pixels: (p - offset) / zoom; the other fields are copied. */
-    SxStrokePoint viewToImagePoint (const SxStrokePoint& p) const noexcept;
+    SxStrokePoint viewToImagePoint (const SxStrokePoint& p) const noexcept override;
 
     /** The shown image's packed pixel (A, R, G, B in memory order) under a view point, read at
         the truncated position; 0 outside the image, without one, or at a zoom of 0 or one
@@ -51,7 +51,7 @@ public:
     void setZoomAndOffset (float newZoom, float newOffsetX, float newOffsetY);
 
     /** Copies of the events of the pointers that are down. */
-    std::vector<juce::MouseEvent> getActiveMouseEvents() const { return { activeMouseEvents.begin(), activeMouseEvents.end() }; }
+    std::vector<juce::MouseEvent> getActiveMouseEvents() const override { return { activeMouseEvents.begin(), activeMouseEvents.end() }; }
 
     // SxAppDocumentAccess
     juce::Component& getDocumentComponent() override { return *this; }
@@ -60,6 +60,11 @@ public:
     GenericAppDocumentMouseInterceptCallback* getMouseInterceptCallback() const override { return mouseInterceptCallback; }
     uint32_t getImagePixelAtViewPoint (float viewX, float viewY) const override;
     juce::Point<float> viewToImagePosition (float viewX, float viewY) const override;
+    juce::Point<int> getShownImageSize() const override;
+    void scrollBy (int dx, int dy) override;
+    void setZoom (float newZoom, bool animate) override;
+    void fitInWindow (bool animate) override;
+    void animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool animate) override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -6,8 +6,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <vector>
 
-class SxStrokePoint;
+struct SxStrokePoint;
 class SxImageRgbaBytes;
 class EaseComponentAnimatorLinkedBottomToTopComponent;
 class SxMainTabController;
@@ -85,6 +86,34 @@ public:
 
     /** A view point in image pixels ((p - offset) / zoom). Message thread. */
     virtual juce::Point<float> viewToImagePosition (float viewX, float viewY) const = 0;
+
+    /** Copies of the events of the pointers that are down, one per mouse source. A press
+        is listed before the tool hears it; a release is removed before the tool hears it.
+    */
+    virtual std::vector<juce::MouseEvent> getActiveMouseEvents() const = 0;
+
+    /** Image pixels to view coordinates (zoom * p + offset); the record's other fields are
+        copied unchanged.
+    */
+    virtual SxStrokePoint imageToViewPoint (const SxStrokePoint& p) const noexcept = 0;
+
+    /** View coordinates to image pixels ((p - offset) / zoom); other fields copied. */
+    virtual SxStrokePoint viewToImagePoint (const SxStrokePoint& p) const noexcept = 0;
+
+    /** Width and height of the shown image in pixels; (0, 0) without one. */
+    virtual juce::Point<int> getShownImageSize() const = 0;
+
+    /** Moves the picture by (dx, dy) view pixels. Message thread. */
+    virtual void scrollBy (int dx, int dy) = 0;
+
+    /** Sets the zoom about the view's centre. Message thread. */
+    virtual void setZoom (float newZoom, bool animate) = 0;
+
+    /** Fits the picture into the view (0.85 of the view on its tighter side), centred. */
+    virtual void fitInWindow (bool animate) = 0;
+
+    /** Zooms to newZoom keeping the picture point under viewPoint where it is. */
+    virtual void animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool animate) = 0;
 };
 
 /** What the widget kit uses of the application component. The application's main
@@ -169,6 +198,16 @@ public:
         current tool. The default does nothing. Message thread.
     */
     virtual void setCurrentTool (SxToolAccess* /*tool*/) {}
+
+    /** Whether a preview or full-size render is running (the canvas tools may skip their
+        overlays meanwhile). Message thread.
+    */
+    virtual bool isRendering() const { return false; }
+
+    /** The host-mode test: whether the application runs for a host of the given kind
+        (code 1: any host; code 7: a touch host). This application runs for no host.
+    */
+    virtual bool isHostMode (int /*code*/) const { return false; }
 };
 
 /** The application component while it exists: set when it is constructed, cleared when
