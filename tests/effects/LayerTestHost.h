@@ -167,11 +167,3 @@ public:
     int kind;
     int beforeRenders = 0, afterRenders = 0, notifications = 0, fullSizeBegins = 0;
 };
-
-/** A message manager for the whole test program (the layers build components). */
-class MessageManagerEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce::MessageManager::getInstance(); }
-    void TearDown() override { juce::MessageManager::deleteInstance(); }
-};

@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-static auto* const messageManagerEnvironment = ::testing::AddGlobalTestEnvironment (new MessageManagerEnvironment());
-
 namespace
 {
 uint32_t px (int a, int r, int g, int b) { return (uint32_t) a | ((uint32_t) r << 8) | ((uint32_t) g << 16) | ((uint32_t) b << 24); }

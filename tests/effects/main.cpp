@@ -1,0 +1,10 @@
+// The effect tests build components and the display tests show the effects' panels and
+// tools: JUCE runs as the program has it, with the compiled-in images and a temporary
+// product folder.
+
+#include "tests/widgets/KitTestMain.h"
+
+int main (int argc, char** argv)
+{
+    return runKitDisplayTests (argc, argv);
+}
