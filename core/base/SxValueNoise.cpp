@@ -1,3 +1,10 @@
+// GCC 12's AVX-512 intrinsics start from undefined registers, which it then reports as
+// maybe uninitialised where they are inlined.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "core/base/SxValueNoise.h"
 
 #include "core/base/SxSimd.h"
@@ -9,6 +16,14 @@
 #if defined (__SSE2__)
  #include <xmmintrin.h>
  #include <emmintrin.h>
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic pop
 #endif
 
 namespace SxNoiseTables
@@ -319,7 +334,7 @@ void SxValueNoiseRow::setRow (float y) noexcept
         o.r1 = rowHash (s, noise->seed, addWrap (Y, 1));
         o.firstCell = 0;
         o.numCells = 0;
-        o.corners = nullptr;
+        o.tops = o.bottoms = nullptr;
     }
 }
 
@@ -350,11 +365,11 @@ void SxValueNoiseRow::setSpan (float xMin, float xMax)
             continue;
         }
 
-        needed += 4 * (size_t) count[i];
+        needed += 2 * ((size_t) count[i] + 1 + rowPadding);
     }
 
     if (table.size() < needed)
-        table.resize (needed);
+        table.resize (needed); // zeros: the padding is only ever loaded, never used
 
     float* next = table.data();
 
@@ -366,52 +381,58 @@ void SxValueNoiseRow::setSpan (float xMin, float xMax)
         auto& o = octave[i];
         o.firstCell = (int) first[i];
         o.numCells = (int) count[i];
-        float* quads = next;
-        next += 4 * count[i];
 
-        // Each lattice value is hashed once and stored in both cells that use it.
-        auto topAt = [&o] (int X) { return (float) hash16 (o.r0 ^ X); };
-        auto bottomAt = [&o] (int X) { return (float) hash16 (o.r1 ^ X); };
-        float top = topAt ((int) first[i]), bottom = bottomAt ((int) first[i]);
+        // A cell reads the lattice values at both of its ends, so each row holds one more.
+        float* tops = next;
+        float* bottoms = tops + count[i] + 1 + rowPadding;
+        next = bottoms + count[i] + 1 + rowPadding;
 
-        for (int64_t k = 0; k < count[i]; ++k)
+        for (int64_t k = 0; k <= count[i]; ++k)
         {
             const int X = (int) (first[i] + k);
-            const float nextTop = topAt (X + 1), nextBottom = bottomAt (X + 1);
-            float* q = quads + 4 * k;
-            q[0] = top;
-            q[1] = nextTop;
-            q[2] = bottom;
-            q[3] = nextBottom;
-            top = nextTop;
-            bottom = nextBottom;
+            tops[k] = (float) hash16 (o.r0 ^ X);
+            bottoms[k] = (float) hash16 (o.r1 ^ X);
         }
 
-        o.corners = quads;
+        o.tops = tops;
+        o.bottoms = bottoms;
     }
 }
 
 void SxValueNoiseRow::sampleMany (const float* xs, float* out, int count) const noexcept
 {
     int i = 0;
+    const auto path = activeSimdPath();
 
-   #if defined (__SSE2__)
-    if (activeSimdPath() != SxSimdPath::scalar)
-        i = sampleManySse2 (xs, out, count);
-   #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (path >= SxSimdPath::avx512)
+    {
+        sampleManyAvx512 (xs, out, count);
+        return;
+    }
+
+    if (path >= SxSimdPath::avx2)
+        i = sampleManyAvx2 (xs, out, count);
+#endif
+
+#if defined(__SSE2__)
+    if (path >= SxSimdPath::sse2)
+        i += sampleManySse2 (xs + i, out + i, count - i);
+#endif
 
     for (; i < count; ++i)
         out[i] = sample (xs[i]);
 }
 
+// The vector paths below repeat the scalar steps lane by lane (the truncating
+// conversions give INT_MIN out of range, as truncToInt does; max before min clamps NaN
+// to 0 as clampUnit does), so their results are identical. A group with a lane outside
+// the tabulated span is done one sample at a time.
+
 #if defined (__SSE2__)
 int SxValueNoiseRow::sampleManySse2 (const float* xs, float* out, int count) const noexcept
 {
     int i = 0;
-
-    // Four samples per register. Every step is the scalar one lane by lane (the
-    // truncating conversion gives INT_MIN out of range, as truncToInt does), so the
-    // results are identical; a group that leaves the tabulated span is done one by one.
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
     const __m128i signBit = _mm_set1_epi32 ((int) 0x80000000u);
 
@@ -438,11 +459,12 @@ int SxValueNoiseRow::sampleManySse2 (const float* xs, float* out, int count) con
 
             alignas (16) int32_t cells[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (cells), k);
-            __m128 c00 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[0]);
-            __m128 c10 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[1]);
-            __m128 c01 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[2]);
-            __m128 c11 = _mm_loadu_ps (oct.corners + 4 * (size_t) cells[3]);
-            _MM_TRANSPOSE4_PS (c00, c10, c01, c11);   // rows become c00, c10, c01, c11 per lane
+            const float* t = oct.tops;
+            const float* b = oct.bottoms;
+            const __m128 c00 = _mm_setr_ps (t[cells[0]], t[cells[1]], t[cells[2]], t[cells[3]]);
+            const __m128 c10 = _mm_setr_ps (t[cells[0] + 1], t[cells[1] + 1], t[cells[2] + 1], t[cells[3] + 1]);
+            const __m128 c01 = _mm_setr_ps (b[cells[0]], b[cells[1]], b[cells[2]], b[cells[3]]);
+            const __m128 c11 = _mm_setr_ps (b[cells[0] + 1], b[cells[1] + 1], b[cells[2] + 1], b[cells[3] + 1]);
 
             const __m128 fx = _mm_min_ps (_mm_max_ps (_mm_sub_ps (fxs, _mm_cvtepi32_ps (X)), zero), one);
             const __m128 sx = _mm_mul_ps (_mm_mul_ps (fx, fx), _mm_sub_ps (three, _mm_mul_ps (two, fx)));
@@ -460,5 +482,146 @@ int SxValueNoiseRow::sampleManySse2 (const float* xs, float* out, int count) con
     }
 
     return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) int SxValueNoiseRow::sampleManyAvx2 (const float* xs, float* out, int count) const noexcept
+{
+    int i = 0;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f), three = _mm256_set1_ps (3.0f);
+    const __m256i signBit = _mm256_set1_epi32 ((int) 0x80000000u), oneCell = _mm256_set1_epi32 (1);
+    const __m256i windowEnd = _mm256_set1_epi32 ((int) 0x80000000u + 7); // offsets 0..6 (biased by the sign bit)
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (xs + i);
+        const __m256i negative = _mm256_castps_si256 (_mm256_cmp_ps (x, zero, _CMP_LT_OQ));
+        __m256i accumulator = _mm256_setzero_si256();
+        bool inSpan = true;
+
+        for (int o = 0; o < numOctaves; ++o)
+        {
+            const auto& oct = octave[o];
+            const __m256 fxs = _mm256_mul_ps (_mm256_set1_ps (oct.factor), x);
+            const __m256i X = _mm256_add_epi32 (_mm256_cvttps_epi32 (fxs), negative);
+            const __m256i k = _mm256_sub_epi32 (X, _mm256_set1_epi32 (oct.firstCell));
+            const __m256i below = _mm256_cmpgt_epi32 (_mm256_xor_si256 (_mm256_set1_epi32 (oct.numCells), signBit), _mm256_xor_si256 (k, signBit));
+
+            if (_mm256_movemask_epi8 (below) != -1)
+            {
+                inSpan = false;
+                break;
+            }
+
+            // Neighbouring samples mostly share a few cells: when all eight lie within
+            // seven cells of the first lane's, one load of each row and lane permutes
+            // replace the gathers.
+            const int base = _mm256_cvtsi256_si32 (k);
+            const __m256i offset = _mm256_sub_epi32 (k, _mm256_set1_epi32 (base));
+            const __m256i inWindow = _mm256_cmpgt_epi32 (windowEnd, _mm256_xor_si256 (offset, signBit));
+            __m256 c00, c10, c01, c11;
+
+            if (_mm256_movemask_epi8 (inWindow) == -1)
+            {
+                const __m256 t = _mm256_loadu_ps (oct.tops + base), b = _mm256_loadu_ps (oct.bottoms + base);
+                const __m256i next = _mm256_add_epi32 (offset, oneCell);
+                c00 = _mm256_permutevar8x32_ps (t, offset);
+                c10 = _mm256_permutevar8x32_ps (t, next);
+                c01 = _mm256_permutevar8x32_ps (b, offset);
+                c11 = _mm256_permutevar8x32_ps (b, next);
+            }
+            else
+            {
+                const __m256i next = _mm256_add_epi32 (k, oneCell);
+                c00 = _mm256_i32gather_ps (oct.tops, k, 4);
+                c10 = _mm256_i32gather_ps (oct.tops, next, 4);
+                c01 = _mm256_i32gather_ps (oct.bottoms, k, 4);
+                c11 = _mm256_i32gather_ps (oct.bottoms, next, 4);
+            }
+
+            const __m256 fx = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (fxs, _mm256_cvtepi32_ps (X)), zero), one);
+            const __m256 sx = _mm256_mul_ps (_mm256_mul_ps (fx, fx), _mm256_sub_ps (three, _mm256_mul_ps (two, fx)));
+            const __m256 top = _mm256_add_ps (c00, _mm256_mul_ps (_mm256_sub_ps (c10, c00), sx));
+            const __m256 bottom = _mm256_add_ps (c01, _mm256_mul_ps (_mm256_sub_ps (c11, c01), sx));
+            const __m256 value = _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), _mm256_set1_ps (oct.sy)));
+            accumulator = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (value, _mm256_set1_ps (oct.amplitude)), _mm256_cvtepi32_ps (accumulator)));
+        }
+
+        if (inSpan)
+            _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_cvtepi32_ps (accumulator), _mm256_set1_ps (1.0f / 65535.0f)));
+        else
+            for (int j = i; j < i + 8; ++j)
+                out[j] = sample (xs[j]);
+    }
+
+    return i;
+}
+
+__attribute__ ((target ("avx512f,avx512vl"))) void SxValueNoiseRow::sampleManyAvx512 (const float* xs, float* out, int count) const noexcept
+{
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps (1.0f), two = _mm512_set1_ps (2.0f), three = _mm512_set1_ps (3.0f);
+    const __m512i oneCell = _mm512_set1_epi32 (1), windowLast = _mm512_set1_epi32 (14);
+
+    for (int i = 0; i < count; i += 16)
+    {
+        // The last group's missing lanes repeat its first sample and are not stored.
+        const int lanes = count - i < 16 ? count - i : 16;
+        const auto active = (__mmask16) ((1u << lanes) - 1u);
+        const __m512 x = _mm512_mask_loadu_ps (_mm512_set1_ps (xs[i]), active, xs + i);
+        const __m512i negative = _mm512_maskz_set1_epi32 (_mm512_cmp_ps_mask (x, zero, _CMP_LT_OQ), -1);
+        __m512i accumulator = _mm512_setzero_si512();
+        bool inSpan = true;
+
+        for (int o = 0; o < numOctaves; ++o)
+        {
+            const auto& oct = octave[o];
+            const __m512 fxs = _mm512_mul_ps (_mm512_set1_ps (oct.factor), x);
+            const __m512i X = _mm512_add_epi32 (_mm512_cvttps_epi32 (fxs), negative);
+            const __m512i k = _mm512_sub_epi32 (X, _mm512_set1_epi32 (oct.firstCell));
+
+            if (_mm512_cmplt_epu32_mask (k, _mm512_set1_epi32 (oct.numCells)) != 0xffff)
+            {
+                inSpan = false;
+                break;
+            }
+
+            // As in the AVX2 path, with a window of fifteen cells.
+            const int base = _mm_cvtsi128_si32 (_mm512_castsi512_si128 (k));
+            const __m512i offset = _mm512_sub_epi32 (k, _mm512_set1_epi32 (base));
+            __m512 c00, c10, c01, c11;
+
+            if (_mm512_cmple_epu32_mask (offset, windowLast) == 0xffff)
+            {
+                const __m512 t = _mm512_loadu_ps (oct.tops + base), b = _mm512_loadu_ps (oct.bottoms + base);
+                const __m512i next = _mm512_add_epi32 (offset, oneCell);
+                c00 = _mm512_permutexvar_ps (offset, t);
+                c10 = _mm512_permutexvar_ps (next, t);
+                c01 = _mm512_permutexvar_ps (offset, b);
+                c11 = _mm512_permutexvar_ps (next, b);
+            }
+            else
+            {
+                const __m512i next = _mm512_add_epi32 (k, oneCell);
+                c00 = _mm512_i32gather_ps (k, oct.tops, 4);
+                c10 = _mm512_i32gather_ps (next, oct.tops, 4);
+                c01 = _mm512_i32gather_ps (k, oct.bottoms, 4);
+                c11 = _mm512_i32gather_ps (next, oct.bottoms, 4);
+            }
+
+            const __m512 fx = _mm512_min_ps (_mm512_max_ps (_mm512_sub_ps (fxs, _mm512_cvtepi32_ps (X)), zero), one);
+            const __m512 sx = _mm512_mul_ps (_mm512_mul_ps (fx, fx), _mm512_sub_ps (three, _mm512_mul_ps (two, fx)));
+            const __m512 top = _mm512_add_ps (c00, _mm512_mul_ps (_mm512_sub_ps (c10, c00), sx));
+            const __m512 bottom = _mm512_add_ps (c01, _mm512_mul_ps (_mm512_sub_ps (c11, c01), sx));
+            const __m512 value = _mm512_add_ps (top, _mm512_mul_ps (_mm512_sub_ps (bottom, top), _mm512_set1_ps (oct.sy)));
+            accumulator = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (value, _mm512_set1_ps (oct.amplitude)), _mm512_cvtepi32_ps (accumulator)));
+        }
+
+        if (inSpan)
+            _mm512_mask_storeu_ps (out + i, active, _mm512_mul_ps (_mm512_cvtepi32_ps (accumulator), _mm512_set1_ps (1.0f / 65535.0f)));
+        else
+            for (int j = i; j < i + lanes; ++j)
+                out[j] = sample (xs[j]);
+    }
 }
 #endif

@@ -104,6 +104,14 @@ private:
     int sampleManySse2 (const float* xs, float* out, int count) const noexcept;
    #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+    /** sampleMany's groups of eight with AVX2; returns how many it did. */
+    int sampleManyAvx2 (const float* xs, float* out, int count) const noexcept;
+
+    /** sampleMany for all count samples, sixteen at a time with AVX-512. */
+    void sampleManyAvx512 (const float* xs, float* out, int count) const noexcept;
+#endif
+
     struct Octave;
     static inline float lookUp (const Octave& o, float x) noexcept;
 
@@ -112,9 +120,12 @@ private:
         float factor = 0, amplitude = 0, sy = 0;
         int r0 = 0, r1 = 0;
         int firstCell = 0, numCells = 0;   // tabulated cells: firstCell .. firstCell + numCells - 1
-        const float* corners = nullptr;    // per cell X from firstCell: the four corner values
-                                           // hash16 (r0 ^ X), (r0 ^ X+1), (r1 ^ X), (r1 ^ X+1)
+        const float* tops = nullptr; // hash16 (r0 ^ X) for X = firstCell .. firstCell + numCells,
+        const float* bottoms = nullptr; // and hash16 (r1 ^ X); each row is followed by rowPadding
+            // more floats, so a whole register may be loaded at any cell
     };
+
+    static constexpr int rowPadding = 16;
 
     const SxValueNoise* noise;
     Octave octave[SxValueNoise::maxOctaves];
@@ -284,14 +295,9 @@ inline float SxValueNoiseRow::lookUp (const Octave& o, float x) noexcept
     CellCorners c;
 
     if (k < (unsigned) o.numCells)
-    {
-        const float* q = o.corners + 4 * (size_t) k;
-        c = { q[0], q[1], q[2], q[3] };
-    }
+        c = { o.tops[k], o.tops[k + 1], o.bottoms[k], o.bottoms[k + 1] };
     else
-    {
         c = cellCorners (o.r0, o.r1, X);
-    }
 
     const float sx = smoothWeight (fx);
     const float top = c.c00 + (c.c10 - c.c00) * sx;

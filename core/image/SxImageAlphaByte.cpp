@@ -1,5 +1,6 @@
 #include "core/image/SxImageAlphaByte.h"
 
+#include "core/base/SxSimd.h"
 #include "core/image/SxImageKernels.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelBuffer.h"
@@ -9,6 +10,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VANTROKE_ALPHA_ROW_AVX2 1
+#endif
 
 using namespace SxImageKernels;
 
@@ -329,12 +335,114 @@ void SxImageAlphaByte::sampleAt (uint8_t& out, float x, float y, int quality) co
     out = sample (viewOf (*this), x, y, quality);
 }
 
+namespace
+{
+/** The bilinear rule of sample() along one row: the row pair and its weight are taken
+        once; every column follows the same integer steps.
+    */
+struct BilinearRow
+{
+    BilinearRow (ConstByteView src, float y) noexcept
+        : width (src.width)
+    {
+        y = clampSampleCoordinate (y, src.height);
+        const int y0 = (int) y;
+        const int y1 = y0 < src.height - 1 ? y0 + 1 : y0;
+        fy = (int) ((y - (float) y0) * 256.0f);
+        row0 = src.row (y0);
+        row1 = src.row (y1);
+    }
+
+    uint8_t at (float x) const noexcept
+    {
+        x = clampSampleCoordinate (x, width);
+        const int x0 = (int) x;
+        const int x1 = x0 < width - 1 ? x0 + 1 : x0;
+        const int fx = (int) ((x - (float) x0) * 256.0f);
+        const int top = (row0[x1] * fx + row0[x0] * (256 - fx) + 127) >> 8;
+        const int bottom = (row1[x1] * fx + row1[x0] * (256 - fx) + 127) >> 8;
+        return (uint8_t) ((top * (256 - fy) + bottom * fy + 127) >> 8);
+    }
+
+    int width, fy;
+    const uint8_t* row0;
+    const uint8_t* row1;
+};
+
+#if VANTROKE_ALPHA_ROW_AVX2
+/** BilinearRow::at for columns firstColumn + i, eight per step with AVX2 (the same
+        float steps lane by lane, so the same bytes); returns how many it did. Each lane
+        reads the four bytes from min (x0, width - 4), which stay inside its row.
+    */
+__attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uint8_t* samples, int firstColumn, int count, float scaleX) noexcept
+{
+    if (r.width < 4)
+        return 0;
+
+    const __m256 zero = _mm256_setzero_ps(), last = _mm256_set1_ps ((float) (r.width - 1)), scale = _mm256_set1_ps (scaleX);
+    const __m256i lastColumn = _mm256_set1_epi32 (r.width - 1), lastLoad = _mm256_set1_epi32 (r.width - 4);
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1);
+    const __m256i byteMask = _mm256_set1_epi32 (255), full = _mm256_set1_epi32 (256), round = _mm256_set1_epi32 (127);
+    const __m256i fy = _mm256_set1_epi32 (r.fy), fyComplement = _mm256_set1_epi32 (256 - r.fy);
+    const auto* row0 = reinterpret_cast<const int*> (r.row0);
+    const auto* row1 = reinterpret_cast<const int*> (r.row1);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i column = _mm256_add_epi32 (_mm256_set1_epi32 (firstColumn + i), lanes);
+        __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (column), scale);
+        x = _mm256_and_ps (x, _mm256_cmp_ps (x, zero, _CMP_GE_OQ)); // NaN and below 0 give 0
+        x = _mm256_min_ps (x, last);
+
+        const __m256i x0 = _mm256_cvttps_epi32 (x);
+        const __m256i x1 = _mm256_add_epi32 (x0, _mm256_and_si256 (_mm256_cmpgt_epi32 (lastColumn, x0), one));
+        const __m256i fx = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), _mm256_set1_ps (256.0f)));
+        const __m256i from = _mm256_min_epi32 (x0, lastLoad);
+        const __m256i shift0 = _mm256_slli_epi32 (_mm256_sub_epi32 (x0, from), 3);
+        const __m256i shift1 = _mm256_slli_epi32 (_mm256_sub_epi32 (x1, from), 3);
+        const __m256i words0 = _mm256_i32gather_epi32 (row0, from, 1);
+        const __m256i words1 = _mm256_i32gather_epi32 (row1, from, 1);
+        const __m256i a0 = _mm256_and_si256 (_mm256_srlv_epi32 (words0, shift0), byteMask);
+        const __m256i a1 = _mm256_and_si256 (_mm256_srlv_epi32 (words0, shift1), byteMask);
+        const __m256i b0 = _mm256_and_si256 (_mm256_srlv_epi32 (words1, shift0), byteMask);
+        const __m256i b1 = _mm256_and_si256 (_mm256_srlv_epi32 (words1, shift1), byteMask);
+        const __m256i fxComplement = _mm256_sub_epi32 (full, fx);
+        const __m256i top = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (a1, fx), _mm256_mullo_epi32 (a0, fxComplement)), round), 8);
+        const __m256i bottom = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (b1, fx), _mm256_mullo_epi32 (b0, fxComplement)), round), 8);
+        const __m256i value = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (top, fyComplement), _mm256_mullo_epi32 (bottom, fy)), round), 8);
+
+        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (value), _mm256_extracti128_si256 (value, 1));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (samples + i), _mm_packus_epi16 (words, words));
+    }
+
+    return i;
+}
+#endif
+} // namespace
+
 void SxImageAlphaByte::sampleAlongRow (uint8_t* samples, int firstColumn, int count, float scaleX, float y, int quality) const noexcept
 {
     const auto view = viewOf (*this);
 
-    for (int i = 0; i < count; ++i)
-        samples[i] = sample (view, (float) (firstColumn + i) * scaleX, y, quality);
+    if (quality != sxQualityBilinear || view.pixels == nullptr || view.width <= 0 || view.height <= 0)
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] = sample (view, (float) (firstColumn + i) * scaleX, y, quality);
+
+        return;
+    }
+
+    const BilinearRow row (view, y);
+    int i = 0;
+
+#if VANTROKE_ALPHA_ROW_AVX2
+    if (activeSimdPath() >= SxSimdPath::avx2)
+        i = bilinearRowAvx2 (row, samples, firstColumn, count, scaleX);
+#endif
+
+    for (; i < count; ++i)
+        samples[i] = row.at ((float) (firstColumn + i) * scaleX);
 }
 
 void SxImageAlphaByte::resize (int newWidth, int newHeight, int quality)

@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "SimdPathTesting.h"
 
 #include "core/image/SxImageRgbaFloat.h"
 
@@ -71,25 +72,43 @@ TEST (AlphaImage, SamplingModes)
     EXPECT_EQ (out, 20);
 }
 
-TEST (AlphaImage, RowOfSamplesIsSampleAtAlongTheRow)
+class AlphaRowSamplePaths : public SimdPathTest
 {
-    const auto mask = makeNoiseMask (13, 9, 5);
-    std::vector<uint8_t> row (40);
+};
 
-    for (int quality : { 0, 1, 2, 3 })
-        for (float y : { 4.6f, -2.0f, 30.0f })
-        {
-            // Columns from before the left edge to beyond the right one.
-            mask.sampleAlongRow (row.data(), -5, (int) row.size(), 0.37f, y, quality);
+TEST_P (AlphaRowSamplePaths, RowOfSamplesIsSampleAtAlongTheRow)
+{
+    // Narrow and wide masks (the vector path needs four columns), columns from before the
+    // left edge to beyond the right one, steps that shrink, enlarge or run backwards.
+    struct Case
+    {
+        int width, columns;
+        float scale;
+    };
+    const Case cases[] = { { 13, 40, 0.37f }, { 3, 40, 0.37f }, { 300, 331, 0.93f }, { 300, 200, 1.0f }, { 300, 160, 2.5f }, { 300, 90, -0.6f }, { 1024, 1101, 1024.0f / 1101.0f } };
 
-            for (int i = 0; i < (int) row.size(); ++i)
+    for (const auto& c : cases)
+    {
+        const auto mask = makeNoiseMask (c.width, 9, 5);
+        std::vector<uint8_t> row ((size_t) c.columns);
+
+        for (int quality : { 0, 1, 2, 3 })
+            for (float y : { 4.6f, -2.0f, 30.0f, 8.0f, std::numeric_limits<float>::quiet_NaN() })
             {
-                uint8_t expected = 0;
-                mask.sampleAt (expected, (float) (i - 5) * 0.37f, y, quality);
-                ASSERT_EQ (row[(size_t) i], expected) << "quality " << quality << " y " << y << " column " << i - 5;
+                mask.sampleAlongRow (row.data(), -5, (int) row.size(), c.scale, y, quality);
+
+                for (int i = 0; i < (int) row.size(); ++i)
+                {
+                    uint8_t expected = 0;
+                    mask.sampleAt (expected, (float) (i - 5) * c.scale, y, quality);
+                    ASSERT_EQ (row[(size_t) i], expected) << simdPathName (GetParam()) << " width " << c.width << " scale " << c.scale
+                                                          << " quality " << quality << " y " << y << " column " << i - 5;
+                }
             }
-        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, AlphaRowSamplePaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (AlphaImage, ResizeAveragesBlocksOrInterpolates)
 {

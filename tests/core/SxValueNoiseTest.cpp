@@ -313,21 +313,24 @@ TEST_P (ValueNoiseRowPaths, SampleManyFollowsTheRule)
         const auto noise = makeCreaseNoise (seed);
         const NoiseReference::CreaseNoise expected (seed / 34, 50.0f);
 
-        for (const float y : { 0.0f, 3.7f, -2.25f, 811.0f * 0.0085f })
-        {
-            SxValueNoiseRow row (noise, y);
-            row.setSpan (-300.0f * 0.0085f, 400.0f * 0.0085f);
-            std::vector<float> xs, got;
+        // Steps of the uneven term (neighbours share cells), of the bumps (several cells
+        // apart: the lanes gather) and backwards.
+        for (const float step : { 0.0085f, 0.15f, -0.0085f })
+            for (const float y : { 0.0f, 3.7f, -2.25f, 811.0f * 0.0085f })
+            {
+                SxValueNoiseRow row (noise, y);
+                row.setSpan (-300.0f * std::abs (step), 400.0f * std::abs (step));
+                std::vector<float> xs, got;
 
-            for (int i = -350; i < 453; ++i)   // an odd count: the vector paths leave a tail
-                xs.push_back ((float) i * 0.0085f);
+                for (int i = -350; i < 453; ++i) // an odd count: the vector paths leave a tail
+                    xs.push_back ((float) i * step);
 
-            got.resize (xs.size());
-            row.sampleMany (xs.data(), got.data(), (int) xs.size());
+                got.resize (xs.size());
+                row.sampleMany (xs.data(), got.data(), (int) xs.size());
 
-            for (size_t i = 0; i < xs.size(); ++i)
-                ASSERT_EQ (got[i], expected (xs[i], y)) << simdPathName (GetParam()) << " at " << xs[i] << ", " << y;
-        }
+                for (size_t i = 0; i < xs.size(); ++i)
+                    ASSERT_EQ (got[i], expected (xs[i], y)) << simdPathName (GetParam()) << " at " << xs[i] << ", " << y;
+            }
     }
 }
 
