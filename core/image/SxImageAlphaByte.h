@@ -187,10 +187,11 @@ public:
     // Grey-plane filters (defined in filters/). Caller's thread unless stated.
 
     /** Median of radius r in place (filters/blurs/SxMedianFilter.h), split into an
-        upper band filtered on a worker thread and a lower band filtered on the calling
-        thread, which waits for the worker without a time limit. Equal to
-        medianFilterAlpha for every radius (a radius above half the height runs as one
-        band). Throws std::bad_alloc when memory runs out (the image is unchanged). */
+        upper band of rows filtered on a worker of the shared pool and a lower band
+        filtered on the calling thread, which waits for the worker without a time limit;
+        both read one private copy of the image and write their rows straight into it.
+        Equal to medianFilterAlpha for every radius. Throws std::bad_alloc when memory
+        runs out (the image is unchanged). */
     void medianFilterThreaded (int radius);
 
     /** dst (which may be this image) receives the Sobel magnitude |gx| + |gy| capped at

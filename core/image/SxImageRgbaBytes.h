@@ -323,9 +323,11 @@ public:
     // Filters (defined in filters/). Caller's thread unless stated.
 
     /** Median of radius r of all four bytes in place (filters/blurs/SxMedianFilter.h),
-        split into two bands: the upper one on a worker thread, the lower one on the
-        calling thread, which joins the worker without a time limit. Equal to
-        medianFilterRgba for every radius. Throws std::bad_alloc when memory runs out. */
+        split into two bands of rows: the upper one on a worker of the shared pool, the
+        lower one on the calling thread, which waits for the worker without a time limit;
+        both read one private copy and write their rows straight into the image. Equal
+        to medianFilterRgba for every radius. Throws std::bad_alloc when memory runs out
+        (the image is unchanged). */
     void medianFilterThreaded (int radius);
 
     /** Resizes to trunc (width) x trunc (height) with CImg's Lanczos filter, all four

@@ -1,11 +1,14 @@
 #include "filters/blurs/SxMedianFilter.h"
+
+#include "core/base/SxParallel.h"
 #include "filters/SxFilterSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -54,22 +57,28 @@ template <typename Count, int ch>
 class StripeFilter
 {
 public:
-    StripeFilter (const uint8_t* source, uint8_t* destination, int stripeWidth, int rows, int sourceStep, int destinationStep, int radius)
-        : src (source), dst (destination), n (stripeWidth), m (rows), srcStep (sourceStep), dstStep (destinationStep), r (radius), rank (2 * (uint64_t) radius * (uint64_t) radius + 2 * (uint64_t) radius), coarse ((size_t) n * (size_t) ch * 16u, Count (0)), fine ((size_t) n * (size_t) ch * 256u, Count (0))
+    /** scratch holds stripeWidth x ch x 272 counts (see medianScratchCounts); it is
+        cleared here. */
+    StripeFilter (const uint8_t* source, uint8_t* destination, int stripeWidth, int rows, int sourceStep, int destinationStep, int radius, Count* scratch)
+        : src (source), dst (destination), n (stripeWidth), m (rows), srcStep (sourceStep), dstStep (destinationStep), r (radius), rank (2 * (uint64_t) radius * (uint64_t) radius + 2 * (uint64_t) radius), coarse (scratch), fine (scratch + (size_t) n * (size_t) ch * 16u)
     {
+        std::fill (scratch, scratch + (size_t) n * (size_t) ch * 272u, Count (0));
     }
 
-    void run (bool padLeft, bool padRight)
+    /** Writes the output rows rowBegin..rowEnd - 1 (0 <= rowBegin < rowEnd <= height);
+        the window still reads every source row it reaches, so a band of rows gives the
+        same bytes as the same rows of the whole image. */
+    void run (bool padLeft, bool padRight, int rowBegin, int rowEnd)
     {
-        // Rows above the image repeat row 0, so row 0 counts r + 1 times before the
-        // first step removes one copy of it again.
-        addImageRow (0, Count ((uint64_t) r + 1u));
-        addRowRange (0, r);
+        // The column histograms start as if the loop had run up to row rowBegin - 1:
+        // rows rowBegin - r - 1 .. rowBegin + r - 1, each clamped into the image (above
+        // the first row they repeat row 0), before the first step removes one again.
+        addRowRange ((int64_t) rowBegin - r - 1, (int64_t) rowBegin + r);
 
         const int firstColumn = padLeft ? 0 : r;
         const int endColumn = padRight ? n : n - r;
 
-        for (int y = 0; y < m; ++y)
+        for (int y = rowBegin; y < rowEnd; ++y)
         {
             subImageRow ((int) std::max<int64_t> (0, (int64_t) y - r - 1));
             addImageRow ((int) std::min<int64_t> (m - 1, (int64_t) y + r), Count (1));
@@ -97,14 +106,12 @@ private:
     uint8_t* dst;
     const int n, m, srcStep, dstStep, r;
     const uint64_t rank; // sums are never negative; (2r + 1)^2 can exceed the signed range
-    std::vector<Count> coarse, fine;
+    Count* const coarse;
+    Count* const fine;
     Window windows[ch];
 
-    Count* coarseColumn (int c, int64_t j) noexcept { return coarse.data() + 16 * ((size_t) n * (size_t) c + (size_t) j); }
-    Count* fineColumn (int c, int k, int64_t j) noexcept
-    {
-        return fine.data() + 16 * ((size_t) n * (size_t) (16 * c + k) + (size_t) j);
-    }
+    Count* coarseColumn (int c, int64_t j) noexcept { return coarse + 16 * ((size_t) n * (size_t) c + (size_t) j); }
+    Count* fineColumn (int c, int k, int64_t j) noexcept { return fine + 16 * ((size_t) n * (size_t) (16 * c + k) + (size_t) j); }
 
     //==============================================================================
     void addImageRow (int row, Count k) noexcept
@@ -133,12 +140,17 @@ private:
             }
     }
 
-    /** Adds the rows first..end - 1, each clamped into the image. */
+    /** Adds the rows first..end - 1, each clamped into the image (repeated rows as one
+        scaled row). */
     void addRowRange (int64_t first, int64_t end) noexcept
     {
         const int64_t last = m - 1;
+        const int64_t above = std::min<int64_t> (end, 0) - first;
 
-        for (int64_t row = first; row < std::min (end, last); ++row)
+        if (above > 0)
+            addImageRow (0, Count ((uint64_t) above));
+
+        for (int64_t row = std::max<int64_t> (first, 0); row < std::min (end, last); ++row)
             addImageRow ((int) row, Count (1));
 
         const int64_t repeats = end - std::max (first, last);
@@ -270,35 +282,102 @@ private:
         lu = target;
     }
 };
-
 // Beyond these radii (2r + 1)^2 no longer fits an unsigned 16-bit / signed 32-bit count.
 constexpr int maxRadiusFor16BitCounts = 127;
 constexpr int maxRadiusFor32BitCounts = 23169;
 
-template <typename Count>
-void runStripe (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, bool padLeft, bool padRight)
+size_t countBytesFor (int radius) noexcept
 {
+    return radius <= maxRadiusFor16BitCounts ? sizeof (uint16_t) : (radius <= maxRadiusFor32BitCounts ? sizeof (int32_t) : sizeof (uint64_t));
+}
+
+template <typename Count>
+void runStripe (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, bool padLeft, bool padRight, int rowBegin, int rowEnd, void* scratch)
+{
+    auto* counts = static_cast<Count*> (scratch);
+
     switch (channels)
     {
         case 1:
-            StripeFilter<Count, 1> (src, dst, width, height, srcStep, dstStep, radius).run (padLeft, padRight);
+            StripeFilter<Count, 1> (src, dst, width, height, srcStep, dstStep, radius, counts).run (padLeft, padRight, rowBegin, rowEnd);
             break;
         case 2:
-            StripeFilter<Count, 2> (src, dst, width, height, srcStep, dstStep, radius).run (padLeft, padRight);
+            StripeFilter<Count, 2> (src, dst, width, height, srcStep, dstStep, radius, counts).run (padLeft, padRight, rowBegin, rowEnd);
             break;
         case 3:
-            StripeFilter<Count, 3> (src, dst, width, height, srcStep, dstStep, radius).run (padLeft, padRight);
+            StripeFilter<Count, 3> (src, dst, width, height, srcStep, dstStep, radius, counts).run (padLeft, padRight, rowBegin, rowEnd);
             break;
         default:
-            StripeFilter<Count, 4> (src, dst, width, height, srcStep, dstStep, radius).run (padLeft, padRight);
+            StripeFilter<Count, 4> (src, dst, width, height, srcStep, dstStep, radius, counts).run (padLeft, padRight, rowBegin, rowEnd);
             break;
     }
 }
 
-void copyPlanes (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels) noexcept
+void copyPlanes (const uint8_t* src, uint8_t* dst, int width, int rowBegin, int rowEnd, int srcStep, int dstStep, int channels) noexcept
 {
-    for (int y = 0; y < height; ++y)
+    for (int y = rowBegin; y < rowEnd; ++y)
         std::memcpy (dst + (size_t) y * (size_t) dstStep, src + (size_t) y * (size_t) srcStep, (size_t) width * (size_t) channels);
+}
+
+bool isFilterable (int width, int height, int channels) noexcept
+{
+    return width > 0 && height > 0 && channels >= 1 && channels <= 4;
+}
+} // namespace
+
+//==============================================================================
+/**
+    The column histograms of one stripe, taken once and reused by every stripe of a
+    plan (the widest stripe's worth), so that a band can allocate before it writes.
+*/
+class SxMedianScratch
+{
+public:
+    SxMedianScratch (const std::vector<SxMedianStripe>& plan, int radius, int channels)
+    {
+        size_t widest = 0;
+
+        for (const auto& stripe : plan)
+            widest = std::max (widest, (size_t) stripe.width);
+
+        const size_t bytes = widest * (size_t) channels * 272u * countBytesFor (radius);
+        storage.reset (new uint64_t[(bytes + 7) / 8]); // each stripe clears what it uses
+    }
+
+    void* get() const noexcept { return storage.get(); }
+
+private:
+    std::unique_ptr<uint64_t[]> storage;
+};
+
+namespace
+{
+void runPlannedStripe (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, bool padLeft, bool padRight, int rowBegin, int rowEnd, void* scratch)
+{
+    if (radius <= maxRadiusFor16BitCounts)
+        runStripe<uint16_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight, rowBegin, rowEnd, scratch);
+    else if (radius <= maxRadiusFor32BitCounts)
+        runStripe<int32_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight, rowBegin, rowEnd, scratch);
+    else
+        runStripe<uint64_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight, rowBegin, rowEnd, scratch);
+}
+
+/** The output rows rowBegin..rowEnd - 1 of medianFilterPlanes with the plan's scratch
+    already taken: allocates nothing and cannot fail. */
+void filterPlannedRows (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, int rowBegin, int rowEnd, const std::vector<SxMedianStripe>& plan, const SxMedianScratch& scratch) noexcept
+{
+    if (radius <= 0)
+    {
+        // Radius 0 is a one-value window; a negative radius has no window at all.
+        copyPlanes (src, dst, width, rowBegin, rowEnd, srcStep, dstStep, channels);
+        return;
+    }
+
+    for (const auto& stripe : plan)
+    {
+        const size_t offset = (size_t) channels * (size_t) stripe.start;
+        runPlannedStripe (src + offset, dst + offset, stripe.width, height, srcStep, dstStep, radius, channels, stripe.padLeft, stripe.padRight, rowBegin, rowEnd, scratch.get());
+    }
 }
 } // namespace
 
@@ -342,34 +421,30 @@ std::vector<SxMedianStripe> planMedianStripes (int width, int radius, unsigned m
 
 void medianFilterStripe (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, bool padLeft, bool padRight)
 {
-    if (width <= 0 || height <= 0 || channels < 1 || channels > 4)
+    if (! isFilterable (width, height, channels))
         return;
 
-    if (radius <= maxRadiusFor16BitCounts)
-        runStripe<uint16_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight);
-    else if (radius <= maxRadiusFor32BitCounts)
-        runStripe<int32_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight);
-    else
-        runStripe<uint64_t> (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight);
+    const std::vector<SxMedianStripe> one { { 0, width, padLeft, padRight } };
+    const SxMedianScratch scratch (one, radius, channels);
+    runPlannedStripe (src, dst, width, height, srcStep, dstStep, radius, channels, padLeft, padRight, 0, height, scratch.get());
 }
 
 void medianFilterPlanes (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, unsigned memoryBudget)
 {
-    if (width <= 0 || height <= 0 || channels < 1 || channels > 4)
+    medianFilterPlaneRows (src, dst, width, height, srcStep, dstStep, radius, channels, 0, height, memoryBudget);
+}
+
+void medianFilterPlaneRows (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, int rowBegin, int rowEnd, unsigned memoryBudget)
+{
+    rowBegin = std::max (rowBegin, 0);
+    rowEnd = std::min (rowEnd, height);
+
+    if (! isFilterable (width, height, channels) || rowBegin >= rowEnd)
         return;
 
-    if (radius <= 0)
-    {
-        // Radius 0 is a one-value window; a negative radius has no window at all.
-        copyPlanes (src, dst, width, height, srcStep, dstStep, channels);
-        return;
-    }
-
-    for (const auto& stripe : planMedianStripes (width, radius, memoryBudget))
-    {
-        const size_t offset = (size_t) channels * (size_t) stripe.start;
-        medianFilterStripe (src + offset, dst + offset, stripe.width, height, srcStep, dstStep, radius, channels, stripe.padLeft, stripe.padRight);
-    }
+    const auto plan = planMedianStripes (width, radius, memoryBudget);
+    const SxMedianScratch scratch (plan, radius, channels);
+    filterPlannedRows (src, dst, width, height, srcStep, dstStep, radius, channels, rowBegin, rowEnd, plan, scratch);
 }
 
 //==============================================================================
@@ -386,6 +461,12 @@ void medianFilterImage (const Image& src, Image& dst, int radius, int channels)
     const int w = std::min (dst.width, s.width), h = std::min (dst.height, s.height);
     medianFilterPlanes (reinterpret_cast<const uint8_t*> (s.pixels), reinterpret_cast<uint8_t*> (dst.pixels), w, h, s.width * channels, dst.width * channels, radius, channels);
 }
+
+template <typename Image>
+constexpr int channelsOf() noexcept
+{
+    return std::is_same_v<Image, SxImageRgbaBytes> ? 4 : 1;
+}
 } // namespace
 
 void medianFilterAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, int radius)
@@ -398,84 +479,83 @@ void medianFilterRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int r
     medianFilterImage (src, dst, radius, 4);
 }
 
-void MedianFilterAlphaThread::run()
+//==============================================================================
+namespace
 {
-    medianFilterAlpha (image, image, (int) radius);
+/** The radius as the filters take it: truncated, NaN and values below 0 copy, huge
+    ones limited to the int range. */
+int truncatedRadius (float radius) noexcept
+{
+    return radius > -1.0f ? (int) std::min (radius, 2147483520.0f) : -1;
+}
+} // namespace
+
+template <typename Image>
+MedianFilterBand<Image>::MedianFilterBand (const Image& source, Image& destination, float bandRadius, int firstRow, int endRow)
+    : src (source), dst (destination), radius (truncatedRadius (bandRadius)), rowBegin (std::max (firstRow, 0)), rowEnd (std::min (endRow, std::min (source.height, destination.height)))
+{
+    const int width = std::min (src.width, dst.width);
+
+    if (&src != &dst && width > 0 && rowBegin < rowEnd)
+    {
+        plan = planMedianStripes (width, radius, medianMemoryBudget);
+        scratch = std::make_unique<SxMedianScratch> (plan, radius, channelsOf<Image>());
+    }
 }
 
-void MedianFilterColorThread::run()
+template <typename Image>
+MedianFilterBand<Image>::~MedianFilterBand() = default;
+
+template <typename Image>
+void MedianFilterBand<Image>::run() noexcept
 {
-    medianFilterRgba (image, image, (int) radius);
+    if (scratch == nullptr)
+        return;
+
+    const int ch = channelsOf<Image>();
+    filterPlannedRows (reinterpret_cast<const uint8_t*> (src.pixels), reinterpret_cast<uint8_t*> (dst.pixels), std::min (src.width, dst.width), std::min (src.height, dst.height), src.width * ch, dst.width * ch, radius, ch, rowBegin, rowEnd, plan, *scratch);
 }
+
+template class MedianFilterBand<SxImageAlphaByte>;
+template class MedianFilterBand<SxImageRgbaBytes>;
 
 //==============================================================================
 namespace
 {
 /**
-        The two-band median: the upper band is filtered by a worker while the calling
-        thread filters the lower one; the image is written after joining the worker.
-        A radius above half the height would make the bands reach past the image, so
-        it runs as one band. The join has no time limit: the bands live until the
-        worker is done with them.
+        The two-band median in place: one private copy of the image is the source of
+        both bands, each band writes its own rows of the image straight from it (its
+        window still reads the rows beyond the band, so the bytes equal the one-band
+        filter's for every radius). The upper band runs on a worker of the shared pool
+        while the calling thread runs the lower one (both on the caller when the pool is
+        busy); the call returns when both are done, without a time limit. Every
+        allocation happens before the first write, so a failure leaves the image as it
+        was.
     */
-template <typename Image, typename Worker, typename Filter>
-void medianTwoBands (Image& image, int radius, Filter filter)
+template <typename Worker, typename Image>
+void medianTwoBands (Image& image, int radius)
 {
     if (image.isEmpty() || radius <= 0)
         return;
 
-    const int W = image.width, H = image.height, c = H / 2;
+    const auto source = image.clone();
+    const int c = image.height / 2;
+    Worker bands[2] = { { *source, image, (float) radius, 0, c }, { *source, image, (float) radius, c, image.height } };
+    std::atomic<int> next { 0 };
 
-    if (radius > c)
-    {
-        filter (image, image, radius);
-        return;
-    }
-
-    Image upper (W, c + radius);
-    Image lower (W, H - c + radius);
-    upper.copyRegionFrom (image, SxBounds { 0.0f, 0.0f, (float) (W - 1), (float) (c + radius) }, SxStrokePoint { 0.0f, 0.0f });
-    lower.copyRegionFrom (image, SxBounds { 0.0f, (float) (c - radius), (float) (W - 1), (float) (H - 1) }, SxStrokePoint { 0.0f, 0.0f });
-
-    Worker worker (upper, (float) radius);
-    std::exception_ptr workerError;
-    std::thread thread ([&worker, &workerError]
-                        {
-                                try
-                                {
-                                    worker.run();
-                                }
-                                catch (...)
-                                {
-                                    workerError = std::current_exception();
-                                } });
-
-    try
-    {
-        filter (lower, lower, radius);
-    }
-    catch (...)
-    {
-        thread.join();
-        throw;
-    }
-
-    thread.join();
-
-    if (workerError)
-        std::rethrow_exception (workerError);
-
-    image.copyRegionFrom (upper, SxBounds { 0.0f, 0.0f, (float) (W - 1), (float) (upper.height - 1) }, SxStrokePoint { 0.0f, 0.0f });
-    image.copyRegionFrom (lower, SxBounds { 0.0f, (float) radius, (float) (W - 1), (float) (lower.height - 1) }, SxStrokePoint { 0.0f, (float) c });
+    runParticipants (2, [&]
+                     {
+        for (int band = next++; band < 2; band = next++)
+            bands[1 - band].run(); });
 }
 } // namespace
 
 void SxImageAlphaByte::medianFilterThreaded (int radius)
 {
-    medianTwoBands<SxImageAlphaByte, MedianFilterAlphaThread> (*this, radius, medianFilterAlpha);
+    medianTwoBands<MedianFilterAlphaThread> (*this, radius);
 }
 
 void SxImageRgbaBytes::medianFilterThreaded (int radius)
 {
-    medianTwoBands<SxImageRgbaBytes, MedianFilterColorThread> (*this, radius, medianFilterRgba);
+    medianTwoBands<MedianFilterColorThread> (*this, radius);
 }

@@ -4,6 +4,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 //==============================================================================
@@ -52,6 +53,14 @@ std::vector<SxMedianStripe> planMedianStripes (int width, int radius, unsigned m
 */
 void medianFilterPlanes (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, unsigned memoryBudget = medianMemoryBudget);
 
+/** The output rows rowBegin..rowEnd - 1 (clipped to the image) of medianFilterPlanes,
+    for images filtered in bands: the window reads the source rows outside the range as
+    the whole-image filter does, so each row gets the same bytes. dst rows outside the
+    range are not written; src and dst must not overlap. Throws std::bad_alloc when the
+    histograms cannot be allocated (nothing written then).
+*/
+void medianFilterPlaneRows (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int radius, int channels, int rowBegin, int rowEnd, unsigned memoryBudget = medianMemoryBudget);
+
 /** One stripe of medianFilterPlanes: src and dst point at the stripe's first
     column; the stripe is width columns wide and the image height rows high. A side
     without padding reads r columns of the neighbouring stripe and writes none of
@@ -70,38 +79,51 @@ void medianFilterAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, int 
 void medianFilterRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, int radius);
 
 //==============================================================================
+class SxMedianScratch;
+
 /**
-    The upper band of a two-band median: filters its band in place when run. The
-    band is not owned; it must outlive the run. Used by
-    SxImageAlphaByte::medianFilterThreaded, which runs it on a second thread.
+    One band of a two-band median: the output rows firstRow..endRow - 1 of the median
+    of source, written into the same rows of destination. The window reads source rows
+    beyond the band (edges repeat only at the image's own edges), so the bands of an
+    image together give exactly the one-band filter's bytes. source and destination
+    must be different images of the same size and outlive the band; other bands may
+    read source and write other rows of destination at the same time.
+
+    The constructor takes all the scratch memory the run needs (throws std::bad_alloc
+    when it cannot, before anything is written); run() then allocates nothing and may
+    be called on any thread. A band whose source is its destination, or an empty row
+    range, writes nothing.
 */
-class MedianFilterAlphaThread
+template <typename Image>
+class MedianFilterBand
 {
 public:
-    MedianFilterAlphaThread (SxImageAlphaByte& band, float radius) noexcept
-        : image (band), radius (radius) {}
-    virtual ~MedianFilterAlphaThread() = default;
+    MedianFilterBand (const Image& source, Image& destination, float radius, int firstRow, int endRow);
+    virtual ~MedianFilterBand();
 
-    /** medianFilterAlpha of the band into itself. */
-    virtual void run();
+    /** Filters the band's rows (radius truncated; 0, below 0 or NaN copies them). */
+    virtual void run() noexcept;
 
 private:
-    SxImageAlphaByte& image;
-    float radius;
+    const Image& src;
+    Image& dst;
+    int radius;
+    int rowBegin, rowEnd;
+    std::vector<SxMedianStripe> plan;
+    std::unique_ptr<SxMedianScratch> scratch;
 };
 
-/** As MedianFilterAlphaThread for a colour band (medianFilterRgba). */
-class MedianFilterColorThread
+/** A band of a grey plane: SxImageAlphaByte::medianFilterThreaded runs the upper one
+    on a worker and the lower one on the calling thread. */
+class MedianFilterAlphaThread : public MedianFilterBand<SxImageAlphaByte>
 {
 public:
-    MedianFilterColorThread (SxImageRgbaBytes& band, float radius) noexcept
-        : image (band), radius (radius) {}
-    virtual ~MedianFilterColorThread() = default;
+    using MedianFilterBand::MedianFilterBand;
+};
 
-    /** medianFilterRgba of the band into itself. */
-    virtual void run();
-
-private:
-    SxImageRgbaBytes& image;
-    float radius;
+/** A band of a colour image (all four bytes), as MedianFilterAlphaThread. */
+class MedianFilterColorThread : public MedianFilterBand<SxImageRgbaBytes>
+{
+public:
+    using MedianFilterBand::MedianFilterBand;
 };

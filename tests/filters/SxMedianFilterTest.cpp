@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace filtertest;
@@ -252,6 +254,58 @@ TEST (SxMedianFilter, TwoBandsEqualOneBandForEveryRadius)
             colour->medianFilterThreaded (r);
             EXPECT_TRUE (colour->isEqualTo (expectedColour)) << "h " << h << " r " << r;
         }
+}
+
+TEST (SxMedianFilter, RowBandsReadBeyondTheirRowsAndWriteOnlyTheirOwn)
+{
+    // Bands in the middle, at either edge, one row high, and radii reaching past the
+    // image, across several stripes (small budget): the band's rows equal the sorted
+    // window of the whole image, the rows outside stay as they were.
+    struct Case
+    {
+        int w, h, ch, r, begin, end;
+        unsigned budget;
+    };
+    const Case cases[] = { { 37, 23, 1, 3, 5, 11, medianMemoryBudget }, { 37, 23, 4, 3, 0, 1, medianMemoryBudget }, { 29, 17, 1, 9, 8, 17, medianMemoryBudget }, { 97, 13, 4, 2, 6, 7, 20 * 1088 }, { 97, 13, 1, 4, 3, 9, 20 * 1088 }, { 11, 6, 4, 20, 2, 5, medianMemoryBudget }, { 40, 30, 1, 1, -4, 50, medianMemoryBudget } };
+    uint32_t seed = 300;
+
+    for (const auto& c : cases)
+    {
+        const auto src = randomPlanes (c.w, c.h, c.ch, ++seed);
+        const auto whole = sortedWindowMedian (src, c.w, c.h, c.ch, c.r);
+        std::vector<uint8_t> out (src.size(), 0xAB);
+        medianFilterPlaneRows (src.data(), out.data(), c.w, c.h, c.w * c.ch, c.w * c.ch, c.r, c.ch, c.begin, c.end, c.budget);
+
+        for (int y = 0; y < c.h; ++y)
+        {
+            const auto row = (size_t) y * (size_t) (c.w * c.ch);
+            const bool inside = y >= c.begin && y < c.end;
+            const std::vector<uint8_t> expected = inside ? std::vector<uint8_t> (whole.begin() + (long) row, whole.begin() + (long) row + c.w * c.ch)
+                                                         : std::vector<uint8_t> ((size_t) (c.w * c.ch), 0xAB);
+            EXPECT_EQ (std::vector<uint8_t> (out.begin() + (long) row, out.begin() + (long) row + c.w * c.ch), expected)
+                << c.w << " x " << c.h << " x " << c.ch << ", r " << c.r << ", row " << y;
+        }
+    }
+
+    // Two band objects over one source fill the whole destination; a band that would
+    // write its own source writes nothing.
+    auto grey = makeNoiseAlpha (21, 16, 5);
+    SxImageAlphaByte expected (21, 16), banded (21, 16);
+    medianFilterAlpha (*grey, expected, 6);
+    MedianFilterAlphaThread upper (*grey, banded, 6.9f, 0, 7), lower (*grey, banded, 6.0f, 7, 16);
+    upper.run();
+    lower.run();
+    EXPECT_EQ (0, std::memcmp (banded.pixels, expected.pixels, 21 * 16));
+
+    const auto before = grey->clone();
+    MedianFilterAlphaThread self (*grey, *grey, 6.0f, 0, 16);
+    self.run();
+    EXPECT_EQ (0, std::memcmp (grey->pixels, before->pixels, 21 * 16));
+
+    // A radius that is not a number copies the band's rows.
+    MedianFilterAlphaThread notANumber (*grey, banded, std::numeric_limits<float>::quiet_NaN(), 0, 16);
+    notANumber.run();
+    EXPECT_EQ (0, std::memcmp (banded.pixels, grey->pixels, 21 * 16));
 }
 
 TEST (SxMedianFilter, ConstantImageStaysAndEmptyImagesAreIgnored)
