@@ -1123,6 +1123,271 @@ uint32_t outputPixelFast (uint32_t source, uint32_t destination, int u, const Ou
     return colourOfLevel (R, G, B, L, t, Xn, Zn, pixelAlpha (destination));
 }
 
+#if VANTROKE_LANE_KERNEL
+//==============================================================================
+/*
+    The output step eight pixels at a time, written once with the compiler's generic
+    vectors and built twice, for AVX2 and for AVX-512 (each wrapper below inlines it
+    with its own instruction set). Every step is outputPixel's own operation in the
+    same precision and order (a double sum of the same products truncates to the same
+    integer, a single-precision division gives the same float), so the bytes are the
+    same. The gamut test runs without dividing, as in outputPixelFast; a lane that must
+    be clipped or lies within a relative 1e-9 of the boundary is reported and takes
+    outputPixel. The quotients X L / Y and Z L / Y come from the product with 1 / Y,
+    corrected by one integer step.
+*/
+// The helpers pass vectors by value but are always inlined into the wrappers, so no
+// call ever crosses an ABI boundary with them (GCC reports it at the end of the file,
+// so the warning stays off from here on).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Int8 = int32_t __attribute__ ((vector_size (32)));
+using Uint8 = uint32_t __attribute__ ((vector_size (32)));
+using Float8 = float __attribute__ ((vector_size (32)));
+using Double8 = double __attribute__ ((vector_size (64)));
+using Mask8x64 = int64_t __attribute__ ((vector_size (64)));
+using Short8 = int16_t __attribute__ ((vector_size (16)));
+
+#define VANTROKE_VECTOR_STEP inline __attribute__ ((always_inline))
+
+VANTROKE_VECTOR_STEP Int8 splat8 (int32_t v) noexcept
+{
+    return Int8 {} + v;
+}
+
+VANTROKE_VECTOR_STEP Double8 toDouble8 (Int8 v) noexcept
+{
+    return __builtin_convertvector(v, Double8);
+}
+
+/** A comparison of doubles as a mask of 32-bit lanes, and back. */
+VANTROKE_VECTOR_STEP Int8 narrowMask (Mask8x64 m) noexcept
+{
+    return __builtin_convertvector(m, Int8);
+}
+
+VANTROKE_VECTOR_STEP Mask8x64 widenMask (Int8 m) noexcept
+{
+    return __builtin_convertvector(m, Mask8x64);
+}
+
+VANTROKE_VECTOR_STEP Int8 clampToByte (Int8 v) noexcept
+{
+    v = v < 0 ? splat8 (0) : v;
+    return v > 255 ? splat8 (255) : v;
+}
+
+/** trunc (v) of doubles whose magnitude stays below 2^31. */
+VANTROKE_VECTOR_STEP Int8 truncate8 (Double8 v) noexcept
+{
+    return __builtin_convertvector(v, Int8);
+}
+
+/** n / d for 0 <= n < 2^24 and d >= 1: the truncated product with the rounded 1 / d
+    is off by at most one either way, and one integer step corrects it. */
+VANTROKE_VECTOR_STEP Int8 quotient8 (Int8 n, Int8 d, Double8 inverse) noexcept
+{
+    const Int8 q = truncate8 (toDouble8 (n) * inverse);
+    const Int8 rest = n - q * d;
+    return q + (rest < 0 ? splat8 (-1) : (rest >= d ? splat8 (1) : splat8 (0)));
+}
+
+/** (int) (v x keep + shade) in single precision: the blend of a dark pixel's channel. */
+VANTROKE_VECTOR_STEP Int8 blendDark (Int8 v, Float8 keep, Float8 shade) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, Float8) * keep + shade, Int8);
+}
+
+/** trunc (0.71516 G + 0.212671 R + 0.072169 B) in double precision. */
+VANTROKE_VECTOR_STEP Int8 luminance8 (Double8 R, Double8 G, Double8 B) noexcept
+{
+    return truncate8 (0.71516 * G + 0.212671 * R + 0.072169 * B);
+}
+
+/** The grey levels of in[0..7] and their pass-through start of the accumulator,
+    trunc (256 g half + offset) in single precision, as 16-bit values. */
+VANTROKE_VECTOR_STEP void greyEight (const uint32_t* in, uint8_t* grey, int16_t* acc, float half, float offset) noexcept
+{
+    using Byte8 = uint8_t __attribute__ ((vector_size (8)));
+    Uint8 source;
+    std::memcpy (&source, in, sizeof (source));
+
+    Int8 g = luminance8 (toDouble8 ((Int8) ((source >> 8) & 0xffu)), toDouble8 ((Int8) ((source >> 16) & 0xffu)), toDouble8 ((Int8) (source >> 24)));
+    g = g > 255 ? splat8 (255) : g;
+    const Float8 start = 256.0f * __builtin_convertvector(g, Float8) * half + offset;
+    const Byte8 bytes = __builtin_convertvector(g, Byte8);
+    const Short8 levels = __builtin_convertvector(__builtin_convertvector(start, Int8), Short8);
+    std::memcpy (grey, &bytes, sizeof (bytes));
+    std::memcpy (acc, &levels, sizeof (levels));
+}
+
+/** outputPixel for in[0..7], out[0..7] and acc[0..7]; lanes that must take outputPixel
+    itself are set in `scalar` (their output is left to the caller). */
+VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const int16_t* acc, int32_t* scalar) noexcept
+{
+    Uint8 source, destination;
+    Short8 levels;
+    std::memcpy (&source, in, sizeof (source));
+    std::memcpy (&destination, out, sizeof (destination));
+    std::memcpy (&levels, acc, sizeof (levels));
+
+    const Int8 R = (Int8) ((source >> 8) & 0xffu), G = (Int8) ((source >> 16) & 0xffu), B = (Int8) (source >> 24);
+    const Int8 L = (__builtin_convertvector(levels, Int8) + unit) / 128;
+    const Int8 t = clampToByte (L);
+    const Int8 grey = ((R == G) & (G == B)) | ((R <= 5) & (G <= 1) & (B <= 14));
+
+    const Double8 Rd = toDouble8 (R), Gd = toDouble8 (G), Bd = toDouble8 (B);
+    const Int8 X = truncate8 (0.392453 * Rd + 0.37758 * Gd + 0.180423 * Bd);
+    const Int8 Y = luminance8 (Rd, Gd, Bd);
+    const Int8 Z = truncate8 (0.119193 * Gd + 0.009334 * Rd + 0.950227 * Bd);
+
+    // Chromaticity, its sector and the division-free gamut test (L > Y lanes only).
+    const Float8 total = __builtin_convertvector(X + Y + Z, Float8);
+    const Float8 x = __builtin_convertvector(X, Float8) / total, y = __builtin_convertvector(Y, Float8) / total;
+    const Float8 z = 1.0f - x - y;
+    const Float8 xo = x - 0.3128f, yo = y - 0.329f;
+    const Int8 above = y > 0.329f;
+    const Int8 redAbove = (x > 0.3128f) & narrowMask (__builtin_convertvector(yo, Double8) < __builtin_convertvector(xo * 0.176247f, Double8) / 0.10651899999999997);
+    const Int8 blueBelow = yo * 0.008145999999999987f / -0.17480500000000002f > xo;
+    const Int8 red = above ? redAbove : ~blueBelow;
+    const Int8 green = above & ~redAbove;
+
+    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8), dz = __builtin_convertvector(z, Double8);
+    const Double8 dRed = 3.240479 * dx - 1.53715 * dy - 0.498535 * dz;
+    const Double8 dGreen = 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
+    const Double8 dBlue = 1.057311 * dz + 0.055648 * dx - 0.204043 * dy;
+    const Double8 dTimesY = widenMask (red) ? dRed : (widenMask (green) ? dGreen : dBlue);
+    const Int8 close = narrowMask (toDouble8 (L) * dTimesY > 255.0 * dy * (1.0 - 1.0e-9));
+    const Int8 toScalar = ~grey & (L > Y) & close;
+    std::memcpy (scalar, &toScalar, sizeof (toScalar));
+
+    // X' and Z' scaled to the level; Y >= 1 outside the grey lanes.
+    const Int8 level = L < 0 ? splat8 (0) : L;
+    const Int8 divisor = Y < 1 ? splat8 (1) : Y;
+    const Double8 inverse = 1.0 / toDouble8 (divisor);
+    const Double8 Ld = toDouble8 (level);
+    const Double8 Xn = toDouble8 (quotient8 (X * level, divisor, inverse));
+    const Double8 Zn = toDouble8 (quotient8 (Z * level, divisor, inverse));
+
+    Int8 r = clampToByte (truncate8 (3.240479 * Xn - 1.53715 * Ld - 0.498535 * Zn + 0.5));
+    Int8 g = clampToByte (truncate8 (1.876992 * Ld - 0.969256 * Xn + 0.041556 * Zn + 0.5));
+    Int8 b = clampToByte (truncate8 (0.055648 * Xn - 0.204043 * Ld + 1.057311 * Zn + 0.5));
+
+    // Dark pixels lean toward the plain grey level.
+    Int8 brightest = R > G ? R : G;
+    brightest = brightest > B ? brightest : B;
+    const Int8 dark = brightest < 127;
+    const Float8 d = __builtin_convertvector(255 - brightest, Float8) / 255.0f;
+    const Float8 P = d * d * d;
+    const Float8 shade = __builtin_convertvector(t, Float8) * P, keep = 1.0f - P;
+    r = grey ? t : (dark ? blendDark (r, keep, shade) : r);
+    g = grey ? t : (dark ? blendDark (g, keep, shade) : g);
+    b = grey ? t : (dark ? blendDark (b, keep, shade) : b);
+
+    const Uint8 pixels = (destination & 0xffu) | ((Uint8) r << 8) | ((Uint8) g << 16) | ((Uint8) b << 24);
+    std::memcpy (out, &pixels, sizeof (pixels));
+}
+
+/** One row of the output step in vector form; the last few pixels and the reported
+    lanes take outputPixel (the vector step kept their destination alpha). */
+VANTROKE_VECTOR_STEP void outputRowVector (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
+{
+    int x = 0;
+
+    for (; x + 8 <= count; x += 8)
+    {
+        // The source pixels are kept for the reported lanes: src may be dst.
+        alignas (32) uint32_t source[8];
+        alignas (32) int32_t scalar[8];
+        std::memcpy (source, in + x, sizeof (source));
+        outputEight (source, out + x, acc + x, scalar);
+
+        uint64_t words[4];
+        std::memcpy (words, scalar, sizeof (words));
+
+        if ((words[0] | words[1] | words[2] | words[3]) != 0)
+            for (int i = 0; i < 8; ++i)
+                if (scalar[i] != 0)
+                    out[x + i] = outputPixel (source[i], out[x + i], acc[x + i]);
+    }
+
+    for (; x < count; ++x)
+        out[x] = outputPixel (in[x], out[x], acc[x]);
+}
+
+/** greyRow in vector form. */
+VANTROKE_VECTOR_STEP void greyRowVector (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
+{
+    int x = 0;
+
+    for (; x + 8 <= count; x += 8)
+        greyEight (in + x, grey + x, acc + x, half, offset);
+
+    if (x < count)
+    {
+        // The tail through a padded copy.
+        alignas (32) uint32_t source[8] = {};
+        alignas (32) uint8_t g[8];
+        alignas (32) int16_t a[8];
+        std::memcpy (source, in + x, sizeof (uint32_t) * (size_t) (count - x));
+        greyEight (source, g, a, half, offset);
+        std::memcpy (grey + x, g, (size_t) (count - x));
+        std::memcpy (acc + x, a, sizeof (int16_t) * (size_t) (count - x));
+    }
+}
+
+#undef VANTROKE_VECTOR_STEP
+
+__attribute__ ((target ("avx2"))) void greyRowAvx2 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
+{
+    greyRowVector (in, grey, acc, count, half, offset);
+}
+
+__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw"))) void greyRowAvx512 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
+{
+    greyRowVector (in, grey, acc, count, half, offset);
+}
+
+__attribute__ ((target ("avx2"))) void outputRowAvx2 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
+{
+    outputRowVector (in, out, acc, count);
+}
+
+__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw"))) void outputRowAvx512 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
+{
+    outputRowVector (in, out, acc, count);
+}
+#endif
+
+} // namespace
+
+namespace
+{
+/** The grey plane's row (trunc (0.71516 G + 0.212671 R + 0.072169 B)) and the
+    accumulator's pass-through start trunc (256 g half + offset) for count pixels. */
+void greyRow (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
+{
+#if VANTROKE_LANE_KERNEL
+    if (filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx512)
+        return greyRowAvx512 (in, grey, acc, count, half, offset);
+
+    if (filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx2)
+        return greyRowAvx2 (in, grey, acc, count, half, offset);
+#endif
+
+    // The table form of the sum (switched off with the vector paths, so that tests
+    // compare it with the plain expression).
+    const OutputTables* tables = filtersUseSimd() ? &OutputTables::get() : nullptr;
+
+    for (int x = 0; x < count; ++x)
+    {
+        const uint32_t p = in[x];
+        const auto g = tables != nullptr ? tables->luminance ((int) pixelRed (p), (int) pixelGreen (p), (int) pixelBlue (p))
+                                         : (int) (0.71516 * pixelGreen (p) + 0.212671 * pixelRed (p) + 0.072169 * pixelBlue (p));
+        grey[x] = (uint8_t) std::min (g, 255);
+        acc[x] = (int16_t) (int) (256.0f * (float) grey[x] * half + offset);
+    }
+}
 } // namespace
 
 void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, float windowFactor, float strength, float termFactor, float smoothing, float mix)
@@ -1144,26 +1409,11 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
     int16_t* const acc = accPlane.get();
     const auto passThroughOffset = (float) (int16_t) (int) (-16320.0f * s.p);
     const float half = s.p / 2.0f;
-    // The table forms of the grey level and the output step (switched off with the
-    // vector paths, so that tests compare them with the plain expressions).
-    const OutputTables* tables = filtersUseSimd() ? &OutputTables::get() : nullptr;
 
     parallelForRows (H, W, [&] (int begin, int end)
                      {
         for (int y = begin; y < end; ++y)
-        {
-            const uint32_t* in = src.getLinePointer (y);
-
-            for (int x = 0; x < W; ++x)
-            {
-                const size_t i = (size_t) y * (size_t) W + (size_t) x;
-                const uint32_t p = in[x];
-                const auto g = tables != nullptr ? tables->luminance ((int) pixelRed (p), (int) pixelGreen (p), (int) pixelBlue (p))
-                                                 : (int) (0.71516 * pixelGreen (p) + 0.212671 * pixelRed (p) + 0.072169 * pixelBlue (p));
-                grey[i] = (uint8_t) std::min (g, 255);
-                acc[i] = (int16_t) (int) (256.0f * (float) grey[i] * half + passThroughOffset);
-            }
-        } });
+            greyRow (src.getLinePointer (y), grey + (size_t) y * (size_t) W, acc + (size_t) y * (size_t) W, W, half, passThroughOffset); });
 
     // Every term's cosine and sine field, in order; the skipped ones are left out.
     std::vector<std::unique_ptr<FieldScaling>> scalings;
@@ -1192,18 +1442,34 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
     parallelForRows (H, W, [&] (int begin, int end)
                      {
         for (int y = begin; y < end; ++y)
-        {
-            const uint32_t* in = src.getLinePointer (y);
-            uint32_t* out = dst.getLinePointer (y);
-            const int16_t* a = acc + (size_t) y * (size_t) W;
+            equaliseOutputRow (src.getLinePointer (y), dst.getLinePointer (y), acc + (size_t) y * (size_t) W, W); });
+}
 
-            if (tables != nullptr)
-                for (int x = 0; x < W; ++x)
-                    out[x] = outputPixelFast (in[x], out[x], a[x], *tables);
-            else
-                for (int x = 0; x < W; ++x)
-                    out[x] = outputPixel (in[x], out[x], a[x]);
-        } });
+void equaliseOutputRow (const uint32_t* src, uint32_t* dst, const int16_t* levels, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+#if VANTROKE_LANE_KERNEL
+    if (filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx512)
+        return outputRowAvx512 (src, dst, levels, count);
+
+    if (filtersUseSimd() && activeSimdPath() >= SxSimdPath::avx2)
+        return outputRowAvx2 (src, dst, levels, count);
+#endif
+
+    if (filtersUseSimd())
+    {
+        const OutputTables& tables = OutputTables::get();
+
+        for (int x = 0; x < count; ++x)
+            dst[x] = outputPixelFast (src[x], dst[x], levels[x], tables);
+    }
+    else
+    {
+        for (int x = 0; x < count; ++x)
+            dst[x] = outputPixel (src[x], dst[x], levels[x]);
+    }
 }
 
 void equalizeLocalHistogramDefault (SxImageRgbaBytes& image)

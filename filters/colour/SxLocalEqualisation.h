@@ -2,6 +2,7 @@
 
 #include "core/image/SxImageRgbaBytes.h"
 
+#include <cstdint>
 #include <vector>
 
 //==============================================================================
@@ -52,6 +53,16 @@ void equalizeLocalHistogram (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src,
     term factor 3, smoothing 0 and mix 0.45.
 */
 void equalizeLocalHistogramDefault (SxImageRgbaBytes& image);
+
+/** The output step of equalizeLocalHistogram for count pixels: each accumulator value
+    u in levels (-16320..16320 spans black to white) gives the new grey level
+    (u + 16320) / 128, which dst receives in the colour of the src pixel (its XYZ
+    values scaled to that level within the gamut; greys and near-black pixels as the
+    plain level, dark ones blended toward it). dst's alpha bytes are kept; src and dst
+    may be the same pixels. Takes the widest vector path available (same bytes as the
+    scalar rule). Any thread.
+*/
+void equaliseOutputRow (const uint32_t* src, uint32_t* dst, const int16_t* levels, int count) noexcept;
 
 /** Moves the chromaticity (x, y) toward the white point until the colour of level
     (luminance) `level` fits the display gamut, for the output step of

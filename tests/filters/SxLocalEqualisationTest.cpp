@@ -239,6 +239,10 @@ TEST_P (LocalEqualisationPaths, EveryPathGivesTheScalarRulesBytes)
                 for (int x = 0; x < c.w; ++x)
                     src->setPixel (makePixel (255, (uint32_t) (x * 255 / c.w), (uint32_t) (y * 255 / c.h), (uint32_t) ((x / 7 + y / 5) % 2 * 200)), x, y);
 
+        // White and near-white pixels reach the top grey level.
+        for (int x = 0; x < std::min (c.w, 12); ++x)
+            src->setPixel (makePixel (255, 255, 255, x % 3 == 0 ? 254u : 255u), x, c.h / 2);
+
         SxImageRgbaBytes expected (c.w, c.h), actual (c.w, c.h);
         {
             const ScopedSimd scalar (false);
@@ -254,3 +258,74 @@ TEST_P (LocalEqualisationPaths, EveryPathGivesTheScalarRulesBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P (LocalEqualisation, LocalEqualisationPaths, VANTROKE_EVERY_SIMD_PATH);
+
+TEST_P (LocalEqualisationPaths, OutputStepGivesTheLevelInTheSourceColour)
+{
+    // Worked by hand from the rule: level (u + 16320) / 128; (200, 100, 50) has X, Y,
+    // Z = 125, 117, 61, fits the gamut at level 127 (largest 153) and scales to X' 135,
+    // Z' 66; (100, 50, 20) gives X', Z' = 133, 54 and, being dark (P = (155/255)^3),
+    // blends (209, 112, 39) toward 127. Greys and near-black pixels take the plain level.
+    struct Case
+    {
+        uint32_t r, g, b;
+        int u;
+        uint32_t expectedR, expectedG, expectedB;
+    };
+    const Case cases[] = { { 200, 100, 50, 0, 209, 110, 51 }, { 100, 50, 20, 0, 190, 115, 58 }, { 90, 90, 90, 1000, 135, 135, 135 }, { 90, 90, 90, -20000, 0, 0, 0 }, { 5, 1, 14, 5000, 166, 166, 166 } };
+
+    for (const auto& c : cases)
+    {
+        uint32_t source[9];
+        std::fill (source, source + 9, makePixel (0, c.r, c.g, c.b));
+        int16_t levels[9];
+        uint32_t out[9];
+        std::fill (levels, levels + 9, (int16_t) c.u);
+        std::fill (out, out + 9, makePixel (77, 1, 2, 3));
+        equaliseOutputRow (source, out, levels, 9);
+
+        for (const uint32_t p : out)
+            EXPECT_EQ (p, makePixel (77, c.expectedR, c.expectedG, c.expectedB)) << c.r << ", " << c.g << ", " << c.b << " at " << c.u;
+    }
+}
+
+TEST_P (LocalEqualisationPaths, OutputStepEqualsTheScalarRuleForEveryLevel)
+{
+    // Colours near every threshold of the rule (grey, near-black, dark, the gamut's
+    // sectors) against levels across the whole accumulator range, in place and into a
+    // separate row, with odd row lengths for the vector tails.
+    const uint32_t channel[] = { 0, 1, 2, 5, 6, 14, 15, 60, 126, 127, 128, 200, 254, 255 };
+    std::vector<uint32_t> colours;
+    for (const uint32_t r : channel)
+        for (const uint32_t g : channel)
+            for (const uint32_t b : channel)
+                colours.push_back (makePixel ((r * 7 + g) & 0xffu, r, g, b));
+
+    std::vector<int16_t> levels;
+    for (int u = -32768; u <= 32767; u += 37)
+        levels.push_back ((int16_t) u);
+    levels.push_back (32767);
+
+    const size_t count = colours.size() * 61 + 5; // every colour meets many levels
+    std::vector<uint32_t> source (count), expected (count), separate (count), inPlace (count);
+    std::vector<int16_t> acc (count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        source[i] = colours[i % colours.size()];
+        acc[i] = levels[(i * 7919) % levels.size()];
+        expected[i] = separate[i] = makePixel ((uint32_t) i & 0xffu, 9, 9, 9);
+    }
+
+    {
+        const ScopedSimd scalar (false);
+        equaliseOutputRow (source.data(), expected.data(), acc.data(), (int) count);
+    }
+
+    equaliseOutputRow (source.data(), separate.data(), acc.data(), (int) count);
+    EXPECT_EQ (separate, expected);
+
+    for (size_t i = 0; i < count; ++i)
+        inPlace[i] = (source[i] & 0xffffff00u) | (expected[i] & 0xffu);
+    equaliseOutputRow (inPlace.data(), inPlace.data(), acc.data(), 1001);
+    equaliseOutputRow (inPlace.data() + 1001, inPlace.data() + 1001, acc.data() + 1001, (int) count - 1001);
+    EXPECT_EQ (inPlace, expected);
+}
