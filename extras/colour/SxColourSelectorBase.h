@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/colourhistory/SxColourPalettes.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
@@ -11,8 +13,7 @@
     change message at the end of a slider gesture, when the owner asks for one, or on
     every update while alwaysNotify is set. Message thread only.
 */
-class SxColourSelectorBase : public juce::Component,
-                             public juce::ChangeBroadcaster,
+class SxColourSelectorBase : public SxColourSelectorAccess,
                              public juce::Slider::Listener
 {
 public:
@@ -31,13 +32,13 @@ public:
     ~SxColourSelectorBase() override;
 
     /** The colour, with alpha 255 unless the alpha channel is shown. */
-    juce::Colour getCurrentColour() const;
+    juce::Colour getCurrentColour() const override;
 
     /** Stores the colour (alpha forced to 255 unless the alpha channel is shown) when it
         differs from the current one, then updates and, with notify, broadcasts; an equal
         colour changes nothing and broadcasts nothing.
     */
-    void setCurrentColour (juce::Colour newColour, bool notify);
+    void setCurrentColour (juce::Colour newColour, bool notify) override;
 
     /** Swatches are offered by subclasses; none here. */
     virtual int getNumSwatches() const { return 0; }
@@ -49,9 +50,6 @@ public:
 
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
-
-    /** Broadcast on every update, whatever asked for it. */
-    bool alwaysNotify = false;
 
     /** The channel sliders (red, green, blue, alpha), or null without sliders. */
     juce::Slider* getSlider (int index) const;

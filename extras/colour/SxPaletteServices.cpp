@@ -2,6 +2,7 @@
 
 #include "artistic/SxColourSwatchGrid.h"
 #include "extras/colour/SxColorPaletteList.h"
+#include "extras/colour/SxColourSelectorBase.h"
 
 namespace
 {
@@ -16,6 +17,11 @@ public:
     void drawColourSwatchGrid (SxImageRgbaBytes& image, const std::vector<uint32_t>& colours) override
     {
         ::drawColourSwatchGrid (image, colours);
+    }
+
+    std::unique_ptr<SxColourSelectorAccess> createColourSelector (int sectionsToShow, int edgeGap, int gapAroundColourSpace) override
+    {
+        return std::make_unique<SxColourSelectorBase> (sectionsToShow, edgeGap, gapAroundColourSpace);
     }
 };
 } // namespace

@@ -286,6 +286,12 @@ TEST (ColorHistoryPanel, ButtonsReportToTheOwnerAndThePaletteMenuOpens)
     EXPECT_EQ (panel->colourButtons[8]->getBounds(), juce::Rectangle<int> (26, 28, 23, 23));
     EXPECT_EQ (panel->colourButtons[1]->colour, juce::Colour (0, 200, 0));
 
+    // Unlike the colour row, this panel outlines empty places in opaque black too.
+    EXPECT_EQ (panel->colourButtons[5]->colour, juce::Colours::transparentBlack);
+    EXPECT_EQ (panel->colourButtons[5]->outlineColour, juce::Colours::black);
+    EXPECT_EQ (KitTestWindow::pixelOf (*panel->colourButtons[5], 0, 0), juce::Colours::black);
+    EXPECT_EQ (KitTestWindow::pixelOf (*panel->colourButtons[5], 11, 11).getAlpha(), 0);
+
     window.click (window.positionOf (*panel->colourButtons[1], { 10, 10 }));
     EXPECT_EQ (owner.chosen, green);
     EXPECT_TRUE (panel->removeButton->isEnabled());

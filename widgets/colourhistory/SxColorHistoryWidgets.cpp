@@ -36,6 +36,8 @@ SxPropertySet paletteSetOf (const ColorHistoryAddon& store)
     return set;
 }
 
+} // namespace
+
 std::vector<SxColorButton*> addHistoryButtons (juce::Component& parent, juce::Button::Listener* listener, int count, int size, int perRow, int x0, int y0, int stepX, int stepY, bool expressions)
 {
     std::vector<SxColorButton*> buttons;
@@ -57,7 +59,16 @@ std::vector<SxColorButton*> addHistoryButtons (juce::Component& parent, juce::Bu
 
     return buttons;
 }
-} // namespace
+
+uint32_t historyEntryAt (const ColorHistoryAddon* store, size_t index) noexcept
+{
+    return store != nullptr && index < store->colors.size() ? store->colors[index] : 0u;
+}
+
+void saveHistoryPaletteAsking (const juce::String& name, const ColorHistoryAddon& store, juce::Component* associated)
+{
+    saveColourPaletteAsking (name, paletteSetOf (store), store.colors, associated, {});
+}
 
 juce::Button* makeHistoryToolButton (const juce::String& name, const SxUiImageName& normal, const SxUiImageName& down, juce::Button::Listener* listener, bool keepProportions)
 {
@@ -166,7 +177,7 @@ SxLabelColorPickerWithColorHistory::~SxLabelColorPickerWithColorHistory()
 
 uint32_t SxLabelColorPickerWithColorHistory::entry (size_t index) const
 {
-    return store != nullptr && index < store->colors.size() ? store->colors[index] : 0u;
+    return historyEntryAt (store, index);
 }
 
 void SxLabelColorPickerWithColorHistory::update()
@@ -364,8 +375,7 @@ void ColorHistoryComponent::update()
 {
     for (size_t i = 0; i < colourButtons.size(); ++i)
     {
-        const auto colour = store != nullptr && i < store->colors.size() ? store->colors[i] : 0u;
-        colourButtons[i]->colour = colourFromPackedKit (colour);
+        colourButtons[i]->colour = colourFromPackedKit (historyEntryAt (store, i));
     }
 
     repaint();
@@ -381,7 +391,7 @@ void ColorHistoryComponent::buttonClicked (juce::Button* button)
         update();
 
         if (owner != nullptr)
-            owner->colorChosen (store != nullptr && index < store->colors.size() ? store->colors[index] : 0u);
+            owner->colorChosen (historyEntryAt (store, index));
 
         removeButton->setEnabled (true);
     }
@@ -421,7 +431,7 @@ void ColorHistoryComponent::nameEntered (const juce::String& name, SxNamingDialo
 void ColorHistoryComponent::paletteNameEntered (const juce::String& name)
 {
     if (store != nullptr)
-        saveColourPaletteAsking (name, paletteSetOf (*store), store->colors, this, {});
+        saveHistoryPaletteAsking (name, *store, this);
 }
 
 void ColorHistoryComponent::paletteChosen (const juce::String&, std::vector<uint32_t> colours)

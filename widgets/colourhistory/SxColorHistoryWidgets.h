@@ -145,6 +145,20 @@ public:
 */
 juce::Button* makeHistoryToolButton (const juce::String& name, const SxUiImageName& normal, const SxUiImageName& down, juce::Button::Listener* listener, bool keepProportions);
 
+/** Adds count history buttons named "colorButton0", "colorButton1", ... (size x size,
+    perRow to a row from (x0, y0) in steps of stepX and stepY; placed by expression or
+    fixed bounds), outlined opaque black and listened to.
+*/
+std::vector<SxColorButton*> addHistoryButtons (juce::Component& parent, juce::Button::Listener* listener, int count, int size, int perRow, int x0, int y0, int stepX, int stepY, bool expressions);
+
+/** History entry index, or an empty place (0) beyond the end or without a store. */
+uint32_t historyEntryAt (const ColorHistoryAddon* store, size_t index) noexcept;
+
+/** Saves the store's history as the named palette, asking before replacing one (see
+    saveColourPaletteAsking); a refused name writes nothing. Message thread.
+*/
+void saveHistoryPaletteAsking (const juce::String& name, const ColorHistoryAddon& store, juce::Component* associated);
+
 /** Opens the panels' "Load Palette" / "Save Palette" pop-over at the button. */
 void showPaletteMenu (juce::Component& button, SxPopoverComboBoxCallback& receiver);
 

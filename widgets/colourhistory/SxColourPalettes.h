@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,29 @@ public:
     virtual void paletteChosen (const juce::String& /*name*/, std::vector<uint32_t> /*colours*/) {}
 };
 
-/** What the colour widgets use of the palette list and the swatch painter, which live
-    in later libraries; the application installs the one implementation at start-up.
+/** The program's own colour selector as the full colour panel uses it: a component that
+    broadcasts a change message (asynchronously) when its colour changes. The selector
+    lives in a later library and is made through the palette services. Message thread.
+*/
+class SxColourSelectorAccess : public juce::Component,
+                               public juce::ChangeBroadcaster
+{
+public:
+    /** The colour (opaque unless the selector shows an alpha channel). */
+    virtual juce::Colour getCurrentColour() const = 0;
+
+    /** Stores a colour that differs from the current one and, with notify (or while
+        alwaysNotify is set), broadcasts; an equal colour changes nothing.
+    */
+    virtual void setCurrentColour (juce::Colour colour, bool notify) = 0;
+
+    /** Broadcast on every update, whatever asked for it. */
+    bool alwaysNotify = false;
+};
+
+/** What the colour widgets use of the palette list, the swatch painter and the colour
+    selector, which live in later libraries; the application installs the one
+    implementation at start-up.
 */
 class SxColourPaletteServices
 {
@@ -38,6 +60,11 @@ public:
 
     /** Paints the colours as a grid of swatches over the whole image. Any thread. */
     virtual void drawColourSwatchGrid (SxImageRgbaBytes& image, const std::vector<uint32_t>& colours) = 0;
+
+    /** A new colour selector with the selector's option bits (alpha channel 1, colour at
+        the top 2, sliders 4, colour space 8) and gaps, not yet shown. Message thread.
+    */
+    virtual std::unique_ptr<SxColourSelectorAccess> createColourSelector (int sectionsToShow, int edgeGap, int gapAroundColourSpace) = 0;
 };
 
 /** The installed services, or null before the application installs them. */
