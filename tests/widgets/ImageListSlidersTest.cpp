@@ -118,3 +118,40 @@ TEST (ImageListSliderRows, DualListsTwoSlidersMultiSelectionAndTheColourChip)
     EXPECT_EQ (changes.names.joinIntoString (","), "shadowColor");
     EXPECT_EQ (chip->picker->getPackedColour(), 0xFF0000FFu);
 }
+
+TEST (ImageListSliderRows, TheColourSwatchRowSelectsOnlyThroughItsSecondSelection)
+{
+    KitTestWindow window;
+    RowItems items (4);
+    uint32_t colour = 0x204080ffu;
+    auto* row = place (window, new SxLabelImageListSliderWithColorPickerInImageList ("fillTexture", nullptr, "Fill", "Fill Colour", &colour, items.get(), "Fills", false, false, {}), 300);
+
+    // 5 pixels narrower than its parent; the slider ends 65 short of the row's width
+    EXPECT_EQ (row->getBounds(), juce::Rectangle<int> (0, 0, 295, 60));
+    EXPECT_EQ (row->label->getName(), "SxLabelImageListSliderWithColorPickerInImageListLabel");
+    EXPECT_EQ (row->label->getPosition(), juce::Point<int> (0, 5));
+    EXPECT_EQ (row->slider->getBounds(), juce::Rectangle<int> (5, 18, 295 - 65, 34));
+    EXPECT_EQ (row->imageList->getBounds(), juce::Rectangle<int> (295 - 55, 10, 50, 50));
+    EXPECT_EQ (row->imageList->getName(), "fillTexture");
+    EXPECT_EQ (row->imageList->title, "Fills");
+    EXPECT_EQ (row->imageList->colorLabelText, "Fill Colour");
+    EXPECT_EQ (row->imageList->colorValue, &colour);
+    EXPECT_EQ (row->imageList->itemCount, 4);
+
+    row->selectSecondImage ("Item2");
+    EXPECT_EQ (row->imageList->selectedIndex, 2);
+    row->selectImage ("Item3");
+    EXPECT_EQ (row->imageList->selectedIndex, 2);
+
+    float amount = 0.75f;
+    row->setValuePointer (&amount);
+    row->update();
+    EXPECT_FLOAT_EQ ((float) row->slider->getValue(), 0.75f);
+    EXPECT_EQ (row->imageList->selectedIndex, 2);
+
+    auto* bare = place (window, new SxLabelImageListSliderWithColorPickerInImageList ("bare", nullptr, {}, "Fill Colour", &colour, items.get(), "Fills", false, false, {}), 300);
+    EXPECT_EQ (bare->imageList, nullptr);
+    bare->selectImage ("Item1");
+    bare->selectSecondImage ("Item1");
+    bare->update();
+}

@@ -3,6 +3,9 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/widgets/ImageListTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/colour/SxColorPicker.h"
+#include "widgets/colour/SxColorRows.h"
+#include "widgets/imagelists/ImageListVariants.h"
 #include "widgets/imagelists/SxCustomImageComponent.h"
 #include "widgets/imagelists/SxLabelImageLists.h"
 #include "widgets/painted/SxLabel.h"
@@ -134,6 +137,47 @@ TEST (LabelImageListRow, TheDualRowPutsItsFirstListTwentyPixelsRightOfTheCaption
     row->selectSecondItemByName ("Item3");
     EXPECT_EQ (row->imageList->selectedIndex, 2);
     EXPECT_EQ (row->secondImageList->selectedIndex, 3);
+    delete row;
+}
+
+TEST (LabelImageListRow, TheMobileDualRowsSecondListIsAColourSwatchListFivePixelsFromTheEdge)
+{
+    KitTestWindow window;
+    window.loadPhoto();
+    RowItems first (3), second (4);
+    uint32_t colour = 0x204080ffu;
+    auto* row = new SxMobileLabelDualImageListColorPicker ("paperList", "Paper Texture", first.get(), "Papers", "Fill", second.get(), "fillList", "Fill Colour", &colour, false, false, {});
+    window.app->effectControlComponent->addAndMakeVisible (row);
+    row->setBounds ("0, 40, left + 256, top + 60");
+
+    EXPECT_EQ (row->getName(), "");
+    const int textWidth = row->firstCaptionLabel->getTextWidth();
+    EXPECT_EQ (row->imageList->getBounds(), juce::Rectangle<int> (textWidth + 20, 10, 50, 50));
+    EXPECT_EQ (row->imageList->getName(), "paperList");
+    EXPECT_EQ (row->imageList->title, "Papers");
+    EXPECT_EQ (row->firstCaptionLabel->getBounds(), juce::Rectangle<int> (2, 25, 190, 23));
+    EXPECT_EQ (row->secondCaptionLabel->getBounds(), juce::Rectangle<int> (256 - 130, 25, 68, 23));
+    EXPECT_EQ (row->secondImageList->getBounds(), juce::Rectangle<int> (256 - 55, 10, 50, 50));
+    EXPECT_EQ (row->secondImageList->getName(), "fillList");
+    EXPECT_EQ (row->secondImageList->title, "fillList");
+    EXPECT_EQ (row->secondImageList->colorLabelText, "Fill Colour");
+    EXPECT_EQ (row->secondImageList->colorValue, &colour);
+    EXPECT_TRUE (row->secondImageList->showItemNumbers);
+    EXPECT_EQ (row->secondImageList->itemNames[3], "Item3");
+
+    row->selectItemByName ("Item2");
+    row->selectSecondItemByName ("Item3");
+    EXPECT_EQ (row->imageList->selectedIndex, 2);
+    EXPECT_EQ (row->secondImageList->selectedIndex, 3);
+
+    // update shows the bound colour on the swatch list's colour row once it exists
+    row->update();
+    window.click (window.positionOf (*row->secondImageList->closedButton, { 25, 25 }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return row->secondImageList->pickerRow != nullptr; }));
+    colour = 0x00ff00ffu;
+    row->update();
+    EXPECT_EQ (row->secondImageList->pickerRow->picker->getPackedColour(), 0x00ff00ffu);
     delete row;
 }
 

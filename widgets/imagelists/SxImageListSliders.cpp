@@ -63,6 +63,15 @@ juce::Label* buildSingleListRow (SxSlider& row, const juce::String& caption, Gen
     return label;
 }
 
+/** The list's own update (when the row has a list), then the slider from its bound value. */
+void updateListThenSlider (GenericImageList* list, SxSlider& row)
+{
+    if (list != nullptr)
+        list->update();
+
+    row.SxSlider::update();
+}
+
 /** The list's selection by name, when the row has a list. */
 void selectOnList (GenericImageList* list, const juce::String& name)
 {
@@ -114,10 +123,7 @@ void SxLabelImageListSlider::selectImage (const juce::String& name)
 
 void SxLabelImageListSlider::update()
 {
-    if (imageList != nullptr)
-        imageList->update();
-
-    SxSlider::update();
+    updateListThenSlider (imageList, *this);
 
     if (imageList != nullptr && boundImageName != nullptr)
         selectImage (*boundImageName);
@@ -141,10 +147,35 @@ void SxLabelMultiSelectionImageListSlider::selectImage (const juce::String& name
 
 void SxLabelMultiSelectionImageListSlider::update()
 {
-    if (imageList != nullptr)
-        imageList->update();
+    updateListThenSlider (imageList, *this);
+}
 
-    SxSlider::update();
+//==============================================================================
+SxLabelImageListSliderWithColorPickerInImageList::SxLabelImageListSliderWithColorPickerInImageList (const juce::String& name, juce::Component* popupParent, const juce::String& caption, const juce::String& pickerName, uint32_t* colorPointer, const SxEmbeddedImageItems& items, const juce::String& title, bool fullWindow, bool callOut, const juce::String& listBounds)
+    : SxSlider (name, popupParent)
+{
+    if (caption.isEmpty())
+        return;
+
+    setBounds ("0, 0, left + parent.width-5, top + 60");
+    label = addCaption (*this, "SxLabelImageListSliderWithColorPickerInImageListLabel", caption, 0, 5);
+    slider->setBounds ("5, 18, left + parent.width - 50 - 15, top + 34");
+    imageList = new SxColorPickerImageList (title, pickerName, colorPointer, fullWindow, callOut, listBounds);
+    setUpList (*this, *imageList, &name, fromItems (items), title, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::selectImage (const juce::String&)
+{
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::selectSecondImage (const juce::String& name)
+{
+    selectOnList (imageList, name);
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::update()
+{
+    updateListThenSlider (imageList, *this);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "widgets/sliders/SxSlider.h"
 
 class MultiSelectionImageList;
+class SxColorPickerImageList;
 
 //==============================================================================
 // Rows that pair a captioned kit slider with a picture choice: a 50 x 50 closed-state
@@ -53,6 +54,31 @@ public:
     void addLayerListener (juce::Slider::Listener* listener) { addSliderListener (listener); }
 
     MultiSelectionImageList* imageList = nullptr;
+    juce::Label* label = nullptr;
+};
+
+/** A captioned slider with a list of colour swatches under a colour row bound to a packed
+    colour; the row is 5 pixels narrower than its parent. Caption required.
+*/
+class SxLabelImageListSliderWithColorPickerInImageList : public SxSlider
+{
+public:
+    /** colorPointer must outlive the row; pickerName captions the colour row. */
+    SxLabelImageListSliderWithColorPickerInImageList (const juce::String& name, juce::Component* popupParent, const juce::String& caption, const juce::String& pickerName, uint32_t* colorPointer, const SxEmbeddedImageItems& items, const juce::String& title, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listBounds);
+
+    /** Does nothing: this row selects through selectSecondImage. */
+    virtual void selectImage (const juce::String& name);
+
+    /** The list's selectItemByName. */
+    virtual void selectSecondImage (const juce::String& name);
+
+    /** The list, then the slider from its bound value. */
+    void update() override;
+
+    /** Registers the listener (a layer) with the slider. */
+    void addLayerListener (juce::Slider::Listener* listener) { addSliderListener (listener); }
+
+    SxColorPickerImageList* imageList = nullptr;
     juce::Label* label = nullptr;
 };
 

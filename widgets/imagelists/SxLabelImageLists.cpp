@@ -32,6 +32,40 @@ void finishRowImageList (GenericImageList& list, const juce::String& bounds)
     list.setBounds (bounds);
 }
 
+/** What the two-list rows share: their captions and their first list. */
+struct DualRowStart
+{
+    SxLabel* firstCaption;
+    SxLabel* secondCaption;
+    GenericImageList* firstList;
+};
+
+/** The 60-pixel two-list row up to its second list: the left caption, the right caption
+    and the first list 20 pixels right of the left caption's text.
+*/
+DualRowStart buildDualRowStart (SxComponent& row, const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstTitle, const juce::String& secondCaption, bool fullWindow, bool callOut, const juce::String& layout, const std::function<void (GenericImageList&)>& fillFirst)
+{
+    row.setBounds ("0, 0, left + parent.width, top + 60");
+
+    auto* first = new SxLabel ("SxLabelSliderLabel", firstCaption);
+    styleKitCaption (*first, juce::Justification::centredLeft);
+    row.addAndMakeVisible (first);
+    first->setBounds ("2, (parent.height / 2) - 5, left + 190, top + 23");
+
+    auto* second = new SxLabel ("SxLabelSliderLabel", secondCaption);
+    styleKitCaption (*second, juce::Justification::centredRight);
+    row.addAndMakeVisible (second);
+    second->setBounds ("parent.width - 50 - 80, (parent.height / 2) - 5, left + 68, top + 23");
+
+    auto* list = new GenericImageList (fullWindow, callOut, layout, false);
+    list->setName (firstListName);
+    row.addAndMakeVisible (list);
+    fillFirst (*list);
+    configureRowImageList (*list, firstTitle);
+    finishRowImageList (*list, juce::String ("%d + 20, 10, left + 50, top + 50").replace ("%d", juce::String (first->getTextWidth())));
+    return { first, second, list };
+}
+
 std::function<void (GenericImageList&)> fromItems (const SxEmbeddedImageItems& items)
 {
     return [items] (GenericImageList& list)
@@ -102,24 +136,10 @@ SxLabelDualImageList::SxLabelDualImageList (const juce::String& firstListName, c
 
 void SxLabelDualImageList::build (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& textT, const juce::String& secondCaption, const juce::String& secondTitle, bool fullWindow, bool callOut, const juce::String& layout, const std::function<void (GenericImageList&)>& fillFirst, const std::function<void (GenericImageList&)>& fillSecond)
 {
-    setBounds ("0, 0, left + parent.width, top + 60");
-
-    firstCaptionLabel = new SxLabel ("SxLabelSliderLabel", firstCaption);
-    styleKitCaption (*firstCaptionLabel, juce::Justification::centredLeft);
-    addAndMakeVisible (firstCaptionLabel);
-    firstCaptionLabel->setBounds ("2, (parent.height / 2) - 5, left + 190, top + 23");
-
-    secondCaptionLabel = new SxLabel ("SxLabelSliderLabel", secondCaption);
-    styleKitCaption (*secondCaptionLabel, juce::Justification::centredRight);
-    addAndMakeVisible (secondCaptionLabel);
-    secondCaptionLabel->setBounds ("parent.width - 50 - 80, (parent.height / 2) - 5, left + 68, top + 23");
-
-    imageList = new GenericImageList (fullWindow, callOut, layout, false);
-    imageList->setName (firstListName);
-    addAndMakeVisible (imageList);
-    fillFirst (*imageList);
-    configureRowImageList (*imageList, textT);
-    finishRowImageList (*imageList, juce::String ("%d + 20, 10, left + 50, top + 50").replace ("%d", juce::String (firstCaptionLabel->getTextWidth())));
+    const auto parts = buildDualRowStart (*this, firstListName, firstCaption, textT, secondCaption, fullWindow, callOut, layout, fillFirst);
+    firstCaptionLabel = parts.firstCaption;
+    secondCaptionLabel = parts.secondCaption;
+    imageList = parts.firstList;
 
     secondImageList = new GenericImageList (fullWindow, callOut, layout, false);
     secondImageList->setName (textT);
@@ -182,4 +202,48 @@ void SxLabelImageListWithColorPickerInImageList::setSelectedIndex (int index)
 void SxLabelImageListWithColorPickerInImageList::selectItemByName (const juce::String& name)
 {
     imageList->selectItemByName (name);
+}
+
+//==============================================================================
+SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker (const juce::String& firstListName, const juce::String& firstCaption, const SxEmbeddedImageItems& firstItems, const juce::String& firstTitle, const juce::String& secondCaption, const SxEmbeddedImageItems& secondItems, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (firstListName, firstCaption, firstTitle, secondCaption, secondNameAndTitle, colorRowName, colorPointer, fullWindow, callOut, layout, fromItems (firstItems), fromItems (secondItems));
+}
+
+SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstFolder, const juce::String& firstTitle, const juce::String& secondCaption, const juce::String& secondFolder, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindow, bool callOut, const juce::String& layout)
+    : SxComponent ({})
+{
+    build (firstListName, firstCaption, firstTitle, secondCaption, secondNameAndTitle, colorRowName, colorPointer, fullWindow, callOut, layout, fromFolder (firstFolder), fromFolder (secondFolder));
+}
+
+void SxMobileLabelDualImageListColorPicker::build (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstTitle, const juce::String& secondCaption, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindow, bool callOut, const juce::String& layout, const std::function<void (GenericImageList&)>& fillFirst, const std::function<void (GenericImageList&)>& fillSecond)
+{
+    const auto parts = buildDualRowStart (*this, firstListName, firstCaption, firstTitle, secondCaption, fullWindow, callOut, layout, fillFirst);
+    firstCaptionLabel = parts.firstCaption;
+    secondCaptionLabel = parts.secondCaption;
+    imageList = parts.firstList;
+
+    secondImageList = new SxColorPickerImageList ({}, colorRowName, colorPointer, fullWindow, callOut, layout);
+    secondImageList->setName (secondNameAndTitle);
+    addAndMakeVisible (secondImageList);
+    fillSecond (*secondImageList);
+    configureRowImageList (*secondImageList, secondNameAndTitle);
+    finishRowImageList (*secondImageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+void SxMobileLabelDualImageListColorPicker::selectItemByName (const juce::String& name)
+{
+    imageList->selectItemByName (name);
+}
+
+void SxMobileLabelDualImageListColorPicker::selectSecondItemByName (const juce::String& name)
+{
+    secondImageList->selectItemByName (name);
+}
+
+void SxMobileLabelDualImageListColorPicker::update()
+{
+    if (secondImageList->pickerRow != nullptr)
+        secondImageList->pickerRow->update();
 }

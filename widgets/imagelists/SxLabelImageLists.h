@@ -108,3 +108,35 @@ public:
 private:
     void build (const juce::String& caption, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout, const std::function<void (GenericImageList&)>& fill, const juce::String& title);
 };
+
+//==============================================================================
+/** A 60-pixel row like SxLabelDualImageList whose second list holds colour swatches under
+    a colour row bound to a packed colour; that list stands 5 pixels from the right edge.
+    Message thread.
+*/
+class SxMobileLabelDualImageListColorPicker : public SxComponent
+{
+public:
+    /** Items from embedded data. secondNameAndTitle names the second list and is its
+        title; colorPointer must outlive the row.
+    */
+    SxMobileLabelDualImageListColorPicker (const juce::String& firstListName, const juce::String& firstCaption, const SxEmbeddedImageItems& firstItems, const juce::String& firstTitle, const juce::String& secondCaption, const SxEmbeddedImageItems& secondItems, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout);
+
+    /** Items from resource-archive folders. */
+    SxMobileLabelDualImageListColorPicker (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstFolder, const juce::String& firstTitle, const juce::String& secondCaption, const juce::String& secondFolder, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout);
+
+    /** selectItemByName on the first list, then the second. */
+    virtual void selectItemByName (const juce::String& name);
+    virtual void selectSecondItemByName (const juce::String& name);
+
+    /** The second list's colour row shows the bound colour (once the list has built it). */
+    void update() override;
+
+    GenericImageList* imageList = nullptr;
+    SxColorPickerImageList* secondImageList = nullptr;
+    SxLabel* firstCaptionLabel = nullptr;
+    SxLabel* secondCaptionLabel = nullptr;
+
+private:
+    void build (const juce::String& firstListName, const juce::String& firstCaption, const juce::String& firstTitle, const juce::String& secondCaption, const juce::String& secondNameAndTitle, const juce::String& colorRowName, uint32_t* colorPointer, bool fullWindowPopOut, bool usesCallOutPanel, const juce::String& listLayout, const std::function<void (GenericImageList&)>& fillFirst, const std::function<void (GenericImageList&)>& fillSecond);
+};
