@@ -84,3 +84,62 @@ TEST (PreferenceSheet, TooltipsOffRemovesTheWindowAtOnce)
     EXPECT_EQ (window.app->getTooltipWindow(), nullptr);
     clearPreferenceSettings (*settings);
 }
+
+TEST (PreferenceSheet, BackgroundColourChannelsAreReadAndWrittenUnderTheirOwnKeys)
+{
+    KitTestWindow window;
+    auto* settings = window.app->getUserSettings();
+    ASSERT_NE (settings, nullptr);
+
+    // stored red, green, blue, alpha -> the packed colour (alpha lowest, then red, green,
+    // blue); a stored value keeps only its low byte
+    struct Case
+    {
+        int red, green, blue, alpha;
+        uint32_t expected;
+    };
+    const Case cases[] = { { 1, 2, 3, 4, 0x03020104u }, { 200, 100, 50, 255, 0x3264C8FFu }, { 256 + 7, 255, 0, 512, 0x00FF0700u } };
+
+    for (const auto& c : cases)
+    {
+        clearPreferenceSettings (*settings);
+        settings->setValue ("backgroundColor.red", c.red);
+        settings->setValue ("backgroundColor.green", c.green);
+        settings->setValue ("backgroundColor.blue", c.blue);
+        settings->setValue ("backgroundColor.alpha", c.alpha);
+        const SxPreferenceComponent sheet;
+        EXPECT_EQ (sheet.backgroundColour, c.expected) << c.red << " " << c.green << " " << c.blue << " " << c.alpha;
+        EXPECT_EQ (sheet.colourRow->picker->getPackedColour(), c.expected);
+    }
+
+    // A picked colour writes all four keys, each from its own byte.
+    clearPreferenceSettings (*settings);
+    auto* sheet = openSheet (window);
+    ASSERT_NE (sheet, nullptr);
+    sheet->colourRow->colorPicked (sheet->colourRow->picker, 40u | (10u << 8) | (20u << 16) | (30u << 24));
+    EXPECT_EQ (settings->getIntValue ("backgroundColor.red", -1), 10);
+    EXPECT_EQ (settings->getIntValue ("backgroundColor.green", -1), 20);
+    EXPECT_EQ (settings->getIntValue ("backgroundColor.blue", -1), 30);
+    EXPECT_EQ (settings->getIntValue ("backgroundColor.alpha", -1), 40);
+    clearPreferenceSettings (*settings);
+}
+
+TEST (PreferenceSheet, TheRebuildButtonAsksTheApplicationToRebuildThePresets)
+{
+    struct CountingApp : GenericAppComponent
+    {
+        void rebuildDefaultPresets() override { ++rebuilds; }
+        int rebuilds = 0;
+    };
+
+    auto* app = new CountingApp();
+    KitTestWindow window (900, 600, app);
+    auto* sheet = openSheet (window);
+    ASSERT_NE (sheet, nullptr);
+
+    // half of the 386 x 62 face, centred, its top 72 pixels above the bottom
+    EXPECT_EQ (sheet->rebuildButton->getBounds(), juce::Rectangle<int> ((450 - 193) / 2, 235 - 72, 193, 31));
+    window.clickWithPointer (window.positionOf (*sheet->rebuildButton, { 96, 15 }));
+    EXPECT_EQ (app->rebuilds, 1);
+    EXPECT_NE (window.app->getPreferencesSheet(), nullptr); // the sheet stays open
+}

@@ -11,6 +11,7 @@
 #include "widgets/layout/SxScroller.h"
 #include "widgets/panelchrome/SxPanelComponent.h"
 #include "widgets/popups/SxCallOutBox.h"
+#include "widgets/popups/SxComboBox.h"
 #include "widgets/topbar/SxTopBarButtons.h"
 
 #include <gtest/gtest.h>
@@ -684,4 +685,109 @@ TEST (ColourSwatchList, TheColourRowSitsAboveTheGridAndEveryDismissalReportsTheI
     pumpMessages (400);
     EXPECT_EQ (log.reports, (std::vector<int> { 1, 3 }));
     delete row;
+}
+
+namespace
+{
+/** A built swatch list in the effect panel, with index selected: a call-out panel of
+    280 x 300 at (10, 40) or a sliding pop-out at (100, 100).
+*/
+SxColorPickerImageList* addSwatchList (KitTestWindow& window, EmbeddedItems& items, uint32_t* colour, ReportLog* log, bool callOutPanel, int index)
+{
+    auto* list = new SxColorPickerImageList ({}, "Fill Colour", colour, false, callOutPanel, callOutPanel ? "0, 0, 280, 300" : "");
+    items.fill (*list);
+    list->popsOut = true;
+    list->columns = 3;
+    list->callback = log;
+    window.app->effectControlComponent->addAndMakeVisible (list);
+    list->setBounds (callOutPanel ? juce::Rectangle<int> (10, 40, 30, 30) : juce::Rectangle<int> (100, 100, 30, 30));
+    list->rebuild();
+    list->setSelectedIndex (index);
+    return list;
+}
+
+/** The first channel slider (red) of a kit colour selector. */
+juce::Slider* redSliderOf (juce::Component& selector)
+{
+    for (auto* child : selector.getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            return slider;
+
+    return nullptr;
+}
+} // namespace
+
+TEST (ColourSwatchList, InTheCallOutPanelADragInTheSelectorSetsTheColourAndTheDismissalReports)
+{
+    KitTestWindow window (1000, 700);
+    window.loadPhoto();
+    EmbeddedItems items (4);
+    uint32_t colour = 0x204080ffu;
+    ReportLog log;
+    auto* list = addSwatchList (window, items, &colour, &log, true, 2);
+
+    ASSERT_NE (list->panel, nullptr);
+    ASSERT_NE (list->pickerRow, nullptr);
+    EXPECT_EQ (list->pickerRow->getParentComponent(), list->panel);
+    EXPECT_EQ (list->pickerRow->getBounds(), juce::Rectangle<int> (10, 35, 280 - 25, 35));
+    EXPECT_EQ (list->scroller->getBounds(), juce::Rectangle<int> (0, 62, 280, 300 - 76));
+
+    window.click (window.positionOf (*list->closedButton, { 15, 15 }));
+    ASSERT_NE (list->callOutBox.getComponent(), nullptr);
+    EXPECT_TRUE (list->callOutBox->isShowing());
+
+    // The row's swatch opens its selector; dragging its red slider to the end gives red
+    // 255 when the mouse is released.
+    auto* picker = list->pickerRow->picker;
+    window.waitPastDoubleClick();
+    window.click (window.positionOf (*picker, picker->getLocalBounds().getCentre()));
+    ASSERT_TRUE (picker->isPopupOpen());
+    auto* red = redSliderOf (picker->getSelector());
+    ASSERT_NE (red, nullptr);
+    const auto start = window.positionOf (*red, red->getLocalBounds().getCentre());
+    window.waitPastDoubleClick();
+    window.press (start);
+    window.dragTo (start.translated (20.0f, 0.0f));
+    window.dragTo (start.translated (400.0f, 0.0f));
+    window.release (start.translated (400.0f, 0.0f));
+    pumpMessages (50);
+    EXPECT_EQ (colour, 0x2040ffffu);
+    EXPECT_EQ (picker->getPackedColour(), 0x2040ffffu);
+    EXPECT_TRUE (log.reports.empty()); // the colour alone is no pick
+
+    // Closing the selector leaves the list open; the list's dismissal then reports the
+    // unchanged index once, so the owner reads the new colour.
+    window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (50);
+    ASSERT_FALSE (picker->isPopupOpen());
+    ASSERT_TRUE (list->callOutBox->isShowing());
+    list->callOutBox->inputCompletedWhenModal();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! log.reports.empty(); }));
+    pumpMessages (100);
+    EXPECT_EQ (log.reports, std::vector<int> { 2 });
+    delete list;
+}
+
+TEST (ColourSwatchList, CloseInTheSlidingPopOutReportsTheUnchangedIndexOnce)
+{
+    KitTestWindow window;
+    window.loadPhoto();
+    setAutoClose (window, true);
+    EmbeddedItems items (4);
+    uint32_t colour = 0x204080ffu;
+    ReportLog log;
+    auto* list = addSwatchList (window, items, &colour, &log, false, 1);
+
+    openList (window, *list);
+    ASSERT_TRUE (list->isOpen());
+    ASSERT_NE (list->cancelButton, nullptr);
+    window.waitPastDoubleClick();
+    window.click (window.positionOf (*list->cancelButton, list->cancelButton->getLocalBounds().getCentre()));
+    EXPECT_FALSE (list->isOpen());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! log.reports.empty(); }));
+    pumpMessages (500); // also past the delay of a dismissal's report
+    EXPECT_EQ (log.reports, std::vector<int> { 1 });
+    delete list;
 }
