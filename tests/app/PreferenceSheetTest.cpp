@@ -45,6 +45,10 @@ TEST (PreferenceSheet, EmptySettingsGiveTheDefaultsAndTheLocationChoiceSurvivesR
     EXPECT_TRUE (sheet->showTooltipsCheckbox->isChecked());
     EXPECT_EQ (sheet->backgroundColour, 0xFFFFFF00u); // white, alpha 0
     EXPECT_EQ (sheet->colourRow->picker->getPackedColour(), 0xFFFFFF00u);
+    // the chip at (290 - 24, 52), its whole caption left of it inside the row
+    EXPECT_EQ (sheet->colourRow->picker->getBounds().translated (sheet->colourRow->getX(), sheet->colourRow->getY()), juce::Rectangle<int> (290 - 24, 52, 23, 23));
+    const auto* caption = sheet->colourRow->label;
+    EXPECT_GE (caption->getRight() - caption->getBorderSize().getRight() - caption->getFont().getStringWidth (caption->getText()), 0);
 
     window.clickWithPointer (window.positionOf (*sheet->useSaveLocationCheckbox, { 6, 7 }));
     EXPECT_FALSE (sheet->useImageLocationCheckbox->isChecked());

@@ -72,7 +72,9 @@ SxPreferenceComponent::SxPreferenceComponent()
     colourRow = new SxLabelColorPicker ("backgroundColorChip", "Background Color", &backgroundColour, false, false);
     colourRow->picker->setShowsTransparency (true);
     colourRow->setPositioner (nullptr);
-    colourRow->setBounds (170, 52, 120, 35);
+    // The chip ends at x 290 as designed; the row starts 10 px further left than the
+    // design's 120-px row, whose right-aligned caption would lose its first letter.
+    colourRow->setBounds (160, 52, 130, 35);
     addAndMakeVisible (colourRow);
     colourRow->changeCallback = this;
     colourRow->update();
