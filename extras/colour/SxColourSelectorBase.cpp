@@ -15,11 +15,189 @@ public:
     juce::String getTextFromValue (double value) override { return juce::String ((int) value); }
     double getValueFromText (const juce::String& text) override { return (double) text.trim().getIntValue(); }
 };
+
+// The markers of the square and the strip grow with the gap around them.
+int markerSizeFor (int gap) noexcept
+{
+    return juce::jmax (14, gap * 2);
+}
+
+// Where a fraction (0..1) of an inner length lies along it.
+float fractionAlong (int position, int gap, int length) noexcept
+{
+    const int inner = length - gap * 2;
+    return inner > 0 ? (float) (position - gap) / (float) inner : 0.0f;
+}
+
+/** A ring around the chosen point of the square: a dark and a light circle. */
+class ColourSpaceMarker : public juce::Component
+{
+public:
+    ColourSpaceMarker() { setInterceptsMouseClicks (false, false); }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto outer = getLocalBounds().toFloat().reduced (1.0f);
+        g.setColour (juce::Colour::greyLevel (0.1f));
+        g.drawEllipse (outer, 1.0f);
+        g.setColour (juce::Colour::greyLevel (0.9f));
+        g.drawEllipse (outer.reduced (1.0f), 1.0f);
+    }
+};
+
+/** Two arrows at the sides of the hue strip, pointing at the chosen hue. */
+class HueSelectorMarker : public juce::Component
+{
+public:
+    HueSelectorMarker() { setInterceptsMouseClicks (false, false); }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto w = (float) getWidth(), ht = (float) getHeight();
+        juce::Path arrows;
+        arrows.addTriangle (1.0f, 1.0f, w * 0.3f, ht * 0.5f, 1.0f, ht - 1.0f);
+        arrows.addTriangle (w - 1.0f, 1.0f, w * 0.7f, ht * 0.5f, w - 1.0f, ht - 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.75f));
+        g.fillPath (arrows);
+        g.setColour (juce::Colours::black.withAlpha (0.75f));
+        g.strokePath (arrows, juce::PathStrokeType (1.2f));
+    }
+};
 } // namespace
 
-SxColourSelectorBase::SxColourSelectorBase (int sectionsToShow, int gap, int)
+//==============================================================================
+/** The saturation (across) and brightness (downwards) square for the current hue. A press
+    or drag moves the colour without a broadcast; the release broadcasts once.
+*/
+class SxColourSelectorBase::ColourSpaceView : public juce::Component
+{
+public:
+    ColourSpaceView (SxColourSelectorBase& selector, int gap)
+        : owner (selector), edge (gap)
+    {
+        addAndMakeVisible (marker);
+        setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto area = getLocalBounds().reduced (edge);
+
+        if (area.isEmpty())
+            return;
+
+        // The picture depends on the hue only: it is made again when the hue changes.
+        if (! picture.isValid() || picture.getBounds() != area.withZeroOrigin())
+            picture = makePicture (area.getWidth(), area.getHeight());
+
+        g.drawImageAt (picture, area.getX(), area.getY());
+    }
+
+    void resized() override
+    {
+        picture = {};
+        placeMarker();
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override { mouseDrag (e); }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        owner.setSV (fractionAlong (e.x, edge, getWidth()), 1.0f - fractionAlong (e.y, edge, getHeight()), false);
+    }
+
+    void mouseUp (const juce::MouseEvent&) override { owner.update (true); }
+
+    /** A new hue redraws the square; the marker follows saturation and brightness. */
+    void refresh()
+    {
+        if (shownHue != owner.h)
+        {
+            shownHue = owner.h;
+            picture = {};
+            repaint();
+        }
+
+        placeMarker();
+    }
+
+private:
+    juce::Image makePicture (int width, int height) const
+    {
+        juce::Image image (juce::Image::RGB, width, height, false);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const float brightness = height > 1 ? 1.0f - (float) y / (float) (height - 1) : 1.0f;
+
+            for (int x = 0; x < width; ++x)
+                pixels.setPixelColour (x, y, juce::Colour (shownHue, width > 1 ? (float) x / (float) (width - 1) : 0.0f, brightness, 1.0f));
+        }
+
+        return image;
+    }
+
+    void placeMarker()
+    {
+        const int size = markerSizeFor (edge);
+        marker.setBounds (juce::Rectangle<int> (size, size).withCentre (getLocalBounds().reduced (edge).getRelativePoint (owner.s, 1.0f - owner.v)));
+    }
+
+    SxColourSelectorBase& owner;
+    const int edge;
+    float shownHue = -1.0f;
+    juce::Image picture;
+    ColourSpaceMarker marker;
+};
+
+//==============================================================================
+/** The vertical hue strip (red at the top, through the hues, red again at the bottom).
+    A press or drag moves the hue without a broadcast; the release broadcasts once.
+*/
+class SxColourSelectorBase::HueSelectorComp : public juce::Component
+{
+public:
+    HueSelectorComp (SxColourSelectorBase& selector, int gap)
+        : owner (selector), edge (gap)
+    {
+        addAndMakeVisible (marker);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto area = getLocalBounds().reduced (edge).toFloat();
+        juce::ColourGradient hues (juce::Colour (0.0f, 1.0f, 1.0f, 1.0f), 0.0f, area.getY(), juce::Colour (1.0f, 1.0f, 1.0f, 1.0f), 0.0f, area.getBottom(), false);
+
+        for (int i = 1; i < 6; ++i)
+            hues.addColour (i / 6.0, juce::Colour ((float) i / 6.0f, 1.0f, 1.0f, 1.0f));
+
+        g.setGradientFill (hues);
+        g.fillRect (area);
+    }
+
+    void resized() override { placeMarker(); }
+
+    void mouseDown (const juce::MouseEvent& e) override { mouseDrag (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { owner.setHue (fractionAlong (e.y, edge, getHeight()), false); }
+    void mouseUp (const juce::MouseEvent&) override { owner.update (true); }
+
+    void placeMarker()
+    {
+        marker.setBounds (juce::Rectangle<int> (getWidth(), markerSizeFor (edge)).withCentre (getLocalBounds().reduced (edge).getRelativePoint (0.5f, owner.h)));
+    }
+
+private:
+    SxColourSelectorBase& owner;
+    const int edge;
+    HueSelectorMarker marker;
+};
+
+SxColourSelectorBase::SxColourSelectorBase (int sectionsToShow, int gap, int gapAroundColourSpace)
     : flags (sectionsToShow), edgeGap (gap)
 {
+    updateHSV();
+
     if ((flags & showSliders) != 0)
     {
         const char* names[] = { "red", "green", "blue", "alpha" };
@@ -32,6 +210,14 @@ SxColourSelectorBase::SxColourSelectorBase (int sectionsToShow, int gap, int)
         }
 
         sliders[3]->setVisible ((flags & showAlphaChannel) != 0);
+    }
+
+    if ((flags & showColourspace) != 0)
+    {
+        colourSpace = std::make_unique<ColourSpaceView> (*this, gapAroundColourSpace);
+        hueSelector = std::make_unique<HueSelectorComp> (*this, gapAroundColourSpace);
+        addAndMakeVisible (*colourSpace);
+        addAndMakeVisible (*hueSelector);
     }
 
     update (false);
@@ -54,12 +240,58 @@ juce::Colour SxColourSelectorBase::getCurrentColour() const
     return (flags & showAlphaChannel) != 0 ? colour : colour.withAlpha ((juce::uint8) 255);
 }
 
+juce::Component* SxColourSelectorBase::getColourSpace() const noexcept
+{
+    return colourSpace.get();
+}
+
+juce::Component* SxColourSelectorBase::getHueSelector() const noexcept
+{
+    return hueSelector.get();
+}
+
 void SxColourSelectorBase::setCurrentColour (juce::Colour newColour, bool notify)
 {
     if (newColour == colour)
         return;
 
     colour = (flags & showAlphaChannel) != 0 ? newColour : newColour.withAlpha ((juce::uint8) 255);
+    updateHSV();
+    update (notify);
+}
+
+void SxColourSelectorBase::updateHSV()
+{
+    colour.getHSB (h, s, v);
+}
+
+void SxColourSelectorBase::setHue (float newHue, bool notify)
+{
+    newHue = juce::jlimit (0.0f, 1.0f, newHue);
+
+    if (newHue == h)
+        return;
+
+    h = newHue;
+    setColourFromHSV (notify);
+}
+
+void SxColourSelectorBase::setSV (float newSaturation, float newBrightness, bool notify)
+{
+    newSaturation = juce::jlimit (0.0f, 1.0f, newSaturation);
+    newBrightness = juce::jlimit (0.0f, 1.0f, newBrightness);
+
+    if (newSaturation == s && newBrightness == v)
+        return;
+
+    s = newSaturation;
+    v = newBrightness;
+    setColourFromHSV (notify);
+}
+
+void SxColourSelectorBase::setColourFromHSV (bool notify)
+{
+    colour = juce::Colour (h, s, v, colour.getFloatAlpha());
     update (notify);
 }
 
@@ -72,6 +304,12 @@ void SxColourSelectorBase::update (bool notify)
         sliders[1]->setValue (colour.getGreen(), juce::dontSendNotification);
         sliders[2]->setValue (colour.getBlue(), juce::dontSendNotification);
         sliders[3]->setValue (colour.getAlpha(), juce::dontSendNotification);
+    }
+
+    if (colourSpace != nullptr)
+    {
+        colourSpace->refresh();
+        hueSelector->placeMarker();
     }
 
     if ((flags & showColourAtTop) != 0)
@@ -115,9 +353,19 @@ void SxColourSelectorBase::resized()
     previewArea.setBounds (edgeGap, edgeGap, getWidth() - edgeGap * 2, topSpace - edgeGap * 2);
     int y = topSpace;
 
+    // The square and the strip keep their places whatever the size; the preview becomes
+    // a strip left of the square.
+    if (colourSpace != nullptr)
+    {
+        constexpr int squareHeight = 158;
+        colourSpace->setBounds (35, 0, 153, squareHeight);
+        hueSelector->setBounds (getWidth() - 40, 0, 40, squareHeight);
+        previewArea.setBounds (0, 7, 30, squareHeight - 14);
+        y = getHeight() - edgeGap - sliderSpace;
+    }
+
     if ((flags & showSliders) != 0)
     {
-        y = getHeight() - edgeGap - sliderSpace;
         const int sliderHeight = juce::jmax (4, sliderSpace / numSliders);
 
         for (int i = 0; i < numSliders; ++i)

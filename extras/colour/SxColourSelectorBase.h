@@ -8,10 +8,12 @@
 #include <memory>
 
 //==============================================================================
-/** The program's own colour chooser: red, green, blue and alpha sliders (0..255 in whole
-    steps, decimal text) under an optional preview, on a dark ground. It broadcasts a
-    change message at the end of a slider gesture, when the owner asks for one, or on
-    every update while alwaysNotify is set. Message thread only.
+/** The program's own colour chooser on a dark ground: an optional saturation and
+    brightness square with a hue strip beside it (at fixed places), red, green, blue and
+    alpha sliders (0..255 in whole steps, decimal text) and an optional preview. It
+    broadcasts a change message at the end of a gesture (a slider drag, a press or drag in
+    the square or the strip), when the owner asks for one, or on every update while
+    alwaysNotify is set. Message thread only.
 */
 class SxColourSelectorBase : public SxColourSelectorAccess,
                              public juce::Slider::Listener
@@ -54,11 +56,37 @@ public:
     /** The channel sliders (red, green, blue, alpha), or null without sliders. */
     juce::Slider* getSlider (int index) const;
 
+    /** Sets the hue (limited to 0..1) when it differs, keeping saturation, brightness
+        and alpha; then updates and, with notify, broadcasts.
+    */
+    void setHue (float hue, bool notify);
+
+    /** Sets saturation and brightness (each limited to 0..1) when either differs, keeping
+        the hue and alpha; then updates and, with notify, broadcasts.
+    */
+    void setSV (float saturation, float brightness, bool notify);
+
+    float getHue() const noexcept { return h; }
+    float getSaturation() const noexcept { return s; }
+    float getBrightness() const noexcept { return v; }
+
+    /** The square and the strip, or null without the colour space. */
+    juce::Component* getColourSpace() const noexcept;
+    juce::Component* getHueSelector() const noexcept;
+
 private:
+    class ColourSpaceView;
+    class HueSelectorComp;
+
     void update (bool notify);
+    void updateHSV();
+    void setColourFromHSV (bool notify);
 
     juce::Colour colour { 0xFFFFFFFF };
+    float h = 0.0f, s = 0.0f, v = 1.0f;
     std::array<std::unique_ptr<juce::Slider>, 4> sliders;
+    std::unique_ptr<ColourSpaceView> colourSpace;
+    std::unique_ptr<HueSelectorComp> hueSelector;
     int flags, edgeGap;
     juce::Rectangle<int> previewArea;
     bool updating = false;

@@ -153,14 +153,24 @@ TEST (ColourPaletteList, AnEmptyFolderGivesOnlyClose)
     EXPECT_TRUE (chosen.names.isEmpty());
 }
 
+namespace
+{
+struct Counter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+constexpr int colourSpaceAndSliders = SxColourSelectorBase::showColourspace | SxColourSelectorBase::showSliders | SxColourSelectorBase::showColourAtTop;
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1 && std::abs (a.getBlue() - b.getBlue()) <= 1;
+}
+} // namespace
+
 TEST (ColourSelectorBase, StoresOnlyChangesAndForcesAlphaWithoutTheAlphaChannel)
 {
-    struct Counter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     SxColourSelectorBase opaque (SxColourSelectorBase::showSliders | SxColourSelectorBase::showColourAtTop, 4, 4);
     Counter counter;
     opaque.addChangeListener (&counter);
@@ -193,4 +203,85 @@ TEST (ColourSelectorBase, StoresOnlyChangesAndForcesAlphaWithoutTheAlphaChannel)
     withAlpha.setCurrentColour (juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) 100), false);
     EXPECT_EQ (withAlpha.getCurrentColour().getAlpha(), 100);
     EXPECT_TRUE (withAlpha.getSlider (3)->isVisible());
+}
+
+TEST (ColourSelectorBase, TheSquareAndTheHueStripStandAtFixedPlacesWhateverTheGap)
+{
+    for (int gap : { 2, 10 })
+    {
+        SxColourSelectorBase selector (colourSpaceAndSliders, 4, gap);
+        selector.setSize (300, 300);
+        ASSERT_NE (selector.getColourSpace(), nullptr);
+        EXPECT_EQ (selector.getColourSpace()->getBounds(), juce::Rectangle<int> (35, 0, 153, 158)) << gap;
+        EXPECT_EQ (selector.getHueSelector()->getBounds(), juce::Rectangle<int> (260, 0, 40, 158)) << gap;
+
+        // three sliders under them: space min(3 x 22 + 4, 0.3 x 300) = 70 from 300 - 4 - 70
+        EXPECT_EQ (selector.getSlider (0)->getBounds(), juce::Rectangle<int> (60, 226, 216, 21)) << gap;
+        EXPECT_EQ (selector.getSlider (2)->getY(), 226 + 46) << gap;
+    }
+
+    // without the colour space the sliders start under the preview (30 + 2 x 4 = 38)
+    SxColourSelectorBase plain (SxColourSelectorBase::showSliders | SxColourSelectorBase::showColourAtTop, 4, 4);
+    plain.setSize (300, 300);
+    EXPECT_EQ (plain.getColourSpace(), nullptr);
+    EXPECT_EQ (plain.getSlider (0)->getY(), 38);
+
+    SxColourSelectorBase limits (colourSpaceAndSliders, 4, 4);
+    limits.setHue (1.5f, false);
+    EXPECT_EQ (limits.getHue(), 1.0f);
+    limits.setSV (-0.2f, 2.0f, false);
+    EXPECT_EQ (limits.getSaturation(), 0.0f);
+    EXPECT_EQ (limits.getBrightness(), 1.0f);
+}
+
+TEST (ColourSelectorBase, PressesAndDragsInTheSquareAndTheStripBroadcastOnRelease)
+{
+    GuiTestWindow window (400, 320);
+    SxColourSelectorBase selector (colourSpaceAndSliders, 4, 4);
+    window.addAndMakeVisible (selector);
+    selector.setBounds (0, 0, 300, 300);
+    Counter counter;
+    selector.addChangeListener (&counter);
+    auto& square = *selector.getColourSpace();
+    auto& strip = *selector.getHueSelector();
+
+    // white: no saturation. The top right of the inner square (145 x 150 inside a 4-px
+    // gap) is full saturation and brightness at hue 0: red; its bottom is black.
+    window.press (window.positionOf (square, { 4 + 145, 4 }));
+    pumpMessages();
+    EXPECT_TRUE (near (selector.getCurrentColour(), juce::Colours::red));
+    window.dragTo (window.positionOf (square, { 4 + 145, 4 + 150 }));
+    pumpMessages();
+    EXPECT_EQ (selector.getCurrentColour(), juce::Colours::black);
+    EXPECT_EQ (counter.count, 0);
+    window.release (window.positionOf (square, { 4 + 145, 4 + 150 }));
+    pumpMessages();
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (selector.getSlider (1)->getValue(), 0.0);
+
+    // a third of the way down the strip is green at full saturation and brightness
+    selector.setSV (1.0f, 1.0f, false);
+    window.waitPastDoubleClick();
+    window.press (window.positionOf (strip, { 20, 4 + 50 }));
+    pumpMessages();
+    EXPECT_NEAR (selector.getHue(), 1.0f / 3.0f, 1.0e-6f);
+    EXPECT_TRUE (near (selector.getCurrentColour(), juce::Colour (0, 255, 0)));
+    EXPECT_EQ (counter.count, 1);
+    window.release (window.positionOf (strip, { 20, 4 + 50 }));
+    pumpMessages();
+    EXPECT_EQ (counter.count, 2);
+
+    // with alwaysNotify every step of a drag broadcasts
+    selector.alwaysNotify = true;
+    window.waitPastDoubleClick();
+    window.press (window.positionOf (square, { 40, 40 }));
+    pumpMessages();
+    window.dragTo (window.positionOf (square, { 60, 40 }));
+    pumpMessages();
+    window.dragTo (window.positionOf (square, { 80, 40 }));
+    pumpMessages();
+    EXPECT_EQ (counter.count, 2 + 3);
+    window.release (window.positionOf (square, { 80, 40 }));
+    pumpMessages();
+    selector.removeChangeListener (&counter);
 }

@@ -47,7 +47,7 @@ TEST (ColourPanelsShowcase, PanelsRowsAndThePreferencesSheetAsShown)
     PanelOwner owner;
     uint32_t colour = packed (40, 160, 230), fill = packed (230, 60, 40);
     auto* column = app.getEffectControlComponent();
-    auto* pro = new SxColorSelectorPro ("colourPanel", &app, &owner, &colour, 2, 4, 4);
+    auto* pro = new SxColorSelectorPro ("colourPanel", &app, &owner, &colour, 8 | 2, 4, 4); // colour space and preview
     column->addAndMakeVisible (pro);
     auto* history = new ColorHistoryComponent ("history", &app, &owner);
     column->addAndMakeVisible (history);
