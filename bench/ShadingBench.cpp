@@ -160,9 +160,15 @@ BENCHMARK (BM_ShadePaper)
     ->Args ({ 1101, 825, 1, 0, 1 })->Args ({ 1101, 825, 1, 1, 1 })->Args ({ 6000, 4000, 1, 0, 4 })
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// Drop shadows of one light: args width, height, shadow radius; render scale from the size.
+// Drop shadows of one light: args width, height, shadow radius and the CPUs the rows may
+// use (all when 0); render scale from the size.
 static void BM_RenderShadows (benchmark::State& state)
 {
+    const int previousCpus = getNumCpusCached();
+
+    if (state.range (3) > 0)
+        setNumCpusCached ((int) state.range (3));
+
     const int w = (int) state.range (0);
     const int h = (int) state.range (1);
     const auto& scene = sceneOfSize (w, h);
@@ -183,12 +189,23 @@ static void BM_RenderShadows (benchmark::State& state)
         benchmark::DoNotOptimize (target->pixels);
     }
 
+    setNumCpusCached (previousCpus);
     state.SetItemsProcessed ((int64_t) state.iterations() * w * h);
 }
 BENCHMARK (BM_RenderShadows)
-    ->ArgNames ({ "w", "h", "radius" })
-    ->Args ({ 1101, 825, 2 })->Args ({ 1101, 825, 10 })->Args ({ 6000, 4000, 2 })->Args ({ 6000, 4000, 10 })
-    ->Unit (benchmark::kMillisecond)->UseRealTime();
+    ->ArgNames ({ "w", "h", "radius", "cpus" })
+    ->Args ({ 1101, 825, 2, 0 })
+    ->Args ({ 1101, 825, 10, 0 })
+    ->Args ({ 6000, 4000, 2, 0 })
+    ->Args ({ 6000, 4000, 10, 0 })
+    ->Args ({ 1101, 825, 2, 1 })
+    ->Args ({ 1101, 825, 10, 1 })
+    ->Args ({ 1101, 825, 2, 4 })
+    ->Args ({ 1101, 825, 10, 4 })
+    ->Args ({ 6000, 4000, 2, 4 })
+    ->Args ({ 6000, 4000, 10, 4 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The picture pushed outwards by the heights (bilinear resampling of every pixel):
 // args width, height and the CPUs the rows may use (all when 0).

@@ -109,8 +109,41 @@ namespace
     */
     struct ShadowProjection
     {
+        static constexpr int maxFactor = 3; // the supersampling factor is 1, 2 or 3
+
         int s;
         float dx1, dy1, dx2, dy2;
+
+        /** Up to maxFactor half-open index ranges; a range that starts inside or right
+            after the previous one joins it, so a pixel's ranges are usually one.
+        */
+        struct Ranges
+        {
+            int begin[maxFactor], end[maxFactor];
+            int count = 0;
+            int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+
+            bool isEmpty() const noexcept { return count == 0; }
+
+            void add (int b, int e) noexcept
+            {
+                if (e <= b)
+                    return;
+
+                lowest = std::min (lowest, b);
+                highest = std::max (highest, e);
+
+                if (count > 0 && b >= begin[count - 1] && b <= end[count - 1])
+                {
+                    end[count - 1] = std::max (end[count - 1], e);
+                    return;
+                }
+
+                begin[count] = b;
+                end[count] = e;
+                ++count;
+            }
+        };
 
         struct Reach { float low, high; bool isFinite; };
 
@@ -128,6 +161,11 @@ namespace
 
         /** Fills the shadow mask from the source rows first..last (columns left..right),
             writing only mask rows rowBegin..rowEnd - 1, and grows box by what it filled.
+
+            The s x s points of one paper pixel share its coverage and heights, so a point's
+            columns depend only on its own column and its rows only on its own row: the
+            boxes of a pixel's points together cover exactly the union of their column
+            ranges times the union of their row ranges, which is filled once per pixel.
         */
         void fill (SxImageAlphaByte& shadowMask, const SxImageAlphaByte& paper, const SxHeightMap& map,
                    int left, int right, int first, int last, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
@@ -135,49 +173,72 @@ namespace
             const int sw = shadowMask.width;
             const int sh = shadowMask.height;
 
-            for (int Y = first; Y <= last; ++Y)
+            if (first > last || left > right || s < 1 || s > maxFactor)
+                return;
+
+            for (int sy = first / s; sy <= last / s; ++sy)
             {
-                const int sy = Y / s;
+                const int firstY = std::max (first, sy * s);
+                const int numY = std::min (last, sy * s + s - 1) - firstY + 1;
                 const int ru = std::max (sy - 1, 0);
                 const uint8_t* paperRow = paper.getLinePointer (sy);
                 const uint8_t* paperAbove = paper.getLinePointer (ru);
                 const float* heights = map.getLinePointer (sy);
                 const float* heightsAbove = map.getLinePointer (ru);
-                const float baseY = (float) Y - dy1;
+                float baseY[maxFactor];
 
-                for (int X = left; X <= right; ++X)
+                for (int j = 0; j < numY; ++j)
+                    baseY[j] = (float) (firstY + j) - dy1;
+
+                for (int sx = left / s; sx <= right / s; ++sx)
                 {
-                    const int sx = X / s;
                     const uint8_t m = paperRow[sx];
 
                     if (m == 0)
                         continue;
 
+                    const int firstX = std::max (left, sx * s);
+                    const int numX = std::min (right, sx * s + s - 1) - firstX + 1;
                     const int cl = std::max (sx - 1, 0);
                     const float hc = heights[sx];
                     const float hu = paperAbove[sx] == 0 ? hc : heightsAbove[sx];
                     const float hl = paperAbove[cl] == 0 ? hc : heightsAbove[cl];
-                    const float baseX = (float) X - dx1;
-                    const float px[3] = { baseX - hc * dx2, baseX - hu * dx2, baseX - hl * dx2 };
-                    const float py[3] = { baseY - hc * dy2, baseY - hu * dy2, baseY - hl * dy2 };
+                    const float offX[3] = { hc * dx2, hu * dx2, hl * dx2 };
+                    const float offY[3] = { hc * dy2, hu * dy2, hl * dy2 };
+                    Ranges columns, rows;
 
-                    const int fillLeft = truncLimited (std::min ({ px[0], px[1], px[2] }), 0, sw - 1);
-                    const int fillRight = truncLimited (std::max ({ px[0], px[1], px[2] }), -1, sw - 1) + 1;
-                    const int fillTop = std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1));
-                    const int fillBottom = std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1);
-
-                    if (fillRight <= fillLeft || fillBottom <= fillTop)
-                        continue;
-
-                    for (int fy = fillTop; fy < fillBottom; ++fy)
+                    for (int i = 0; i < numX; ++i)
                     {
-                        uint8_t* row = shadowMask.getLinePointer (fy);
-
-                        for (int fx = fillLeft; fx < fillRight; ++fx)
-                            row[fx] = std::max (row[fx], m);
+                        const float baseX = (float) (firstX + i) - dx1;
+                        const float px[3] = { baseX - offX[0], baseX - offX[1], baseX - offX[2] };
+                        columns.add (truncLimited (std::min ({ px[0], px[1], px[2] }), 0, sw - 1),
+                                     truncLimited (std::max ({ px[0], px[1], px[2] }), -1, sw - 1) + 1);
                     }
 
-                    box.include (fillLeft, fillTop, fillRight, fillBottom);
+                    if (columns.isEmpty())
+                        continue;
+
+                    for (int j = 0; j < numY; ++j)
+                    {
+                        const float py[3] = { baseY[j] - offY[0], baseY[j] - offY[1], baseY[j] - offY[2] };
+                        rows.add (std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1)),
+                                  std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1));
+                    }
+
+                    if (rows.isEmpty())
+                        continue;
+
+                    for (int r = 0; r < rows.count; ++r)
+                        for (int fy = rows.begin[r]; fy < rows.end[r]; ++fy)
+                        {
+                            uint8_t* row = shadowMask.getLinePointer (fy);
+
+                            for (int c = 0; c < columns.count; ++c)
+                                for (int fx = columns.begin[c]; fx < columns.end[c]; ++fx)
+                                    row[fx] = std::max (row[fx], m);
+                        }
+
+                    box.include (columns.lowest, rows.lowest, columns.highest, rows.highest);
                 }
             }
         }
