@@ -42,6 +42,11 @@ public:
     */
     float textureHeightAt (float x, float y, float pictureWidth, float pictureHeight) const noexcept;
 
+    /** out[i] = textureHeightAt (firstColumn + i, y, pictureWidth, pictureHeight) for
+        i < count, with what the row shares worked out once. Any thread (reads only).
+    */
+    void textureHeightsAlongRow (float* out, int firstColumn, int count, float y, float pictureWidth, float pictureHeight) const noexcept;
+
     //==============================================================================
     bool fullSizeRender = false;
     float specularAmount = 0.15f;

@@ -266,17 +266,19 @@ void SxShading::shadePixel (const SxImageRgbaBytes* source, uint32_t& pixel, con
 }
 
 //==============================================================================
-SxReliefRows::SxReliefRows (const SxHeightMap* heights, const SxMaterial& surface, int pictureWidth, int pictureHeight,
-                            int firstColumn, int lastColumn)
+SxReliefRows::SxReliefRows (const SxHeightMap* heights, const SxMaterial& surface, int pictureWidth, int pictureHeight, int firstColumn, int lastColumn)
     : map (heights != nullptr && heights->data != nullptr && heights->width == pictureWidth
-               && heights->height == pictureHeight ? heights : nullptr),
-      material (surface),
-      textured (surface.hasTextureRelief()),
-      width (pictureWidth),
-      height (pictureHeight),
-      spanBegin (juce::jmax (0, firstColumn - 1)),
-      spanEnd (juce::jmin (pictureWidth - 1, lastColumn + 1)),
-      storage ((size_t) juce::jmax (1, pictureWidth) * 3, 0.0f)
+                   && heights->height == pictureHeight
+               ? heights
+               : nullptr)
+    , material (surface)
+    , textured (surface.hasTextureRelief())
+    , width (pictureWidth)
+    , height (pictureHeight)
+    , spanBegin (juce::jmax (0, firstColumn - 1))
+    , spanEnd (juce::jmin (pictureWidth - 1, lastColumn + 1))
+    , storage ((size_t) juce::jmax (1, pictureWidth) * 3, 0.0f)
+    , textureRow (textured ? (size_t) juce::jmax (1, pictureWidth) : 0, 0.0f)
 {
     above = storage.data();
     current = above + width;
@@ -288,12 +290,15 @@ void SxReliefRows::fillRow (float* values, int pictureRow) const
     const int r = juce::jlimit (0, height - 1, pictureRow);
     const float* heights = map != nullptr ? map->getLinePointer (r) : nullptr;
 
+    if (textured)
+        material.textureHeightsAlongRow (textureRow.data(), spanBegin, spanEnd - spanBegin + 1, (float) r, (float) width, (float) height);
+
     for (int c = spanBegin; c <= spanEnd; ++c)
     {
         float value = heights != nullptr ? heights[c] : 0.0f;
 
         if (textured)
-            value -= material.textureHeightAt ((float) c, (float) r, (float) width, (float) height);
+            value -= textureRow[(size_t) (c - spanBegin)];
 
         values[c] = value;
     }

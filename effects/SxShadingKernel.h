@@ -160,6 +160,7 @@ private:
     const bool textured;
     const int width, height, spanBegin, spanEnd;
     std::vector<float> storage;
+    mutable std::vector<float> textureRow; // fillRow's scratch: the texture relief of one row
     float* above;
     float* current;
     float* below;

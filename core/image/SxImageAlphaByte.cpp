@@ -1,6 +1,7 @@
 #include "core/image/SxImageAlphaByte.h"
 
 #include "core/base/SxSimd.h"
+#include "core/image/SxBilinearBytesAvx2.h"
 #include "core/image/SxImageKernels.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelBuffer.h"
@@ -382,8 +383,7 @@ __attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uin
     const __m256 zero = _mm256_setzero_ps(), last = _mm256_set1_ps ((float) (r.width - 1)), scale = _mm256_set1_ps (scaleX);
     const __m256i lastColumn = _mm256_set1_epi32 (r.width - 1), lastLoad = _mm256_set1_epi32 (r.width - 4);
     const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1);
-    const __m256i byteMask = _mm256_set1_epi32 (255), full = _mm256_set1_epi32 (256), round = _mm256_set1_epi32 (127);
-    const __m256i fy = _mm256_set1_epi32 (r.fy), fyComplement = _mm256_set1_epi32 (256 - r.fy);
+    const __m256i fy = _mm256_set1_epi32 (r.fy);
     const auto* row0 = reinterpret_cast<const int*> (r.row0);
     const auto* row1 = reinterpret_cast<const int*> (r.row1);
     int i = 0;
@@ -399,18 +399,9 @@ __attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uin
         const __m256i x1 = _mm256_add_epi32 (x0, _mm256_and_si256 (_mm256_cmpgt_epi32 (lastColumn, x0), one));
         const __m256i fx = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), _mm256_set1_ps (256.0f)));
         const __m256i from = _mm256_min_epi32 (x0, lastLoad);
-        const __m256i shift0 = _mm256_slli_epi32 (_mm256_sub_epi32 (x0, from), 3);
-        const __m256i shift1 = _mm256_slli_epi32 (_mm256_sub_epi32 (x1, from), 3);
         const __m256i words0 = _mm256_i32gather_epi32 (row0, from, 1);
         const __m256i words1 = _mm256_i32gather_epi32 (row1, from, 1);
-        const __m256i a0 = _mm256_and_si256 (_mm256_srlv_epi32 (words0, shift0), byteMask);
-        const __m256i a1 = _mm256_and_si256 (_mm256_srlv_epi32 (words0, shift1), byteMask);
-        const __m256i b0 = _mm256_and_si256 (_mm256_srlv_epi32 (words1, shift0), byteMask);
-        const __m256i b1 = _mm256_and_si256 (_mm256_srlv_epi32 (words1, shift1), byteMask);
-        const __m256i fxComplement = _mm256_sub_epi32 (full, fx);
-        const __m256i top = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (a1, fx), _mm256_mullo_epi32 (a0, fxComplement)), round), 8);
-        const __m256i bottom = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (b1, fx), _mm256_mullo_epi32 (b0, fxComplement)), round), 8);
-        const __m256i value = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (top, fyComplement), _mm256_mullo_epi32 (bottom, fy)), round), 8);
+        const __m256i value = mixBilinearBytesAvx2 (words0, words1, from, x0, x1, fx, fy);
 
         const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (value), _mm256_extracti128_si256 (value, 1));
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (samples + i), _mm_packus_epi16 (words, words));

@@ -1,13 +1,16 @@
+#include "effects/SxLight.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxPixelOps.h"
 #include "core/properties/SxPropertySet.h"
-#include "effects/SxLight.h"
 #include "effects/SxMaterial.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 //==============================================================================
 TEST (SxMaterial, GlossinessGivesSpecularMultiplierAndExponent)
@@ -71,6 +74,66 @@ TEST (SxMaterial, TiledTextureRepeatsAtTheScale)
     EXPECT_FLOAT_EQ (material.textureHeightAt (0.5f, 0.0f, 100.0f, 100.0f), material.textureHeightAt (2.5f, 0.0f, 100.0f, 100.0f));
     EXPECT_FLOAT_EQ (material.textureHeightAt (0.5f, 0.0f, 100.0f, 100.0f), 0.03f * 100.0f * 0.3f * 0.1f);
 }
+
+class TextureRowPaths : public SimdPathTest
+{
+};
+
+TEST_P (TextureRowPaths, TextureRowIsTextureHeightAtAlongTheRow)
+{
+    // Tiled and stretched textures, with and without the displacement, offsets and scales
+    // that wrap once, many times or backwards, and degenerate scales and rows.
+    auto map = SxHeightMap::create (60, 40);
+
+    for (int i = 0; i < 60 * 40; ++i)
+        map->data[i] = std::sin ((float) i * 0.37f) * 3.0f;
+
+    for (const auto& size : { std::pair { 23, 17 }, std::pair { 3, 5 } }) // the vector path needs four columns
+    {
+        SxImageAlphaByte texture (size.first, size.second);
+
+        for (int i = 0; i < size.first * size.second; ++i)
+            texture.pixels[i] = (uint8_t) (i * 37 + i / 23);
+
+        struct Case
+        {
+            bool tiled;
+            float displacement, offsetX, offsetY, scale;
+            bool full;
+        };
+        const Case cases[] = { { true, 0.0f, 0.0f, 0.0f, 1.0f, false }, { true, 0.4f, 3.5f, -7.25f, 0.7f, false }, { true, 0.775f, -40.0f, 12.0f, 0.05f, true }, { true, 0.4f, 0.0f, 0.0f, 0.0f, false }, { false, 0.0f, 0.0f, 0.0f, 1.0f, true }, { false, 0.4f, 5.0f, 5.0f, 1.0f, false } };
+
+        for (const auto& c : cases)
+        {
+            SxMaterial material;
+            material.texture = &texture;
+            material.tileTexture = c.tiled;
+            material.heightDisplacement = c.displacement;
+            material.textureOffsetX = c.offsetX;
+            material.textureOffsetY = c.offsetY;
+            material.textureScale = c.scale;
+            material.setHeightMap (map.get(), c.full);
+            std::vector<float> row (90);
+
+            for (const float y : { 0.0f, 13.0f, 39.0f, -3.0f, 1.0e30f })
+            {
+                material.textureHeightsAlongRow (row.data(), -15, (int) row.size(), y, 60.0f, 40.0f);
+
+                for (int i = 0; i < (int) row.size(); ++i)
+                    ASSERT_EQ (row[(size_t) i], material.textureHeightAt ((float) (i - 15), y, 60.0f, 40.0f))
+                        << simdPathName (GetParam()) << " texture " << size.first << " tiled " << c.tiled << " scale " << c.scale
+                        << " y " << y << " column " << i - 15;
+            }
+        }
+    }
+
+    SxMaterial bare;
+    std::vector<float> row (4, 1.0f);
+    bare.textureHeightsAlongRow (row.data(), 0, 4, 0.0f, 10.0f, 10.0f);
+    EXPECT_EQ (row, std::vector<float> (4, 0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, TextureRowPaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (SxMaterial, DisplaceByHeightPushesOutwardAndClamps)
 {
