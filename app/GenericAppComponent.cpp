@@ -4,9 +4,11 @@
 #include "core/properties/SxProductFolder.h"
 #include "effects/layers/SxLayerManager.h"
 #include "effects/layers/SxTool.h"
+#include "effects/tools/SxPanTool.h"
 #include "extras/colour/SxPaletteServices.h"
-#include "widgets/lookandfeel/SxMainLookAndFeel.h"
+#include "widgets/base/SxKitImages.h"
 #include "widgets/dialogs/SxPreferenceComponent.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 GenericAppComponent* getAppComponent() noexcept
@@ -42,6 +44,8 @@ GenericAppComponent::~GenericAppComponent()
     linkedAnimator.cancelAllAnimations (false);
     tooltipWindow.reset();
     deleteAllChildren();
+    tools.clear(); // the pan tool was a child
+    panTool = nullptr;
     document = nullptr;
     effectControlComponent = nullptr;
 
@@ -108,6 +112,17 @@ void GenericAppComponent::buildUI()
 
     if (document != nullptr)
         document->setBounds ("0, 0, left + parent.width - 256, top + parent.height");
+
+    if (panTool == nullptr)
+    {
+        auto* pan = new SxPanTool ("panTool", getKitImage (uiImageToolPanClear), getKitImage (uiImageToolPanHover), getKitImage (uiImageToolPanDown));
+        pan->setTooltip ("Use this to move the image within the app.");
+        addAndMakeVisible (pan);
+        pan->setBounds ("(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
+        tools.push_back (pan);
+        panTool = pan;
+        setCurrentTool (panTool);
+    }
 }
 
 juce::Component* GenericAppComponent::getEffectControlComponent()

@@ -57,7 +57,9 @@ public:
     */
     virtual void initialise();
 
-    /** Builds the main screen: the picture view and the right-hand effect panel. */
+    /** Builds the main screen: the picture view, the right-hand effect panel and the pan
+        tool ("panTool"), which becomes the current tool.
+    */
     virtual void buildUI();
 
     /** Tool tips of the main screen (none at this level). */
@@ -124,6 +126,9 @@ public:
 
     /** The application's pan tool (the canvas tool named "panTool"), or null. */
     SxTool* getPanTool() override { return panTool; }
+
+    /** True from the start of a render until its completion has been handled. */
+    bool isRendering() const override { return rendering; }
 
     //==============================================================================
     // What the layers use (registered as the layers' application services)
@@ -220,9 +225,9 @@ public:
 
     GenericAppDocument* document = nullptr; // a child
     SxColorComponent* effectControlComponent = nullptr; // a child
-    std::vector<SxTool*> tools;
+    std::vector<SxTool*> tools; // the application's own canvas tools (children)
     SxTool* currentTool = nullptr;
-    SxTool* panTool = nullptr;
+    SxTool* panTool = nullptr; // one of tools
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<juce::ApplicationProperties> defaultLayerSettings;

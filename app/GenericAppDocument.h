@@ -65,6 +65,8 @@ public:
     void setZoom (float newZoom, bool animate) override;
     void fitInWindow (bool animate) override;
     void animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool animate) override;
+    SxDocumentTool* getDocumentTool() const override { return tool; }
+    void setDocumentTool (SxDocumentTool* newTool) override { tool = newTool; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -145,7 +145,7 @@ TEST (Animator, FadesAndDeletedComponentsEndCleanly)
     animator.fadeOut (&shown, 200); // through a proxy in the same parent
     EXPECT_FALSE (shown.isVisible());
     EXPECT_TRUE (animator.isAnimating());
-    EXPECT_EQ (window.app->getNumChildComponents(), 3 + 1); // view, panel, component, proxy
+    EXPECT_EQ (window.app->getNumChildComponents(), 4 + 1); // view, panel, pan tool, component, proxy
 
     auto* doomed = new juce::Component();
     window.app->addAndMakeVisible (doomed);
@@ -154,7 +154,7 @@ TEST (Animator, FadesAndDeletedComponentsEndCleanly)
     delete doomed; // its task ends at the next tick without touching it
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! animator.isAnimating(); }));
-    EXPECT_EQ (window.app->getNumChildComponents(), 3); // the proxy went with its task
+    EXPECT_EQ (window.app->getNumChildComponents(), 4); // the proxy went with its task
 }
 
 TEST (Animator, LinkedTasksKeepTheBottomOnTheLinkedTop)

@@ -114,6 +114,12 @@ public:
 
     /** Zooms to newZoom keeping the picture point under viewPoint where it is. */
     virtual void animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool animate) = 0;
+
+    /** The canvas tool the view hands its paint and mouse calls to (not owned), or null. */
+    virtual SxDocumentTool* getDocumentTool() const { return nullptr; }
+
+    /** Sets (or with null clears) that tool; the view never owns it. Message thread. */
+    virtual void setDocumentTool (SxDocumentTool*) {}
 };
 
 /** What the widget kit uses of the application component. The application's main
