@@ -1131,10 +1131,10 @@ uint32_t outputPixelFast (uint32_t source, uint32_t destination, int u, const Ou
     with its own instruction set). Every step is outputPixel's own operation in the
     same precision and order (a double sum of the same products truncates to the same
     integer, a single-precision division gives the same float), so the bytes are the
-    same. The gamut test runs without dividing, as in outputPixelFast; a lane that must
-    be clipped or lies within a relative 1e-9 of the boundary is reported and takes
-    outputPixel. The quotients X L / Y and Z L / Y come from the product with 1 / Y,
-    corrected by one integer step.
+    same. The gamut test runs without dividing, as in outputPixelFast: a lane beyond a
+    relative 1e-9 of the boundary is clipped in vector form, one within it is reported
+    and takes outputPixel. The quotients X L / Y and Z L / Y come from the product with
+    1 / Y, corrected by one integer step.
 */
 // The helpers pass vectors by value but are always inlined into the wrappers, so no
 // call ever crosses an ABI boundary with them (GCC reports it at the end of the file,
@@ -1221,6 +1221,56 @@ VANTROKE_VECTOR_STEP void greyEight (const uint32_t* in, uint8_t* grey, int16_t*
     std::memcpy (acc, &levels, sizeof (levels));
 }
 
+VANTROKE_VECTOR_STEP bool anyLane (Int8 mask) noexcept
+{
+    uint64_t words[4];
+    std::memcpy (words, &mask, sizeof (words));
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+VANTROKE_VECTOR_STEP Double8 splatDouble8 (double v) noexcept
+{
+    return Double8 {} + v;
+}
+
+/** safeTrunc: NaN gives 0, the range is limited to +-2^30. */
+VANTROKE_VECTOR_STEP Int8 safeTruncate8 (Double8 v) noexcept
+{
+    v = v == v ? v : splatDouble8 (0.0);
+    v = v < -1073741824.0 ? splatDouble8 (-1073741824.0) : v;
+    return truncate8 (v > 1073741824.0 ? splatDouble8 (1073741824.0) : v);
+}
+
+/** The clipped lanes of the output step: clipChromaticityToGamut with desaturation
+    moves (x, y) toward the white point (a full white for levels of 255 and more),
+    then X' = trunc (L x / y) in single precision and Z' = trunc ((1 - x - y) L / y).
+    Only the lanes set in `clipped` change. */
+VANTROKE_VECTOR_STEP void clipToGamut8 (Int8 clipped, Int8 red, Int8 green, Float8 x, Float8 y, Int8 L, Double8& Ld, Double8& Xn, Double8& Zn) noexcept
+{
+    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8);
+    const Double8 o = (0.3128 - dx) / (0.329 - dy);
+    const Double8 r = 255.0 / toDouble8 (L);
+    const Mask8x64 isRed = widenMask (red), isGreen = widenMask (green);
+    const Double8 v = isRed ? 3.739014 * dx - 3.739014 * o * dy - 0.498535
+                            : (isGreen ? 1.010812 * o * dy - 1.010812 * dx + 0.041556 : 1.001663 * o * dy - 1.001663 * dx + 1.057311);
+    const Double8 u = isRed ? r - 3.739014 * o + 1.53715 - 0.498535
+                            : (isGreen ? r + 1.010812 * o - 1.876992 + 0.041556 : r + 1.001663 * o + 0.204043 + 1.057311);
+
+    const Int8 white = L >= 255;
+    const Float8 movedY = __builtin_convertvector(v / u, Float8);
+    const Float8 movedX = __builtin_convertvector((__builtin_convertvector(movedY, Double8) - dy) * o + dx, Float8);
+    const Float8 newX = white ? Float8 {} + 0.3128f : movedX, newY = white ? Float8 {} + 0.329f : movedY;
+    const Int8 level = white ? splat8 (255) : L;
+
+    const Double8 nx = __builtin_convertvector(newX, Double8), ny = __builtin_convertvector(newY, Double8);
+    const Double8 clippedX = toDouble8 (safeTruncate8 (__builtin_convertvector(__builtin_convertvector(level, Float8) * newX / newY, Double8)));
+    const Double8 clippedZ = toDouble8 (safeTruncate8 ((1.0 - nx - ny) * toDouble8 (level) / ny));
+    const Mask8x64 wide = widenMask (clipped);
+    Ld = wide ? toDouble8 (level) : Ld;
+    Xn = wide ? clippedX : Xn;
+    Zn = wide ? clippedZ : Zn;
+}
+
 /** outputPixel for in[0..7], out[0..7] and acc[0..7]; lanes that must take outputPixel
     itself are set in `scalar` (their output is left to the caller). */
 VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const int16_t* acc, int32_t* scalar) noexcept
@@ -1257,17 +1307,22 @@ VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const 
     const Double8 dGreen = 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
     const Double8 dBlue = 1.057311 * dz + 0.055648 * dx - 0.204043 * dy;
     const Double8 dTimesY = widenMask (red) ? dRed : (widenMask (green) ? dGreen : dBlue);
-    const Int8 close = narrowMask (toDouble8 (L) * dTimesY > 255.0 * dy * (1.0 - 1.0e-9));
-    const Int8 toScalar = ~grey & (L > Y) & close;
+    const Double8 needs = toDouble8 (L) * dTimesY, fits = 255.0 * dy;
+    const Int8 moving = ~grey & (L > Y);
+    const Int8 clipped = moving & narrowMask (needs > fits * (1.0 + 1.0e-9));
+    const Int8 toScalar = moving & narrowMask (needs > fits * (1.0 - 1.0e-9)) & ~clipped;
     std::memcpy (scalar, &toScalar, sizeof (toScalar));
 
     // X' and Z' scaled to the level; Y >= 1 outside the grey lanes.
     const Int8 level = L < 0 ? splat8 (0) : L;
     const Int8 divisor = Y < 1 ? splat8 (1) : Y;
     const Double8 inverse = 1.0 / toDouble8 (divisor);
-    const Double8 Ld = toDouble8 (level);
-    const Double8 Xn = toDouble8 (quotient8 (X * level, divisor, inverse));
-    const Double8 Zn = toDouble8 (quotient8 (Z * level, divisor, inverse));
+    Double8 Ld = toDouble8 (level);
+    Double8 Xn = toDouble8 (quotient8 (X * level, divisor, inverse));
+    Double8 Zn = toDouble8 (quotient8 (Z * level, divisor, inverse));
+
+    if (anyLane (clipped))
+        clipToGamut8 (clipped, red, green, x, y, L, Ld, Xn, Zn);
 
     Int8 r = clampToByte (truncate8 (3.240479 * Xn - 1.53715 * Ld - 0.498535 * Zn + 0.5));
     Int8 g = clampToByte (truncate8 (1.876992 * Ld - 0.969256 * Xn + 0.041556 * Zn + 0.5));
@@ -1343,7 +1398,7 @@ __attribute__ ((target ("avx2"))) void greyRowAvx2 (const uint32_t* in, uint8_t*
     greyRowVector (in, grey, acc, count, half, offset);
 }
 
-__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw"))) void greyRowAvx512 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
+__attribute__ ((target ("avx512f,avx512vl"))) void greyRowAvx512 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
 {
     greyRowVector (in, grey, acc, count, half, offset);
 }
@@ -1353,7 +1408,7 @@ __attribute__ ((target ("avx2"))) void outputRowAvx2 (const uint32_t* in, uint32
     outputRowVector (in, out, acc, count);
 }
 
-__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw"))) void outputRowAvx512 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
+__attribute__ ((target ("avx512f,avx512vl"))) void outputRowAvx512 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
 {
     outputRowVector (in, out, acc, count);
 }
