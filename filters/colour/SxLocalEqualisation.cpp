@@ -479,7 +479,7 @@ template <int N>
 struct alignas (64) LaneBlockOf
 {
     int32_t field[256][N];
-    int32_t centre[256][N]; // eight lanes: centre value << 16, the high half of a 16-bit pair product
+    int32_t centre[256][N]; // centre value << 16, the high half of a 16-bit pair product
     int32_t shift[N];
     int32_t round[N];
 };
@@ -541,7 +541,7 @@ std::vector<LaneBlockOf<N>> makeLaneBlocks (const std::vector<const FieldScaling
         for (int v = 0; v < 256; ++v)
         {
             b.field[v][lane] = f.fieldTable[v];
-            b.centre[v][lane] = N == 8 ? (int32_t) ((uint32_t) f.centreTable[v] << 16) : f.centreTable[v];
+            b.centre[v][lane] = (int32_t) ((uint32_t) f.centreTable[v] << 16);
         }
 
         b.shift[lane] = f.shift;
@@ -752,11 +752,11 @@ void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes
 
 //==============================================================================
 /*
-    The same kernel sixteen fields wide (AVX-512 F): the fields' centre values stay
-    whole (the product takes the field's top 16 bits by a shift, as the scalar rule
-    does), and each pixel's sixteen lanes fold to eight before the eight-pixel sums.
+    The same kernel sixteen fields wide (AVX-512 F and BW): the product of a field's
+    top 16 bits and its centre value is one multiply-add of 16-bit pairs, as in the
+    AVX2 form, and each pixel's sixteen lanes fold to eight before the eight-pixel sums.
 */
-#define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl"))) inline
+#define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl,avx512bw"))) inline
 
 VANTROKE_AVX512 __m512i loadWideLanes (const int32_t* p) noexcept
 {
@@ -871,7 +871,7 @@ VANTROKE_AVX512 void accumulateWideRowLanes (const LaneJob& job, const WideLaneB
 #pragma GCC unroll 4
             for (int j = 0; j < G; ++j)
             {
-                const __m512i product = _mm512_mullo_epi32 (_mm512_maskz_srai_epi32 (all, c[j], 16), loadWideLanes (b[j].centre[g]));
+                const __m512i product = _mm512_madd_epi16 (c[j], loadWideLanes (b[j].centre[g]));
                 sum = _mm512_add_epi32 (sum, _mm512_maskz_srav_epi32 (all, _mm512_add_epi32 (round[j], product), shift[j]));
             }
 
@@ -910,7 +910,8 @@ void runWideLaneGroup (const LaneJob& job, const WideLaneBlock* b, int x0, int x
 void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, const std::vector<const FieldScaling*>& fields)
 {
     constexpr int groupBlocks = 3;
-    const bool wide = activeSimdPath() >= SxSimdPath::avx512;
+    static const bool hasAvx512bw = __builtin_cpu_supports ("avx512bw");
+    const bool wide = activeSimdPath() >= SxSimdPath::avx512 && hasAvx512bw;
     const auto blocks = wide ? std::vector<LaneBlock>() : makeLaneBlocks<8> (fields);
     const auto wideBlocks = wide ? makeLaneBlocks<16> (fields) : std::vector<WideLaneBlock>();
     const LaneJob job { grey, acc, s.width, s.height, s.halfWidth, s.halfHeight, fields.front()->rowShift };
