@@ -2,7 +2,9 @@
 
 #include "app/GenericAppDocument.h"
 #include "core/properties/SxProductFolder.h"
+#include "effects/crease/CreaseEffect.h"
 #include "effects/layers/SxLayerManager.h"
+#include "effects/layers/SxLayerRegistry.h"
 #include "effects/layers/SxTool.h"
 #include "effects/tools/SxPanTool.h"
 #include "extras/colour/SxPaletteServices.h"
@@ -23,6 +25,13 @@ GenericAppComponent::GenericAppComponent()
     installColourPaletteServices();
     setLayerAppServices (this);
     layerManager->callback = this;
+
+    // The effects that saved stacks, undo states and presets can name.
+    effectPrototypes.push_back (std::make_unique<CreaseEffect>());
+
+    for (auto& prototype : effectPrototypes)
+        registerLayerPrototype (prototype.get());
+
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 }
@@ -39,6 +48,11 @@ GenericAppComponent::~GenericAppComponent()
     // The layers (and their tools) go first, while the picture view still exists.
     setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
+
+    for (auto& prototype : effectPrototypes)
+        unregisterLayerPrototype (prototype.get());
+
+    effectPrototypes.clear();
 
     animator.cancelAllAnimations (false);
     linkedAnimator.cancelAllAnimations (false);
@@ -325,6 +339,10 @@ void GenericAppComponent::renderRegion (const SxBounds& area, bool)
 
 void GenericAppComponent::renderLayers (bool, const SxBounds* area)
 {
+    // The worker renders from copies taken now, so the user may keep editing meanwhile.
+    if (layerManager != nullptr)
+        layerManager->prepareRenderSnapshots();
+
     if (rendering)
         return;
 

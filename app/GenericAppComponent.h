@@ -12,6 +12,7 @@
 #include <vector>
 
 class GenericAppDocument;
+class Layer;
 class SxColorComponent;
 class SxImageRgbaBytes;
 class LayerManager;
@@ -237,6 +238,7 @@ public:
 
 private:
     std::unique_ptr<LayerManager> layerManager;
+    std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered while the component lives
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;

@@ -17,6 +17,15 @@ namespace
 {
 thread_local bool insideBand = false;
 
+// The cancel flags of the innermost SxParallelCancelScope of this thread.
+thread_local const std::atomic<bool>* cancelFlags[2] = { nullptr, nullptr };
+
+bool isRaised (const std::atomic<bool>* const flags[2]) noexcept
+{
+    return (flags[0] != nullptr && flags[0]->load (std::memory_order_relaxed))
+           || (flags[1] != nullptr && flags[1]->load (std::memory_order_relaxed));
+}
+
 struct ScopedBandFlag
 {
     ScopedBandFlag() noexcept
@@ -201,6 +210,24 @@ bool isInsideParallelBand() noexcept
     return insideBand;
 }
 
+SxParallelCancelScope::SxParallelCancelScope (const std::atomic<bool>* flag, const std::atomic<bool>* secondFlag) noexcept
+    : previous { cancelFlags[0], cancelFlags[1] }
+{
+    cancelFlags[0] = flag;
+    cancelFlags[1] = secondFlag;
+}
+
+SxParallelCancelScope::~SxParallelCancelScope()
+{
+    cancelFlags[0] = previous[0];
+    cancelFlags[1] = previous[1];
+}
+
+bool SxParallelCancelScope::isCancelled() noexcept
+{
+    return isRaised (cancelFlags);
+}
+
 int getNumPoolWorkers() noexcept
 {
     return WorkerPool::getInstance().getNumWorkers();
@@ -232,13 +259,17 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
         numThreads = (int) std::clamp<int64_t> (std::min<int64_t> (byWork, getNumCpusCached()), 1, numRows);
     }
 
-    if (numThreads == 1)
+    const std::atomic<bool>* const cancel[2] = { cancelFlags[0], cancelFlags[1] };
+    const bool cancellable = cancel[0] != nullptr || cancel[1] != nullptr;
+
+    if (numThreads == 1 && ! cancellable)
     {
         const ScopedBandFlag flag;
         body (0, numRows);
         return;
     }
 
+    // A cancellable job is cut into tiles even on one thread, so that it can stop early.
     const int numTiles = std::min (numRows, numThreads * tilesPerThread);
     std::atomic<int> nextTile { 0 };
 
@@ -248,7 +279,7 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
         {
             const int tile = nextTile.fetch_add (1, std::memory_order_relaxed);
 
-            if (tile >= numTiles)
+            if (tile >= numTiles || isRaised (cancel))
                 return;
 
             body ((int) ((int64_t) numRows * tile / numTiles), (int) ((int64_t) numRows * (tile + 1) / numTiles));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -36,3 +37,26 @@ void runParticipants (int numThreads, const std::function<void()>& participant);
 
 /** True while the current thread runs a tile of parallelForRows or a participant. */
 bool isInsideParallelBand() noexcept;
+
+/**
+    While it lives, parallelForRows calls made on the thread that created it stop handing
+    out tiles once either flag is raised: tiles already running finish, the rest are
+    skipped (their rows keep whatever they held), so a cancelled render stops within one
+    tile. Work without a raised flag runs exactly as before. Scopes nest; a null flag is
+    never raised. The flags must outlive the scope.
+*/
+class SxParallelCancelScope
+{
+public:
+    explicit SxParallelCancelScope (const std::atomic<bool>* flag, const std::atomic<bool>* secondFlag = nullptr) noexcept;
+    ~SxParallelCancelScope();
+
+    SxParallelCancelScope (const SxParallelCancelScope&) = delete;
+    SxParallelCancelScope& operator= (const SxParallelCancelScope&) = delete;
+
+    /** True when a flag of the innermost scope of this thread is raised. */
+    static bool isCancelled() noexcept;
+
+private:
+    const std::atomic<bool>* previous[2];
+};

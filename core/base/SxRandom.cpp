@@ -15,20 +15,20 @@ void SxSeededRandom::setSeedRandomly()
 
 namespace
 {
-    // The effects seed and draw from this inside one render at a time; the lock only
-    // keeps a stray caller on another thread from tearing the state.
-    struct SharedRandom
-    {
-        std::mutex lock;
-        SxSeededRandom generator { 0 };
-        bool seeded = false;
-    };
+// The effects seed and draw from this inside one render at a time; the lock only
+// keeps a stray caller on another thread from tearing the state.
+struct SharedRandom
+{
+    std::mutex lock;
+    SxSeededRandom generator { 0 };
+    bool seeded = false;
+};
 
-    SharedRandom& getSharedRandom()
-    {
-        static SharedRandom shared;
-        return shared;
-    }
+SharedRandom& getSharedRandom()
+{
+    static SharedRandom shared;
+    return shared;
+}
 } // namespace
 
 float randomFloat()
@@ -78,6 +78,12 @@ float randomAt (int x, int y)
     // sequence rather than throw it away for a clock seed.
     shared.seeded = true;
     return shared.generator.nextFloat();
+}
+
+float randomAt (SxSeededRandom& generator, int x, int y) noexcept
+{
+    generator.setSeed (randomAtSeed (x, y));
+    return generator.nextFloat();
 }
 
 void resetSharedRandomForTesting()

@@ -66,6 +66,11 @@ float nextRandomFloat();
 */
 float randomAt (int x, int y);
 
+/** randomAt on a generator of the caller's own (a render's), which it leaves seeded for
+    the pair: the same value as randomAt, without touching the shared generator.
+*/
+float randomAt (SxSeededRandom& generator, int x, int y) noexcept;
+
 /** The seed randomAt uses for the pair: ((x + 18862)(x + 4660)) ^ ((y + 60138)(y + 43981)),
     each product taken modulo 2^32, widened as an unsigned 32-bit value.
 */

@@ -1,13 +1,13 @@
 #include "core/resources/SxResourceArchive.h"
 
+#include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageCaches.h"
-#include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
-#include "core/resources/SxResourceNames.h"
 #include "core/properties/SxXmlSanitiser.h"
+#include "core/resources/SxResourceNames.h"
 
 #include <memory>
 #include <mutex>
@@ -205,6 +205,7 @@ struct ArchiveState
     juce::File fileOverride;
     SxResourceArchiveIndex index;
     bool loaded = false;
+    int generation = 0; // counts archive switches; cached images are kept per archive
 };
 
 ArchiveState& getArchiveState()
@@ -297,7 +298,16 @@ template <typename Cache, typename Loader>
 auto* findOrLoadCached (ArchiveImageCache<Cache>& holder, const juce::String& folder, const juce::String& name, Loader&& load)
 {
     const std::lock_guard<std::mutex> guard (holder.lock);
-    const juce::String key = folder + name;
+    int generation = 0;
+
+    {
+        auto& state = getArchiveState();
+        const std::lock_guard<std::mutex> stateGuard (state.lock);
+        generation = state.generation;
+    }
+
+    // Images of an archive used before stay cached (callers may still hold them).
+    const juce::String key = juce::String (generation) + "|" + folder + "|" + name;
 
     if (auto* cached = findCachedImage (holder.cache, key))
         return cached;
@@ -326,6 +336,7 @@ void setResourceArchiveFile (const juce::File& archive)
     state.fileOverride = archive;
     state.index.clear();
     state.loaded = false;
+    ++state.generation;
 }
 
 bool readResourceArchiveIndex()
@@ -333,6 +344,7 @@ bool readResourceArchiveIndex()
     auto& state = getArchiveState();
     const std::lock_guard<std::mutex> guard (state.lock);
     loadIndexLocked (state);
+    ++state.generation;
     return ! state.index.getRecords().empty();
 }
 

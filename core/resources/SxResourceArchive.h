@@ -143,7 +143,9 @@ SxImageRgbaBytes* loadResourceArchiveRgbaImage (const juce::String& folder, cons
 SxImageAlphaByte* loadResourceArchiveAlphaImage (const juce::String& folder, const juce::String& name);
 
 /** As loadResourceArchiveRgbaImage through a process-wide cache keyed by folder +
-    name; the cache owns the image and keeps it for the life of the process. */
+    name (per archive file: after setResourceArchiveFile or readResourceArchiveIndex the
+    entries are decoded again); the cache owns the image and keeps it for the life of
+    the process. */
 SxImageRgbaBytes* getCachedResourceArchiveRgbaImage (const juce::String& folder, const juce::String& name);
 
 /** As loadResourceArchiveAlphaImage through a process-wide cache; the cache owns it. */

@@ -162,6 +162,12 @@ public:
         ancestors and marks the ancestors. BEFORE sub-layers follow either way. */
     virtual void markChanged (bool changed);
 
+    /** Copies what the layer's next render reads from state the user may keep editing,
+        so that the render reads only that copy. The base does nothing. Message thread,
+        before the host starts a render on its worker (LayerManager::prepareRenderSnapshots).
+    */
+    virtual void prepareRenderSnapshot() {}
+
     /** Base: drops the prepared source, runs the add-ons, allocates the output. Subclasses
         call it, then draw into outputImage, checking ctx.isCancelled() now and then.
         Render thread. */

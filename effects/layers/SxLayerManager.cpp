@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -518,6 +519,20 @@ void LayerManager::setPendingRenderContext (const LayerRenderContext& ctx)
 {
     auto lock = beginEdit();
     pendingRenderContext = std::make_unique<LayerRenderContext> (ctx);
+}
+
+void LayerManager::prepareRenderSnapshots()
+{
+    const std::function<void (Layer&)> prepare = [&prepare] (Layer& layer)
+    {
+        layer.prepareRenderSnapshot();
+
+        for (auto& sub : layer.getSubLayers())
+            prepare (*sub);
+    };
+
+    for (auto& layer : layers)
+        prepare (*layer);
 }
 
 SxImageRgbaBytes* LayerManager::renderComposite (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel)

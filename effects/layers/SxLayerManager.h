@@ -116,6 +116,11 @@ public:
         a post pass). Render thread. */
     std::unique_ptr<SxImageRgbaBytes> renderCompositeDetached (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel = nullptr);
 
+    /** Lets every layer and sub-layer take the snapshot its next render reads
+        (Layer::prepareRenderSnapshot). Message thread, before a render starts on a worker.
+    */
+    void prepareRenderSnapshots();
+
     /** Raises the cancel flag of a running composite. Any thread. */
     void cancelComposite() noexcept { cancelRequested = true; }
 

@@ -1,0 +1,305 @@
+#include "effects/crease/CreaseEffect.h"
+
+#include "artistic/SxLuminanceTint.h"
+#include "core/base/SxParallel.h"
+#include "core/base/SxUtilities.h"
+#include "core/geometry/SxCompositing.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/resources/SxResourceArchive.h"
+#include "core/resources/SxResourceNames.h"
+#include "effects/SxCreaseHeightField.h"
+#include "effects/SxMaterial.h"
+#include "effects/SxShadingOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Rows per cancellable step of the stages that run a whole kernel per call. */
+int stepRows (int height) noexcept
+{
+    return std::max (16, height / 16);
+}
+
+/** Step 2: the picture at "imageSize" of the canvas, centred; the border keeps the
+    picture's colours at alpha 0. */
+void placePicture (SxImageRgbaBytes& out, const SxImageRgbaBytes& picture, float size)
+{
+    const int w = out.width, h = out.height;
+
+    if (size == 1.0f)
+    {
+        out.copyPixelsFrom (picture);
+        return;
+    }
+
+    parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            const uint32_t* src = picture.getLinePointer (std::min (y, picture.height - 1));
+            uint32_t* dst = out.getLinePointer (y);
+            const int n = std::min (w, picture.width);
+
+            for (int x = 0; x < n; ++x)
+                dst[x] = src[x] & 0xffffff00u;
+        } });
+
+    // (W - W s) / 2 rather than W (1 - s) / 2: the same box, without 1 - s losing the
+    // last bit (0.8 on 1000 pixels must start at 100, not 99.99999).
+    const float left = ((float) w - (float) w * size) / 2.0f;
+    const float top = ((float) h - (float) h * size) / 2.0f;
+    out.drawImage (picture, { 0.0f, 0.0f, (float) (picture.width - 1), (float) (picture.height - 1) }, { left, top, left + (float) w * size - 1.0f, top + (float) h * size - 1.0f }, 1);
+}
+
+/** Step 6: lifts the map so that its lowest point is at height 0 (when it is below). */
+void normaliseHeights (SxHeightMap& map)
+{
+    std::vector<float> rowMinima ((size_t) map.height, 0.0f);
+
+    parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            const float* row = map.getLinePointer (y);
+            float m = 0.0f;
+
+            for (int x = 0; x < map.width; ++x)
+                m = std::min (m, row[x]);
+
+            rowMinima[(size_t) y] = m;
+        } });
+
+    const float lowest = *std::min_element (rowMinima.begin(), rowMinima.end());
+
+    if (! (lowest < 0.0f))
+        return;
+
+    parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            float* row = map.getLinePointer (y);
+
+            for (int x = 0; x < map.width; ++x)
+                row[x] -= lowest;
+        } });
+}
+
+/** Step 5: the creases in row steps, so that an edit can stop the render between them. */
+void renderHeightField (SxHeightMap& map, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const LayerRenderContext& ctx)
+{
+    if (snapshot.segments.empty())
+        return;
+
+    const int threads = map.getNumValues() < 16384 ? 1 : std::max (1, getNumCpusCached());
+    const int step = stepRows (map.height);
+    const int tileRows = std::max (1, step / (threads * 2));
+
+    for (int top = 0; top < map.height && ! ctx.isCancelled(); top += step)
+    {
+        std::vector<SxBounds> bands;
+        const int bottom = std::min (map.height, top + step);
+
+        for (int row = top; row < bottom; row += tileRows)
+            bands.push_back ({ 0.0f, (float) row, (float) (map.width - 1), (float) (std::min (bottom, row + tileRows) - 1) });
+
+        renderCreaseHeightFieldInBands (map, nullptr, snapshot.segments, snapshot.creases, crinkle, bands, threads);
+    }
+}
+
+/** Step 11: the lighting in row steps. */
+void shadeInSteps (SxShading& shading, SxImageRgbaBytes& image, const SxHeightMap& map, const SxMaterial& material, const LayerRenderContext& ctx)
+{
+    const int step = stepRows (image.height);
+
+    for (int top = 0; top < image.height && ! ctx.isCancelled(); top += step)
+    {
+        SxBounds area { 0.0f, (float) top, (float) (image.width - 1), (float) (std::min (image.height, top + step) - 1) };
+        shading.shade (image, image, nullptr, map, material, 1.0f, &area);
+    }
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<SxImageAlphaByte> CreaseEffect::createCrinkleMap (float seedValue, SxSeededRandom& rng)
+{
+    const int v = (int) (std::clamp (seedValue, 0.0f, 1.0f) * 2000.0f + 50.0f);
+    const int first = (int) (randomAt (rng, 0, v) * 21.0f + 1.0f);
+    const int second = (int) (randomAt (rng, 1, v) * 21.0f + 1.0f);
+    const int o = (int) (randomAt (rng, 2, v) * 256.0f);
+
+    // Decoded once per process; the blend below makes this render's own map.
+    const auto* a = getCachedResourceArchiveAlphaImage (resourceFolderCrinkleMaps, getResourceCrinkleMapName (first));
+    const auto* b = getCachedResourceArchiveAlphaImage (resourceFolderCrinkleMaps, getResourceCrinkleMapName (second));
+
+    if (a == nullptr || b == nullptr || a->isEmpty() || b->isEmpty())
+        return nullptr;
+
+    auto map = std::make_unique<SxImageAlphaByte> (a->width, a->height);
+    const bool sameSize = a->width == b->width && a->height == b->height;
+
+    // Maps of another size are sampled at the first's pixel scaled to their size.
+    std::vector<int> columns ((size_t) a->width);
+
+    for (int x = 0; x < a->width; ++x)
+        columns[(size_t) x] = sameSize ? x : (int) ((int64_t) x * b->width / a->width);
+
+    parallelForRows (a->height, a->width, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            const uint8_t* pa = a->getLinePointer (y);
+            const uint8_t* pb = b->getLinePointer (sameSize ? y : (int) ((int64_t) y * b->height / a->height));
+            uint8_t* out = map->getLinePointer (y);
+
+            for (int x = 0; x < a->width; ++x)
+                out[x] = (uint8_t) ((pa[x] * (256 - o) + pb[columns[(size_t) x]] * o + 127) >> 8);
+        } });
+
+    return map;
+}
+
+//==============================================================================
+void CreaseEffect::render (const LayerRenderContext& ctx)
+{
+    // Renders read a snapshot and take seconds: the message thread must never wait for one.
+    jassert (! juce::MessageManager::existsAndIsCurrentThread());
+
+    Layer::render (ctx);
+
+    if (outputImage == nullptr || outputImage->isEmpty() || ctx.compositeImage == nullptr)
+        return;
+
+    const SxParallelCancelScope cancelScope (ctx.cancelFlag, ctx.hostCancelFlag);
+    activeSnapshot = takeSnapshotForRender();
+    renderSheet (ctx, *activeSnapshot);
+
+    if (! ctx.isCancelled())
+        compositeBackground (ctx);
+
+    activeSnapshot.reset();
+}
+
+void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnapshot& snapshot)
+{
+    auto& out = *outputImage;
+    const int w = out.width, h = out.height;
+
+    placePicture (out, *ctx.compositeImage, snapshot.imageSize);
+
+    SxSeededRandom rng;
+    const auto crinkle = createCrinkleMap (snapshot.seed, rng);
+
+    auto map = SxHeightMap::create (w, h);
+
+    if (map == nullptr || ctx.isCancelled())
+        return;
+
+    renderHeightField (*map, snapshot, crinkle.get(), ctx);
+
+    if (ctx.isCancelled())
+        return;
+
+    normaliseHeights (*map);
+
+    SxMaterial material;
+    material.textureStrength = snapshot.paperTextureStrength * 0.35f * snapshot.textureStrengthFactor;
+    material.texture = snapshot.paperTextureFileName.isEmpty()
+                           ? nullptr
+                           : getCachedResourceArchiveAlphaImage (resourceFolderPaperTextures, snapshot.paperTextureFileName);
+    material.tileTexture = snapshot.textureTiled;
+    material.textureScale = (snapshot.textureScale * 1.2f + 0.3f) * 0.5f;
+    material.environmentMix = 0.0f;
+    material.heightDisplacement = snapshot.perspective * 1.25f + 0.15f;
+    material.setHeightMap (map.get(), ctx.fullSizeRender);
+
+    applyHeightDisplacement (out, *map, material);
+
+    if (ctx.isCancelled())
+        return;
+
+    SxImageAlphaByte paperMask;
+    copyAlphaFrom (paperMask, out);
+
+    snapshot.shading.prepareLights (out, &material, true);
+    shadeInSteps (snapshot.shading, out, *map, material, ctx);
+
+    if (ctx.isCancelled())
+        return;
+
+    snapshot.shading.renderShadows (out, &paperMask, *map, nullptr, ctx.renderScale, 1.0f, true);
+}
+
+void CreaseEffect::compositeBackground (const LayerRenderContext& ctx)
+{
+    if (outputImage == nullptr || outputImage->isEmpty())
+        return;
+
+    std::unique_ptr<CreaseRenderSnapshot> ownSnapshot;
+    const CreaseRenderSnapshot* snapshot = activeSnapshot.get();
+
+    if (snapshot == nullptr)
+    {
+        ownSnapshot = takeSnapshotForRender();
+        snapshot = ownSnapshot.get();
+    }
+
+    auto& out = *outputImage;
+    const int w = out.width, h = out.height;
+    const SxParallelCancelScope cancelScope (ctx.cancelFlag, ctx.hostCancelFlag);
+
+    // The background paper is drawn whole; every other style is made row by row.
+    std::unique_ptr<SxImageRgbaBytes> paper;
+    int style = snapshot->backgroundStyleMode;
+
+    if (style == backgroundStylePaper)
+    {
+        const auto* source = snapshot->backgroundPaper.isEmpty()
+                                 ? nullptr
+                                 : getCachedResourceArchiveRgbaImage (resourceFolderBackgroundPapers, snapshot->backgroundPaper);
+
+        if (source == nullptr || source->isEmpty())
+        {
+            // A paper the archive lacks falls back to the colour background.
+            style = backgroundStyleColour;
+        }
+        else
+        {
+            paper = std::make_unique<SxImageRgbaBytes> (w, h);
+            paper->drawImage (*source, { 0.0f, 0.0f, (float) (source->width - 1), (float) (source->height - 1) }, { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) }, 1);
+            tintByLuminance (*paper, snapshot->backgroundPaperColor, snapshot->backgroundPaperTintStrength, nullptr);
+        }
+    }
+
+    const uint32_t colour = (snapshot->backgroundColor & 0xffffff00u)
+                            | (uint32_t) std::clamp ((int) (snapshot->backgroundStrength * 255.0f), 0, 255);
+    const SxImageRgbaBytes* base = ctx.baseImage;
+
+    parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            uint32_t* row = out.getLinePointer (y);
+            const uint32_t* paperRow = paper != nullptr ? paper->getLinePointer (y) : nullptr;
+            const uint32_t* baseRow = base != nullptr && base->width == w && y < base->height ? base->getLinePointer (y) : nullptr;
+
+            // The sheet goes over its background, and the result replaces the sheet.
+            for (int x = 0; x < w; ++x)
+            {
+                uint32_t below = 0;
+
+                if (style == backgroundStyleImage)
+                    below = baseRow != nullptr ? baseRow[x] : (base != nullptr ? base->getPixel (x, y) : 0u);
+                else if (paperRow != nullptr)
+                    below = paperRow[x];
+                else if (style == backgroundStyleColour || style == backgroundStylePaper)
+                    below = colour;
+
+                blendPixelOver (below, row[x]);
+                row[x] = below;
+            }
+        } });
+}

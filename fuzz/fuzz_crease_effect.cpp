@@ -1,0 +1,90 @@
+// A crease effect's settings as they arrive in presets and undo states: a property set,
+// given as plist XML text (selector byte 0) or in its byte form (any other selector),
+// loaded with loadFromPropertySet against a small picture. Counts, numbers, names and
+// nested crease and light records are all outside input: loading must stay bounded and
+// keep the two crease lists equal, and whatever loads must render, save and load again.
+
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
+#include "effects/crease/CreaseEffect.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+/** The application's part: the picture the creases are measured against. */
+class FuzzHost : public LayerCallback
+{
+public:
+    SxImageRgbaBytes* getSourceImage() override { return &picture; }
+    SxImageRgbaBytes* getOriginalImage() override { return nullptr; }
+    void repaintDocument() override {}
+    void saveUndoState() override {}
+    void setCurrentTool (SxTool*) override {}
+
+    SxImageRgbaBytes picture { 48, 36 };
+};
+
+void renderOnce (CreaseEffect& effect, SxImageRgbaBytes& picture)
+{
+    LayerRenderContext ctx;
+    ctx.compositeImage = &picture;
+    ctx.baseImage = &picture;
+    ctx.area = { 0.0f, 0.0f, (float) (picture.width - 1), (float) (picture.height - 1) };
+    effect.markChanged (true);
+
+    if (effect.getRenderedImage (ctx) == nullptr)
+        __builtin_trap(); // nothing cancels this render
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 65536)
+        return 0;
+
+    SxPropertySet set;
+
+    if (data[0] == 0)
+    {
+        const auto xml = parsePropertySetXml (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1));
+
+        if (xml == nullptr || ! set.restoreFromPlistXml (*xml))
+            return 0;
+    }
+    else
+    {
+        juce::MemoryInputStream in (data + 1, size - 1, false);
+
+        if (! set.readFromStream (in))
+            return 0;
+    }
+
+    static FuzzHost host;
+    host.picture.fill (0xff8040c0u);
+    CreaseEffect effect;
+    effect.setLayerCallback (&host);
+    effect.loadFromPropertySet (set, nullptr);
+
+    if (effect.manualSegments.size() != effect.manualSegmentData.size()
+        || effect.manualSegments.size() > (size_t) CreaseEffect::maxStoredCreases
+        || effect.shading->lights.size() > SxShading::maxLights)
+        __builtin_trap();
+
+    renderOnce (effect, host.picture);
+
+    SxPropertySet saved;
+    effect.saveToPropertySet (saved, nullptr);
+    CreaseEffect reloaded;
+    reloaded.setLayerCallback (&host);
+    reloaded.loadFromPropertySet (saved, nullptr);
+
+    // A crease near the float limit may round past it on the way back and is dropped then.
+    if (reloaded.manualSegments.size() > effect.manualSegments.size()
+        || reloaded.manualSegments.size() != reloaded.manualSegmentData.size())
+        __builtin_trap();
+
+    renderOnce (reloaded, host.picture);
+    return 0;
+}

@@ -1,0 +1,353 @@
+#include "CreaseEffectTestSupport.h"
+#include "LayerTestHost.h"
+
+#include "core/base/SxRandom.h"
+#include "core/base/SxUtilities.h"
+#include "core/image/SxImageAlphaByte.h"
+
+#include <chrono>
+#include <limits>
+
+namespace
+{
+struct CreaseEffectRender : public ::testing::Test
+{
+    TestCreaseArchive archive;
+    CreaseEffect effect;
+
+    /** An opaque picture with a gradient, so that every pixel differs a little. */
+    static SxImageRgbaBytes makePicture (int w, int h)
+    {
+        SxImageRgbaBytes picture (w, h);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.setPixel (0xffu | ((uint32_t) (x * 255 / w) << 8) | ((uint32_t) (y * 255 / h) << 16) | (0x60u << 24), x, y);
+
+        return picture;
+    }
+
+    /** No creases and no lights: the picture only moves to its place, nothing shades it. */
+    void makePlain()
+    {
+        effect.manualSegments.clear();
+        effect.manualSegmentData.clear();
+        effect.shading->deleteLights();
+        effect.paperTextureStrength = 0.0f;
+    }
+
+    /** Five creases across a w x h canvas, one default light, the tiled texture. */
+    static void makeTypical (CreaseEffect& target, int w, int h)
+    {
+        const float fw = (float) w, fh = (float) h;
+        const SxStrokePoint ends[][2] = {
+            { { 0.1f * fw, 0.2f * fh }, { 0.9f * fw, 0.7f * fh } },
+            { { 0.3f * fw, 0.0f }, { 0.5f * fw, fh } },
+            { { 0.0f, 0.8f * fh }, { fw, 0.3f * fh } },
+            { { 0.6f * fw, 0.1f * fh }, { 0.95f * fw, 0.95f * fh } },
+            { { 0.05f * fw, 0.5f * fh }, { 0.45f * fw, 0.45f * fh } },
+        };
+
+        target.manualSegments.clear();
+        target.manualSegmentData.clear();
+
+        for (int i = 0; i < 5; ++i)
+        {
+            target.manualSegments.emplace_back (ends[i][0], ends[i][1]);
+            SxCreaseData record;
+            record.mCreaseType = i % 2;
+            record.mDepth = 0.3f + 0.05f * (float) i;
+            record.mWayup = i % 2;
+            record.mUneven = 0.5f;
+            record.mBumps = 0.5f;
+            target.manualSegmentData.push_back (record);
+        }
+
+        target.shading->deleteLights();
+        target.addDefaultLight();
+        target.setPaperTexture ("limestone_t");
+        target.paperTextureStrength = 0.4f;
+        target.textureScale = 0.5f;
+        target.perspective = 0.4f;
+        target.seed = 0.3f;
+        target.imageSize = 0.95f;
+        target.segmentCanvasSize = { fw, fh };
+    }
+};
+
+/** The blend the seed chooses, worked from the rule with the shared generator's randomAt. */
+int expectedCrinkle (float seed, int x, int y)
+{
+    const int v = (int) (seed * 2000.0f + 50.0f);
+    const int i1 = (int) (randomAt (0, v) * 21.0f + 1.0f);
+    const int i2 = (int) (randomAt (1, v) * 21.0f + 1.0f);
+    const int o = (int) (randomAt (2, v) * 256.0f);
+    const auto s1 = testCrinkleSize (i1), s2 = testCrinkleSize (i2);
+    const int x2 = x * s2.x / s1.x, y2 = y * s2.y / s1.y;
+    return (testCrinkleValue (i1, x, y) * (256 - o) + testCrinkleValue (i2, x2, y2) * o + 127) >> 8;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (CreaseEffectRender, OneSeedGivesOneCrinkleMap)
+{
+    bool sawDifferentSizes = false, sawEqualSizes = false;
+
+    for (const float seed : { 0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 0.999f })
+    {
+        SxSeededRandom rng (12345);
+        const auto map = CreaseEffect::createCrinkleMap (seed, rng);
+        ASSERT_NE (map, nullptr);
+
+        const int v = (int) (seed * 2000.0f + 50.0f);
+        const int i1 = (int) (randomAt (0, v) * 21.0f + 1.0f);
+        const int i2 = (int) (randomAt (1, v) * 21.0f + 1.0f);
+        (testCrinkleSize (i1) == testCrinkleSize (i2) ? sawEqualSizes : sawDifferentSizes) = true;
+        EXPECT_EQ (juce::Point<int> (map->width, map->height), testCrinkleSize (i1));
+
+        for (int y = 0; y < map->height; ++y)
+            for (int x = 0; x < map->width; ++x)
+                ASSERT_EQ ((int) map->getPixel (x, y), expectedCrinkle (seed, x, y)) << seed << " " << x << "," << y;
+
+        // A second render, whatever state its generator starts in, gets the same map.
+        SxSeededRandom other (99);
+        const auto again = CreaseEffect::createCrinkleMap (seed, other);
+        ASSERT_EQ (again->width, map->width);
+        EXPECT_EQ (std::memcmp (again->getLinePointer (0), map->getLinePointer (0), (size_t) (map->width * map->height)), 0);
+    }
+
+    EXPECT_TRUE (sawDifferentSizes);
+    EXPECT_TRUE (sawEqualSizes);
+}
+
+TEST_F (CreaseEffectRender, ImageSizePlacesThePictureAndLeavesTheBorderClear)
+{
+    makePlain();
+    effect.imageSize = 0.8f;
+    effect.backgroundStyleMode = 3; // no background: the border stays as the sheet left it
+    auto picture = makePicture (1000, 800);
+
+    const auto* out = renderCreaseEffect (effect, picture);
+    ASSERT_NE (out, nullptr);
+    ASSERT_EQ (out->width, 1000);
+
+    const struct
+    {
+        int x, y;
+        uint32_t alpha;
+    } cases[] = {
+        { 100, 80, 255 },
+        { 899, 719, 255 },
+        { 500, 400, 255 },
+        { 100, 719, 255 },
+        { 899, 80, 255 },
+        { 99, 80, 0 },
+        { 100, 79, 0 },
+        { 900, 719, 0 },
+        { 899, 720, 0 },
+        { 0, 0, 0 },
+        { 999, 799, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (pixelAlpha8 (out->getPixel (c.x, c.y)), c.alpha) << c.x << "," << c.y;
+}
+
+TEST_F (CreaseEffectRender, BackgroundStylesFillTheBorder)
+{
+    makePlain();
+    effect.imageSize = 0.5f;
+    auto picture = makePicture (64, 48);
+
+    const struct
+    {
+        int style;
+        uint32_t colour;
+        float strength;
+        const char* paper;
+        float tint;
+        uint32_t expected;
+    } cases[] = {
+        { 1, 0xffffffffu, 0.5f, "", 0.0f, 0xffffff7fu }, // white at alpha trunc (0.5 x 255)
+        { 1, 0xffffffffu, 0.0f, "", 0.0f, 0xffffff00u }, // strength 0: transparent
+        { 1, 0x3366990fu, 1.0f, "", 0.0f, 0x336699ffu }, // colour bytes kept, alpha replaced
+        { 2, 0x102030ffu, 1.0f, "", 0.0f, 0x102030ffu }, // no paper name: the colour
+        { 2, 0x102030ffu, 0.4f, "NoSuchPaper", 0.0f, 0x10203066u }, // a paper the archive lacks: the colour
+        { 2, 0x102030ffu, 1.0f, "PaperTexture_01", 0.0f, testPaperColour },
+        { 0, 0x102030ffu, 1.0f, "", 0.0f, 0u }, // the photo itself (checked below)
+    };
+
+    for (const auto& c : cases)
+    {
+        effect.backgroundStyleMode = c.style;
+        effect.backgroundColor = c.colour;
+        effect.backgroundStrength = c.strength;
+        effect.backgroundPaper = c.paper;
+        effect.backgroundPaperTintStrength = c.tint;
+        effect.markChanged (true);
+
+        const auto* out = renderCreaseEffect (effect, picture);
+        ASSERT_NE (out, nullptr);
+        const uint32_t expected = c.style == 0 ? picture.getPixel (2, 3) : c.expected;
+        EXPECT_EQ (out->getPixel (2, 3), expected) << "style " << c.style << " paper " << c.paper << " strength " << c.strength;
+        EXPECT_EQ (pixelAlpha8 (out->getPixel (32, 24)), 255u);
+    }
+}
+
+TEST_F (CreaseEffectRender, PaperTintFollowsLuminance)
+{
+    makePlain();
+    effect.imageSize = 0.5f;
+    effect.backgroundStyleMode = CreaseEffect::backgroundStylePaper;
+    effect.backgroundPaper = "PaperTexture_01";
+    effect.backgroundPaperColor = 0x0000ffffu; // pure red
+    effect.backgroundPaperTintStrength = 1.0f;
+    auto picture = makePicture (32, 32);
+
+    // Paper (200, 100, 50): L = 350 / 765 <= 0.5, so the tint is red x 2L = 255 x 700 / 765.
+    const auto* out = renderCreaseEffect (effect, picture);
+    ASSERT_NE (out, nullptr);
+    const uint32_t pixel = out->getPixel (1, 1);
+    EXPECT_NEAR ((int) ((pixel >> 8) & 0xffu), 233, 1);
+    EXPECT_EQ ((pixel >> 16) & 0xffu, 0u);
+    EXPECT_EQ ((pixel >> 24) & 0xffu, 0u);
+    EXPECT_EQ (pixel & 0xffu, 255u);
+}
+
+//==============================================================================
+TEST_F (CreaseEffectRender, TheRenderReadsItsSnapshotNotTheLiveModel)
+{
+    auto picture = makePicture (160, 120);
+    makeTypical (effect, 160, 120);
+    CreaseEffect reference;
+    makeTypical (reference, 160, 120);
+    const auto* expected = renderCreaseEffect (reference, picture);
+    ASSERT_NE (expected, nullptr);
+
+    // Edits after the snapshot (the user keeps working while the worker renders).
+    effect.prepareRenderSnapshot();
+    effect.manualSegments.clear();
+    effect.manualSegmentData.clear();
+    effect.imageSize = 0.2f;
+    effect.shading->deleteLights();
+
+    const auto* out = renderCreaseEffect (effect, picture);
+    ASSERT_NE (out, nullptr);
+    EXPECT_TRUE (out->isEqualTo (*expected));
+
+    // The next render without a new snapshot sees the edits.
+    effect.markChanged (true);
+    out = renderCreaseEffect (effect, picture);
+    EXPECT_FALSE (out->isEqualTo (*expected));
+}
+
+TEST_F (CreaseEffectRender, ResultIsTheSameForEveryThreadCount)
+{
+    auto picture = makePicture (401, 299);
+    makeTypical (effect, 401, 299);
+    const int cpus = getNumCpusCached();
+    std::unique_ptr<SxImageRgbaBytes> first;
+
+    for (const int threads : { 1, 2, 4, 8 })
+    {
+        setNumCpusCached (threads);
+        effect.markChanged (true);
+        const auto* out = renderCreaseEffect (effect, picture);
+        ASSERT_NE (out, nullptr);
+
+        if (first == nullptr)
+            first = out->clone();
+        else
+            EXPECT_TRUE (out->isEqualTo (*first)) << threads << " threads";
+    }
+
+    setNumCpusCached (cpus);
+
+    // The creases, the light and the texture did change the picture.
+    EXPECT_NE (first->getPixel (200, 150), picture.getPixel (200, 150));
+}
+
+TEST_F (CreaseEffectRender, ForgedSettingsRenderSafely)
+{
+    TestLayerHost host;
+    SxImageRgbaBytes source (120, 90);
+    host.sourceImage = &source;
+    effect.setLayerCallback (&host);
+
+    SxPropertySet forged;
+    setPropertyString (forged, "manualSegments.size", "2147483647");
+    setPropertyString (forged, "manualSegmentData.size", "3");
+    setPropertyString (forged, "lightCount", "2147483647");
+    setPropertyString (forged, "imageSize", "nan");
+    setPropertyString (forged, "seed", "inf");
+    setPropertyString (forged, "backgroundStyleMode", "2");
+    setPropertyString (forged, "backgroundPaper", "../../x");
+    setPropertyString (forged, "paperTextureFileName", "/etc/passwd");
+    const float huge = 3.0e38f;
+    SxSegment ({ -huge, -huge }, { huge, huge }).saveToPropertySet (forged, "segment0");
+    SxSegment ({ 5.0f, 5.0f }, { 5.0f, 5.0f }).saveToPropertySet (forged, "segment1");
+    SxSegment ({ 0.0f, 0.0f }, { 1000.0f, 500.0f }).saveToPropertySet (forged, "segment2");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SxCreaseData record;
+        record.mCreaseType = i == 0 ? 2 : 9;
+        record.mWidth = i == 1 ? 0.0f : 1.0e30f;
+        record.mDepth = 1.0e30f;
+        record.saveToPropertySet (forged, "segmentData" + juce::String (i));
+    }
+
+    effect.loadFromPropertySet (forged, nullptr);
+    EXPECT_EQ (effect.manualSegments.size(), effect.manualSegmentData.size());
+
+    auto picture = makePicture (120, 90);
+    const auto start = std::chrono::steady_clock::now();
+    const auto* out = renderCreaseEffect (effect, picture);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (out->width, 120);
+}
+
+TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
+{
+    TestLayerHost host;
+    LayerManager manager;
+    manager.callback = &host;
+    std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (1600, 1200);
+    ASSERT_TRUE (manager.addLayer (base));
+    auto owned = std::make_unique<CreaseEffect>();
+    auto* crease = owned.get();
+    std::unique_ptr<Layer> layer = std::move (owned);
+    ASSERT_TRUE (manager.addLayer (layer));
+
+    // The time of one whole render of this picture.
+    auto started = std::chrono::steady_clock::now();
+    std::thread ([&]
+                 { manager.renderComposite (nullptr, false); })
+        .join();
+    const auto whole = std::chrono::steady_clock::now() - started;
+
+    for (const int delayMs : { 5, 20, 60 })
+    {
+        crease->markChanged (true);
+        std::atomic<bool> running { true };
+        SxImageRgbaBytes* result = reinterpret_cast<SxImageRgbaBytes*> (1);
+        std::thread worker ([&]
+                            {
+            result = manager.renderComposite (nullptr, false);
+            running = false; });
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+        const bool stillRunning = running;
+        started = std::chrono::steady_clock::now();
+        manager.layerChanged (crease, false); // raises the cancel flag and waits for the composite
+        const auto stopped = std::chrono::steady_clock::now() - started;
+        worker.join();
+
+        if (stillRunning)
+        {
+            EXPECT_EQ (result, nullptr);
+            EXPECT_LT (stopped, whole / 3) << "after " << delayMs << " ms";
+        }
+    }
+}

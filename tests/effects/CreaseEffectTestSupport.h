@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/resources/SxResourceArchive.h"
+#include "core/resources/SxResourceArchiveWriter.h"
+#include "core/resources/SxResourceNames.h"
+#include "effects/crease/CreaseEffect.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <thread>
+
+//==============================================================================
+// A small resource archive whose pictures the tests know pixel by pixel.
+
+/** Grey value of crinkle map i at (x, y). Odd maps are 8 x 8, even maps 12 x 6. */
+inline int testCrinkleValue (int i, int x, int y)
+{
+    return (x * 29 + y * 53 + i * 17) % 256;
+}
+
+inline juce::Point<int> testCrinkleSize (int i)
+{
+    return i % 2 == 1 ? juce::Point<int> { 8, 8 } : juce::Point<int> { 12, 6 };
+}
+
+/** The colour of the test archive's background paper "PaperTexture_01" (R 200, G 100, B 50). */
+inline constexpr uint32_t testPaperColour = 0x3264c8ffu;
+
+inline juce::MemoryBlock encodePng (const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock greyPng (int w, int h, const std::function<int (int, int)>& value)
+{
+    juce::Image image (juce::Image::RGB, w, h, false);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto v = (juce::uint8) value (x, y);
+            image.setPixelAt (x, y, juce::Colour (v, v, v));
+        }
+
+    return encodePng (image);
+}
+
+/** Writes the test archive and makes the program read it while the object lives. */
+class TestCreaseArchive
+{
+public:
+    TestCreaseArchive()
+    {
+        SxResourceArchiveWriter writer;
+
+        for (int i = 1; i <= resourceCrinkleMapCount; ++i)
+        {
+            const auto size = testCrinkleSize (i);
+            writer.addEntry (resourceFolderCrinkleMaps, "Crinkles\\" + getResourceCrinkleMapName (i) + ".png", greyPng (size.x, size.y, [i] (int x, int y)
+                                                                                                                        { return testCrinkleValue (i, x, y); }));
+        }
+
+        writer.addEntry (resourceFolderPaperTextures, "Textures\\limestone_t.png", greyPng (16, 16, [] (int x, int y)
+                                                                                            { return (x * 37 + y * 11) % 256; }));
+        writer.setOptionText (resourceFolderPaperTextures, "limestone_t 80");
+
+        juce::Image paper (juce::Image::RGB, 4, 4, false);
+        paper.clear (paper.getBounds(), juce::Colour ((juce::uint8) 200, (juce::uint8) 100, (juce::uint8) 50));
+        writer.addEntry (resourceFolderBackgroundPapers, "Papers\\PaperTexture_01.png", encodePng (paper));
+
+        const auto result = writer.writeToFile (file.getFile());
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        setResourceArchiveFile (file.getFile());
+    }
+
+    ~TestCreaseArchive() { setResourceArchiveFile ({}); }
+
+private:
+    juce::TemporaryFile file { ".bin" };
+};
+
+//==============================================================================
+/** Renders the effect over the picture on a thread of its own (renders never run on the
+    message thread) and returns its output (owned by the effect). */
+inline SxImageRgbaBytes* renderCreaseEffect (CreaseEffect& effect, SxImageRgbaBytes& picture, bool fullSize = false, const std::atomic<bool>* cancel = nullptr)
+{
+    LayerRenderContext ctx;
+    ctx.compositeImage = &picture;
+    ctx.baseImage = &picture;
+    ctx.fullSizeRender = fullSize;
+    ctx.renderScale = (float) std::max (picture.width, picture.height) / 1024.0f;
+    ctx.cancelFlag = cancel;
+    ctx.area = { 0.0f, 0.0f, (float) (picture.width - 1), (float) (picture.height - 1) };
+
+    SxImageRgbaBytes* result = nullptr;
+    std::thread worker ([&]
+                        { result = effect.getRenderedImage (ctx); });
+    worker.join();
+    return result;
+}
+
+inline uint32_t pixelAlpha8 (uint32_t pixel) noexcept
+{
+    return pixel & 0xffu;
+}
