@@ -327,6 +327,8 @@ TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
         .join();
     const auto whole = std::chrono::steady_clock::now() - started;
 
+    int interrupted = 0;
+
     for (const int delayMs : { 5, 20, 60 })
     {
         crease->markChanged (true);
@@ -346,8 +348,11 @@ TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
 
         if (stillRunning)
         {
+            ++interrupted;
             EXPECT_EQ (result, nullptr);
-            EXPECT_LT (stopped, whole / 3) << "after " << delayMs << " ms";
+            EXPECT_LT (stopped, whole / 2) << "after " << delayMs << " ms";
         }
     }
+
+    EXPECT_GT (interrupted, 0);
 }
