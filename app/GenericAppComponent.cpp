@@ -25,13 +25,6 @@ GenericAppComponent::GenericAppComponent()
     installColourPaletteServices();
     setLayerAppServices (this);
     layerManager->callback = this;
-
-    // The effects that saved stacks, undo states and presets can name.
-    effectPrototypes.push_back (std::make_unique<CreaseEffect>());
-
-    for (auto& prototype : effectPrototypes)
-        registerLayerPrototype (prototype.get());
-
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 }
@@ -104,6 +97,16 @@ void GenericAppComponent::initialise()
         useImageLocation = user->getBoolValue ("useImageLocation", true);
 
     loadFromSettings();
+
+    // The effects that saved stacks, undo states and presets can name. Made once the
+    // product name is known: they read their textures' options from its archive.
+    if (effectPrototypes.empty())
+    {
+        effectPrototypes.push_back (std::make_unique<CreaseEffect>());
+
+        for (auto& prototype : effectPrototypes)
+            registerLayerPrototype (prototype.get());
+    }
 
     if (document == nullptr)
     {

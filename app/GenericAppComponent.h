@@ -53,8 +53,8 @@ public:
 
     //==============================================================================
     // Start-up, in the order the main window calls them
-    /** Opens the settings files (in the product folder), reads the colour history and
-        creates the picture view.
+    /** Opens the settings files (in the product folder), reads the colour history,
+        registers the effect prototypes and creates the picture view.
     */
     virtual void initialise();
 
@@ -238,7 +238,7 @@ public:
 
 private:
     std::unique_ptr<LayerManager> layerManager;
-    std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered while the component lives
+    std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered from initialise until destruction
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;

@@ -205,12 +205,7 @@ void CreaseEffect::resetCreases()
     initNewCreaseData (&record);
     manualSegmentData.push_back (record);
 
-    auto size = segmentCanvasSize;
-
-    if (auto* host = layerCallback; host != nullptr)
-        if (auto* source = host->getSourceImage(); source != nullptr && ! source->isEmpty())
-            size = { (float) source->width, (float) source->height };
-
+    const auto size = getSegmentSpaceSize();
     SxSegment segment ({ 0.0f, size.y / 2.0f }, { size.x / 2.0f, 0.0f });
     updateSegmentDerived (segment);
     manualSegments.push_back (segment);

@@ -1,0 +1,166 @@
+// The crease effect from its settings to finished pixels: the preview render of a
+// 1101 x 825 picture and the full-size render of a 24-megapixel one, each with five
+// hand-drawn creases, one default light and the "limestone_t" paper texture. The full
+// render also reports its peak memory beyond the input picture, in bytes per pixel.
+
+#include "core/base/SxUtilities.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxPixelBuffer.h"
+#include "core/resources/SxResourceArchive.h"
+#include "effects/crease/CreaseEffect.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+void useBuiltArchive()
+{
+#ifdef VANTROKE_RESOURCE_ARCHIVE
+    static const bool done = []
+    {
+        setResourceArchiveFile (juce::File (VANTROKE_RESOURCE_ARCHIVE));
+        return true;
+    }();
+    (void) done;
+#endif
+}
+
+/** A picture with some structure, the effect with five creases across it. */
+struct CreaseScene
+{
+    CreaseScene (int w, int h, int canvasW, int canvasH)
+        : picture (w, h), effect (std::make_unique<CreaseEffect>())
+    {
+        useBuiltArchive();
+
+        for (int y = 0; y < h; ++y)
+        {
+            auto* row = picture.getLinePointer (y);
+
+            for (int x = 0; x < w; ++x)
+                row[x] = 0xffu | ((uint32_t) ((x * 7) & 0xff) << 8) | ((uint32_t) ((y * 5) & 0xff) << 16) | ((uint32_t) ((x + y) & 0xff) << 24);
+        }
+
+        const float fw = (float) canvasW, fh = (float) canvasH;
+        const SxStrokePoint ends[][2] = {
+            { { 0.1f * fw, 0.2f * fh }, { 0.9f * fw, 0.7f * fh } },
+            { { 0.3f * fw, 0.0f }, { 0.5f * fw, fh } },
+            { { 0.0f, 0.8f * fh }, { fw, 0.3f * fh } },
+            { { 0.6f * fw, 0.1f * fh }, { 0.95f * fw, 0.95f * fh } },
+            { { 0.05f * fw, 0.5f * fh }, { 0.45f * fw, 0.45f * fh } },
+        };
+
+        effect->manualSegments.clear();
+        effect->manualSegmentData.clear();
+
+        for (int i = 0; i < 5; ++i)
+        {
+            effect->manualSegments.emplace_back (ends[i][0], ends[i][1]);
+            SxCreaseData record;
+            record.mCreaseType = i % 2;
+            record.mDepth = 0.4f;
+            record.mUneven = 0.5f;
+            record.mBumps = 0.5f;
+            effect->manualSegmentData.push_back (record);
+        }
+
+        effect->shading->deleteLights();
+        effect->addDefaultLight();
+        effect->setPaperTexture ("limestone_t");
+        effect->paperTextureStrength = 0.4f;
+        effect->textureScale = 0.5f;
+        effect->perspective = 0.4f;
+        effect->seed = 0.3f;
+        effect->imageSize = 0.95f;
+        effect->segmentCanvasSize = { fw, fh };
+    }
+
+    /** Settings to finished pixels: the snapshot, then the whole render. */
+    SxImageRgbaBytes* render (bool fullSize)
+    {
+        LayerRenderContext ctx;
+        ctx.compositeImage = &picture;
+        ctx.baseImage = &picture;
+        ctx.fullSizeRender = fullSize;
+        ctx.renderScale = (float) std::max (picture.width, picture.height) / 1024.0f;
+        ctx.area = { 0.0f, 0.0f, (float) (picture.width - 1), (float) (picture.height - 1) };
+        effect->prepareRenderSnapshot();
+        effect->markChanged (true);
+        return effect->getRenderedImage (ctx);
+    }
+
+    SxImageRgbaBytes picture;
+    std::unique_ptr<CreaseEffect> effect;
+};
+
+/** A field of /proc/self/status in kB. */
+int64_t readStatusKb (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (field, 0) == 0)
+            return std::stoll (line.substr (std::strlen (field)));
+
+    return 0;
+}
+
+/** Starts a new peak measurement: the high-water mark falls back to the current size. */
+void resetPeakMemory()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+} // namespace
+
+static void BM_CreaseEffectPreview (benchmark::State& state)
+{
+    const int cpus = getNumCpusCached();
+    setNumCpusCached ((int) state.range (0));
+    CreaseScene scene (1101, 825, 1101, 825);
+    scene.render (false); // textures decoded, buffers mapped
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (scene.render (false));
+
+    setNumCpusCached (cpus);
+}
+BENCHMARK (BM_CreaseEffectPreview)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void BM_CreaseEffectFullSize24MP (benchmark::State& state)
+{
+    const int cpus = getNumCpusCached();
+    setNumCpusCached ((int) state.range (0));
+    CreaseScene scene (6000, 4000, 1101, 825);
+    SxImageRgbaBytes working (1101, 825);
+    double peakBytesPerPixel = 0.0;
+
+    for (auto _ : state)
+    {
+        // Each iteration starts as a save does: no output kept, nothing cached to reuse.
+        state.PauseTiming();
+        scene.effect->releaseCaches();
+        releaseKeptPixelBuffers();
+        resetPeakMemory();
+        const auto before = readStatusKb ("VmRSS:");
+        state.ResumeTiming();
+
+        scene.effect->beginFullSizeRender (&working, &scene.picture);
+        benchmark::DoNotOptimize (scene.render (true));
+        scene.effect->endFullSizeRender (&working, &scene.picture);
+
+        state.PauseTiming();
+        const auto peak = readStatusKb ("VmHWM:");
+        peakBytesPerPixel = std::max (peakBytesPerPixel, (double) (peak - before) * 1024.0 / (6000.0 * 4000.0));
+        state.ResumeTiming();
+    }
+
+    state.counters["peak_bytes_per_pixel"] = peakBytesPerPixel;
+    setNumCpusCached (cpus);
+}
+BENCHMARK (BM_CreaseEffectFullSize24MP)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
