@@ -320,12 +320,20 @@ TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
     std::unique_ptr<Layer> layer = std::move (owned);
     ASSERT_TRUE (manager.addLayer (layer));
 
-    // The time of one whole render of this picture.
+    // The time of one whole render of this picture (the longer of two, as the machine's
+    // load changes).
+    auto whole = std::chrono::steady_clock::duration::zero();
     auto started = std::chrono::steady_clock::now();
-    std::thread ([&]
-                 { manager.renderComposite (nullptr, false); })
-        .join();
-    const auto whole = std::chrono::steady_clock::now() - started;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        crease->markChanged (true);
+        started = std::chrono::steady_clock::now();
+        std::thread ([&]
+                     { manager.renderComposite (nullptr, false); })
+            .join();
+        whole = std::max (whole, std::chrono::steady_clock::now() - started);
+    }
 
     int interrupted = 0;
 
