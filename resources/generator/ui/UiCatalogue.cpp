@@ -684,6 +684,41 @@ Image brushTexture (const UiCatalogueRecipe& r)
     return image;
 }
 
+Image lightBulbMarker (const UiCatalogueRecipe& r)
+{
+    // A bulb that stands on any photo: a warm glow, a dark ring for contrast, the glass and
+    // its screw base. The light sits at the picture's centre; the selected bulb has a cyan
+    // ring. The compact variant is the same bulb a little smaller.
+    auto image = blank (r.width, r.height);
+    Graphics g (image);
+    const auto centre = image.getBounds().toFloat().getCentre();
+    const float scale = r.name.startsWith ("tool_M_") ? 0.8f : 1.0f;
+    const float glow = 30.0f * scale, ring = 17.0f * scale, glass = 12.0f * scale;
+    const auto glassCentre = centre.translated (0.0f, -3.0f * scale);
+
+    g.setGradientFill (juce::ColourGradient (Colour (255, 240, 200).withAlpha (0.55f), centre, Colour (255, 240, 200).withAlpha (0.0f), centre.translated (glow, 0.0f), true));
+    g.fillEllipse (Rectangle<float> (glow * 2.0f, glow * 2.0f).withCentre (centre));
+
+    g.setColour (surfaceDeep.withAlpha (0.7f));
+    g.fillEllipse (Rectangle<float> (ring * 2.0f, ring * 2.0f).withCentre (centre));
+
+    if (stateOf (r.name) == State::active)
+    {
+        g.setColour (cyan);
+        g.drawEllipse (Rectangle<float> (ring * 2.0f, ring * 2.0f).withCentre (centre).reduced (1.0f), 2.5f * scale);
+    }
+
+    g.setGradientFill (juce::ColourGradient (Colour (255, 250, 225), glassCentre.translated (-3.0f * scale, -4.0f * scale), Colour (250, 200, 80), glassCentre.translated (0.0f, glass), true));
+    g.fillEllipse (Rectangle<float> (glass * 2.0f, glass * 2.0f).withCentre (glassCentre));
+
+    const auto base = Rectangle<float> (10.0f * scale, 6.0f * scale).withCentre (glassCentre.translated (0.0f, glass + 2.0f * scale));
+    g.setColour (Colour (170, 170, 170));
+    g.fillRoundedRectangle (base, 1.5f * scale);
+    g.setColour (surfaceDeep);
+    g.drawLine (base.getX(), base.getCentreY(), base.getRight(), base.getCentreY(), 1.0f);
+    return image;
+}
+
 } // namespace
 
 juce::String checkUiCatalogueNames (const std::vector<UiCatalogueRecipe>& recipes)
@@ -807,6 +842,9 @@ juce::Image drawUiCatalogueImage (const UiCatalogueRecipe& r)
                             : plate (g, face, 12.0f, surfaceTop, surfaceRaised, edge, 2.0f);
         return image;
     }
+
+    if (n.contains ("light-bulb"))
+        return lightBulbMarker (r);
 
     if (n.startsWith ("butn_") || n.startsWith ("share_"))
         return iconOnPlate (r, n.startsWith ("butn_"));
