@@ -62,12 +62,19 @@ struct LightLog : public SxLightToolCallback
     int refreshes = 0;
 };
 
-/** Lies over the picture view and counts how often the window repaints it. */
-struct PaintCounter : public juce::Component
+/** Lies over the picture view and notes when the window repaints a given point of it. */
+struct PaintWatcher : public juce::Component
 {
-    PaintCounter() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics&) override { ++paints; }
-    int paints = 0;
+    PaintWatcher() { setInterceptsMouseClicks (false, false); }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (g.getClipBounds().contains (watched))
+            repainted = true;
+    }
+
+    juce::Point<int> watched;
+    bool repainted = false;
 };
 
 juce::Image componentShot (juce::Component& c)
@@ -350,10 +357,6 @@ TEST_F (LightToolTest, ReleasingABulbMovesItsLightFromFivePixelsOn)
         bool moves;
     };
 
-    PaintCounter counter;
-    window.app->addAndMakeVisible (counter);
-    counter.setBounds (document().getBounds());
-
     for (const auto& c : { Case { 4.0, false }, Case { 5.0, true }, Case { 30.0, true } })
     {
         shading.lights.clear();
@@ -363,6 +366,10 @@ TEST_F (LightToolTest, ReleasingABulbMovesItsLightFromFivePixelsOn)
 
         const auto bulb = centreOf (light);
         const juce::Point<double> press (std::floor (bulb.x), std::floor (bulb.y)), grab = bulb - press;
+        pumpMessages();
+
+        // No messages are pumped while the button is down: the window system would end the
+        // gesture where its own pointer is.
         window.waitPastDoubleClick();
         window.press (at (press.x, press.y));
         window.dragTo (at (press.x + c.offset, press.y));
@@ -381,12 +388,8 @@ TEST_F (LightToolTest, ReleasingABulbMovesItsLightFromFivePixelsOn)
         EXPECT_EQ (differingPixels (componentShot (document()), following), 0) << c.offset;
         EXPECT_FLOAT_EQ (light.lightDirection.azimuth, -0.375f);
 
-        pumpMessages();
-        const int paintsBefore = counter.paints;
         window.release (at (press.x + c.offset, press.y));
-        EXPECT_TRUE (pumpUntil ([&]
-                                { return counter.paints > paintsBefore; }))
-            << "the release repaints the view";
+        pumpMessages();
 
         if (c.moves)
         {
@@ -404,8 +407,6 @@ TEST_F (LightToolTest, ReleasingABulbMovesItsLightFromFivePixelsOn)
 
         EXPECT_EQ (differingPixels (componentShot (document()), expectedOverlay()), 0) << c.offset;
     }
-
-    window.app->removeChildComponent (&counter);
 }
 
 TEST_F (LightToolTest, BulbDroppedBeyondTheCornerEllipseLiesOnIt)
@@ -840,5 +841,43 @@ TEST (LightToolTwoTouch, ASecondTouchSuspendsTheBulbUntilAllAreUp)
     view.setTouches ({});
     tool.mouseUp (tap);
     EXPECT_TRUE (tool.lightsHidden);
+}
+TEST (LightToolTwoTouch, AReleaseRepaintsTheWholeView)
+{
+    // Driven through the tool's own handlers, so messages may run between press and release.
+    GuiTestWindow window (700, 600);
+    SxShading shading;
+    LightLog log;
+    SxLightTool tool ("lightTool", {}, {}, {}, &log, &shading);
+    TouchDocument view;
+    tool.document = &view;
+    window.addAndMakeVisible (view.view);
+    view.view.setBounds (0, 0, 644, 600);
+
+    // A corner far from the bulb: only a repaint of the whole view reaches it.
+    PaintWatcher watcher;
+    view.view.addAndMakeVisible (watcher);
+    watcher.setBounds (view.view.getLocalBounds());
+    watcher.watched = { 600, 560 };
+
+    auto& light = *shading.lights.getFirst();
+    const auto bulb = bulbCentre (light.lightDirection.azimuth, light.lightDirection.elevation);
+    const auto press = view.touchAt (bulb);
+    view.setTouches ({ press });
+    tool.mouseDown (press);
+    const auto moved = view.touchAt (bulb + juce::Point<double> (4.0, 0.0));
+    view.setTouches ({ moved });
+    tool.mouseDrag (moved);
+    pumpMessages (100);
+
+    watcher.repainted = false;
+    view.setTouches ({});
+    tool.mouseUp (moved);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return watcher.repainted; }));
+    EXPECT_FLOAT_EQ (light.lightDirection.azimuth, -0.375f);
+    EXPECT_FLOAT_EQ (light.lightDirection.elevation, 0.5f);
+    EXPECT_TRUE (log.changed.empty());
+    view.view.removeChildComponent (&watcher);
 }
 } // namespace
