@@ -2,8 +2,8 @@
 // column: their controls and places, the once-per-gesture reports of real drags, the
 // background styles, the number forms of the slider rows, and a picture of all four.
 
-#include "core/resources/SxResourceArchive.h"
 #include "effects/effectui/SxEffectPanels.h"
+#include "tests/effects/PanelTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/controls/EditableNumber.h"
 #include "widgets/controls/SxLabelSliderPro.h"
@@ -28,28 +28,6 @@ struct PanelLog : SxUIComponentCallback
 
     juce::StringArray changed;
     std::vector<std::pair<juce::String, int>> picks;
-};
-
-juce::Component* findNamed (juce::Component& root, const juce::String& name)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getName() == name)
-            return child;
-
-        if (auto* found = findNamed (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
-/** The program's archive for the paper lists while it lives: the tests' product folder
-    has another name than the archive beside them. */
-struct ProgramArchive
-{
-    ProgramArchive() { setResourceArchiveFile (juce::File (VANTROKE_BINARY_DIR).getChildFile ("Vantroke.bin")); }
-    ~ProgramArchive() { setResourceArchiveFile ({}); }
 };
 
 using PanelMaker = std::function<std::unique_ptr<SxUIComponent>()>;

@@ -214,6 +214,12 @@ public:
         (code 1: any host; code 7: a touch host). This application runs for no host.
     */
     virtual bool isHostMode (int /*code*/) const { return false; }
+
+    /** Whether the canvas tools of the paper effects keep their reset buttons in their own
+        option panels (the layer's tool list) instead of the effect's tool strip. This
+        application uses the tool strip.
+    */
+    virtual bool usesToolOptionPanels() const { return false; }
 };
 
 /** The application component while it exists: set when it is constructed, cleared when
