@@ -485,7 +485,11 @@ TEST (SxCreaseTool, ADragRepaintsTheOldAndNewBoxesWithTheButtonMargins)
     // Press on the second end (view (320, 220)), then drag it to (340, 230).
     view.setTouches ({ pointerEvent (view, { 320, 220 }, { 320, 220 }) });
     tool.mouseDown (view.touch (0));
-    pumpMessages();
+
+    // The window's first paint can come late on a busy display: let it pass first.
+    pumpUntil ([&]
+               { return ! tool.clips.empty(); });
+    pumpMessages (100);
     tool.clips.clear();
 
     view.replaceTouch (0, pointerEvent (view, { 340, 230 }, { 320, 220 }));
