@@ -317,6 +317,27 @@ void GenericAppComponent::setCurrentTool (SxTool* tool)
     repaintDocument();
 }
 
+bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (layerManager != nullptr)
+        if (auto* layer = layerManager->getSelectedLayer(); layer != nullptr && layer->keyPressed (key))
+            return true;
+
+    return currentTool != nullptr && currentTool->isSelected() && currentTool->keyPressed (key);
+}
+
+bool GenericAppComponent::keyStateChanged (bool isKeyDown)
+{
+    if (layerManager != nullptr)
+        if (auto* layer = layerManager->getSelectedLayer())
+            layer->keyStateChanged (isKeyDown);
+
+    if (currentTool != nullptr && currentTool->isSelected())
+        currentTool->keyStateChanged (isKeyDown);
+
+    return true;
+}
+
 void GenericAppComponent::setCurrentTool (SxToolAccess* tool)
 {
     auto* canvasTool = dynamic_cast<SxTool*> (tool);

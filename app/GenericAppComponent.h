@@ -204,6 +204,16 @@ public:
     juce::Component* getPreferencesSheet() const noexcept { return preferencesSheet.getComponent(); }
 
     //==============================================================================
+    /** A key goes to the selected layer first; when it declines, to the current tool while
+        that is selected. Returns whether one of them used it. Message thread.
+    */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Tells the selected layer, then the current selected tool, that a key went down or up;
+        always true. Message thread.
+    */
+    bool keyStateChanged (bool isKeyDown) override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -222,6 +222,9 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     if (tool != nullptr && tool->isToolSelected() && ! suppressToolPaint)
         tool->paintOverlay (g, r);
+
+    if (paintCallback != nullptr)
+        paintCallback->paintDocument (*this, g);
 }
 
 void GenericAppDocument::resized()

@@ -67,6 +67,8 @@ public:
     void animateZoomTo (float newZoom, juce::Point<float> viewPoint, bool animate) override;
     SxDocumentTool* getDocumentTool() const override { return tool; }
     void setDocumentTool (SxDocumentTool* newTool) override { tool = newTool; }
+    void setPaintCallback (GenericAppDocumentPaintCallback* callback) override { paintCallback = callback; }
+    GenericAppDocumentPaintCallback* getPaintCallback() const override { return paintCallback; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -83,6 +85,7 @@ public:
     float zoom = 1.0f;
     float offsetX = 0.0f, offsetY = 0.0f;
     GenericAppDocumentMouseInterceptCallback* mouseInterceptCallback = nullptr;
+    GenericAppDocumentPaintCallback* paintCallback = nullptr; // paints last, over everything
 
 private:
     bool toolTakesMouse() const noexcept { return tool != nullptr && tool->isToolSelected() && image != nullptr; }

@@ -76,6 +76,20 @@ bool SxBounds::findSegmentIntersection (const SxSegment& segment, SxStrokePoint&
     return false;
 }
 
+void unionBounds (SxBounds& box, const SxBounds& other) noexcept
+{
+    if (box == SxBounds::empty())
+    {
+        box = other;
+        return;
+    }
+
+    box.left = std::min (box.left, other.left);
+    box.top = std::min (box.top, other.top);
+    box.right = std::max (box.right, other.right);
+    box.bottom = std::max (box.bottom, other.bottom);
+}
+
 SxBounds limitBoundsSize (SxBounds& a, const SxBounds& b) noexcept
 {
     const int w = truncCoordinate (a.right - a.left + 1.0f);

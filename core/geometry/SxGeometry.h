@@ -79,6 +79,11 @@ struct SxBounds
 */
 SxBounds limitBoundsSize (SxBounds& a, const SxBounds& b) noexcept;
 
+/** Grows box in place to include other; a box still at the empty value takes other
+    unchanged.
+*/
+void unionBounds (SxBounds& box, const SxBounds& other) noexcept;
+
 //==============================================================================
 /**
     A line segment from mPt1 to mPt2, with six values cached by the code that builds

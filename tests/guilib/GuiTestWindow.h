@@ -71,6 +71,9 @@ public:
 
     void pressKey (const juce::KeyPress& key) { peer().handleKeyPress (key); }
 
+    /** A mouse event with the given buttons and modifier keys (Ctrl, Shift) held. */
+    void sendMouse (juce::Point<float> pos, juce::ModifierKeys mods) { send (pos, mods); }
+
     /** Lets the double-click time pass, so the next press starts a new click count. */
     void waitPastDoubleClick() { eventTime() += 2000; }
 

@@ -1,5 +1,7 @@
 #include "widgets/base/SxAppAccess.h"
 
+#include "core/geometry/SxTransform.h"
+
 namespace
 {
 SxAppComponentAccess* currentApp = nullptr;
@@ -13,4 +15,20 @@ SxAppComponentAccess* getAppComponentAccess() noexcept
 void setAppComponentAccess (SxAppComponentAccess* app) noexcept
 {
     currentApp = app;
+}
+
+juce::AffineTransform SxAppDocumentAccess::getPlacementDrawTransform (const SxTransform& placement, int imageWidth, int imageHeight) const
+{
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return {};
+
+    // The view's offset is where the picture's origin lands.
+    const auto origin = imageToViewPoint ({});
+    const float zoom = getZoom();
+    const float width = placement.size.x * zoom, height = placement.size.y * zoom;
+
+    return juce::AffineTransform::scale (width / (float) imageWidth, height / (float) imageHeight)
+        .rotated ((float) -placement.orientation, width * 0.5f, height * 0.5f)
+        .translated (origin.x + (placement.center.x - placement.size.x * 0.5f) * zoom,
+                     origin.y + (placement.center.y - placement.size.y * 0.5f) * zoom);
 }

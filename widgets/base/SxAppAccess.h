@@ -10,6 +10,8 @@
 
 struct SxStrokePoint;
 class SxImageRgbaBytes;
+class SxTransform;
+class SxAppDocumentAccess;
 class EaseComponentAnimatorLinkedBottomToTopComponent;
 class SxMainTabController;
 
@@ -30,6 +32,40 @@ public:
 
 protected:
     ~GenericAppDocumentMouseInterceptCallback() = default;
+};
+
+/** Paints over the picture view after everything else (the picture, the layer's and the
+    tool's overlays) while it is the view's paint callback. Not deleted through this
+    interface.
+*/
+class GenericAppDocumentPaintCallback
+{
+public:
+    /** Called at the end of every paint of the view that shows a picture. The default paints
+        nothing. Message thread.
+    */
+    virtual void paintDocument (SxAppDocumentAccess& /*document*/, juce::Graphics&) {}
+
+protected:
+    ~GenericAppDocumentPaintCallback() = default;
+};
+
+/** A posted message that repaints the picture view on the message thread; nothing happens
+    when the view is gone by then. Post it from the message thread.
+*/
+class RepaintDocumentCallback : public juce::CallbackMessage
+{
+public:
+    explicit RepaintDocumentCallback (juce::Component* documentView) : view (documentView) {}
+
+    void messageCallback() override
+    {
+        if (auto* c = view.getComponent())
+            c->repaint();
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> view;
 };
 
 /** What the picture view needs of a canvas tool: drawing below and over the picture and
@@ -120,6 +156,21 @@ public:
 
     /** Sets (or with null clears) that tool; the view never owns it. Message thread. */
     virtual void setDocumentTool (SxDocumentTool*) {}
+
+    /** Sets (or with null clears) the object that paints last over the view; not owned,
+        so it clears itself before it dies. A view without such painting ignores it.
+        Message thread.
+    */
+    virtual void setPaintCallback (GenericAppDocumentPaintCallback*) {}
+    virtual GenericAppDocumentPaintCallback* getPaintCallback() const { return nullptr; }
+
+    /** The transform that draws an imageWidth x imageHeight image at the placement in view
+        coordinates: the image scaled to the placement's size times the zoom, turned by
+        minus its orientation about its centre, then moved to the view position of the
+        placement's top-left before turning (offset + (centre - size / 2) * zoom). The
+        identity for an empty image. Message thread.
+    */
+    virtual juce::AffineTransform getPlacementDrawTransform (const SxTransform& placement, int imageWidth, int imageHeight) const;
 };
 
 /** What the widget kit uses of the application component. The application's main

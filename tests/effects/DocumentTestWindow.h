@@ -1,0 +1,98 @@
+#pragma once
+
+// A window with the application component and a picture in its view at a known zoom and
+// offset, for the canvas tools and wizards: mouse gestures are given in picture pixels and
+// sent through the window's peer, keys go to the application component as a user's would.
+
+#include "tests/widgets/KeyFocusTestSupport.h"
+#include "tests/widgets/KitTestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+class DocumentTestWindow : public KitTestWindow
+{
+public:
+    /** A pictureWidth x pictureHeight picture of one packed colour (A, R, G, B bytes in memory)
+        shown at zoom with its origin at (offsetX, offsetY) of the view.
+    */
+    DocumentTestWindow (int pictureWidth, int pictureHeight, uint32_t colour, float zoom, float offsetX, float offsetY)
+        : KitTestWindow (1000, 700)
+    {
+        loadPhoto (pictureWidth, pictureHeight);
+        photo->fill (colour);
+        app->setDocumentImage (photo.get());
+        app->document->setZoomAndOffset (zoom, offsetX, offsetY);
+        app->setWantsKeyboardFocus (true);
+        pumpMessages();
+    }
+
+    GenericAppDocument& view() { return *app->document; }
+
+    /** Window position of a picture point. */
+    juce::Point<float> at (float imageX, float imageY)
+    {
+        const auto& v = view();
+        return positionOf (*app->document, {}) + juce::Point<float> (v.zoom * imageX + v.offsetX, v.zoom * imageY + v.offsetY);
+    }
+
+    /** Window position of a view point. */
+    juce::Point<float> atView (float viewX, float viewY) { return positionOf (*app->document, {}) + juce::Point<float> (viewX, viewY); }
+
+    /** A mouse event with the given buttons; its keyboard modifiers are held while it is
+        handled (JUCE reads them from the current modifier state, as the window system sets it).
+    */
+    void mouse (juce::Point<float> pos, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
+        sendMouse (pos, mods);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    /** Press at from, drag through the steps (all with mods held), release at the last. */
+    void gesture (juce::Point<float> from, std::initializer_list<juce::Point<float>> steps, juce::ModifierKeys mods = {})
+    {
+        waitPastDoubleClick();
+        const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        mouse (from, held);
+        auto last = from;
+
+        for (const auto& p : steps)
+            mouse (last = p, held);
+
+        mouse (last, mods);
+    }
+
+    /** A click (press and release at one point) with mods held. */
+    void clickAt (juce::Point<float> p, juce::ModifierKeys mods = {}) { gesture (p, {}, mods); }
+
+    /** A key press (or an auto-repeat of a held key), delivered to the application component. */
+    void holdKey (const juce::KeyPress& key) { pressKeyInto (*this, *app, key); }
+
+    /** The release of the held keys, delivered to the application component. */
+    void releaseKey()
+    {
+        ASSERT_TRUE (::takeKeyboardFocus (*this, *app));
+        peer().handleKeyUpOrDown (false);
+    }
+
+    /** A key press and its release. */
+    void typeKey (const juce::KeyPress& key)
+    {
+        holdKey (key);
+        releaseKey();
+    }
+
+    /** The picture view as drawn now (ARGB, not premultiplied on read). */
+    juce::Image snapshot() { return view().createComponentSnapshot (view().getLocalBounds(), true, 1.0f); }
+};
+
+/** ARGB bytes in memory order packed as the images store them. */
+inline uint32_t packedPixel (uint8_t a, uint8_t r, uint8_t g, uint8_t b)
+{
+    const uint8_t bytes[4] = { a, r, g, b };
+    uint32_t p;
+    std::memcpy (&p, bytes, 4);
+    return p;
+}
