@@ -55,6 +55,7 @@ SelectSourceWizard::~SelectSourceWizard()
 
     deleteAllChildren();
     customImageComponent = nullptr;
+    layout = nullptr;
 
     if (auto* services = getLayerAppServices())
         services->forgetTool (placementTool.get());
@@ -100,10 +101,9 @@ void SelectSourceWizard::showIn (SxAppDocumentAccess* view, std::unique_ptr<SxIm
 
 void SelectSourceWizard::buildControls()
 {
-    auto* layout = new SxLayoutComponent (1, 0);
+    layout = new SxLayoutComponent (1, 0);
     layout->rebuild (-2, 3);
     addAndMakeVisible (layout);
-    layout->setBounds ("0, 0, left + parent.width, top + parent.height");
 
     auto* row = new SxComponent ({});
     row->setBounds ("0, 0, left + parent.width, top + 60");
@@ -113,6 +113,7 @@ void SelectSourceWizard::buildControls()
     customImageComponent->callbacks.push_back (this);
     customImageComponent->captionLabel->setVisible (true);
     customImageComponent->imageButton->setBounds ("0, 0, left + parent.width, top + parent.height");
+    customImageComponent->closeButton->setBounds ("0, 0, left + 20, top + 20"); // the row is only the thumbnail here
     row->addAndMakeVisible (customImageComponent);
     customImageComponent->setBounds ("parent.width - 60, 0, left + 50, top + 49");
 
@@ -126,6 +127,16 @@ void SelectSourceWizard::buildControls()
 
     createPlacementTool();
     startTimer (infoTimerId, 500);
+}
+
+void SelectSourceWizard::resized()
+{
+    // The stack fills the wizard; its rows take the new width.
+    if (layout != nullptr)
+    {
+        layout->setBounds (getLocalBounds());
+        layout->layoutNow();
+    }
 }
 
 void SelectSourceWizard::createPlacementTool()

@@ -13,6 +13,7 @@
 
 class SelectSourceWizard;
 class SxImageRgbaBytes;
+class SxLayoutComponent;
 
 //==============================================================================
 /** The owner of a source wizard (a layer row). It reads the chosen image and its placement
@@ -66,6 +67,9 @@ public:
     virtual void showInfo (bool /*show*/) {}
 
     //==============================================================================
+    /** Lays the rows out again at the new width. */
+    void resized() override;
+
     /** Escape ends the wizard and takes it off the screen (consumed); other keys are not. */
     bool keyPressed (const juce::KeyPress& key) override;
 
@@ -139,6 +143,7 @@ private:
     std::unique_ptr<SxPlacementTool> placementTool;
     SxPlacement placement;
     SxCustomImageComponent* customImageComponent = nullptr; // a descendant
+    SxLayoutComponent* layout = nullptr; // a child
 
     SxAppDocumentAccess* document = nullptr;
     juce::Component::SafePointer<juce::Component> documentView; // tells whether document still lives
