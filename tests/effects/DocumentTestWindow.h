@@ -4,6 +4,7 @@
 // offset, for the canvas tools and wizards: mouse gestures are given in picture pixels and
 // sent through the window's peer, keys go to the application component as a user's would.
 
+#include "core/geometry/SxTransform.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 
@@ -95,4 +96,14 @@ inline uint32_t packedPixel (uint8_t a, uint8_t r, uint8_t g, uint8_t b)
     uint32_t p;
     std::memcpy (&p, bytes, 4);
     return p;
+}
+
+/** Centre, size and orientation of a placed rectangle, to a hundredth of a pixel. */
+inline void expectPlacement (const SxTransform& p, float cx, float cy, float w, float h, double orientation)
+{
+    EXPECT_NEAR (p.center.x, cx, 0.01f);
+    EXPECT_NEAR (p.center.y, cy, 0.01f);
+    EXPECT_NEAR (p.size.x, w, 0.01f);
+    EXPECT_NEAR (p.size.y, h, 0.01f);
+    EXPECT_NEAR (p.orientation, orientation, 1e-4);
 }

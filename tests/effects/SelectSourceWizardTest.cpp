@@ -43,15 +43,6 @@ void expectNear (juce::Colour actual, juce::Colour expected)
     EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 2);
 }
 
-void expectPlacement (const SxTransform& p, float cx, float cy, float w, float h, double orientation)
-{
-    EXPECT_NEAR (p.center.x, cx, 0.01f);
-    EXPECT_NEAR (p.center.y, cy, 0.01f);
-    EXPECT_NEAR (p.size.x, w, 0.01f);
-    EXPECT_NEAR (p.size.y, h, 0.01f);
-    EXPECT_NEAR (p.orientation, orientation, 1e-4);
-}
-
 class SourceWizardTest : public ::testing::Test
 {
 protected:
