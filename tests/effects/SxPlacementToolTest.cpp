@@ -269,6 +269,18 @@ TEST_F (PlacementToolTest, EdgesResizeFromTheOppositeEdgeAndKeepTheClientsMinimu
     expectPlacement (item, 95.0f, 75.0f, 50.0f, 40.0f, 0.0);
 }
 
+TEST_F (PlacementToolTest, AnItemWithoutHeightIsHandledWithoutDividingByIt)
+{
+    auto& item = add (100.0f, 75.0f, 60.0f, 0.0f, true);
+    tool->showCloseButton = true;
+    window->gesture (image (130.0f, 75.0f), { image (137.5f, 75.0f), image (145.0f, 75.0f) }); // the top-right corner
+    expectPlacement (item, 100.0f, 75.0f, 90.0f, 0.0f, 0.0);
+    window->snapshot(); // outline and close button drawn from a flat item
+
+    window->gesture (image (145.0f, 75.0f), { image (100.0f, 75.0f) }); // dragged onto the centre
+    EXPECT_TRUE (std::isfinite (item.size.x) && std::isfinite (item.size.y) && std::isfinite ((float) item.orientation));
+}
+
 TEST_F (PlacementToolTest, ClicksSelectCtrlClicksAddAndRemoveAndCycleSelectBringsTheLastItemBack)
 {
     auto& a = add (60.0f, 75.0f, 40.0f, 40.0f, false);
