@@ -377,6 +377,9 @@ bool SxPlacementTool::hitTest (const SxStrokePoint& imagePoint, const SxStrokePo
 //==============================================================================
 void SxPlacementTool::mouseDown (const juce::MouseEvent& e)
 {
+    if (isToolButtonEvent (e))
+        return SxTool::mouseDown (e);
+
     dragMode = modeIdle;
 
     if (document == nullptr)
@@ -623,6 +626,9 @@ void SxPlacementTool::selectionClick (bool ctrl)
 //==============================================================================
 void SxPlacementTool::mouseDrag (const juce::MouseEvent& e)
 {
+    if (isToolButtonEvent (e))
+        return SxTool::mouseDrag (e);
+
     if (document == nullptr)
         return;
 
@@ -810,6 +816,9 @@ void SxPlacementTool::dragGroup (const std::vector<SxPlacement*>& selected, cons
 //==============================================================================
 void SxPlacementTool::mouseUp (const juce::MouseEvent& e)
 {
+    if (isToolButtonEvent (e))
+        return SxTool::mouseUp (e);
+
     const bool touchesLeft = document != nullptr && ! document->getActiveMouseEvents().empty();
 
     if (touchesLeft)
@@ -924,8 +933,23 @@ void SxPlacementTool::releaseGroup (const std::vector<SxPlacement*>& selected, i
     reportFinished (&groupBox, groupAtPress, getBoundsOf (selected));
 }
 
+void SxPlacementTool::mouseEnter (const juce::MouseEvent& e)
+{
+    if (isToolButtonEvent (e))
+        SxTool::mouseEnter (e);
+}
+
+void SxPlacementTool::mouseExit (const juce::MouseEvent& e)
+{
+    if (isToolButtonEvent (e))
+        SxTool::mouseExit (e);
+}
+
 void SxPlacementTool::mouseMove (const juce::MouseEvent& e)
 {
+    if (isToolButtonEvent (e))
+        return SxTool::mouseMove (e);
+
     if (document == nullptr)
         return;
 

@@ -92,12 +92,13 @@ public:
     /** A key release during a nudge restarts the one-second end-of-nudge timer. */
     bool keyStateChanged (bool isKeyDown) override;
 
+    /** The picture view's mouse events; the tool button's own go to the base. */
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override {}
-    void mouseExit (const juce::MouseEvent&) override {}
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void timerCallback (int timerId) override;
 
     //==============================================================================
