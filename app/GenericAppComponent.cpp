@@ -93,6 +93,12 @@ void GenericAppComponent::initialise()
     defaultLayerSettings = std::make_unique<juce::ApplicationProperties>();
     defaultLayerSettings->setStorageParameters (layerOptions);
 
+    // There is no machine-wide settings file here: JUCE would open the user file a second
+    // time as the "common" one and answer a removed key with the value it had at start-up.
+    for (auto* properties : { settings.get(), defaultLayerSettings.get() })
+        if (auto* user = properties->getUserSettings())
+            user->setFallbackPropertySet (nullptr);
+
     if (auto* user = getUserSettings())
         useImageLocation = user->getBoolValue ("useImageLocation", true);
 

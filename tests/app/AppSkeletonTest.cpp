@@ -5,9 +5,9 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
 #include "app/OrloMainWindow.h"
-#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "core/properties/SxProductFolder.h"
 #include "tests/widgets/KitTestWindow.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,25 @@ TEST (AppComponent, SettingsLiveInTheProductFolderAndSwitchTheTooltips)
     EXPECT_EQ (effectPanel->getName(), "effectControlComponent");
     EXPECT_EQ (effectPanel->getWidth(), 256);
     EXPECT_EQ (effectPanel->getRight(), window.app->getWidth());
+}
+
+TEST (AppComponent, ARemovedSettingStaysRemoved)
+{
+    {
+        KitTestWindow window;
+        auto* settings = window.app->getUserSettings();
+        ASSERT_NE (settings, nullptr);
+        settings->setValue ("removalProbe", 5);
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+
+    KitTestWindow window;
+    auto* settings = window.app->getUserSettings();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getIntValue ("removalProbe", 7), 5);
+    settings->removeValue ("removalProbe");
+    EXPECT_EQ (settings->getIntValue ("removalProbe", 7), 7);
+    EXPECT_FALSE (settings->containsKey ("removalProbe"));
 }
 
 //==============================================================================

@@ -12,17 +12,10 @@
 
 namespace
 {
-// The user settings fall back on the application's common settings, which here are read
-// from the same file: a key left there by an earlier test would answer for a removed one.
 void clearPreferenceSettings (juce::PropertiesFile& settings)
 {
     for (auto* key : { "useImageLocation", "showToolTips", "backgroundColor.red", "backgroundColor.green", "backgroundColor.blue", "backgroundColor.alpha" })
-    {
         settings.removeValue (key);
-
-        if (auto* common = settings.getFallbackPropertySet())
-            common->removeValue (key);
-    }
 }
 
 SxPreferenceComponent* openSheet (KitTestWindow& window)
