@@ -470,41 +470,54 @@ TEST (SxCreaseTool, ADragRepaintsTheOldAndNewBoxesWithTheButtonMargins)
         }
     };
 
-    GuiTestWindow window (700, 500);
-    View view (700, 500, { 600, 400 });
-    window.addAndMakeVisible (view);
-    view.offset = { 20, 20 };
-    EffectDouble effect;
-    effect.segments = { SxSegment (pt (100, 100), pt (300, 200)) };
-    effect.records = { SxCreaseData() };
-    PaintLog tool ("creaseTool", {}, {}, {}, &effect);
-    tool.document = &view;
-    tool.setSelected (true);
-    view.tool = &tool;
+    // The X server may expose the whole window at any moment, and a pending exposure is
+    // merged with the drag's area; such a run says nothing and is repeated.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        GuiTestWindow window (700, 500);
+        View view (700, 500, { 600, 400 });
+        window.addAndMakeVisible (view);
+        view.offset = { 20, 20 };
+        EffectDouble effect;
+        effect.segments = { SxSegment (pt (100, 100), pt (300, 200)) };
+        effect.records = { SxCreaseData() };
+        PaintLog tool ("creaseTool", {}, {}, {}, &effect);
+        tool.document = &view;
+        tool.setSelected (true);
+        view.tool = &tool;
 
-    // Press on the second end (view (320, 220)), then drag it to (340, 230).
-    view.setTouches ({ pointerEvent (view, { 320, 220 }, { 320, 220 }) });
-    tool.mouseDown (view.touch (0));
+        // Press on the second end (view (320, 220)), then drag it to (340, 230).
+        view.setTouches ({ pointerEvent (view, { 320, 220 }, { 320, 220 }) });
+        tool.mouseDown (view.touch (0));
 
-    // The window's first paint can come late on a busy display: let it pass first.
-    pumpUntil ([&]
-               { return ! tool.clips.empty(); });
-    pumpMessages (100);
-    tool.clips.clear();
+        // The window's first paint can come late on a busy display: let it pass first.
+        pumpUntil ([&]
+                   { return ! tool.clips.empty(); });
+        pumpMessages (100);
+        tool.clips.clear();
 
-    view.replaceTouch (0, pointerEvent (view, { 340, 230 }, { 320, 220 }));
-    tool.mouseDrag (view.touch (0));
-    pumpUntil ([&]
-               { return ! tool.clips.empty(); });
+        view.replaceTouch (0, pointerEvent (view, { 340, 230 }, { 320, 220 }));
+        tool.mouseDrag (view.touch (0));
+        pumpUntil ([&]
+                   { return ! tool.clips.empty(); });
 
-    // Old box (120, 120)-(320, 220), new (120, 120)-(340, 230): their union grown by 22 + 5.
-    ASSERT_FALSE (tool.clips.empty());
-    EXPECT_EQ (tool.clips.front(), juce::Rectangle<int> (93, 93, 220 + 54, 110 + 54));
+        ASSERT_FALSE (tool.clips.empty());
 
-    view.activeEvents.clear();
-    tool.mouseUp (pointerEvent (view, { 340, 230 }, { 320, 220 }));
-    EXPECT_EQ (effect.segments[0].mPt2, pt (320, 210));
-    view.tool = nullptr;
+        if (tool.clips.front() == view.getLocalBounds() && attempt < 3)
+        {
+            view.tool = nullptr;
+            continue;
+        }
+
+        // Old box (120, 120)-(320, 220), new (120, 120)-(340, 230): their union grown by 22 + 5.
+        EXPECT_EQ (tool.clips.front(), juce::Rectangle<int> (93, 93, 220 + 54, 110 + 54));
+
+        view.activeEvents.clear();
+        tool.mouseUp (pointerEvent (view, { 340, 230 }, { 320, 220 }));
+        EXPECT_EQ (effect.segments[0].mPt2, pt (320, 210));
+        view.tool = nullptr;
+        break;
+    }
 }
 
 TEST (SxCreaseTool, ALevelOrUprightCreaseGetsTheHundredthNudgeOnItsSecondEnd)
