@@ -2,6 +2,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "core/properties/SxProductFolder.h"
+#include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
 #include "effects/layers/SxLayerManager.h"
 #include "effects/layers/SxLayerRegistry.h"
@@ -108,6 +109,8 @@ void GenericAppComponent::initialise()
     // product name is known: they read their textures' options from its archive.
     if (effectPrototypes.empty())
     {
+        // The fold effect first: it is the one a newly opened photo shows.
+        effectPrototypes.push_back (std::make_unique<AutoFoldEffect>());
         effectPrototypes.push_back (std::make_unique<CreaseEffect>());
 
         for (auto& prototype : effectPrototypes)

@@ -17,6 +17,7 @@
 
 class BackgroundUI;
 class CreaseMainUI;
+class SxMainTabComponent;
 class SxCreaseTool;
 class SxImageAlphaByte;
 class SxLightTool;
@@ -56,6 +57,9 @@ struct CreaseRenderSnapshot
     float paperTextureStrength = 0.0f;
     float textureScale = 0.5f;
     float textureStrengthFactor = 1.0f;
+    /** A further factor of the paper texture's strength (the fold and crumple effects'
+        depth makes the grain stronger). */
+    float textureStrengthScale = 1.0f;
     bool textureTiled = false;
     juce::String paperTextureFileName;
 
@@ -318,6 +322,24 @@ protected:
 
     /** The snapshot the current render reads (render worker, during render). */
     const CreaseRenderSnapshot* getActiveSnapshot() const noexcept { return activeSnapshot.get(); }
+
+    /** Creases a subclass generates for this render (W x H pixels), appended to both
+        lists; they go before the manual creases. The default adds none. Render worker.
+    */
+    virtual void addRenderCreases (const CreaseRenderSnapshot& snapshot, const LayerRenderContext& ctx, int width, int height, std::vector<SxSegment>& segments, std::vector<SxCreaseData>& creases) const;
+
+    /** The settings pages built anew (Layer::buildSettingsUI) and the first one set up as
+        the "Adjust" page; returns it, or null when there is none. Message thread.
+    */
+    SxMainTabComponent* beginAdjustPage();
+
+    /** A new background panel bound to this effect's background values, appended to the
+        page with 15 pixels less space above it. Message thread.
+    */
+    void appendBackgroundPanel (SxMainTabComponent& page);
+
+    /** Takes a panel of an earlier page build off every page and deletes it (null: nothing). */
+    void dropPanel (juce::Component* panel);
 
     /** The pipeline up to the finished sheet (before the background). Render worker. */
     void renderSheet (const LayerRenderContext& ctx, CreaseRenderSnapshot& snapshot);

@@ -191,6 +191,20 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
 
     placePicture (out, *ctx.compositeImage, snapshot.imageSize);
 
+    {
+        // Generated creases lie under the manual ones, so they come first.
+        std::vector<SxSegment> segments;
+        std::vector<SxCreaseData> creases;
+        addRenderCreases (snapshot, ctx, w, h, segments, creases);
+        jassert (segments.size() == creases.size());
+
+        if (! segments.empty() && segments.size() == creases.size())
+        {
+            snapshot.segments.insert (snapshot.segments.begin(), segments.begin(), segments.end());
+            snapshot.creases.insert (snapshot.creases.begin(), creases.begin(), creases.end());
+        }
+    }
+
     SxSeededRandom rng;
     const auto crinkle = createCrinkleMap (snapshot.seed, rng);
 
@@ -207,7 +221,7 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     normaliseHeights (*map);
 
     SxMaterial material;
-    material.textureStrength = snapshot.paperTextureStrength * 0.35f * snapshot.textureStrengthFactor;
+    material.textureStrength = snapshot.paperTextureStrength * 0.35f * snapshot.textureStrengthFactor * snapshot.textureStrengthScale;
     material.texture = snapshot.paperTextureFileName.isEmpty()
                            ? nullptr
                            : getCachedResourceArchiveAlphaImage (resourceFolderPaperTextures, snapshot.paperTextureFileName);
@@ -237,6 +251,10 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
         return;
 
     snapshot.shading.renderShadows (out, &paperMask, *map, nullptr, ctx.renderScale, 1.0f, true);
+}
+
+void CreaseEffect::addRenderCreases (const CreaseRenderSnapshot&, const LayerRenderContext&, int, int, std::vector<SxSegment>&, std::vector<SxCreaseData>&) const
+{
 }
 
 void CreaseEffect::compositeBackground (const LayerRenderContext& ctx)

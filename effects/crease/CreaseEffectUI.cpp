@@ -84,7 +84,19 @@ SxComponent& optionsPanelOf (SxTool& tool)
 } // namespace
 
 //==============================================================================
-void CreaseEffect::buildSettingsUI()
+void CreaseEffect::dropPanel (juce::Component* panel)
+{
+    if (panel == nullptr)
+        return;
+
+    // Off every page first, so no page (nor a re-built layout) keeps a row deleted here.
+    for (auto* p : getSettingsPages())
+        p->removeRow (panel);
+
+    delete panel;
+}
+
+SxMainTabComponent* CreaseEffect::beginAdjustPage()
 {
     // The base deletes the tools of the layer's list: tools kept there (the option-panel
     // layout) leave through the effect's own release, so no pointer outlives its tool.
@@ -95,19 +107,6 @@ void CreaseEffect::buildSettingsUI()
             break;
         }
 
-    // The previous panels go first, off every page, so no page (nor a re-built layout)
-    // keeps a row that is deleted here.
-    const auto dropPanel = [this] (juce::Component* panel)
-    {
-        if (panel == nullptr)
-            return;
-
-        for (auto* p : getSettingsPages())
-            p->removeRow (panel);
-
-        delete panel;
-    };
-
     dropPanel (mainUI);
     dropPanel (backgroundUI);
     mainUI = nullptr;
@@ -117,7 +116,7 @@ void CreaseEffect::buildSettingsUI()
     const auto pages = getSettingsPages();
 
     if (pages.empty())
-        return;
+        return nullptr;
 
     auto* page = pages.front();
     page->rebuild (5, 3);
@@ -129,6 +128,30 @@ void CreaseEffect::buildSettingsUI()
     if (page->tabButton != nullptr)
         page->tabButton->setImages (false, true, true, adjust, 1.0f, {}, adjust, 1.0f, {}, adjustActive, 1.0f, {});
 
+    return page;
+}
+
+void CreaseEffect::appendBackgroundPanel (SxMainTabComponent& page)
+{
+    backgroundUI = new BackgroundUI();
+    backgroundUI->callback = this;
+    backgroundUI->tileBackgroundColorPicker2->colorPointer = &backgroundColor;
+    backgroundUI->backgroundColorStrengthSlider->setValuePointer (&backgroundStrength);
+    backgroundUI->imageStyleSegmentController->setValuePointer (&backgroundStyleMode);
+    backgroundUI->styleMode = &backgroundStyleMode;
+    backgroundUI->paperTintColorPicker->colorPointer = &backgroundPaperColor;
+    backgroundUI->imageBackgroundColorSlider->setValuePointer (&backgroundPaperTintStrength);
+    page.addRow (backgroundUI, false);
+    page.setSpaceBefore (backgroundUI, -15);
+}
+
+void CreaseEffect::buildSettingsUI()
+{
+    auto* page = beginAdjustPage();
+
+    if (page == nullptr)
+        return;
+
     mainUI = new CreaseMainUI();
     mainUI->callback = this;
     page->addRow (mainUI, false);
@@ -138,17 +161,7 @@ void CreaseEffect::buildSettingsUI()
     mainUI->paperTextureSlider->setValuePointer (&paperTextureStrength);
     mainUI->textureScaleSlider->setValuePointer (&textureScale);
 
-    backgroundUI = new BackgroundUI();
-    backgroundUI->callback = this;
-    backgroundUI->tileBackgroundColorPicker2->colorPointer = &backgroundColor;
-    backgroundUI->backgroundColorStrengthSlider->setValuePointer (&backgroundStrength);
-    backgroundUI->imageStyleSegmentController->setValuePointer (&backgroundStyleMode);
-    backgroundUI->styleMode = &backgroundStyleMode;
-    backgroundUI->paperTintColorPicker->colorPointer = &backgroundPaperColor;
-    backgroundUI->imageBackgroundColorSlider->setValuePointer (&backgroundPaperTintStrength);
-    page->addRow (backgroundUI, false);
-    page->setSpaceBefore (backgroundUI, -15);
-
+    appendBackgroundPanel (*page);
     page->layoutNow();
     updateUI();
 }

@@ -16,16 +16,7 @@ struct CreaseEffectRender : public ::testing::Test
     CreaseEffect effect;
 
     /** An opaque picture with a gradient, so that every pixel differs a little. */
-    static SxImageRgbaBytes makePicture (int w, int h)
-    {
-        SxImageRgbaBytes picture (w, h);
-
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                picture.setPixel (0xffu | ((uint32_t) (x * 255 / w) << 8) | ((uint32_t) (y * 255 / h) << 16) | (0x60u << 24), x, y);
-
-        return picture;
-    }
+    static SxImageRgbaBytes makePicture (int w, int h) { return makeGradientPicture (w, h); }
 
     /** No creases and no lights: the picture only moves to its place, nothing shades it. */
     void makePlain()
@@ -245,23 +236,8 @@ TEST_F (CreaseEffectRender, ResultIsTheSameForEveryThreadCount)
 {
     auto picture = makePicture (401, 299);
     makeTypical (effect, 401, 299);
-    const int cpus = getNumCpusCached();
-    std::unique_ptr<SxImageRgbaBytes> first;
-
-    for (const int threads : { 1, 2, 4, 8 })
-    {
-        setNumCpusCached (threads);
-        effect.markChanged (true);
-        const auto* out = renderCreaseEffect (effect, picture);
-        ASSERT_NE (out, nullptr);
-
-        if (first == nullptr)
-            first = out->clone();
-        else
-            EXPECT_TRUE (out->isEqualTo (*first)) << threads << " threads";
-    }
-
-    setNumCpusCached (cpus);
+    const auto first = renderWithEveryThreadCount (effect, picture);
+    ASSERT_NE (first, nullptr);
 
     // The creases, the light and the texture did change the picture.
     EXPECT_NE (first->getPixel (200, 150), picture.getPixel (200, 150));

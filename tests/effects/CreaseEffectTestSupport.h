@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceArchiveWriter.h"
@@ -102,6 +103,45 @@ inline SxImageRgbaBytes* renderCreaseEffect (CreaseEffect& effect, SxImageRgbaBy
                         { result = effect.getRenderedImage (ctx); });
     worker.join();
     return result;
+}
+
+/** An opaque picture with a gradient, so that every pixel differs a little. */
+inline SxImageRgbaBytes makeGradientPicture (int w, int h)
+{
+    SxImageRgbaBytes picture (w, h);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel (0xffu | ((uint32_t) (x * 255 / w) << 8) | ((uint32_t) (y * 255 / h) << 16) | (0x60u << 24), x, y);
+
+    return picture;
+}
+
+/** Renders with 1, 2, 4 and 8 worker threads, expects the same pixels every time and
+    returns the first result. */
+inline std::unique_ptr<SxImageRgbaBytes> renderWithEveryThreadCount (CreaseEffect& effect, SxImageRgbaBytes& picture)
+{
+    const int cpus = getNumCpusCached();
+    std::unique_ptr<SxImageRgbaBytes> first;
+
+    for (const int threads : { 1, 2, 4, 8 })
+    {
+        setNumCpusCached (threads);
+        effect.markChanged (true);
+        const auto* out = renderCreaseEffect (effect, picture);
+        EXPECT_NE (out, nullptr);
+
+        if (out == nullptr)
+            break;
+
+        if (first == nullptr)
+            first = out->clone();
+        else
+            EXPECT_TRUE (out->isEqualTo (*first)) << threads << " threads";
+    }
+
+    setNumCpusCached (cpus);
+    return first;
 }
 
 inline uint32_t pixelAlpha8 (uint32_t pixel) noexcept
