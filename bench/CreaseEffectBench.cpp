@@ -2,11 +2,13 @@
 // 1101 x 825 picture and the full-size render of a 24-megapixel one, each with five
 // hand-drawn creases, one default light and the "limestone_t" paper texture. The full
 // render also reports its peak memory beyond the input picture, in bytes per pixel.
+// The fold effect's entries render a 4 x 4 fold grid instead of the hand-drawn creases.
 
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelBuffer.h"
 #include "core/resources/SxResourceArchive.h"
+#include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
 
 #include <benchmark/benchmark.h>
@@ -33,8 +35,8 @@ void useBuiltArchive()
 /** A picture with some structure, the effect with five creases across it. */
 struct CreaseScene
 {
-    CreaseScene (int w, int h, int canvasW, int canvasH)
-        : picture (w, h), effect (std::make_unique<CreaseEffect>())
+    CreaseScene (int w, int h, int canvasW, int canvasH, std::unique_ptr<CreaseEffect> effectToUse = std::make_unique<CreaseEffect>())
+        : picture (w, h), effect (std::move (effectToUse))
     {
         useBuiltArchive();
 
@@ -98,6 +100,22 @@ struct CreaseScene
     std::unique_ptr<CreaseEffect> effect;
 };
 
+/** The crease scene with a 4 x 4 fold grid in place of the hand-drawn creases. */
+std::unique_ptr<CreaseScene> makeFoldScene (int w, int h)
+{
+    auto scene = std::make_unique<CreaseScene> (w, h, 1101, 825, std::make_unique<AutoFoldEffect>());
+    auto& fold = static_cast<AutoFoldEffect&> (*scene->effect);
+    fold.manualSegments.clear();
+    fold.manualSegmentData.clear();
+    fold.columns = fold.rows = 4.0f;
+    fold.foldDirection = 0;
+    fold.foldWidth = 0.5f;
+    fold.foldNeatness = 0.6f;
+    fold.depth = 0.4f;
+    fold.crinkle = 0.3f;
+    return scene;
+}
+
 /** A field of /proc/self/status in kB. */
 int64_t readStatusKb (const char* field)
 {
@@ -118,11 +136,10 @@ void resetPeakMemory()
 }
 } // namespace
 
-static void BM_CreaseEffectPreview (benchmark::State& state)
+static void previewBenchmark (benchmark::State& state, CreaseScene& scene)
 {
     const int cpus = getNumCpusCached();
     setNumCpusCached ((int) state.range (0));
-    CreaseScene scene (1101, 825, 1101, 825);
     scene.render (false); // textures decoded, buffers mapped
 
     for (auto _ : state)
@@ -130,13 +147,24 @@ static void BM_CreaseEffectPreview (benchmark::State& state)
 
     setNumCpusCached (cpus);
 }
+
+static void BM_CreaseEffectPreview (benchmark::State& state)
+{
+    CreaseScene scene (1101, 825, 1101, 825);
+    previewBenchmark (state, scene);
+}
 BENCHMARK (BM_CreaseEffectPreview)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-static void BM_CreaseEffectFullSize24MP (benchmark::State& state)
+static void BM_FoldEffectPreview4x4 (benchmark::State& state)
+{
+    previewBenchmark (state, *makeFoldScene (1101, 825));
+}
+BENCHMARK (BM_FoldEffectPreview4x4)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
 {
     const int cpus = getNumCpusCached();
     setNumCpusCached ((int) state.range (0));
-    CreaseScene scene (6000, 4000, 1101, 825);
     SxImageRgbaBytes working (1101, 825);
     double peakBytesPerPixel = 0.0;
 
@@ -163,4 +191,16 @@ static void BM_CreaseEffectFullSize24MP (benchmark::State& state)
     state.counters["peak_bytes_per_pixel"] = peakBytesPerPixel;
     setNumCpusCached (cpus);
 }
+
+static void BM_CreaseEffectFullSize24MP (benchmark::State& state)
+{
+    CreaseScene scene (6000, 4000, 1101, 825);
+    fullSizeBenchmark (state, scene);
+}
 BENCHMARK (BM_CreaseEffectFullSize24MP)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+static void BM_FoldEffectFullSize24MP (benchmark::State& state)
+{
+    fullSizeBenchmark (state, *makeFoldScene (6000, 4000));
+}
+BENCHMARK (BM_FoldEffectFullSize24MP)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

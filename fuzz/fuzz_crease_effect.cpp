@@ -1,15 +1,18 @@
-// A crease effect's settings as they arrive in presets and undo states: a property set,
-// given as plist XML text (selector byte 0) or in its byte form (any other selector),
-// loaded with loadFromPropertySet against a small picture. Counts, numbers, names and
+// A crease or fold effect's settings as they arrive in presets and undo states: a property
+// set, given as plist XML text (selector byte 0 or 0x80) or in its byte form (any other
+// selector), loaded with loadFromPropertySet against a small picture. A selector with its
+// top bit set loads the fold effect, whose grid counts are outside input too. Counts, numbers, names and
 // nested crease and light records are all outside input: loading must stay bounded and
 // keep the two crease lists equal, and whatever loads must render, save and load again.
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySet.h"
+#include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace
 {
@@ -37,6 +40,14 @@ void renderOnce (CreaseEffect& effect, SxImageRgbaBytes& picture)
     if (effect.getRenderedImage (ctx) == nullptr)
         __builtin_trap(); // nothing cancels this render
 }
+
+std::unique_ptr<CreaseEffect> makeEffect (bool fold)
+{
+    if (fold)
+        return std::make_unique<AutoFoldEffect>();
+
+    return std::make_unique<CreaseEffect>();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -46,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     SxPropertySet set;
 
-    if (data[0] == 0)
+    const bool fold = (data[0] & 0x80) != 0;
+
+    if ((data[0] & 0x7f) == 0)
     {
         const auto xml = parsePropertySetXml (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1));
 
@@ -63,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     static FuzzHost host;
     host.picture.fill (0xff8040c0u);
-    CreaseEffect effect;
+    auto made = makeEffect (fold);
+    auto& effect = *made;
     effect.setLayerCallback (&host);
     effect.loadFromPropertySet (set, nullptr);
 
@@ -72,11 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         || effect.shading->lights.size() > SxShading::maxLights)
         __builtin_trap();
 
+    if (const auto* folds = dynamic_cast<const AutoFoldEffect*> (&effect))
+        if (! (folds->columns >= 0.0f && folds->columns <= AutoFoldEffect::maxFoldCount
+               && folds->rows >= 0.0f && folds->rows <= AutoFoldEffect::maxFoldCount))
+            __builtin_trap();
+
     renderOnce (effect, host.picture);
 
     SxPropertySet saved;
     effect.saveToPropertySet (saved, nullptr);
-    CreaseEffect reloaded;
+    auto remade = makeEffect (fold);
+    auto& reloaded = *remade;
     reloaded.setLayerCallback (&host);
     reloaded.loadFromPropertySet (saved, nullptr);
 
