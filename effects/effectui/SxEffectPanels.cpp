@@ -99,18 +99,18 @@ void EffectMainUI::addTextureRow (int top)
     textureImageList->setBounds ("202, " + y + ", left + 30, top + 30");
 }
 
-void EffectMainUI::addProSliders (std::initializer_list<EffectSliderSpec> specs)
+void EffectMainUI::addProSliders (std::initializer_list<EffectSliderRow> rows)
 {
-    for (const auto& spec : specs)
+    for (const auto& setting : rows)
     {
-        auto* row = new SxLabelSliderPro (spec.name, nullptr, spec.caption);
-        row->setRange (spec.minimum, spec.maximum, spec.step);
+        auto* row = new SxLabelSliderPro (setting.name, nullptr, setting.caption);
+        row->setRange (setting.minimum, setting.maximum, setting.step);
         // The rows move continuously whatever their step: the fold and crumple effects
         // take fractional counts and truncate them when they render.
-        row->setNumberRange (spec.minimum, spec.maximum, spec.maximum <= 1.0);
+        row->setNumberRange (setting.minimum, setting.maximum, setting.maximum <= 1.0);
         row->slider->setTooltip ({});
         row->addSliderListener (this);
-        place (*mainTab, row, spec.bounds);
+        place (*mainTab, row, setting.bounds);
         proSliders.add (row);
         sliderNames.add (row->getName());
     }

@@ -19,7 +19,7 @@ class SxLabelSegmentController;
 // gesture, when the mouse is released or a typed number is committed). Message thread.
 
 /** One pro slider row of a main panel: its name, caption, bounds expression and range. */
-struct EffectSliderSpec
+struct EffectSliderRow
 {
     const char* name;
     const char* caption;
@@ -74,7 +74,7 @@ protected:
     void addTextureRow (int top);
 
     /** The pro slider rows of the table, in order. */
-    void addProSliders (std::initializer_list<EffectSliderSpec> specs);
+    void addProSliders (std::initializer_list<EffectSliderRow> rows);
 
 private:
     juce::StringArray sliderNames;
