@@ -74,7 +74,8 @@ public:
     /** The release of the held keys, delivered to the application component. */
     void releaseKey()
     {
-        ASSERT_TRUE (::takeKeyboardFocus (*this, *app));
+        const KeyFocusLock lock;
+        ASSERT_TRUE (takeKeyboardFocusLocked (*this, *app));
         peer().handleKeyUpOrDown (false);
     }
 
