@@ -18,11 +18,15 @@ include ("${RULES}")
 set (violations 0)
 set (checked 0)
 
-# Checks every file under <directory>: includes of a folder outside <allowed> and of
+# Checks every file under <directory>, except those in its sub-folders <outside> (they
+# belong to targets of a higher layer): includes of a folder outside <allowed> and of
 # test support outside <allowed_tests> (tests/<folder>/...) are violations.
-function (check_directory directory what allowed allowed_tests)
+function (check_directory directory what allowed allowed_tests outside)
     file (GLOB_RECURSE files "${SOURCE_DIR}/${directory}/*.h" "${SOURCE_DIR}/${directory}/*.hpp"
                              "${SOURCE_DIR}/${directory}/*.cpp" "${SOURCE_DIR}/${directory}/*.c")
+    foreach (sub IN LISTS outside)
+        list (FILTER files EXCLUDE REGEX "^${SOURCE_DIR}/${directory}/${sub}/")
+    endforeach()
     foreach (file IN LISTS files)
         math (EXPR checked "${checked} + 1")
         file (STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
@@ -54,9 +58,9 @@ function (check_directory directory what allowed allowed_tests)
 endfunction()
 
 foreach (folder IN LISTS GRAPH_FOLDERS)
-    check_directory ("${folder}" "${folder}" "${GRAPH_REACH_${folder}}" "")
+    check_directory ("${folder}" "${folder}" "${GRAPH_REACH_${folder}}" "" "${GRAPH_OUTSIDE_${folder}}")
     check_directory ("tests/${folder}" "tests/${folder}" "${GRAPH_TEST_REACH_${folder}}"
-                     "${GRAPH_TEST_SUPPORT_${folder}}")
+                     "${GRAPH_TEST_SUPPORT_${folder}}" "")
 endforeach()
 
 if (violations GREATER 0)

@@ -16,14 +16,19 @@ set (VANTROKE_LAYERS platform core guilib widgets effects panels app)
 #                          [PRIVATE_PACKAGES <targets>...] packages only its sources use
 #                          [TEST_DEPENDS <folders>...]     further folder libraries its tests call
 #                                                          (any layer: tests are not in the graph)
-#                          [TEST_PACKAGES <targets>...])   packages its tests use themselves
+#                          [TEST_PACKAGES <targets>...]    packages its tests use themselves
+#                          [OUTSIDE <sub-folders>...])     sub-folders that belong to targets of a
+#                                                          higher layer (a build-time program that
+#                                                          runs higher libraries, and what it
+#                                                          produces): left out of the folder's
+#                                                          library and of its include check
 #
 # vt_<folder> holds every .cpp/.c inside <folder>/ and its sub-folders, except "main" and
-# "generator", which hold programs rather than library code. A folder without sources
-# yet gives an interface library with the same dependencies.
+# "generator", which hold programs rather than library code, and the OUTSIDE sub-folders.
+# A folder without sources yet gives an interface library with the same dependencies.
 function (vantroke_folder_library folder)
     cmake_parse_arguments (PARSE_ARGV 1 arg "" "LAYER"
-                           "DEPENDS;PUBLIC_PACKAGES;PRIVATE_PACKAGES;TEST_DEPENDS;TEST_PACKAGES")
+                           "DEPENDS;PUBLIC_PACKAGES;PRIVATE_PACKAGES;TEST_DEPENDS;TEST_PACKAGES;OUTSIDE")
     if (arg_UNPARSED_ARGUMENTS)
         message (FATAL_ERROR "vantroke_folder_library (${folder}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
@@ -63,6 +68,7 @@ function (vantroke_folder_library folder)
     set_property (GLOBAL PROPERTY VANTROKE_REACH_${folder} ${reach})
     set_property (GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder} ${arg_TEST_DEPENDS})
     set_property (GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder} ${arg_TEST_PACKAGES})
+    set_property (GLOBAL PROPERTY VANTROKE_OUTSIDE_${folder} ${arg_OUTSIDE})
 
     set (libraries)
     foreach (dependency IN LISTS arg_DEPENDS)
@@ -72,6 +78,9 @@ function (vantroke_folder_library folder)
     file (GLOB_RECURSE sources CONFIGURE_DEPENDS
           "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.c")
     list (FILTER sources EXCLUDE REGEX "/${folder}/(main|generator)/")
+    foreach (outside IN LISTS arg_OUTSIDE)
+        list (FILTER sources EXCLUDE REGEX "/${folder}/${outside}/")
+    endforeach()
     set (target vt_${folder})
 
     if (sources)
@@ -123,6 +132,8 @@ function (vantroke_add_library_graph_test)
                 list (APPEND test_support ${other})
             endif()
         endforeach()
+        get_property (outside GLOBAL PROPERTY VANTROKE_OUTSIDE_${folder})
+        string (APPEND rules "set (GRAPH_OUTSIDE_${folder} \"${outside}\")\n")
         string (APPEND rules "set (GRAPH_REACH_${folder} \"${reach}\")\n")
         string (APPEND rules "set (GRAPH_TEST_REACH_${folder} \"${test_reach}\")\n")
         string (APPEND rules "set (GRAPH_TEST_SUPPORT_${folder} \"${test_support}\")\n")

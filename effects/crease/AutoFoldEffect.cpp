@@ -106,7 +106,7 @@ void AutoFoldEffect::resetCreases()
 //==============================================================================
 std::span<const SxBuiltInPresetFile> getAutoFoldEffectPresetTable() noexcept
 {
-    // The preset files are compiled in with the preset browser; until then only the names exist.
+    // Names only: the bytes are the registered built-in files of these names.
     static const SxBuiltInPresetFile table[] = {
         { "Fold 01.jpg" },
         { "Fold 01.pre" },

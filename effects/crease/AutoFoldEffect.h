@@ -6,8 +6,8 @@ class AutoFoldMainUI;
 class SxLabelSegmentController;
 
 /** The fold effect's built-in presets: 25 presets, each a thumbnail (".jpg") followed by
-    its settings (".pre"), in install order. Entries whose bytes are not compiled in yet
-    have none.
+    its settings (".pre"), in install order. The entries carry the names only; their
+    bytes come from the registered built-in files (see setBuiltInPresetFiles).
 */
 std::span<const SxBuiltInPresetFile> getAutoFoldEffectPresetTable() noexcept;
 

@@ -231,7 +231,7 @@ void CreaseEffect::initNewCreaseData (SxCreaseData* record)
 //==============================================================================
 std::span<const SxBuiltInPresetFile> getCreaseEffectPresetTable() noexcept
 {
-    // The preset files are compiled in with the preset browser; until then only the names exist.
+    // Names only: the bytes are the registered built-in files of these names.
     static const SxBuiltInPresetFile table[] = {
         { "Crease 01.jpg" },
         { "Crease 01.pre" },
@@ -297,12 +297,44 @@ int CreaseEffect::installPresetTable (std::span<const SxBuiltInPresetFile> table
 {
     int written = 0;
 
-    for (const auto& entry : table)
-        if (entry.fileName != nullptr && entry.data != nullptr && entry.length > 0
-            && installPresetFile (entry.fileName, entry.data, entry.length, {}))
+    for (const auto& named : table)
+    {
+        if (named.fileName == nullptr)
+            continue;
+
+        const auto* entry = named.data != nullptr ? &named : findBuiltInPresetFile (named.fileName);
+
+        if (entry != nullptr && entry->data != nullptr && entry->length > 0
+            && installPresetFile (named.fileName, entry->data, entry->length, {}))
             ++written;
+    }
 
     return written;
+}
+
+//==============================================================================
+namespace
+{
+constinit std::span<const SxBuiltInPresetFile> builtInPresetFiles {};
+}
+
+void setBuiltInPresetFiles (std::span<const SxBuiltInPresetFile> files) noexcept
+{
+    builtInPresetFiles = files;
+}
+
+std::span<const SxBuiltInPresetFile> getBuiltInPresetFiles() noexcept
+{
+    return builtInPresetFiles;
+}
+
+const SxBuiltInPresetFile* findBuiltInPresetFile (const juce::String& fileName) noexcept
+{
+    for (const auto& file : builtInPresetFiles)
+        if (file.fileName != nullptr && fileName == file.fileName)
+            return &file;
+
+    return nullptr;
 }
 
 //==============================================================================

@@ -35,10 +35,33 @@ struct SxBuiltInPresetFile
 };
 
 /** The crease effect's built-in presets: 25 presets, each a thumbnail (".jpg") followed
-    by its settings (".pre"), in install order. Entries whose bytes are not compiled in yet
-    have none.
+    by its settings (".pre"), in install order. The entries carry the names only; their
+    bytes come from the registered built-in files (see setBuiltInPresetFiles).
 */
 std::span<const SxBuiltInPresetFile> getCreaseEffectPresetTable() noexcept;
+
+//==============================================================================
+// Where the preset tables get their bytes. The files are rendered at build time by a
+// generator that runs the effects themselves, so they are compiled into a library above
+// the effects (vt_builtin_presets); it hands them down through this registration point.
+
+/** Makes the files (static data that outlives every use) the built-in preset files; an
+    empty span forgets them. Replaces an earlier registration. Message thread, at start-up,
+    before any effect installs its presets.
+*/
+void setBuiltInPresetFiles (std::span<const SxBuiltInPresetFile> files) noexcept;
+
+/** The registered built-in preset files (empty before registration). Message thread. */
+std::span<const SxBuiltInPresetFile> getBuiltInPresetFiles() noexcept;
+
+/** The registered file of exactly that name, or null. Message thread. */
+const SxBuiltInPresetFile* findBuiltInPresetFile (const juce::String& fileName) noexcept;
+
+/** Registers the program's compiled-in preset files with setBuiltInPresetFiles. Defined
+    by the built-in preset library, which the application links and calls this from at
+    start-up, before the install rule runs. Message thread.
+*/
+void registerBuiltInPresetFiles();
 
 //==============================================================================
 /**
@@ -178,9 +201,10 @@ public:
     /** Writes the built-in presets into the effect's preset folder. Message thread. */
     void installDefaultPresets() override;
 
-    /** Writes each entry of the table that has bytes under its name into the effect's
-        preset folder ("EffectPresets" / short name); returns how many were written.
-        Message thread.
+    /** Writes each entry of the table under its name into the effect's preset folder
+        ("EffectPresets" / short name), replacing a file of that name; an entry without
+        bytes takes those of the registered built-in file of its name, and one that has
+        none there either is skipped. Returns how many were written. Message thread.
     */
     int installPresetTable (std::span<const SxBuiltInPresetFile> table) const;
 

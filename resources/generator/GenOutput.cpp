@@ -1,0 +1,44 @@
+#include "GenOutput.h"
+
+bool genWriteIfChanged (const juce::File& file, const void* data, size_t size)
+{
+    if (file.existsAsFile() && file.getSize() == (juce::int64) size)
+    {
+        juce::MemoryBlock old;
+
+        if (file.loadFileAsData (old) && old.getSize() == size && (size == 0 || std::memcmp (old.getData(), data, size) == 0))
+            return true;
+    }
+
+    return file.replaceWithData (data, size);
+}
+
+juce::String genBlobDigest (const void* data, size_t size)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ static_cast<const uint8_t*> (data)[i]) * 0x100000001b3ull;
+
+    return juce::String::toHexString ((juce::int64) h);
+}
+
+juce::String genQuotedForAssemblerInCpp (const juce::String& path)
+{
+    const auto forAssembler = path.replace ("\\", "\\\\").replace ("\"", "\\\"");
+    return forAssembler.replace ("\\", "\\\\").replace ("\"", "\\\"");
+}
+
+juce::String genIncbinSource (const juce::String& symbol, const juce::File& blob)
+{
+    juce::String src;
+    src << "asm (\".section .rodata\\n\"\n"
+        << "     \".balign 16\\n\"\n"
+        << "     \".globl " << symbol << "\\n\"\n"
+        << "     \".hidden " << symbol << "\\n\"\n"
+        << "     \"" << symbol << ":\\n\"\n"
+        << "     \".incbin \\\"" << genQuotedForAssemblerInCpp (blob.getFullPathName()) << "\\\"\\n\"\n"
+        << "     \".previous\\n\");\n\n"
+        << "extern \"C\" const unsigned char " << symbol << "[];\n\n";
+    return src;
+}
