@@ -24,6 +24,16 @@ inline void keepXLibrariesLoaded()
     for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
         dlopen (name, RTLD_LAZY | RTLD_NODELETE);
 }
+
+// The tests feed their own mouse events through the window peers. The display's real
+// pointer would add crossing and motion events of its own wherever a test window appears
+// under it (another test process's windows come and go on the same display), so it is
+// parked in the display's bottom-right corner, where no test window reaches.
+inline void parkThePointer()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+}
 } // namespace gui_test_main_detail
 
 /** Runs every test with JUCE initialised; setUp runs after the GUI library hooks are in,
@@ -41,6 +51,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
+    gui_test_main_detail::parkThePointer();
 
     if (setUp)
         setUp();

@@ -11,8 +11,9 @@ inline void pumpMessages (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps messages until the condition holds or the time runs out; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 3000)
+/** Pumps messages until the condition holds or the time runs out; returns the condition.
+    The default allows for a display shared by many test processes on a loaded machine. */
+inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
 

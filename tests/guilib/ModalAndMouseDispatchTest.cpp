@@ -238,3 +238,15 @@ TEST (SiblingFocusSwitch, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
     window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (second.hasKeyboardFocus (false));
 }
+
+//==============================================================================
+TEST (DisplayTestSetUp, TheRealPointerWaitsOutsideEveryTestWindow)
+{
+    // Test windows sit at (50, 50) and are at most a screen's width less that; the pointer
+    // parked in the corner sends them no crossing or motion events of its own.
+    const GuiTestWindow window (1200, 900);
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const auto pointer = juce::Desktop::getMousePosition();
+    EXPECT_EQ (pointer, area.getBottomRight() - juce::Point<int> (1, 1));
+    EXPECT_FALSE (window.getScreenBounds().contains (pointer));
+}
