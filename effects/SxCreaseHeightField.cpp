@@ -1160,7 +1160,8 @@ void PaperCreaseThread::renderBandsFromQueue (SxHeightMap& map, SxHeightMap* sec
     {
         const int index = queue.next.fetch_add (1);
 
-        if (index >= (int) queue.bands.size())
+        // Under a raised cancel scope the bands not yet taken are left as they are.
+        if (index >= (int) queue.bands.size() || SxParallelCancelScope::isCancelled())
             return;
 
         renderPreparedBand (map, secondMap, list, texture, queue.bands[(size_t) index], scratch);

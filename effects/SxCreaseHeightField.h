@@ -68,7 +68,8 @@ std::vector<SxBounds> paperCreaseBands (int width, int height, int numCpus);
 
 /** renderCreaseHeightField over the given bands (each band rendered whole by one
     thread) with numThreads threads including the caller. The result does not depend
-    on the bands or the thread count. Any thread; blocks.
+    on the bands or the thread count. Under a raised SxParallelCancelScope of the
+    caller no further band starts (the map is then incomplete). Any thread; blocks.
 */
 void renderCreaseHeightFieldInBands (SxHeightMap& map, SxHeightMap* secondMap,
                                      const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases,

@@ -230,8 +230,9 @@ void SxShading::shadeArea (const SxImageRgbaBytes& source, SxImageRgbaBytes& des
     {
         uint32_t* line = destination.getLinePointer (y);
         const uint8_t* maskLine = mask != nullptr ? mask->getLinePointer (y) : nullptr;
+        const int vectorEnd = pass.shadeRowVector (line, maskLine, nx, ny, nz, x0, x1, opacity, ! illuminateAsTranslucent);
 
-        for (int x = x0; x <= x1; ++x)
+        for (int x = vectorEnd; x <= x1; ++x)
         {
             float coverage = 1.0f;
 
@@ -380,11 +381,7 @@ void SxReliefRows::computeNormals (int first, int last, float z, float* nx, floa
 
 //==============================================================================
 SxShadingPass::SxShadingPass (const SxShading& owner, const SxMaterial& surface)
-    : shading (owner),
-      material (surface),
-      needsSurfaceLookups (owner.useFixedColour || surface.refraction > 0.0f
-                           || (surface.environmentMix != 0.0f && surface.environmentImage != nullptr)
-                           || (surface.overlayMix != 0.0f && surface.overlayImage != nullptr))
+    : shading (owner), material (surface), needsSurfaceLookups (owner.useFixedColour || surface.refraction > 0.0f || (surface.environmentMix != 0.0f && surface.environmentImage != nullptr) || (surface.overlayMix != 0.0f && surface.overlayImage != nullptr)), directionalOnly (! needsSurfaceLookups && ! (owner.caustic > 0.0f))
 {
     lights.reserve ((size_t) owner.lights.size());
     const float halfWidth = owner.imageWidth / 2.0f;
@@ -413,6 +410,9 @@ SxShadingPass::SxShadingPass (const SxShading& owner, const SxMaterial& surface)
         }
 
         lights.push_back (p);
+
+        if (p.type != SxLight::directionalLight)
+            directionalOnly = false;
     }
 }
 

@@ -268,10 +268,25 @@ struct SxShadingPass
     const SxShading& shading;
     const SxMaterial& material;
     std::vector<SxPassLight> lights;
-    float sheenScale;   // specularMultiplier * 2 * specularAmount
     bool needsSurfaceLookups;
+
+    /** True when every light is directional and there is no caustic and no surface
+        lookup: the pixels of a row then only need their normals, so shadeRowVector may
+        light several at a time.
+    */
+    bool directionalOnly;
 
     /** The lighting of one pixel; see SxShading::shadePixel. */
     void shadePixel (const SxImageRgbaBytes* source, uint32_t& pixel, const SxVector3& n,
                      float opacity, float height, int x, int y) const noexcept;
+
+    /** Lights columns first.. of a row in place as SxShading::shadeArea does pixel by
+        pixel (normals indexed by column - first; a mask byte of 0 skips its pixel,
+        another gives the opacity byte / 255 times opacity; with keepAlpha a pixel keeps
+        its alpha), several pixels per step with the widest instruction set that
+        activeSimdPath() allows, the same single-precision operations lane by lane.
+        Does nothing unless directionalOnly. Returns the first column it left to the
+        per-pixel rule (at most last + 1).
+    */
+    int shadeRowVector (uint32_t* line, const uint8_t* maskLine, const float* nx, const float* ny, const float* nz, int first, int last, float opacity, bool keepAlpha) const noexcept;
 };

@@ -15,32 +15,53 @@
  #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 //==============================================================================
-SxStrokePoint getHeightMapRange (const SxHeightMap& map) noexcept
+SxStrokePoint getHeightMapRange (const SxHeightMap& map)
 {
     SxStrokePoint range;
     range.x = 65535.0f;
     range.y = -65535.0f;
 
-    if (map.data == nullptr)
+    if (map.data == nullptr || map.getNumValues() == 0)
         return range;
 
-    const auto count = map.getNumValues();
+    // Each band keeps its own extremes (NaN never replaces one), then the bands are
+    // merged with the same comparisons: the same result as one scan in any order.
+    std::vector<SxStrokePoint> bandRanges ((size_t) map.height, range);
 
-    for (int64_t i = 0; i < count; ++i)
+    auto include = [] (SxStrokePoint& r, float v) noexcept
     {
-        const float v = map.data[i];
+        if (v < r.x)
+            r.x = v;
 
-        if (v < range.x)
-            range.x = v;
+        if (v > r.y)
+            r.y = v;
+    };
 
-        if (v > range.y)
-            range.y = v;
+    parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
+                     {
+        SxStrokePoint band = range;
+
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            const float* row = map.getLinePointer (y);
+
+            for (int x = 0; x < map.width; ++x)
+                include (band, row[x]);
+        }
+
+        bandRanges[(size_t) rowBegin] = band; });
+
+    for (const auto& band : bandRanges)
+    {
+        range.x = std::min (range.x, band.x);
+        range.y = std::max (range.y, band.y);
     }
 
     return range;
@@ -52,14 +73,16 @@ void copyAlphaFrom (SxImageAlphaByte& mask, const SxImageRgbaBytes& image)
     const int h = image.isEmpty() ? 0 : image.height;
     auto* bytes = static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (w, h, 1));
 
-    for (int y = 0; y < h; ++y)
-    {
-        const uint32_t* src = image.getLinePointer (y);
-        uint8_t* dst = bytes + (size_t) y * (size_t) w;
+    parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
+                     {
+        for (int y = rowBegin; y < rowEnd; ++y)
+        {
+            const uint32_t* src = image.getLinePointer (y);
+            uint8_t* dst = bytes + (size_t) y * (size_t) w;
 
-        for (int x = 0; x < w; ++x)
-            dst[x] = (uint8_t) pixelAlpha (src[x]);
-    }
+            for (int x = 0; x < w; ++x)
+                dst[x] = (uint8_t) pixelAlpha (src[x]);
+        } });
 
     mask.replacePixels (bytes, w, h);
 }

@@ -67,9 +67,10 @@ inline uint32_t drawOverShadow (uint32_t t, uint32_t s) noexcept
 }
 
 /** The smallest (x) and largest (y) value of the map, pressure 1; the search starts
-    at 65535 and -65535, which an empty map returns.
+    at 65535 and -65535, which an empty map returns. Rows are scanned on several
+    threads. Any thread.
 */
-SxStrokePoint getHeightMapRange (const SxHeightMap& map) noexcept;
+SxStrokePoint getHeightMapRange (const SxHeightMap& map);
 
 /** Gives the mask the image's size (a new zero-filled buffer) and copies every pixel's
     alpha into it. Throws std::bad_alloc when memory runs out (the mask is unchanged).

@@ -1,9 +1,10 @@
 #include "effects/SxShading.h"
 
+#include "core/base/SxParallel.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/base/SxParallel.h"
+#include "core/image/SxPixelBuffer.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
 #include "filters/SxBoxBlur.h"
@@ -207,6 +208,18 @@ namespace
                     const float offY[3] = { hc * dy2, hu * dy2, hl * dy2 };
                     Ranges columns, rows;
 
+                    // Rows first: the source rows a band reads around its own rows mostly
+                    // land outside it, and then their columns are never needed.
+                    for (int j = 0; j < numY; ++j)
+                    {
+                        const float py[3] = { baseY[j] - offY[0], baseY[j] - offY[1], baseY[j] - offY[2] };
+                        rows.add (std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1)),
+                                  std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1));
+                    }
+
+                    if (rows.isEmpty())
+                        continue;
+
                     for (int i = 0; i < numX; ++i)
                     {
                         const float baseX = (float) (firstX + i) - dx1;
@@ -216,16 +229,6 @@ namespace
                     }
 
                     if (columns.isEmpty())
-                        continue;
-
-                    for (int j = 0; j < numY; ++j)
-                    {
-                        const float py[3] = { baseY[j] - offY[0], baseY[j] - offY[1], baseY[j] - offY[2] };
-                        rows.add (std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1)),
-                                  std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1));
-                    }
-
-                    if (rows.isEmpty())
                         continue;
 
                     for (int r = 0; r < rows.count; ++r)
@@ -350,7 +353,10 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
     SxBounds unionBox = SxBounds::empty();
     const int sw = w * s;
     const int sh = h * s;
-    SxImageAlphaByte shadowMask (sw, sh);
+
+    // The projection clears each band of the mask itself, on the band's thread.
+    SxImageAlphaByte shadowMask;
+    shadowMask.replacePixels (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (sw, sh, 1)), sw, sh);
     std::unique_ptr<SxImageAlphaByte> reduced;
 
     if (s > 1)
@@ -370,8 +376,6 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
         const float dy1 = t * scale * light->shadowHeight * (float) s * way.sinA;
         const float dx2 = reliefFactor * 10.0f * scale * 0.35f * t * (float) s * way.cosA;
         const float dy2 = reliefFactor * 10.0f * scale * 0.35f * t * (float) s * way.sinA;
-
-        std::memset (shadowMask.pixels, 0, (size_t) sw * (size_t) sh);
 
         SxBounds working { box.left * (float) s, box.top * (float) s, box.right * (float) s, box.bottom * (float) s };
         widen (working, wholePixels ((blur + 20.0f) * 3.0f * (float) s));
@@ -401,6 +405,7 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
                     last = truncLimited ((float) rowEnd - reach.low + 2.0f, workPixels.top - 1, workPixels.bottom);
             }
 
+            std::memset (shadowMask.getLinePointer (rowBegin), 0, (size_t) sw * (size_t) (rowEnd - rowBegin));
             ProjectedBox bandBox;
             projection.fill (shadowMask, paper, map, workPixels.left, workPixels.right, first, last,
                              rowBegin, rowEnd, bandBox);

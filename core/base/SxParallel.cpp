@@ -40,6 +40,7 @@ struct ScopedBandFlag
 struct Job
 {
     const std::function<void()>* participant = nullptr;
+    const std::atomic<bool>* cancel[2] = { nullptr, nullptr }; // the caller's cancel scope
     int helpersWanted = 0;
     int helpersActive = 0;
     std::exception_ptr error;
@@ -75,6 +76,8 @@ public:
     {
         Job job;
         job.participant = &participant;
+        job.cancel[0] = cancelFlags[0];
+        job.cancel[1] = cancelFlags[1];
         int helpers = 0;
 
         {
@@ -173,7 +176,9 @@ private:
 
             try
             {
+                // A helper works under its caller's cancel scope.
                 const ScopedBandFlag flag;
+                const SxParallelCancelScope scope (job->cancel[0], job->cancel[1]);
                 (*job->participant)();
             }
             catch (...)

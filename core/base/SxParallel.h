@@ -30,8 +30,10 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
     pool workers (fewer when the pool is busy). Each participant typically takes work
     items from a shared atomic counter until none is left, keeping its own scratch
     memory for the items it takes. Inside a participant isInsideParallelBand() is true
-    and nested calls run on the caller alone. Returns when every participant that
-    started has returned. Any thread.
+    and nested calls run on the caller alone; every participant sees the caller's
+    SxParallelCancelScope, so SxParallelCancelScope::isCancelled() answers for the
+    caller's flags on the helpers too. Returns when every participant that started has
+    returned. Any thread.
 */
 void runParticipants (int numThreads, const std::function<void()>& participant);
 

@@ -18,12 +18,6 @@
 
 namespace
 {
-/** Rows per cancellable step of the stages that run a whole kernel per call. */
-int stepRows (int height) noexcept
-{
-    return std::max (16, height / 16);
-}
-
 /** Step 2: the picture at "imageSize" of the canvas, centred; the border keeps the
     picture's colours at alpha 0. */
 void placePicture (SxImageRgbaBytes& out, const SxImageRgbaBytes& picture, float size)
@@ -89,38 +83,24 @@ void normaliseHeights (SxHeightMap& map)
         } });
 }
 
-/** Step 5: the creases in row steps, so that an edit can stop the render between them. */
+/** Step 5: the creases in small row bands that the threads take in turn; an edit
+    stops the render between bands.
+*/
 void renderHeightField (SxHeightMap& map, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const LayerRenderContext& ctx)
 {
-    if (snapshot.segments.empty())
+    if (snapshot.segments.empty() || ctx.isCancelled())
         return;
 
     const int threads = map.getNumValues() < 16384 ? 1 : std::max (1, getNumCpusCached());
-    const int step = stepRows (map.height);
-    const int tileRows = std::max (1, step / (threads * 2));
 
-    for (int top = 0; top < map.height && ! ctx.isCancelled(); top += step)
-    {
-        std::vector<SxBounds> bands;
-        const int bottom = std::min (map.height, top + step);
+    // Enough bands that threads finish together and a cancel is seen soon, even on one thread.
+    const int bandRows = std::max (4, map.height / (std::max (threads, 2) * 8));
+    std::vector<SxBounds> bands;
 
-        for (int row = top; row < bottom; row += tileRows)
-            bands.push_back ({ 0.0f, (float) row, (float) (map.width - 1), (float) (std::min (bottom, row + tileRows) - 1) });
+    for (int row = 0; row < map.height; row += bandRows)
+        bands.push_back ({ 0.0f, (float) row, (float) (map.width - 1), (float) (std::min (map.height, row + bandRows) - 1) });
 
-        renderCreaseHeightFieldInBands (map, nullptr, snapshot.segments, snapshot.creases, crinkle, bands, threads);
-    }
-}
-
-/** Step 11: the lighting in row steps. */
-void shadeInSteps (SxShading& shading, SxImageRgbaBytes& image, const SxHeightMap& map, const SxMaterial& material, const LayerRenderContext& ctx)
-{
-    const int step = stepRows (image.height);
-
-    for (int top = 0; top < image.height && ! ctx.isCancelled(); top += step)
-    {
-        SxBounds area { 0.0f, (float) top, (float) (image.width - 1), (float) (std::min (image.height, top + step) - 1) };
-        shading.shade (image, image, nullptr, map, material, 1.0f, &area);
-    }
+    renderCreaseHeightFieldInBands (map, nullptr, snapshot.segments, snapshot.creases, crinkle, bands, threads);
 }
 } // namespace
 
@@ -244,8 +224,9 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     SxImageAlphaByte paperMask;
     copyAlphaFrom (paperMask, out);
 
+    // One pass over every row: its tiles stop once an edit cancels the render.
     snapshot.shading.prepareLights (out, &material, true);
-    shadeInSteps (snapshot.shading, out, *map, material, ctx);
+    snapshot.shading.shade (out, out, nullptr, *map, material, 1.0f);
 
     if (ctx.isCancelled())
         return;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace
@@ -288,6 +289,72 @@ TEST_P (ReliefNormalPaths, ShadedPictureEqualsTheScalarPath)
     const auto picture = render();
     const ScopedSimdPath scalar (SxSimdPath::scalar);
     EXPECT_TRUE (picture.isEqualTo (render()));
+}
+
+TEST_P (ReliefNormalPaths, DirectionalLightingEqualsThePixelRule)
+{
+    // Directional lights only, no caustic: the rows may be lit several pixels at a time.
+    // Every case must give the bytes of the per-pixel rule: clamped channels, lights
+    // from below, partial and empty mask bytes, partial opacity, widths that leave a
+    // remainder, a non-finite height.
+    struct Case
+    {
+        int lights;
+        bool masked, translucent;
+        float opacity;
+        int width;
+    };
+
+    const Case cases[] = {
+        { 0, false, false, 1.0f, 37 },
+        { 1, false, false, 1.0f, 64 },
+        { 1, true, false, 1.0f, 45 },
+        { 3, false, true, 1.0f, 23 },
+        { 3, true, true, 0.6f, 101 },
+        { 2, false, false, 0.3f, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto map = makeHillyMap (c.width, 19);
+        map->data[5 * c.width + c.width / 2] = std::numeric_limits<float>::quiet_NaN();
+        SxShading shading;
+        shading.deleteLights();
+
+        for (int i = 0; i < c.lights; ++i)
+        {
+            // The third light shines from below the paper, so its d is negative.
+            auto* light = shading.lights.add (new SxLight (0.3f * (float) i, i == 2 ? -0.6f : 0.2f + 0.3f * (float) i, makePixel (255u - 40u * (uint32_t) i, 255, 200, 120)));
+            light->lightStrength = 0.5f + 0.4f * (float) i;
+        }
+
+        shading.illuminateAsTranslucent = c.translucent;
+        SxMaterial material;
+        material.setHeightMap (map.get(), false);
+        auto mask = makeNoiseMask (c.width, 19, 3);
+
+        for (int x = 0; x < std::min (c.width, 20); ++x)
+            mask.pixels[3 * c.width + x] = x == 17 ? 255 : 0;
+        const auto source = makeNoiseImage (c.width, 19, 8);
+
+        auto render = [&]
+        {
+            auto image = source;
+            shading.prepareLights (image, &material, true);
+            shading.shade (image, image, c.masked ? &mask : nullptr, *map, material, c.opacity);
+            return image;
+        };
+
+        const auto picture = render();
+        const ScopedSimdPath scalar (SxSimdPath::scalar);
+        const auto expected = render();
+
+        for (int y = 0; y < 19; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ (picture.getPixel (x, y), expected.getPixel (x, y)) << c.lights << " lights, width " << c.width << " at " << x << "," << y;
+
+        EXPECT_FALSE (picture.isEqualTo (source));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPath, ReliefNormalPaths, VANTROKE_EVERY_SIMD_PATH);
