@@ -4,6 +4,7 @@
 #include "core/properties/SxProductFolder.h"
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
+#include "effects/crease/CrumpleEffect.h"
 #include "effects/layers/SxLayerManager.h"
 #include "effects/layers/SxLayerRegistry.h"
 #include "effects/layers/SxTool.h"
@@ -112,6 +113,7 @@ void GenericAppComponent::initialise()
         // The fold effect first: it is the one a newly opened photo shows.
         effectPrototypes.push_back (std::make_unique<AutoFoldEffect>());
         effectPrototypes.push_back (std::make_unique<CreaseEffect>());
+        effectPrototypes.push_back (std::make_unique<CrumpleEffect>());
 
         for (auto& prototype : effectPrototypes)
             registerLayerPrototype (prototype.get());

@@ -89,7 +89,13 @@ void initBlendTables()
 }
 
 //==============================================================================
-std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& points, int width, int height, int cellSize, int seed)
+namespace
+{
+/** The grid of jitteredGridPoints: seeds the generator through seedGenerator (only when
+    there is a grid) and draws x then y for every point with next. */
+template <typename SeedFunction, typename NextFunction>
+std::vector<SxStrokePoint>& fillJitteredGrid (std::vector<SxStrokePoint>& points, int width, int height, int cellSize,
+                                              SeedFunction&& seedGenerator, NextFunction&& next)
 {
     points.clear();
 
@@ -109,15 +115,15 @@ std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& poin
     const auto columns = (int) columnsF;
     const auto rows = (int) rowsF;
     points.reserve ((size_t) columns * (size_t) rows);
-    setRandomSeed (seed);
+    seedGenerator();
 
     for (int i = 0; i < rows; ++i)
     {
         for (int j = 0; j < columns; ++j)
         {
-            const float r1 = nextRandomFloat();
+            const float r1 = next();
             const auto x = (int) (r1 * c - c * 0.5f + (float) ((int64_t) j * cellSize));
-            const float r2 = nextRandomFloat();
+            const float r2 = next();
             const auto y = (int) (r2 * c - c * 0.5f + (float) ((int64_t) i * cellSize));
 
             SxStrokePoint p;
@@ -129,6 +135,18 @@ std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& poin
     }
 
     return points;
+}
+} // namespace
+
+std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& points, int width, int height, int cellSize, int seed)
+{
+    return fillJitteredGrid (points, width, height, cellSize, [seed] { setRandomSeed (seed); }, [] { return nextRandomFloat(); });
+}
+
+std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& points, int width, int height, int cellSize, int seed, SxSeededRandom& generator)
+{
+    // Seeded as setRandomSeed seeds the shared generator: the same points for the same seed.
+    return fillJitteredGrid (points, width, height, cellSize, [&] { generator.setSeed ((int64_t) seed); }, [&] { return generator.nextFloat(); });
 }
 
 std::vector<SxStrokePoint> jitteredGridPoints (int width, int height, int cellSize, int seed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/SxRandom.h"
 #include "core/geometry/SxGeometry.h"
 #include "core/image/SxImageRgbaBytes.h"
 
@@ -30,6 +31,13 @@ std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& poin
 
 /** The same, returning a new list. */
 std::vector<SxStrokePoint> jitteredGridPoints (int width, int height, int cellSize, int seed);
+
+/** The same grid drawn from a generator of the caller's own (a render's), seeded with
+    the seed as the shared one would be: the same points as the forms above, and the
+    shared generator is not touched. The generator is left after the last draw. Any
+    thread that owns the generator.
+*/
+std::vector<SxStrokePoint>& jitteredGridPoints (std::vector<SxStrokePoint>& points, int width, int height, int cellSize, int seed, SxSeededRandom& generator);
 
 /** Maps each pixel's brightness L = (R + G + B) / 765 from black (L = 0) through the
     colour (L = 0.5) to white (L = 1) and mixes the result with the pixel by strength.

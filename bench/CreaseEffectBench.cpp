@@ -2,7 +2,8 @@
 // 1101 x 825 picture and the full-size render of a 24-megapixel one, each with five
 // hand-drawn creases, one default light and the "limestone_t" paper texture. The full
 // render also reports its peak memory beyond the input picture, in bytes per pixel.
-// The fold effect's entries render a 4 x 4 fold grid instead of the hand-drawn creases.
+// The fold effect's entries render a 4 x 4 fold grid instead of the hand-drawn creases, the
+// crumple effect's the default crumple network over its crinkle relief.
 
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -10,6 +11,7 @@
 #include "core/resources/SxResourceArchive.h"
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
+#include "effects/crease/CrumpleEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +118,20 @@ std::unique_ptr<CreaseScene> makeFoldScene (int w, int h)
     return scene;
 }
 
+/** The crease scene with the default crumple network (scale 0.25) in place of the
+    hand-drawn creases. */
+std::unique_ptr<CreaseScene> makeCrumpleScene (int w, int h)
+{
+    auto scene = std::make_unique<CreaseScene> (w, h, 1101, 825, std::make_unique<CrumpleEffect>());
+    auto& crumple = static_cast<CrumpleEffect&> (*scene->effect);
+    crumple.manualSegments.clear();
+    crumple.manualSegmentData.clear();
+    crumple.crumpleScale = 0.25f;
+    crumple.depth = 0.3f;
+    crumple.crinkle = 0.3f;
+    return scene;
+}
+
 /** A field of /proc/self/status in kB. */
 int64_t readStatusKb (const char* field)
 {
@@ -161,6 +177,12 @@ static void BM_FoldEffectPreview4x4 (benchmark::State& state)
 }
 BENCHMARK (BM_FoldEffectPreview4x4)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+static void BM_CrumpleEffectPreview (benchmark::State& state)
+{
+    previewBenchmark (state, *makeCrumpleScene (1101, 825));
+}
+BENCHMARK (BM_CrumpleEffectPreview)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
 {
     const int cpus = getNumCpusCached();
@@ -204,3 +226,9 @@ static void BM_FoldEffectFullSize24MP (benchmark::State& state)
     fullSizeBenchmark (state, *makeFoldScene (6000, 4000));
 }
 BENCHMARK (BM_FoldEffectFullSize24MP)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+static void BM_CrumpleEffectFullSize24MP (benchmark::State& state)
+{
+    fullSizeBenchmark (state, *makeCrumpleScene (6000, 4000));
+}
+BENCHMARK (BM_CrumpleEffectFullSize24MP)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -1,14 +1,17 @@
-// A crease or fold effect's settings as they arrive in presets and undo states: a property
-// set, given as plist XML text (selector byte 0 or 0x80) or in its byte form (any other
-// selector), loaded with loadFromPropertySet against a small picture. A selector with its
-// top bit set loads the fold effect, whose grid counts are outside input too. Counts, numbers, names and
-// nested crease and light records are all outside input: loading must stay bounded and
-// keep the two crease lists equal, and whatever loads must render, save and load again.
+// A crease, fold or crumple effect's settings as they arrive in presets and undo states: a
+// property set, given as plist XML text (the selector byte's low six bits 0) or in its byte
+// form (any other), loaded with loadFromPropertySet against a small picture. A selector with
+// its top bit set loads the fold effect, whose grid counts are outside input too; with only
+// bit 6 set, the crumple effect, whose crumple scale sets the size of its network's grid.
+// Counts, numbers, names and nested crease and light records are all outside input: loading
+// must stay bounded and keep the two crease lists equal, and whatever loads must render, save
+// and load again.
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
+#include "effects/crease/CrumpleEffect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +44,20 @@ void renderOnce (CreaseEffect& effect, SxImageRgbaBytes& picture)
         __builtin_trap(); // nothing cancels this render
 }
 
-std::unique_ptr<CreaseEffect> makeEffect (bool fold)
+enum class EffectKind
 {
-    if (fold)
+    crease,
+    fold,
+    crumple
+};
+
+std::unique_ptr<CreaseEffect> makeEffect (EffectKind kind)
+{
+    if (kind == EffectKind::fold)
         return std::make_unique<AutoFoldEffect>();
+
+    if (kind == EffectKind::crumple)
+        return std::make_unique<CrumpleEffect>();
 
     return std::make_unique<CreaseEffect>();
 }
@@ -57,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     SxPropertySet set;
 
-    const bool fold = (data[0] & 0x80) != 0;
+    const auto kind = (data[0] & 0x80) != 0 ? EffectKind::fold : ((data[0] & 0x40) != 0 ? EffectKind::crumple : EffectKind::crease);
 
-    if ((data[0] & 0x7f) == 0)
+    if ((data[0] & 0x3f) == 0)
     {
         const auto xml = parsePropertySetXml (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1));
 
@@ -76,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     static FuzzHost host;
     host.picture.fill (0xff8040c0u);
-    auto made = makeEffect (fold);
+    auto made = makeEffect (kind);
     auto& effect = *made;
     effect.setLayerCallback (&host);
     effect.loadFromPropertySet (set, nullptr);
@@ -91,11 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                && folds->rows >= 0.0f && folds->rows <= AutoFoldEffect::maxFoldCount))
             __builtin_trap();
 
+    if (const auto* crumple = dynamic_cast<const CrumpleEffect*> (&effect))
+        if (! (crumple->crumpleScale >= 0.0f && crumple->crumpleScale <= CrumpleEffect::maxCrumpleScale
+               && crumple->depth >= 0.0f && crumple->depth <= 1.0f && crumple->crinkle >= 0.0f && crumple->crinkle <= 1.0f))
+            __builtin_trap();
+
     renderOnce (effect, host.picture);
 
     SxPropertySet saved;
     effect.saveToPropertySet (saved, nullptr);
-    auto remade = makeEffect (fold);
+    auto remade = makeEffect (kind);
     auto& reloaded = *remade;
     reloaded.setLayerCallback (&host);
     reloaded.loadFromPropertySet (saved, nullptr);

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <mutex>
 
 void SxSeededRandom::setSeedRandomly()
@@ -31,8 +32,32 @@ SharedRandom& getSharedRandom()
 }
 } // namespace
 
+namespace
+{
+// The system generator cannot be seeded; tests that need repeatable randomize actions
+// give randomFloat a generator of their own instead.
+struct TestingRandom
+{
+    std::mutex lock;
+    SxSeededRandom generator { 0 };
+    std::atomic<bool> active { false };
+};
+
+TestingRandom& getTestingRandom()
+{
+    static TestingRandom testing;
+    return testing;
+}
+} // namespace
+
 float randomFloat()
 {
+    if (auto& testing = getTestingRandom(); testing.active.load (std::memory_order_acquire))
+    {
+        const std::lock_guard<std::mutex> guard (testing.lock);
+        return testing.generator.nextFloat();
+    }
+
     return juce::Random::getSystemRandom().nextFloat();
 }
 
@@ -99,4 +124,17 @@ bool isSharedRandomSeeded()
     auto& shared = getSharedRandom();
     const std::lock_guard<std::mutex> guard (shared.lock);
     return shared.seeded;
+}
+
+void seedRandomFloatForTesting (int64_t seed)
+{
+    auto& testing = getTestingRandom();
+    const std::lock_guard<std::mutex> guard (testing.lock);
+    testing.generator.setSeed (seed);
+    testing.active.store (true, std::memory_order_release);
+}
+
+void clearRandomFloatSeedForTesting()
+{
+    getTestingRandom().active.store (false, std::memory_order_release);
 }

@@ -3,6 +3,7 @@
 #include "core/base/SxSimd.h"
 
 #include <cstddef>
+#include <cstdint>
 
 //==============================================================================
 // Hooks into the library's process-wide state for tests and benchmarks only: the
@@ -13,6 +14,15 @@ void resetSharedRandomForTesting();
 
 /** Whether the shared generator has been seeded. */
 bool isSharedRandomSeeded();
+
+/** Makes randomFloat draw from a generator of its own started at the seed (with the
+    sequence of SxSeededRandom), so that randomize actions repeat; until
+    clearRandomFloatSeedForTesting it does not use the system generator.
+*/
+void seedRandomFloatForTesting (int64_t seed);
+
+/** randomFloat draws from the system generator again. */
+void clearRandomFloatSeedForTesting();
 
 /** How many times getNumCpusCached has asked the system. */
 int getNumCpusSystemReads() noexcept;

@@ -86,6 +86,12 @@ struct CreaseRenderSnapshot
     bool textureTiled = false;
     juce::String paperTextureFileName;
 
+    /** The height displacement is perspective x this + 0.15 (the crumple effect's paper
+        bulges further). */
+    float perspectiveDisplacement = 1.25f;
+    /** How far the relief lengthens the drop shadows (the crumple effect's are longer). */
+    float shadowReliefFactor = 1.0f;
+
     int backgroundStyleMode = 1;
     uint32_t backgroundColor = 0xffffffffu;
     float backgroundStrength = 1.0f;
@@ -351,6 +357,13 @@ protected:
         lists; they go before the manual creases. The default adds none. Render worker.
     */
     virtual void addRenderCreases (const CreaseRenderSnapshot& snapshot, const LayerRenderContext& ctx, int width, int height, std::vector<SxSegment>& segments, std::vector<SxCreaseData>& creases) const;
+
+    /** Gives the new, zero-filled height field its start before the creases are added.
+        crinkle is this render's crinkle map (null when the archive lacks it); a subclass
+        may replace it, and the creases then sample the replacement. The default leaves
+        the field flat. Render worker.
+    */
+    virtual void startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkle, const CreaseRenderSnapshot& snapshot) const;
 
     /** The settings pages built anew (Layer::buildSettingsUI) and the first one set up as
         the "Adjust" page; returns it, or null when there is none. Message thread.

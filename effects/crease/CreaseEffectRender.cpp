@@ -186,14 +186,20 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     }
 
     SxSeededRandom rng;
-    const auto crinkle = createCrinkleMap (snapshot.seed, rng);
+    auto crinkle = createCrinkleMap (snapshot.seed, rng);
 
     auto map = SxHeightMap::create (w, h);
 
     if (map == nullptr || ctx.isCancelled())
         return;
 
+    startHeightField (*map, crinkle, snapshot);
+
+    if (ctx.isCancelled())
+        return;
+
     renderHeightField (*map, snapshot, crinkle.get(), ctx);
+    crinkle.reset();
 
     if (ctx.isCancelled())
         return;
@@ -208,7 +214,7 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     material.tileTexture = snapshot.textureTiled;
     material.textureScale = (snapshot.textureScale * 1.2f + 0.3f) * 0.5f;
     material.environmentMix = 0.0f;
-    material.heightDisplacement = snapshot.perspective * 1.25f + 0.15f;
+    material.heightDisplacement = snapshot.perspective * snapshot.perspectiveDisplacement + 0.15f;
     material.setHeightMap (map.get(), ctx.fullSizeRender);
 
     applyHeightDisplacement (out, *map, material);
@@ -231,10 +237,14 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     if (ctx.isCancelled())
         return;
 
-    snapshot.shading.renderShadows (out, &paperMask, *map, nullptr, ctx.renderScale, 1.0f, true);
+    snapshot.shading.renderShadows (out, &paperMask, *map, nullptr, ctx.renderScale, snapshot.shadowReliefFactor, true);
 }
 
 void CreaseEffect::addRenderCreases (const CreaseRenderSnapshot&, const LayerRenderContext&, int, int, std::vector<SxSegment>&, std::vector<SxCreaseData>&) const
+{
+}
+
+void CreaseEffect::startHeightField (SxHeightMap&, std::unique_ptr<SxImageAlphaByte>&, const CreaseRenderSnapshot&) const
 {
 }
 

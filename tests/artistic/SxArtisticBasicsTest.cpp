@@ -68,6 +68,38 @@ TEST (JitteredGridPoints, RowMajorRepeatableAndDegenerate)
     EXPECT_EQ (jitteredGridPoints (reused, 100, 50, 30, 1234).size(), 15u);   // previous content discarded
 }
 
+TEST (JitteredGridPoints, OwnGeneratorGivesTheSamePointsAndLeavesTheSharedOneAlone)
+{
+    for (const int seed : { 0, 600, -5 })
+    {
+        const auto shared = jitteredGridPoints (130, 70, 25, seed);
+        setRandomSeed (99);
+
+        SxSeededRandom own (7);
+        std::vector<SxStrokePoint> points;
+        jitteredGridPoints (points, 130, 70, 25, seed, own);
+        ASSERT_EQ (points.size(), shared.size());
+
+        for (size_t k = 0; k < points.size(); ++k)
+            EXPECT_TRUE (points[k] == shared[k]) << k;
+
+        // The shared generator continues from its own seed; the own one after the last draw.
+        SxSeededRandom expected (99);
+        EXPECT_EQ (nextRandomFloat(), expected.nextFloat());
+
+        SxSeededRandom after (seed);
+        for (size_t k = 0; k < 2 * points.size(); ++k)
+            after.nextFloat();
+        EXPECT_EQ (own.nextFloat(), after.nextFloat());
+    }
+
+    // No grid: the generator is not reseeded.
+    SxSeededRandom untouched (3);
+    std::vector<SxStrokePoint> none;
+    EXPECT_TRUE (jitteredGridPoints (none, 100, 50, 0, 1, untouched).empty());
+    EXPECT_EQ (untouched.getSeed(), 3);
+}
+
 TEST (LuminanceTint, StrengthsAreaAndAlpha)
 {
     const uint32_t colour = makePixel (0, 200, 100, 50);

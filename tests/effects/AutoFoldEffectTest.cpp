@@ -314,17 +314,11 @@ TEST_F (AutoFoldModel, RenderReadsTheSnapshotNotTheLiveModel)
 {
     auto picture = makeGradientPicture (200, 150);
     makeTypicalFold (effect);
-    effect.markChanged (true);
-    const auto expected = renderCreaseEffect (effect, picture)->clone();
-
-    effect.prepareRenderSnapshot();
-    effect.columns = 0.0f;
-    effect.rows = 7.0f;
-    effect.depth = 1.0f;
-    effect.markChanged (true);
-    const auto* out = renderCreaseEffect (effect, picture);
-    ASSERT_NE (out, nullptr);
-    EXPECT_TRUE (out->isEqualTo (*expected));
+    expectRenderReadsTheSnapshot (effect, picture, [this]
+                                  {
+        effect.columns = 0.0f;
+        effect.rows = 7.0f;
+        effect.depth = 1.0f; });
 }
 
 TEST_F (AutoFoldModel, ForgedSetLoadsAndRendersInBoundedTime)
@@ -336,12 +330,5 @@ TEST_F (AutoFoldModel, ForgedSetLoadsAndRendersInBoundedTime)
     setPropertyString (forged, "imageSize", "inf");
     setPropertyString (forged, "manualSegments.size", "2147483647");
     setPropertyString (forged, "backgroundPaper", "../x");
-
-    const auto start = std::chrono::steady_clock::now();
-    effect.loadFromPropertySet (forged, nullptr);
-    auto picture = makeGradientPicture (160, 120);
-    const auto* out = renderCreaseEffect (effect, picture);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
-    ASSERT_NE (out, nullptr);
-    EXPECT_EQ (out->width, 160);
+    expectForgedSetRendersInBoundedTime (effect, forged);
 }

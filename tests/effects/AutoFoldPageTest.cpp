@@ -1,58 +1,16 @@
-#include "CreaseEffectTestSupport.h"
-#include "LayerTestHost.h"
+#include "EffectPageTestSupport.h"
 
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/effectui/SxEffectPanels.h"
-#include "effects/layers/SxLayerManager.h"
-#include "tests/widgets/KitTestWindow.h"
 #include "widgets/controls/SxLabelSliderPro.h"
-#include "widgets/layout/SxMainTabComponent.h"
 #include "widgets/segments/SxLabelSegmentController.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** The fold effect as the document's effect layer, its "Adjust" page in the effect column. */
-struct FoldPage : ::testing::Test
-{
-    FoldPage()
-    {
-        window.loadPhoto (400, 300);
-        manager.callback = &host;
-        std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (4, 3);
-        manager.addLayer (base);
-        std::unique_ptr<Layer> owned = std::make_unique<AutoFoldEffect>();
-        effect = static_cast<AutoFoldEffect*> (owned.get());
-        manager.addLayer (owned);
-        effect->setLayerCallback (&host);
-
-        effect->buildSettingsUI();
-        const auto pages = effect->getSettingsPages();
-        EXPECT_EQ (pages.size(), 1u);
-        page = pages.empty() ? nullptr : pages.front();
-
-        if (page != nullptr)
-        {
-            window.app->getEffectControlComponent()->addAndMakeVisible (page);
-            page->setBounds (0, 40, 256, 600);
-        }
-
-        pumpMessages();
-    }
-
-    ~FoldPage() override
-    {
-        effect->releaseUI(); // the page goes before the window
-        pumpMessages();
-    }
-
-    KitTestWindow window { 900, 700 };
-    TestLayerHost host;
-    LayerManager manager;
-    AutoFoldEffect* effect = nullptr;
-    SxMainTabComponent* page = nullptr;
-};
+/** The fold effect's "Adjust" page in the effect column. */
+using FoldPage = EffectPageFixture<AutoFoldEffect>;
 } // namespace
 
 TEST_F (FoldPage, BuildsTheDirectionControlAndTheBoundFoldPanel)
@@ -106,14 +64,7 @@ TEST_F (FoldPage, ASliderReleaseRecordsOneUndoStateAndAsksForOneRender)
     pumpMessages();
     host.undoStates = host.renderRequests = 0;
 
-    const auto start = window.positionOf (inner, { 12, inner.getHeight() / 2 });
-    window.waitPastDoubleClick();
-    window.press (start);
-    window.dragTo (start.translated (30.0f, 0.0f));
-    window.dragTo (start.translated (60.0f, 0.0f));
-    EXPECT_EQ (host.undoStates, 0);
-    window.release (start.translated (60.0f, 0.0f));
-    pumpMessages();
+    EXPECT_EQ (dragSlider (inner, 60.0f), 0); // nothing before the release
 
     EXPECT_GT (effect->depth, 0.0f);
     EXPECT_EQ (host.undoStates, 1);

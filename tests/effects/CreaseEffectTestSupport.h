@@ -2,6 +2,7 @@
 
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceArchiveWriter.h"
 #include "core/resources/SxResourceNames.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -142,6 +145,36 @@ inline std::unique_ptr<SxImageRgbaBytes> renderWithEveryThreadCount (CreaseEffec
 
     setNumCpusCached (cpus);
     return first;
+}
+
+/** Renders the effect, takes a snapshot, lets editLive change the model and renders
+    again: the second render must read the snapshot and give the same pixels. */
+inline void expectRenderReadsTheSnapshot (CreaseEffect& effect, SxImageRgbaBytes& picture, const std::function<void()>& editLive)
+{
+    effect.markChanged (true);
+    const auto* first = renderCreaseEffect (effect, picture);
+    ASSERT_NE (first, nullptr);
+    const auto expected = first->clone();
+
+    effect.prepareRenderSnapshot();
+    editLive();
+    effect.markChanged (true);
+    const auto* out = renderCreaseEffect (effect, picture);
+    ASSERT_NE (out, nullptr);
+    EXPECT_TRUE (out->isEqualTo (*expected));
+}
+
+/** Loads a forged set and renders a 160 x 120 picture: both end well within 20 s and the
+    render gives a picture of that size. */
+inline void expectForgedSetRendersInBoundedTime (CreaseEffect& effect, const SxPropertySet& forged)
+{
+    const auto start = std::chrono::steady_clock::now();
+    effect.loadFromPropertySet (forged, nullptr);
+    auto picture = makeGradientPicture (160, 120);
+    const auto* out = renderCreaseEffect (effect, picture);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (out->width, 160);
 }
 
 inline uint32_t pixelAlpha8 (uint32_t pixel) noexcept
