@@ -194,7 +194,7 @@ std::vector<FoldPresetValues> getFoldPresetValues()
     t.push_back (withLightColour (fold04, "Fold 04 Gold Light", gold));
     t.push_back (fold04);
 
-    t.push_back (grid ("Fold 05", onPaper (paper (0.88f, 0.4f, 0.26f, "hotpress_t", 0.3f, 0.5f), "PaperTexture_04"), 4, 0, 1, 0.55f, 0.7f, 0.55f, 0.25f, { withShadow (light (left, 0.45f), 0.6f, 10.0f, 12.0f) }));
+    t.push_back (grid ("Fold 05", onPaper (paper (0.88f, 0.4f, 0.26f, "hotpress_t", 0.3f, 0.5f), "PaperTexture_04"), 4, 0, 1, 0.55f, 0.7f, 0.45f, 0.25f, { withShadow (light (upperLeft, 0.55f, white, 0.45f), 0.6f, 10.0f, 12.0f) }));
     t.push_back (grid ("Fold 06", onPaper (paper (0.88f, 0.35f, 0.44f, "cotton_t", 0.4f, 0.5f), "PaperTexture_07"), 0, 2, 1, 0.55f, 0.65f, 0.5f, 0.3f, { withShadow (light (top, 0.5f), 0.6f, 10.0f, 12.0f) }));
 
     const auto fold07 = grid ("Fold 07", onColour (paper (0.88f, 0.4f, 0.61f, "linen_t", 0.4f, 0.45f), 0xe4e7ec), 3, 2, 1, 0.5f, 0.5f, 0.55f, 0.35f, { withShadow (light (upperLeft, 0.45f, white, 0.6f), 0.6f, 10.0f, 11.0f) });
@@ -225,7 +225,7 @@ std::vector<FoldPresetValues> getFoldPresetValues()
     t.push_back (grid ("Fold 13", onPaper (paper (0.9f, 0.25f, 0.48f, "tissue", 0.6f, 0.5f), "PaperTexture_06"), 1, 2, 0, 0.85f, 0.8f, 0.4f, 0.2f, { withShadow (light (top, 0.6f, 0xfff0f0, 0.5f), 0.45f, 8.0f, 18.0f) }));
     t.push_back (grid ("Fold 14", onPaper (paper (0.84f, 0.8f, 0.66f, "sandstone_t", 0.4f, 0.5f), "PaperTexture_13"), 2, 2, 0, 0.5f, 0.5f, 0.65f, 0.4f, { withShadow (light (upperLeft, 0.35f, white, 0.65f), 0.8f, 13.0f, 8.0f) }));
     t.push_back (grid ("Fold 15", onPaper (paper (0.86f, 0.45f, 0.29f, "mulberry_t", 0.5f, 0.45f), "PaperTexture_09"), 3, 1, 1, 0.6f, 0.45f, 0.7f, 0.5f, { withShadow (light (upperRight, 0.45f), 0.65f, 11.0f, 12.0f) }));
-    t.push_back (grid ("Fold 16", onPaper (paper (0.88f, 0.35f, 0.55f, "ribbed_t", 0.4f, 0.5f), "PaperTexture_10"), 5, 1, 0, 0.45f, 0.6f, 0.5f, 0.3f, { withShadow (light (left, 0.5f), 0.6f, 10.0f, 12.0f) }));
+    t.push_back (grid ("Fold 16", onPaper (paper (0.88f, 0.35f, 0.55f, "ribbed_t", 0.4f, 0.5f), "PaperTexture_10"), 5, 1, 0, 0.45f, 0.6f, 0.4f, 0.3f, { withShadow (light (left, 0.6f, white, 0.45f), 0.6f, 10.0f, 12.0f) }));
     t.push_back (grid ("Fold 17 Orange Light", onColour (paper (0.88f, 0.4f, 0.77f, "canvasboard_t", 0.4f, 0.5f), 0x1c1c22), 2, 2, 1, 0.5f, 0.5f, 0.55f, 0.4f, { withShadow (light (upperLeft, 0.45f, orange, 0.65f), 0.7f, 11.0f, 10.0f) }));
     t.push_back (grid ("Fold 18 Blue Lights", onColour (paper (0.88f, 0.45f, 0.36f, "limestone_t", 0.35f, 0.5f), 0x14182a), 3, 2, 0, 0.5f, 0.55f, 0.55f, 0.35f, { withShadow (light (upperLeft, 0.45f, blue, 0.55f), 0.6f, 10.0f, 12.0f), withShadow (light (upperRight, 0.35f, 0x4f7dff, 0.45f), 0.4f, 8.0f, 14.0f), withShadow (light (0.25f, 0.3f, 0x9fc3ff, 0.35f), 0.3f, 6.0f, 14.0f) }));
 
@@ -243,7 +243,47 @@ std::vector<FoldPresetValues> getFoldPresetValues()
     return t;
 }
 
+//==============================================================================
+namespace
+{
+/** A crumpled sheet: scale, depth and crinkle, with a few creases drawn over it. */
+CrumplePresetValues crumple (const char* name, PresetPaper p, float scale, float depth, float crinkleAmount, std::vector<PresetCrease> creases, std::vector<PresetLight> lights)
+{
+    CrumplePresetValues c;
+    c.name = name;
+    c.paper = p;
+    c.scale = scale;
+    c.depth = depth;
+    c.crinkle = crinkleAmount;
+    c.creases = std::move (creases);
+    c.lights = std::move (lights);
+    return c;
+}
+} // namespace
+
 std::vector<CrumplePresetValues> getCrumplePresetValues()
 {
-    return {};
+    std::vector<CrumplePresetValues> t;
+
+    t.push_back (crumple ("Crumple 01", onColour (paper (0.9f, 0.3f, 0.14f, "limestone_t", 0.35f, 0.5f), 0xf4f1ea), 0.25f, 0.45f, 0.4f, { crease (0, 300, 1000, 620, 0.5f, 1), crease (420, 0, 600, 1000, 0.45f, 0) }, { withShadow (light (upperLeft), 0.55f, 9.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 02", onPaper (paper (0.88f, 0.35f, 0.37f, "coldpress_t", 0.45f, 0.45f), "PaperTexture_02"), 0.35f, 0.55f, 0.55f, { crease (0, 0, 1000, 1000, 0.55f, 1, 0.6f), crease (1000, 100, 100, 1000, 0.5f, 0, 0.6f) }, { withShadow (light (upperLeft, 0.45f), 0.65f, 11.0f, 12.0f) }));
+    t.push_back (crumple ("Crumple 03", onPhoto (paper (0.92f, 0.4f, 0.59f, "laid_t", 0.4f, 0.55f)), 0.15f, 0.35f, 0.3f, { crease (0, 500, 1000, 420, 0.45f, 1), crease (300, 0, 250, 1000, 0.4f, 0), crease (750, 0, 820, 1000, 0.4f, 1) }, { withShadow (light (upperRight, 0.5f, white, 0.55f), 0.5f, 8.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 04", onColour (paper (0.86f, 0.45f, 0.81f, "roughwatercolor_t", 0.45f, 0.4f), 0x2b2b2e), 0.5f, 0.7f, 0.6f, { fold (0, 700, 1000, 200, 0.6f, 1), crease (200, 0, 900, 1000, 0.5f, 0) }, { withShadow (light (upperLeft, 0.45f, white, 0.6f), 0.75f, 11.0f, 11.0f) }));
+    t.push_back (crumple ("Crumple 05", onPaper (paper (0.88f, 0.35f, 0.23f, "parchment", 0.55f, 0.5f), "PaperTexture_03", 0xe0b070, 0.3f), 0.2f, 0.6f, 0.8f, { crease (0, 250, 1000, 300, 0.5f, 1, 0.8f), crease (0, 750, 1000, 700, 0.5f, 0, 0.8f) }, { withShadow (light (upperLeft, 0.5f, 0xfff2dd), 0.6f, 9.0f, 11.0f) }));
+    t.push_back (crumple ("Crumple 06", onPaper (paper (0.9f, 0.25f, 0.66f, "tissue", 0.6f, 0.5f), "PaperTexture_06"), 0.3f, 0.3f, 0.25f, { fold (0, 400, 1000, 600, 0.35f, 1, 0.2f, 0.6f), fold (500, 0, 450, 1000, 0.3f, 0, 0.2f, 0.6f) }, { withShadow (light (top, 0.6f, 0xfff0f0, 0.5f), 0.45f, 8.0f, 18.0f) }));
+    t.push_back (crumple ("Crumple 07", onPaper (paper (0.88f, 0.4f, 0.44f, "hotpress_t", 0.3f, 0.5f), "PaperTexture_04"), 0.45f, 0.5f, 0.45f, { crease (0, 1000, 1000, 0, 0.55f, 1), crease (0, 350, 650, 1000, 0.45f, 0), crease (350, 0, 1000, 650, 0.45f, 0) }, { withShadow (light (upperRight, 0.5f), 0.6f, 10.0f, 14.0f) }));
+    t.push_back (crumple ("Crumple 08", onColour (paper (0.84f, 0.55f, 0.07f, "pebble_t", 0.35f, 0.5f), 0x3c4048), 0.22f, 0.75f, 0.7f, { fold (0, 1000, 1000, 0, 0.7f, 1, 0.3f, 0.4f), crease (0, 200, 600, 0, 0.5f, 0, 0.7f) }, { withShadow (light (upperLeft, 0.35f, white, 0.65f), 0.8f, 13.0f, 8.0f) }));
+    t.push_back (crumple ("Crumple 09", onPaper (paper (0.88f, 0.35f, 0.97f, "mulberry_t", 0.6f, 0.4f), "PaperTexture_05"), 0.4f, 0.4f, 0.9f, { crease (0, 150, 1000, 450, 0.5f, 1, 0.95f), crease (150, 1000, 700, 0, 0.5f, 0, 0.95f) }, { withShadow (light (upperLeft, 0.55f), 0.6f, 9.0f, 12.0f) }));
+    t.push_back (crumple ("Crumple 10", onPaper (paper (0.88f, 0.4f, 0.31f, "cotton_t", 0.4f, 0.5f), "PaperTexture_07"), 0.18f, 0.5f, 0.5f, { fold (330, 0, 330, 1000, 0.5f, 1), fold (660, 0, 660, 1000, 0.5f, 0) }, { withShadow (light (left, 0.5f, white, 0.5f), 0.6f, 10.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 11 GoldLight", onColour (paper (0.86f, 0.4f, 0.52f, "canvasboard_t", 0.4f, 0.5f), 0x1c1c22), 0.3f, 0.55f, 0.5f, { crease (0, 450, 1000, 550, 0.5f, 1), crease (450, 0, 550, 1000, 0.5f, 0) }, { withShadow (light (upperLeft, 0.45f, gold, 0.65f), 0.7f, 11.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 12", onPaper (paper (0.9f, 0.3f, 0.76f, "hotpress_t", 0.3f, 0.5f), "PaperTexture_08"), 0.27f, 0.45f, 0.35f, { crease (0, 600, 1000, 250, 0.5f, 1), crease (600, 0, 300, 1000, 0.45f, 0) }, { withShadow (light (upperLeft, 0.5f, 0xffd9a0, 0.5f), 0.5f, 9.0f, 12.0f), withShadow (light (upperRight, 0.4f, 0xa8c8ff, 0.45f), 0.35f, 7.0f, 14.0f) }));
+    t.push_back (crumple ("Crumple 13", onPaper (paper (0.86f, 0.45f, 0.18f, "felt_t", 0.4f, 0.55f), "PaperTexture_09"), 0.38f, 0.65f, 0.3f, { fold (0, 0, 1000, 1000, 0.55f, 0), fold (1000, 0, 0, 1000, 0.55f, 1) }, { withShadow (light (upperRight, 0.45f), 0.65f, 11.0f, 12.0f) }));
+    t.push_back (crumple ("Crumple 14", onPaper (paper (0.88f, 0.35f, 0.49f, "crumpled", 0.6f, 0.5f), "PaperTexture_10"), 0.16f, 0.4f, 0.6f, { crease (0, 100, 1000, 900, 0.45f, 1, 0.7f), crease (0, 900, 1000, 100, 0.45f, 0, 0.7f) }, { withShadow (light (upperLeft, 0.5f), 0.6f, 10.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 15", onPaper (paper (0.88f, 0.25f, 0.86f, "linen_t", 0.45f, 0.45f), "PaperTexture_11"), 0.5f, 0.35f, 0.2f, { fold (0, 500, 1000, 500, 0.4f, 1, 0.2f, 0.5f), fold (500, 0, 500, 1000, 0.4f, 0, 0.2f, 0.5f) }, { withShadow (light (top, 0.55f, white, 0.5f), 0.5f, 9.0f, 16.0f) }));
+    t.push_back (crumple ("Crumple 16", onColour (paper (0.82f, 0.85f, 0.28f, "sandstone_t", 0.35f, 0.5f), 0x101012), 0.33f, 0.8f, 0.75f, { crease (0, 250, 1000, 700, 0.7f, 1, 0.6f), crease (200, 1000, 850, 0, 0.7f, 0, 0.6f) }, { withShadow (light (upperLeft, 0.3f, white, 0.7f), 0.85f, 14.0f, 6.0f) }));
+    t.push_back (crumple ("Crumple 17", onPaper (paper (0.88f, 0.3f, 0.63f, "linen_t", 0.4f, 0.5f), "PaperTexture_12"), 0.2f, 0.3f, 0.45f, { crease (0, 800, 800, 0, 0.4f, 1), crease (200, 1000, 1000, 200, 0.4f, 0) }, { withShadow (light (upperLeft, 0.55f), 0.6f, 9.0f, 12.0f) }));
+    t.push_back (crumple ("Crumple 18", onPaper (paper (0.86f, 0.4f, 0.42f, "ribbed_t", 0.4f, 0.5f), "PaperTexture_14"), 0.42f, 0.6f, 0.55f, { fold (0, 300, 1000, 350, 0.55f, 1), crease (700, 0, 600, 1000, 0.5f, 0) }, { withShadow (light (right, 0.45f, 0xdde8ff, 0.6f), 0.7f, 12.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 19", onPaper (paper (0.86f, 0.4f, 0.09f, "cotton_t", 0.4f, 0.55f), "PaperTexture_15"), 0.24f, 0.5f, 0.65f, { crease (0, 0, 700, 1000, 0.5f, 1), crease (300, 0, 1000, 1000, 0.5f, 0) }, { withShadow (light (upperLeft, 0.45f, 0xfff4e6, 0.6f), 0.7f, 11.0f, 10.0f) }));
+    t.push_back (crumple ("Crumple 20", onPhoto (paper (1.0f, 0.35f, 0.71f, "hotpress_t", 0.45f, 0.5f)), 0.46f, 0.45f, 0.4f, { crease (0, 380, 1000, 300, 0.45f, 1), crease (0, 760, 1000, 820, 0.45f, 0), crease (520, 0, 480, 1000, 0.4f, 1) }, { light (upperLeft, 0.5f, white, 0.55f) }));
+    return t;
 }

@@ -226,6 +226,52 @@ TEST_F (BuiltInPresets, EachDocumentLoadsAndSavesBackTheSameValues)
         }
 }
 
+TEST_F (BuiltInPresets, LightsAndCreasesStayInsideTheirControlsRanges)
+{
+    // The effect's load limits its own settings (checked above); the nested lights and
+    // crease records are the light and crease tools' values, whose ranges are these.
+    const struct
+    {
+        const char* prefix;
+        const char* countKey;
+        const char* key;
+        double low, high;
+    } ranges[] = {
+        { "light", "lightCount", "lightType", 0, 0 },
+        { "light", "lightCount", "lightDirection.elevation", 0, 1 },
+        { "light", "lightCount", "lightStrength", 0, 1 },
+        { "light", "lightCount", "shadowStrength", 0, 1 },
+        { "light", "lightCount", "shadowHeight", 0, 15 },
+        { "light", "lightCount", "shadowRadius", 0, 25 },
+        { "segmentData", "manualSegmentData.size", "mCreaseType", 0, 1 },
+        { "segmentData", "manualSegmentData.size", "mDepth", 0, 1 },
+        { "segmentData", "manualSegmentData.size", "mWidth", 0, 1 },
+        { "segmentData", "manualSegmentData.size", "mWayup", 0, 1 },
+        { "segmentData", "manualSegmentData.size", "mUneven", 0, 1 },
+        { "segmentData", "manualSegmentData.size", "mBumps", 0, 1 },
+        { "segment", "manualSegments.size", "mPt1.x", 0, 1000 },
+        { "segment", "manualSegments.size", "mPt1.y", 0, 1000 },
+        { "segment", "manualSegments.size", "mPt2.x", 0, 1000 },
+        { "segment", "manualSegments.size", "mPt2.y", 0, 1000 },
+    };
+
+    for (const auto& t : builtInTables())
+        for (size_t i = 1; i < t.table.size(); i += 2)
+        {
+            const auto set = readDocument (t.table[i].fileName);
+            EXPECT_GE (set.getIntValue ("lightCount"), 1) << t.table[i].fileName;
+
+            for (const auto& r : ranges)
+                for (int n = 0; n < set.getIntValue (r.countKey); ++n)
+                {
+                    const auto nested = getPropertySetValue (set, r.prefix + juce::String (n));
+                    ASSERT_TRUE (nested.containsKey (r.key)) << t.table[i].fileName << " " << r.prefix << n << " " << r.key;
+                    const double value = nested.getDoubleValue (r.key);
+                    EXPECT_TRUE (value >= r.low && value <= r.high) << t.table[i].fileName << " " << r.prefix << n << " " << r.key << " = " << value;
+                }
+        }
+}
+
 TEST_F (BuiltInPresets, EachRendersOnASmallPicture)
 {
     // the program's own archive: every texture and paper a preset names is there
