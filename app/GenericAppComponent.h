@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/undo/SxUndo.h"
 #include "effects/layers/SxLayerHost.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
@@ -151,7 +152,19 @@ public:
     SxImageRgbaBytes* getSourceImage() override { return previewImage; }
     SxImageRgbaBytes* getOriginalImage() override { return originalImage; }
     void repaintDocument() override;
-    void saveUndoState() override {}
+    /** Records the effect's settings in the undo store (app/undo/GenericAppUndo.cpp). */
+    void saveUndoState() override;
+
+    /** Step back or forward through the undo store and restore that state; nothing without
+        a photo or at either end. */
+    virtual void undo();
+    virtual void redo();
+
+    /** The effects the user switches between, in order (the effect layer alone here). */
+    virtual std::vector<Layer*> getGroupEffects();
+
+    /** Makes effect index of getGroupEffects the effect layer (nothing here). */
+    virtual void selectEffect (int /*index*/, bool /*rebuild*/) {}
 
     /** Makes the tool current: nothing when it already is; refused when the selected layer
         cannot use it; otherwise deselects the previous tool, hands the tool the picture view
@@ -243,6 +256,7 @@ public:
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<juce::ApplicationProperties> defaultLayerSettings;
 
+    SxUndo undoStore;
     EaseComponentAnimator animator;
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
 

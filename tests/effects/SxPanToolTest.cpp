@@ -101,17 +101,22 @@ TEST_F (PanToolView, ADoubleClickTogglesTheFitAndTwiceTheFitAboutThePoint)
         window.click (window.documentPoint (click.x, click.y));
         window.click (window.documentPoint (click.x, click.y));
 
+        // Both animate (400 ms) and end on whole-pixel offsets.
+        ASSERT_TRUE (pumpUntil ([&] { return ! view().isAnimating(); }, 5000));
+
         if (c.zoomsIn)
         {
             EXPECT_FLOAT_EQ (view().zoom, 2.0f * fit());
-            EXPECT_NEAR (((float) click.x - view().offsetX) / view().zoom, imageX, 1.0e-3f); // the clicked point stays put
-            EXPECT_NEAR (((float) click.y - view().offsetY) / view().zoom, imageY, 1.0e-3f);
+            EXPECT_NEAR (((float) click.x - view().offsetX) / view().zoom, imageX, 1.0f / view().zoom); // the clicked point stays put
+            EXPECT_NEAR (((float) click.y - view().offsetY) / view().zoom, imageY, 1.0f / view().zoom);
         }
         else
         {
-            EXPECT_FLOAT_EQ (view().zoom, fit());
-            EXPECT_FLOAT_EQ (view().offsetX, ((float) view().getWidth() - fit() * 200.0f) / 2.0f);
-            EXPECT_FLOAT_EQ (view().offsetY, ((float) view().getHeight() - fit() * 150.0f) / 2.0f);
+            // The view's own fit: 0.95 of the view.
+            const float viewFit = juce::jmin ((float) view().getWidth() * 0.95f / 200.0f, (float) view().getHeight() * 0.95f / 150.0f);
+            EXPECT_FLOAT_EQ (view().zoom, viewFit);
+            EXPECT_EQ (view().offsetX, (float) (int) (((float) view().getWidth() - viewFit * 200.0f) / 2.0f));
+            EXPECT_EQ (view().offsetY, (float) (int) (((float) view().getHeight() - viewFit * 150.0f) / 2.0f));
         }
     }
 }

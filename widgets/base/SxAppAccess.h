@@ -139,13 +139,15 @@ public:
     /** Width and height of the shown image in pixels; (0, 0) without one. */
     virtual juce::Point<int> getShownImageSize() const = 0;
 
-    /** Moves the picture by (dx, dy) view pixels. Message thread. */
+    /** Moves the picture by (dx, dy) view pixels, stopping where only 45 view pixels of
+        it stay in sight on a side. Message thread. */
     virtual void scrollBy (int dx, int dy) = 0;
 
-    /** Sets the zoom about the view's centre. Message thread. */
+    /** Sets the zoom (snapped up to the view's zoom steps) about the view's centre, or
+        animated with the picture centred. Message thread. */
     virtual void setZoom (float newZoom, bool animate) = 0;
 
-    /** Fits the picture into the view (0.85 of the view on its tighter side), centred. */
+    /** Fits the picture into the view (0.95 of the view on its tighter side), centred. */
     virtual void fitInWindow (bool animate) = 0;
 
     /** Zooms to newZoom keeping the picture point under viewPoint where it is. */
