@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -145,6 +146,14 @@ int64_t readStatusKb (const char* field)
     return 0;
 }
 
+/** CPU time of the whole process (every thread) in milliseconds. */
+double processCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 /** Starts a new peak measurement: the high-water mark falls back to the current size. */
 void resetPeakMemory()
 {
@@ -157,10 +166,13 @@ static void previewBenchmark (benchmark::State& state, CreaseScene& scene)
     const int cpus = getNumCpusCached();
     setNumCpusCached ((int) state.range (0));
     scene.render (false); // textures decoded, buffers mapped
+    const double cpuBefore = processCpuMs();
 
     for (auto _ : state)
         benchmark::DoNotOptimize (scene.render (false));
 
+    // The work of all threads: on a loaded machine the wall time mostly measures waiting.
+    state.counters["process_cpu_ms"] = benchmark::Counter (processCpuMs() - cpuBefore, benchmark::Counter::kAvgIterations);
     setNumCpusCached (cpus);
 }
 
@@ -188,7 +200,7 @@ static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
     const int cpus = getNumCpusCached();
     setNumCpusCached ((int) state.range (0));
     SxImageRgbaBytes working (1101, 825);
-    double peakBytesPerPixel = 0.0;
+    double peakBytesPerPixel = 0.0, cpuMs = 0.0;
 
     for (auto _ : state)
     {
@@ -198,6 +210,7 @@ static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
         releaseKeptPixelBuffers();
         resetPeakMemory();
         const auto before = readStatusKb ("VmRSS:");
+        const double cpuBefore = processCpuMs();
         state.ResumeTiming();
 
         scene.effect->beginFullSizeRender (&working, &scene.picture);
@@ -205,12 +218,14 @@ static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
         scene.effect->endFullSizeRender (&working, &scene.picture);
 
         state.PauseTiming();
+        cpuMs += processCpuMs() - cpuBefore;
         const auto peak = readStatusKb ("VmHWM:");
         peakBytesPerPixel = std::max (peakBytesPerPixel, (double) (peak - before) * 1024.0 / (6000.0 * 4000.0));
         state.ResumeTiming();
     }
 
     state.counters["peak_bytes_per_pixel"] = peakBytesPerPixel;
+    state.counters["process_cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
     setNumCpusCached (cpus);
 }
 

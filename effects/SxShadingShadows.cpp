@@ -1,6 +1,7 @@
 #include "effects/SxShading.h"
 
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -15,6 +16,11 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VANTROKE_SHADOW_AVX2 1
+#endif
 
 namespace
 {
@@ -105,6 +111,35 @@ namespace
         }
     };
 
+#if VANTROKE_SHADOW_AVX2
+    /** truncLimited lane by lane. */
+    __attribute__ ((target ("avx2"))) inline __m256i truncLimitedAvx2 (__m256 v, int lo, int hi) noexcept
+    {
+        __m256i r = _mm256_cvttps_epi32 (v);
+        r = _mm256_blendv_epi8 (r, _mm256_set1_epi32 (hi), _mm256_castps_si256 (_mm256_cmp_ps (v, _mm256_set1_ps ((float) hi), _CMP_GE_OQ)));
+        return _mm256_blendv_epi8 (r, _mm256_set1_epi32 (lo), _mm256_castps_si256 (_mm256_cmp_ps (v, _mm256_set1_ps ((float) lo), _CMP_NGT_UQ)));
+    }
+
+    /** std::min ({ a, b, c }) and std::max ({ a, b, c }) lane by lane: the first of equal
+        or unordered values wins, as the scalar scan keeps its first candidate.
+    */
+    __attribute__ ((target ("avx2"))) inline __m256 firstMinimum (__m256 a, __m256 b, __m256 c) noexcept
+    {
+        return _mm256_min_ps (c, _mm256_min_ps (b, a));
+    }
+
+    __attribute__ ((target ("avx2"))) inline __m256 firstMaximum (__m256 a, __m256 b, __m256 c) noexcept
+    {
+        return _mm256_max_ps (c, _mm256_max_ps (b, a));
+    }
+
+    /** Eight paper bytes from p widened to lanes. */
+    __attribute__ ((target ("avx2"))) inline __m256i bytesAt (const uint8_t* p) noexcept
+    {
+        return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    }
+#endif
+
     /** How one light throws the paper's shape onto the supersampled shadow mask: a point
         (X, Y) at height h lands at (X - dx1 - h dx2, Y - dy1 - h dy2).
     */
@@ -171,9 +206,6 @@ namespace
         void fill (SxImageAlphaByte& shadowMask, const SxImageAlphaByte& paper, const SxHeightMap& map,
                    int left, int right, int first, int last, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
         {
-            const int sw = shadowMask.width;
-            const int sh = shadowMask.height;
-
             if (first > last || left > right || s < 1 || s > maxFactor)
                 return;
 
@@ -191,60 +223,160 @@ namespace
                 for (int j = 0; j < numY; ++j)
                     baseY[j] = (float) (firstY + j) - dy1;
 
-                for (int sx = left / s; sx <= right / s; ++sx)
+                int sx = left / s;
+
+#if VANTROKE_SHADOW_AVX2
+                // Without supersampling the boxes of eight pixels are worked out at once
+                // (column 0 reads itself as its left neighbour, so it stays below).
+                if (s == 1 && activeSimdPath() >= SxSimdPath::avx2)
                 {
-                    const uint8_t m = paperRow[sx];
-
-                    if (m == 0)
-                        continue;
-
-                    const int firstX = std::max (left, sx * s);
-                    const int numX = std::min (right, sx * s + s - 1) - firstX + 1;
-                    const int cl = std::max (sx - 1, 0);
-                    const float hc = heights[sx];
-                    const float hu = paperAbove[sx] == 0 ? hc : heightsAbove[sx];
-                    const float hl = paperAbove[cl] == 0 ? hc : heightsAbove[cl];
-                    const float offX[3] = { hc * dx2, hu * dx2, hl * dx2 };
-                    const float offY[3] = { hc * dy2, hu * dy2, hl * dy2 };
-                    Ranges columns, rows;
-
-                    // Rows first: the source rows a band reads around its own rows mostly
-                    // land outside it, and then their columns are never needed.
-                    for (int j = 0; j < numY; ++j)
+                    if (sx == 0 && sx <= right)
                     {
-                        const float py[3] = { baseY[j] - offY[0], baseY[j] - offY[1], baseY[j] - offY[2] };
-                        rows.add (std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1)),
-                                  std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1));
+                        fillPixel (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, numY, left, right, rowBegin, rowEnd, 0, box);
+                        sx = 1;
                     }
 
-                    if (rows.isEmpty())
-                        continue;
-
-                    for (int i = 0; i < numX; ++i)
-                    {
-                        const float baseX = (float) (firstX + i) - dx1;
-                        const float px[3] = { baseX - offX[0], baseX - offX[1], baseX - offX[2] };
-                        columns.add (truncLimited (std::min ({ px[0], px[1], px[2] }), 0, sw - 1),
-                                     truncLimited (std::max ({ px[0], px[1], px[2] }), -1, sw - 1) + 1);
-                    }
-
-                    if (columns.isEmpty())
-                        continue;
-
-                    for (int r = 0; r < rows.count; ++r)
-                        for (int fy = rows.begin[r]; fy < rows.end[r]; ++fy)
-                        {
-                            uint8_t* row = shadowMask.getLinePointer (fy);
-
-                            for (int c = 0; c < columns.count; ++c)
-                                for (int fx = columns.begin[c]; fx < columns.end[c]; ++fx)
-                                    row[fx] = std::max (row[fx], m);
-                        }
-
-                    box.include (columns.lowest, rows.lowest, columns.highest, rows.highest);
+                    sx = fillRowAvx2 (shadowMask, paperRow, paperAbove, heights, heightsAbove, (float) sy - dy1, sx, right, rowBegin, rowEnd, box);
                 }
+#endif
+
+                for (; sx <= right / s; ++sx)
+                    fillPixel (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, numY, left, right, rowBegin, rowEnd, sx, box);
             }
         }
+
+        /** Fills the boxes of the points of paper pixel sx of a paper row: numY point rows
+            (baseY[j] is the row's coordinate minus dy1), its columns within left..right.
+        */
+        void fillPixel (SxImageAlphaByte& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, const float* baseY, int numY, int left, int right, int rowBegin, int rowEnd, int sx, ProjectedBox& box) const noexcept
+        {
+            const int sw = shadowMask.width;
+            const int sh = shadowMask.height;
+            const uint8_t m = paperRow[sx];
+
+            if (m == 0)
+                return;
+
+            const int firstX = std::max (left, sx * s);
+            const int numX = std::min (right, sx * s + s - 1) - firstX + 1;
+            const int cl = std::max (sx - 1, 0);
+            const float hc = heights[sx];
+            const float hu = paperAbove[sx] == 0 ? hc : heightsAbove[sx];
+            const float hl = paperAbove[cl] == 0 ? hc : heightsAbove[cl];
+            const float offX[3] = { hc * dx2, hu * dx2, hl * dx2 };
+            const float offY[3] = { hc * dy2, hu * dy2, hl * dy2 };
+            Ranges columns, rows;
+
+            // Rows first: the source rows a band reads around its own rows mostly
+            // land outside it, and then their columns are never needed.
+            for (int j = 0; j < numY; ++j)
+            {
+                const float py[3] = { baseY[j] - offY[0], baseY[j] - offY[1], baseY[j] - offY[2] };
+                rows.add (std::max (rowBegin, truncLimited (std::min ({ py[0], py[1], py[2] }), 0, sh - 1)),
+                          std::min (rowEnd, truncLimited (std::max ({ py[0], py[1], py[2] }), -1, sh - 1) + 1));
+            }
+
+            if (rows.isEmpty())
+                return;
+
+            for (int i = 0; i < numX; ++i)
+            {
+                const float baseX = (float) (firstX + i) - dx1;
+                const float px[3] = { baseX - offX[0], baseX - offX[1], baseX - offX[2] };
+                columns.add (truncLimited (std::min ({ px[0], px[1], px[2] }), 0, sw - 1),
+                             truncLimited (std::max ({ px[0], px[1], px[2] }), -1, sw - 1) + 1);
+            }
+
+            if (columns.isEmpty())
+                return;
+
+            for (int r = 0; r < rows.count; ++r)
+                for (int fy = rows.begin[r]; fy < rows.end[r]; ++fy)
+                {
+                    uint8_t* row = shadowMask.getLinePointer (fy);
+
+                    for (int c = 0; c < columns.count; ++c)
+                        for (int fx = columns.begin[c]; fx < columns.end[c]; ++fx)
+                            row[fx] = std::max (row[fx], m);
+                }
+
+            box.include (columns.lowest, rows.lowest, columns.highest, rows.highest);
+        }
+
+#if VANTROKE_SHADOW_AVX2
+        /** fillPixel for columns sx.. (sx >= 1) of a paper row without supersampling, eight
+            at a time: the boxes lane by lane with the scalar steps, then each filled as
+            fillPixel does. Returns the first column it left.
+        */
+        __attribute__ ((target ("avx2"))) int fillRowAvx2 (SxImageAlphaByte& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, float baseY, int sx, int right, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
+        {
+            const int sw = shadowMask.width;
+            const int sh = shadowMask.height;
+            const __m256 vdx2 = _mm256_set1_ps (dx2), vdy2 = _mm256_set1_ps (dy2), vdx1 = _mm256_set1_ps (dx1);
+            const __m256 vBaseY = _mm256_set1_ps (baseY);
+            const __m256i zero = _mm256_setzero_si256(), lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i first = _mm256_set1_epi32 (rowBegin), end = _mm256_set1_epi32 (rowEnd), one = _mm256_set1_epi32 (1);
+
+            for (; sx + 7 <= right; sx += 8)
+            {
+                const __m256i m = bytesAt (paperRow + sx);
+                const __m256i covered = _mm256_cmpgt_epi32 (m, zero);
+
+                if (_mm256_testz_si256 (covered, covered))
+                    continue;
+
+                const __m256 hc = _mm256_loadu_ps (heights + sx);
+                const __m256 hu = _mm256_blendv_ps (_mm256_loadu_ps (heightsAbove + sx), hc, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (bytesAt (paperAbove + sx), zero)));
+                const __m256 hl = _mm256_blendv_ps (_mm256_loadu_ps (heightsAbove + sx - 1), hc, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (bytesAt (paperAbove + sx - 1), zero)));
+
+                const __m256 py0 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hc, vdy2));
+                const __m256 py1 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hu, vdy2));
+                const __m256 py2 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hl, vdy2));
+                const __m256i r0 = _mm256_max_epi32 (first, truncLimitedAvx2 (firstMinimum (py0, py1, py2), 0, sh - 1));
+                const __m256i r1 = _mm256_min_epi32 (end, _mm256_add_epi32 (truncLimitedAvx2 (firstMaximum (py0, py1, py2), -1, sh - 1), one));
+
+                const __m256 baseX = _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (sx), lanes)), vdx1);
+                const __m256 px0 = _mm256_sub_ps (baseX, _mm256_mul_ps (hc, vdx2));
+                const __m256 px1 = _mm256_sub_ps (baseX, _mm256_mul_ps (hu, vdx2));
+                const __m256 px2 = _mm256_sub_ps (baseX, _mm256_mul_ps (hl, vdx2));
+                const __m256i c0 = truncLimitedAvx2 (firstMinimum (px0, px1, px2), 0, sw - 1);
+                const __m256i c1 = _mm256_add_epi32 (truncLimitedAvx2 (firstMaximum (px0, px1, px2), -1, sw - 1), one);
+
+                const __m256i live = _mm256_and_si256 (covered, _mm256_and_si256 (_mm256_cmpgt_epi32 (r1, r0), _mm256_cmpgt_epi32 (c1, c0)));
+                const int liveLanes = _mm256_movemask_ps (_mm256_castsi256_ps (live));
+
+                if (liveLanes == 0)
+                    continue;
+
+                alignas (32) int values[8], top[8], bottom[8], leftEdge[8], rightEdge[8];
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (values), m);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (top), r0);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (bottom), r1);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (leftEdge), c0);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (rightEdge), c1);
+
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    if ((liveLanes >> lane & 1) == 0)
+                        continue;
+
+                    const auto value = (uint8_t) values[lane];
+
+                    for (int fy = top[lane]; fy < bottom[lane]; ++fy)
+                    {
+                        uint8_t* row = shadowMask.getLinePointer (fy);
+
+                        for (int fx = leftEdge[lane]; fx < rightEdge[lane]; ++fx)
+                            row[fx] = std::max (row[fx], value);
+                    }
+
+                    box.include (leftEdge[lane], top[lane], rightEdge[lane], bottom[lane]);
+                }
+            }
+
+            return sx;
+        }
+#endif
     };
 }
 

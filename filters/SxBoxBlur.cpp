@@ -1,5 +1,7 @@
 #include "filters/SxBoxBlur.h"
 
+#include "core/base/SxParallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -263,10 +265,10 @@ namespace
         The running-sum kernel for interleaved integer planes (Channels samples per
         pixel). Column sums over the vertical window feed a running window sum along
         each row; the integer sums are exact, so nothing is rounded between the two
-        directions.
+        directions. Writes the area's rows y0..y1.
     */
     template <int Channels, typename Sample, typename ColumnSum>
-    void blurIntegerPlane (const Sample* src, size_t srcStride, Sample* dst, size_t dstStride, const BlurArea& a)
+    void blurIntegerBand (const Sample* src, size_t srcStride, Sample* dst, size_t dstStride, const BlurArea& a, int y0, int y1)
     {
         const int r = a.r;
         const int cx0 = std::max (a.x0 - r, 0);
@@ -278,13 +280,13 @@ namespace
         ColumnSum* const col = columns.data();
         std::vector<uint32_t> prefix (Channels == 1 ? (size_t) a.w + 1 : 0);
 
-        const int firstRow = std::max (a.y0 - r - 1, 0);
-        const int lastRow = std::min (a.y0 + r - 1, a.h - 1);
+        const int firstRow = std::max (y0 - r - 1, 0);
+        const int lastRow = std::min (y0 + r - 1, a.h - 1);
 
         for (int y = firstRow; y <= lastRow; ++y)
             updateColumnSums (col, src + (size_t) y * srcStride, (const Sample*) nullptr, e0, e1);
 
-        for (int y = a.y0; y <= a.y1; ++y)
+        for (int y = y0; y <= y1; ++y)
         {
             const Sample* entering = y + r < a.h ? src + (size_t) (y + r) * srcStride : nullptr;
             const Sample* leaving = y - r - 1 >= 0 ? src + (size_t) (y - r - 1) * srcStride : nullptr;
@@ -346,6 +348,19 @@ namespace
                         window[k] -= col[leaving * Channels + k];
             }
         }
+    }
+
+    /** blurIntegerBand over the area's rows, in bands on several threads: each band
+        starts its own column sums from the rows above its first, so every sum (and so
+        every byte) is the one-thread sum.
+    */
+    template <int Channels, typename Sample, typename ColumnSum>
+    void blurIntegerPlane (const Sample* src, size_t srcStride, Sample* dst, size_t dstStride, const BlurArea& a)
+    {
+        const int64_t columnsPerRow = (int64_t) (std::min (a.x1 + a.r, a.w - 1) - std::max (a.x0 - a.r, 0) + 1) * Channels;
+
+        parallelForRows (a.y1 - a.y0 + 1, columnsPerRow * 2, [&] (int bandBegin, int bandEnd)
+                         { blurIntegerBand<Channels, Sample, ColumnSum> (src, srcStride, dst, dstStride, a, a.y0 + bandBegin, a.y0 + bandEnd - 1); });
     }
 
     /** The image to read from: src itself, or a private copy of it when it is also the

@@ -3,11 +3,13 @@
 #include "effects/SxShadingOps.h"
 #include "filters/SxBoxBlur.h"
 #include "tests/core/PixelReference.h"
+#include "tests/core/SimdPathTesting.h"
 #include "tests/effects/ShadingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -426,3 +428,53 @@ TEST (SxShadows, OneLightFollowsTheProjectionRule)
         EXPECT_FALSE (image->isEqualTo (picture)) << "case " << i;
     }
 }
+
+class ShadowProjectionPaths : public SimdPathTest
+{
+};
+
+TEST_P (ShadowProjectionPaths, ProjectionEqualsTheScalarPath)
+{
+    // Without supersampling the boxes of several paper pixels are worked out at once:
+    // the shadow must be the scalar path's, with soft and missing paper above and to
+    // the left, non-finite heights, shadows reaching past every edge, and widths that
+    // leave a remainder.
+    for (const int width : { 61, 96, 133 })
+    {
+        auto map = makeHillyMap (width, 70);
+
+        for (int64_t i = 0; i < map->getNumValues(); ++i)
+            map->data[i] *= (float) (i % 7) - 2.0f;
+
+        map->data[20 * width + 30] = std::numeric_limits<float>::quiet_NaN();
+        map->data[40 * width + 9] = std::numeric_limits<float>::infinity();
+
+        SxImageRgbaBytes picture (width, 70);
+
+        for (int y = 6; y < 64; ++y)
+            for (int x = 6; x < width - 6; ++x)
+                picture.setPixel ((x + y) % 5 == 0 ? makePixel ((uint32_t) ((x * 37 + y * 11) % 256), 200, 180, 160) : paperColour, x, y);
+
+        for (const float azimuth : { 0.05f, 0.4f, 0.7f })
+        {
+            SxShading shading = makeShading (azimuth, 0.3f);
+            shading.lights[0]->shadowRadius = 6.0f;
+            shading.lights[0]->shadowHeight = 25.0f;
+
+            auto render = [&]
+            {
+                auto image = picture.clone();
+                shading.renderShadows (*image, nullptr, *map, nullptr, 1.0f, 1.5f, false);
+                return image;
+            };
+
+            const auto shadowed = render();
+            const ScopedSimdPath scalar (SxSimdPath::scalar);
+            const auto expected = render();
+            EXPECT_TRUE (shadowed->isEqualTo (*expected)) << width << " " << azimuth;
+            EXPECT_FALSE (shadowed->isEqualTo (picture)) << width << " " << azimuth;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, ShadowProjectionPaths, VANTROKE_EVERY_SIMD_PATH);

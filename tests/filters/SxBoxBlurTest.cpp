@@ -1,4 +1,5 @@
 #include "filters/SxBoxBlur.h"
+#include "tests/core/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,34 @@ TEST (BoxBlurAlpha, MatchesExactWindowMeanForSizesAndRadii)
         boxBlurAlpha (*src, out, c.radius);
         expectAlphaMatchesReference (*src, out, c.r);
     }
+}
+
+TEST (BoxBlurAlpha, BandsOnEveryThreadCountGiveTheExactMean)
+{
+    // Rows split into bands over the threads: each band's first rows must see the whole
+    // window above them, for radii smaller and larger than a band.
+    auto src = makeNoiseAlpha (300, 1500, 11);
+    auto rgba = makeNoiseRgba (120, 900, 12);
+    Integral reference (300, 1500, [&] (int x, int y)
+                        { return (uint64_t) src->getPixel (x, y); });
+
+    for (const int threads : { 1, 3, 8 })
+        for (const int r : { 3, 150 })
+        {
+            const ScopedCpuCount count (threads);
+            SxImageAlphaByte out (300, 1500);
+            boxBlurAlpha (*src, out, (float) r);
+
+            for (int y = 0; y < 1500; y += 7)
+                for (int x = 0; x < 300; x += 3)
+                    ASSERT_EQ (out.getPixel (x, y), reference.mean (x, y, r)) << threads << " threads, r " << r << " at " << x << "," << y;
+
+            SxImageRgbaBytes colourOut (120, 900), colourOnOneThread (120, 900);
+            boxBlurRgba (*rgba, colourOut, (float) r);
+            const ScopedCpuCount one (1);
+            boxBlurRgba (*rgba, colourOnOneThread, (float) r);
+            EXPECT_TRUE (colourOut.isEqualTo (colourOnOneThread)) << threads << " threads, r " << r;
+        }
 }
 
 TEST (BoxBlurAlpha, SmallRadiusCopiesAndRadiusOneAveragesNeighbours)
