@@ -140,10 +140,9 @@ bool isJpegData (const void* data, size_t size)
 
 bool isWithinSizeLimit (const void* data, size_t size)
 {
-    const auto* d = static_cast<const uint8_t*> (data);
     juce::int64 w = 0, h = 0;
 
-    if (peekPngSize (d, size, w, h) || peekJpegSize (d, size, w, h) || peekGifSize (d, size, w, h))
+    if (readEncodedImageSize (data, size, w, h))
         return fitsPixelLimit (w, h);
 
     return true;   // unknown formats are left to the decoders, which have their own limits
@@ -298,6 +297,15 @@ SxImageFileKind getImageFileKind (const juce::String& path)
         return SxImageFileKind::jpeg;
 
     return SxImageFileKind::other;
+}
+
+bool readEncodedImageSize (const void* data, size_t size, juce::int64& width, juce::int64& height)
+{
+    if (data == nullptr)
+        return false;
+
+    const auto* d = static_cast<const uint8_t*> (data);
+    return peekPngSize (d, size, width, height) || peekJpegSize (d, size, width, height) || peekGifSize (d, size, width, height);
 }
 
 void setMaximumImagePixels (juce::int64 maxPixels) noexcept

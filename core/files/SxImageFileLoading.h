@@ -62,6 +62,12 @@ std::unique_ptr<SxImageRgbaBytes> loadImageFileFromMemory (const juce::String& p
 */
 std::unique_ptr<SxImageRgbaBytes> decodeTiffImage (const void* data, size_t size, SxImageFileDetails* details = nullptr);
 
+/** The pixel size that an encoded PNG, JPEG or GIF (its first frame) declares in its
+    header, read without decoding. False when the bytes start as none of those, or the
+    header is cut short before the size. Any thread.
+*/
+bool readEncodedImageSize (const void* data, size_t size, juce::int64& width, juce::int64& height);
+
 /** The largest image (width x height) the loaders decode; larger files are refused.
     Default 2^28 pixels. Any thread.
 */

@@ -34,21 +34,21 @@ inline constexpr SxUiImageName uiImageBlueButton { "BlueButton", 30, 30, false }
 inline constexpr SxUiImageName uiImageBlueButtonDisabled { "BlueButtonDisabled", 30, 30, false };
 inline constexpr SxUiImageName uiImageBoxBigDragHere { "box_big_drag_here", 116, 116, false };
 inline constexpr SxUiImageName uiImageBreakerBarShare { "breaker-bar_share", 294, 2, false };
-inline constexpr SxUiImageName uiImageButnStyleBar { "butn-style-bar", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarActive { "butn-style-bar-active", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarActiveMac { "butn-style-bar-active_mac", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarActiveMacMulti { "butn-style-bar-active_mac_multi", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarL { "butn-style-bar-l", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarLActive { "butn-style-bar-l-active", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarLActiveMac { "butn-style-bar-l-active_mac", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarLActiveMacMulti { "butn-style-bar-l-active_mac_multi", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarLMac { "butn-style-bar-l_mac", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarLMacMulti { "butn-style-bar-l_mac_multi", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarStretch { "butn-style-bar-stretch", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarStretchMac { "butn-style-bar-stretch_mac", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarStretchMacMultiApps { "butn-style-bar-stretch_mac_multiApps", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarMac { "butn-style-bar_mac", 200, 60, false };
-inline constexpr SxUiImageName uiImageButnStyleBarMacMulti { "butn-style-bar_mac_multi", 200, 60, false };
+inline constexpr SxUiImageName uiImageButnStyleBar { "butn-style-bar", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarActive { "butn-style-bar-active", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarActiveMac { "butn-style-bar-active_mac", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarActiveMacMulti { "butn-style-bar-active_mac_multi", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarL { "butn-style-bar-l", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarLActive { "butn-style-bar-l-active", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarLActiveMac { "butn-style-bar-l-active_mac", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarLActiveMacMulti { "butn-style-bar-l-active_mac_multi", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarLMac { "butn-style-bar-l_mac", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarLMacMulti { "butn-style-bar-l_mac_multi", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarStretch { "butn-style-bar-stretch", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarStretchMac { "butn-style-bar-stretch_mac", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarStretchMacMultiApps { "butn-style-bar-stretch_mac_multiApps", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarMac { "butn-style-bar_mac", 214, 56, false };
+inline constexpr SxUiImageName uiImageButnStyleBarMacMulti { "butn-style-bar_mac_multi", 214, 56, false };
 inline constexpr SxUiImageName uiImageButnBlkDialogLong { "butn_blk-dialog-long", 386, 62, false };
 inline constexpr SxUiImageName uiImageButnBlkDialogLongDown { "butn_blk-dialog-long-down", 386, 62, false };
 inline constexpr SxUiImageName uiImageButnBlkDialogR { "butn_blk-dialog-r", 194, 62, false };
@@ -188,15 +188,19 @@ inline constexpr SxUiImageName uiImageSwipeDotNormal { "swipe_dot_normal", 15, 1
 inline constexpr SxUiImageName uiImageTabBreakerBarDot { "tab_breaker_bar_dot", 12, 12, false };
 inline constexpr SxUiImageName uiImageTabBreakerBarGradient { "tab_breaker_bar_gradient", 12, 12, false };
 inline constexpr SxUiImageName uiImageThumbnailNumberCircle { "Thumbnail_Number-Circle", 40, 40, false };
-inline constexpr SxUiImageName uiImageToolArrowL { "tool_arrowL", 60, 180, false };
-inline constexpr SxUiImageName uiImageToolArrowLDown { "tool_arrowL-down", 60, 180, false };
-inline constexpr SxUiImageName uiImageToolArrowLHover { "tool_arrowL-hover", 60, 180, false };
-inline constexpr SxUiImageName uiImageToolArrowR { "tool_arrowR", 60, 180, false };
-inline constexpr SxUiImageName uiImageToolArrowRDown { "tool_arrowR-down", 60, 180, false };
-inline constexpr SxUiImageName uiImageToolArrowRHover { "tool_arrowR-hover", 60, 180, false };
+inline constexpr SxUiImageName uiImageTabAppNameL { "tab-app-name-l", 202, 60, false };
+inline constexpr SxUiImageName uiImageTabAppNameLActive { "tab-app-name-l-active", 202, 60, false };
+inline constexpr SxUiImageName uiImageTabAppNameR { "tab-app-name-r", 202, 60, false };
+inline constexpr SxUiImageName uiImageTabAppNameRActive { "tab-app-name-r-active", 202, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowL { "tool_arrowL", 60, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowLDown { "tool_arrowL-down", 60, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowLHover { "tool_arrowL-hover", 60, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowR { "tool_arrowR", 60, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowRDown { "tool_arrowR-down", 60, 60, false };
+inline constexpr SxUiImageName uiImageToolArrowRHover { "tool_arrowR-hover", 60, 60, false };
 inline constexpr SxUiImageName uiImageToolCrop { "tool_crop", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolDeletePreset { "tool_delete-preset", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolDeletePresetDown { "tool_delete-preset-down", 100, 60, false };
+inline constexpr SxUiImageName uiImageToolDeletePreset { "tool_delete-preset", 88, 88, false };
+inline constexpr SxUiImageName uiImageToolDeletePresetDown { "tool_delete-preset-down", 88, 88, false };
 inline constexpr SxUiImageName uiImageToolDiagnol { "tool_diagnol", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolDiagnolActive { "tool_diagnol-active", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolDividerLine { "tool_divider-line", 4, 38, false };
@@ -236,8 +240,8 @@ inline constexpr SxUiImageName uiImageToolPanClear { "tool_pan-clear", 100, 60, 
 inline constexpr SxUiImageName uiImageToolPanDown { "tool_pan-down", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolPanHover { "tool_pan-hover", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolProducts { "tool_products", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolRandomStyle { "tool_random-style", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolRandomStyleDown { "tool_random-style-down", 100, 60, false };
+inline constexpr SxUiImageName uiImageToolRandomStyle { "tool_random-style", 88, 88, false };
+inline constexpr SxUiImageName uiImageToolRandomStyleDown { "tool_random-style-down", 88, 88, false };
 inline constexpr SxUiImageName uiImageToolRandomStyleHover { "tool_random-style-hover", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolRandomStyleHoverLight { "tool_random-style-hover_light", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolRandomStyleLight { "tool_random-style_light", 100, 60, false };
@@ -246,19 +250,19 @@ inline constexpr SxUiImageName uiImageToolRedo { "tool_redo", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolReset { "tool_reset", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolResetHover { "tool_reset-hover", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolSave { "tool_save", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolSavePreset { "tool_save-preset", 100, 60, false };
-inline constexpr SxUiImageName uiImageToolSavePresetDown { "tool_save-preset-down", 100, 60, false };
+inline constexpr SxUiImageName uiImageToolSavePreset { "tool_save-preset", 88, 88, false };
+inline constexpr SxUiImageName uiImageToolSavePresetDown { "tool_save-preset-down", 88, 88, false };
 inline constexpr SxUiImageName uiImageToolText { "tool_text", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolUndo { "tool_undo", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolZoomIn { "tool_zoom-in", 100, 60, false };
 inline constexpr SxUiImageName uiImageToolZoomOut { "tool_zoom-out", 100, 60, false };
-inline constexpr SxUiImageName uiImageUiArrowDown { "ui_arrow-down", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowLeft { "ui_arrow-left", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowLeftDown { "ui_arrow-left_down", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowRight { "ui_arrow-right", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowRightDown { "ui_arrow-right_down", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowUp { "ui_arrow-up", 40, 40, false };
-inline constexpr SxUiImageName uiImageUiArrowDownGrey { "ui_arrow_down_grey", 40, 40, false };
+inline constexpr SxUiImageName uiImageUiArrowDown { "ui_arrow-down", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowLeft { "ui_arrow-left", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowLeftDown { "ui_arrow-left_down", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowRight { "ui_arrow-right", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowRightDown { "ui_arrow-right_down", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowUp { "ui_arrow-up", 82, 60, false };
+inline constexpr SxUiImageName uiImageUiArrowDownGrey { "ui_arrow_down_grey", 82, 60, false };
 inline constexpr SxUiImageName uiImageUiBpanelCenter { "ui_bpanel-center", 118, 54, false };
 inline constexpr SxUiImageName uiImageUiBpanelLeft { "ui_bpanel-left", 52, 54, false };
 inline constexpr SxUiImageName uiImageUiBpanelRight { "ui_bpanel-right", 52, 54, false };
@@ -447,6 +451,10 @@ inline constexpr SxUiImageName uiImageManifest[] = {
     uiImageTabBreakerBarDot,
     uiImageTabBreakerBarGradient,
     uiImageThumbnailNumberCircle,
+    uiImageTabAppNameL,
+    uiImageTabAppNameLActive,
+    uiImageTabAppNameR,
+    uiImageTabAppNameRActive,
     uiImageToolArrowL,
     uiImageToolArrowLDown,
     uiImageToolArrowLHover,

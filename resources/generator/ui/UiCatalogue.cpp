@@ -777,7 +777,7 @@ juce::Image drawUiCatalogueImage (const UiCatalogueRecipe& r)
         return panelPiece (r);
     if (n.startsWith ("doc_shadow"))
         return documentShadowPiece (r);
-    if (n.startsWith ("butn-style-bar"))
+    if (n.startsWith ("butn-style-bar") || n.startsWith ("tab-app-name"))
         return styleBarButton (r);
     if (n.contains ("dialog"))
         return dialogButton (r);

@@ -359,16 +359,6 @@ void cross (const Canvas& c)
     c.line (0.7f, 0.3f, 0.3f, 0.7f, 1.3f);
 }
 
-void heart (const Canvas& c, bool filled)
-{
-    Path path;
-    path.startNewSubPath (c.p (0.5f, 0.82f));
-    path.cubicTo (c.p (0.1f, 0.52f), c.p (0.18f, 0.16f), c.p (0.5f, 0.34f));
-    path.cubicTo (c.p (0.82f, 0.16f), c.p (0.9f, 0.52f), c.p (0.5f, 0.82f));
-    path.closeSubPath();
-    filled ? c.fill (path) : c.stroke (path);
-}
-
 void calendar (const Canvas& c)
 {
     c.rect (0.18f, 0.24f, 0.64f, 0.58f, 0.06f);
@@ -566,7 +556,7 @@ bool drawUiGlyph (juce::Graphics& g, const juce::String& nameIn, juce::Rectangle
     else if (has ("close"))
         cross (c);
     else if (has ("favorite"))
-        heart (c, has ("active"));
+        star (c, has ("active")); // a filled star marks a favourite preset
     else if (has ("calender"))
         calendar (c);
     else if (has ("contact") || has ("newsletter"))

@@ -1,0 +1,6 @@
+#include "tests/widgets/KitTestMain.h"
+
+int main (int argc, char** argv)
+{
+    return runKitDisplayTests (argc, argv);
+}
