@@ -135,6 +135,21 @@ public:
     /** Asks for a re-composite of the area; the application runs it on its render
         worker, never on the message thread, and ignores it while a render runs. */
     virtual void renderRegion (const SxBounds& area, bool flag) = 0;
+
+    //==============================================================================
+    // What the layers panel of the layer-stack mode asks of the application; the
+    // defaults suit an application without that mode.
+    /** The next render shows no activity overlay (a one-shot flag the render consumes). */
+    virtual void suppressOverlayOnce() {}
+
+    /** Whether default layer settings were saved ("Save Layers as Defaults" is offered). */
+    virtual bool hasDefaultLayerSettings() { return false; }
+
+    /** Rebuilds the document's stack from the saved default layers ("Reset Layers"). */
+    virtual void rebuildDocumentFromDefaults() {}
+
+    /** Saves the current layers as the start-up default ("Save Layers as Defaults"). */
+    virtual void saveStartupLayerSettings() {}
 };
 
 /** The registered application services, or null (before start-up, after teardown). */

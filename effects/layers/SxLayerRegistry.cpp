@@ -42,6 +42,8 @@ void registerSubLayerPrototype (Layer* prototype)
         subLayerPrototypes().push_back (prototype);
 }
 
+const std::vector<Layer*>& getSubLayerPrototypes() { return subLayerPrototypes(); }
+
 void unregisterLayerPrototype (Layer* prototype)
 {
     for (auto* list : { &layerPrototypes(), &subLayerPrototypes() })

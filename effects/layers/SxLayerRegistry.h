@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 class Layer;
 
@@ -20,6 +21,9 @@ void registerLayerPrototype (Layer* prototype);
 
 /** Appends a sub-layer prototype (not owned). Null is ignored. */
 void registerSubLayerPrototype (Layer* prototype);
+
+/** The sub-layer prototypes in registration order (not owned). */
+const std::vector<Layer*>& getSubLayerPrototypes();
 
 /** Removes a prototype from both lists (its owner calls it before deleting it). */
 void unregisterLayerPrototype (Layer* prototype);

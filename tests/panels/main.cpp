@@ -1,3 +1,6 @@
+// The panels' display tests: JUCE runs as the program has it, with the compiled-in images
+// and a temporary product folder.
+
 #include "tests/widgets/KitTestMain.h"
 
 int main (int argc, char** argv)

@@ -12,6 +12,10 @@ SxLabel::SxLabel (const juce::String& name, const juce::String& text)
 
 SxLabel::~SxLabel()
 {
+    // The text editor of a label being edited is juce::Label's own, which deletes it.
+    if (auto* editor = getCurrentTextEditor())
+        removeChildComponent (editor);
+
     deleteAllChildren();
 }
 
