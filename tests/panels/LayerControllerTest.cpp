@@ -285,3 +285,38 @@ TEST (LayerController, WithoutADelegateOrAPhotoNothingOpens)
     ASSERT_EQ (w.testApp().chosenMenuItems.size(), 1u);
     EXPECT_EQ (w.testApp().chosenMenuItems.front(), 0);
 }
+
+TEST (LayerController, EveryKindOfRowAsShown)
+{
+    LayerPanelWindow w;
+    auto pinned = std::make_unique<PanelTestLayer> ("Paper");
+    pinned->pinned = true;
+    w.stackLayer (std::move (pinned));
+
+    auto parent = std::make_unique<PanelTestLayer> ("Folds");
+    parent->acceptsSubs = true;
+    parent->showOpacitySlider = true;
+
+    for (auto [kind, name] : { std::pair { (int) Layer::beforeKind, "Blur" }, std::pair { (int) Layer::afterKind, "Tint" } })
+    {
+        std::unique_ptr<Layer> sub = std::make_unique<PanelTestSubLayer> (kind, name);
+        parent->addSubLayer (sub);
+    }
+
+    auto* folds = w.stackLayer (std::move (parent));
+    auto blend = std::make_unique<PanelTestLayer> ("Light");
+    blend->compositeRow = true;
+    blend->compositeMode = 5;
+    blend->showSourceImageButton = true;
+    w.stackLayer (std::move (blend));
+    w.refresh();
+    w.panel->selectLayer (folds, false);
+    w.settle();
+
+    // Top-down: the blend row (61), the layer with two sub-rows (41 + 52), the pinned layer.
+    EXPECT_EQ (w.panel->rows[2]->getBounds().getHeight(), 61);
+    EXPECT_EQ (w.panel->rows[1]->getY(), 62);
+    EXPECT_EQ (w.panel->rows[1]->getHeight(), 93);
+    EXPECT_EQ (w.panel->rows[0]->getY(), 156);
+    writeShot (w, "layers-panel-rows-showcase.png");
+}

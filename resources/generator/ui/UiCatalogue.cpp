@@ -407,6 +407,28 @@ Image layerRow (const UiCatalogueRecipe& r)
     return image;
 }
 
+/** A sub-layer row: a light strip (its name and kind are printed dark on it), indented
+    with a cyan edge when selected.
+*/
+Image subLayerRow (const UiCatalogueRecipe& r)
+{
+    auto image = blank (r.width, r.height);
+    Graphics g (image);
+    const bool selected = r.name.endsWith ("selected");
+    g.setGradientFill (juce::ColourGradient (selected ? Colour (214, 236, 240) : Colour (190, 190, 190), 0.0f, 0.0f, selected ? Colour (190, 220, 226) : Colour (168, 168, 168), 0.0f, (float) r.height, false));
+    g.fillAll();
+    g.setColour (Colour (120, 120, 120));
+    g.fillRect (0, r.height - 2, r.width, 2);
+
+    if (selected)
+    {
+        g.setColour (cyan);
+        g.fillRect (0, 0, 6, r.height - 2);
+    }
+
+    return image;
+}
+
 Image roundDot (const UiCatalogueRecipe& r, Colour fill, Colour ring)
 {
     auto image = blank (r.width, r.height);
@@ -785,8 +807,10 @@ juce::Image drawUiCatalogueImage (const UiCatalogueRecipe& r)
         return toolHolder (r);
     if (n == "icon_vert_divider" || n == "tool_divider-line" || n == "breaker-bar_share" || n == "ui_divider-line")
         return twoToneLine (r);
-    if (n.startsWith ("layer_layer") || n.startsWith ("sublayer_fx"))
+    if (n.startsWith ("layer_layer"))
         return layerRow (r);
+    if (n.startsWith ("sublayer_fx"))
+        return subLayerRow (r);
     if (n == "layer_name_bkgnd")
         return nameField (r);
     if (n.startsWith ("check_box"))
