@@ -98,7 +98,7 @@ void CrumpleEffect::randomize()
 //==============================================================================
 std::span<const SxBuiltInPresetFile> getCrumpleEffectPresetTable() noexcept
 {
-    // The preset files are compiled in with the preset browser; until then only the names exist.
+    // Names only: the bytes are the registered built-in files of these names.
     static const SxBuiltInPresetFile table[] = {
         { "Crumple 01.jpg" },
         { "Crumple 01.pre" },

@@ -5,8 +5,8 @@
 class CrumpleMainUI;
 
 /** The crumple effect's built-in presets: 20 presets, each a thumbnail (".jpg") followed
-    by its settings (".pre"), in install order. Entries whose bytes are not compiled in yet
-    have none.
+    by its settings (".pre"), in install order. The entries carry the names only; their
+    bytes come from the registered built-in files (see setBuiltInPresetFiles).
 */
 std::span<const SxBuiltInPresetFile> getCrumpleEffectPresetTable() noexcept;
 

@@ -130,7 +130,7 @@ std::vector<CreasePresetValues> getCreasePresetValues()
     t.push_back (withLightColour (crease09, "Crease 09 BeigeLight", beige));
     t.push_back (crease09);
 
-    t.push_back ({ "Crease 10", onPaper (paper (0.88f, 0.4f, 0.41f, "cotton_t", 0.4f, 0.5f), "PaperTexture_07"), { fold (200, 0, 200, 1000, 0.5f, 1), fold (400, 0, 400, 1000, 0.5f, 0), fold (600, 0, 600, 1000, 0.5f, 1), fold (800, 0, 800, 1000, 0.5f, 0) }, { withShadow (light (left, 0.45f), 0.6f, 10.0f, 10.0f) } });
+    t.push_back ({ "Crease 10", onPaper (paper (0.88f, 0.4f, 0.41f, "cotton_t", 0.4f, 0.5f), "PaperTexture_07"), { fold (200, 0, 200, 1000, 0.4f, 1), fold (400, 0, 400, 1000, 0.4f, 0), fold (600, 0, 600, 1000, 0.4f, 1), fold (800, 0, 800, 1000, 0.4f, 0) }, { withShadow (light (upperLeft, 0.6f, white, 0.45f), 0.6f, 10.0f, 10.0f) } });
 
     t.push_back ({ "Crease 11", onPaper (paper (0.9f, 0.3f, 0.95f, "crumpled", 0.6f, 0.5f), "PaperTexture_08"), { crease (100, 0, 260, 420, 0.45f, 1, 0.8f), crease (0, 560, 480, 380, 0.5f, 0, 0.8f), crease (520, 100, 900, 520, 0.45f, 0, 0.8f), crease (600, 1000, 1000, 640, 0.5f, 1, 0.8f), crease (300, 1000, 420, 620, 0.4f, 1, 0.8f), crease (700, 0, 1000, 180, 0.4f, 0, 0.8f) }, { withShadow (light (upperLeft, 0.45f), 0.55f, 8.0f, 12.0f) } });
 

@@ -7,6 +7,7 @@
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/crease/AutoFoldEffect.h"
+#include "effects/crease/CrumpleEffect.h"
 #include "tests/effects/CreaseEffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ std::vector<BuiltInTable> builtInTables()
         { "Fold", 25, []
           { return std::unique_ptr<CreaseEffect> (std::make_unique<AutoFoldEffect>()); },
           getAutoFoldEffectPresetTable() },
+        { "Crumple", 20, []
+          { return std::unique_ptr<CreaseEffect> (std::make_unique<CrumpleEffect>()); },
+          getCrumpleEffectPresetTable() },
     };
 }
 
@@ -402,6 +406,19 @@ TEST_F (BuiltInPresets, NamedLooksHoldWhatTheirNamesSay)
     const auto lines = readDocument ("Fold 20 Lines.pre");
     EXPECT_GE ((int) lines.getDoubleValue ("columns") + (int) lines.getDoubleValue ("rows"), 12);
     EXPECT_LE (lines.getDoubleValue ("foldWidth"), 0.15);
+
+    // Crumple presets: scales in 0.15 .. 0.5, and manual creases drawn over the network.
+    for (const auto& entry : getCrumpleEffectPresetTable())
+        if (juce::String (entry.fileName).endsWith (".pre"))
+        {
+            const auto set = readDocument (entry.fileName);
+            const double scale = set.getDoubleValue ("crumpleScale");
+            EXPECT_TRUE (scale >= 0.15 && scale <= 0.5) << entry.fileName << " " << scale;
+            EXPECT_GE (set.getIntValue ("manualSegments.size"), 1) << entry.fileName;
+        }
+
+    const auto goldCrumple = storedColour (getPropertySetValue (readDocument ("Crumple 11 GoldLight.pre"), "light0"), "lightColor");
+    EXPECT_TRUE (goldCrumple.getRed() > 200 && goldCrumple.getGreen() > goldCrumple.getBlue() + 60 && goldCrumple.getRed() > goldCrumple.getBlue() + 100) << goldCrumple.toDisplayString (false);
 
     for (const auto& other : getAutoFoldEffectPresetTable())
         if (juce::String (other.fileName).endsWith (".pre") && juce::String (other.fileName) != "Fold 20 Lines.pre")

@@ -6,6 +6,7 @@
 #include "core/properties/SxPropertySet.h"
 #include "effects/SxCreaseHeightField.h"
 #include "effects/crease/AutoFoldEffect.h"
+#include "effects/crease/CrumpleEffect.h"
 #include "effects/layers/SxLayerHost.h"
 
 namespace
@@ -92,6 +93,18 @@ PresetRecipe recipeFor (const FoldPresetValues& values)
              } };
 }
 
+PresetRecipe recipeFor (const CrumplePresetValues& values)
+{
+    return { values.name, [values] (CreaseEffect& effect)
+             {
+                 applyShared (effect, values.paper, values.creases, values.lights);
+                 auto& crumple = dynamic_cast<CrumpleEffect&> (effect);
+                 crumple.crumpleScale = values.scale;
+                 crumple.depth = values.depth;
+                 crumple.crinkle = values.crinkle;
+             } };
+}
+
 template <typename Values>
 std::vector<PresetRecipe> recipesFor (const std::vector<Values>& table)
 {
@@ -133,6 +146,10 @@ std::vector<EffectPresetRecipes> getBuiltInPresetRecipes()
                      { return std::unique_ptr<CreaseEffect> (std::make_unique<AutoFoldEffect>()); },
                      getAutoFoldEffectPresetTable(),
                      recipesFor (getFoldPresetValues()) });
+    all.push_back ({ "Crumple", []
+                     { return std::unique_ptr<CreaseEffect> (std::make_unique<CrumpleEffect>()); },
+                     getCrumpleEffectPresetTable(),
+                     recipesFor (getCrumplePresetValues()) });
     return all;
 }
 
