@@ -1,10 +1,9 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/SxAppIcon.h"
 #include "core/properties/SxProductFolder.h"
-#include "effects/crease/AutoFoldEffect.h"
-#include "effects/crease/CreaseEffect.h"
-#include "effects/crease/CrumpleEffect.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayerManager.h"
 #include "effects/layers/SxLayerRegistry.h"
 #include "effects/layers/SxTool.h"
@@ -12,12 +11,28 @@
 #include "extras/colour/SxPaletteServices.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/dialogs/SxPreferenceComponent.h"
+#include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
 
 GenericAppComponent* getAppComponent() noexcept
 {
     return dynamic_cast<GenericAppComponent*> (getAppComponentAccess());
+}
+
+namespace
+{
+int maxTextureSizeValue = -1;
+}
+
+int getMaxTextureSize() noexcept
+{
+    return maxTextureSizeValue;
+}
+
+void setMaxTextureSize (int size) noexcept
+{
+    maxTextureSizeValue = size;
 }
 
 GenericAppComponent::GenericAppComponent()
@@ -43,6 +58,10 @@ GenericAppComponent::~GenericAppComponent()
     // The layers (and their tools) go first, while the picture view still exists.
     setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
+
+    hideActivityOverlay();
+    effectGroups.clear();
+    workingEffects.clear();
 
     for (auto& prototype : effectPrototypes)
         unregisterLayerPrototype (prototype.get());
@@ -77,6 +96,8 @@ juce::String GenericAppComponent::getShortName()
 
 void GenericAppComponent::initialise()
 {
+    // Host recognition (detectsHost) belongs to the host hand-off mode, which no product
+    // of this build switches on.
     setProductFolderName (getProductName());
     const auto folder = getProductFolder();
     folder.createDirectory();
@@ -86,6 +107,9 @@ void GenericAppComponent::initialise()
     options.filenameSuffix = "plist";
     options.folderName = folder.getFullPathName();
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.commonToAllUsers = false;
     settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (options);
 
@@ -102,28 +126,252 @@ void GenericAppComponent::initialise()
             user->setFallbackPropertySet (nullptr);
 
     if (auto* user = getUserSettings())
-        useImageLocation = user->getBoolValue ("useImageLocation", true);
-
-    loadFromSettings();
-
-    // The effects that saved stacks, undo states and presets can name. Made once the
-    // product name is known: they read their textures' options from its archive.
-    if (effectPrototypes.empty())
     {
-        // The fold effect first: it is the one a newly opened photo shows.
-        effectPrototypes.push_back (std::make_unique<AutoFoldEffect>());
-        effectPrototypes.push_back (std::make_unique<CreaseEffect>());
-        effectPrototypes.push_back (std::make_unique<CrumpleEffect>());
-
-        for (auto& prototype : effectPrototypes)
-            registerLayerPrototype (prototype.get());
+        // An empty stored value reads as false (the settings panel stores it so).
+        useImageLocation = user->getBoolValue ("useImageLocation", true);
+        // Outside data: a negative or garbled version counts as no earlier run.
+        lastVersionNumber = juce::jmax (0, user->getIntValue ("lastVersionNumber", 0));
+        currentVersionNumber = currentProductVersionNumber;
+        user->setValue ("lastVersionNumber", currentVersionNumber);
     }
+    else
+    {
+        currentVersionNumber = currentProductVersionNumber;
+    }
+
+    if (effectGroups.empty())
+        registerEffects();
 
     if (document == nullptr)
     {
         document = new GenericAppDocument();
         addAndMakeVisible (document);
+        document->tool = currentTool;
+        document->setBounds ("30, 34, left+parent.width - 300, top+parent.height - 150");
     }
+
+    loadFromSettings();
+
+    if (getDataResetVersion() != -1 && lastVersionNumber < getDataResetVersion())
+        clearApplicationDataFolder();
+
+    installBuiltInPresets();
+    prepareHandOffPaths();
+    openHandOffSession();
+}
+
+void GenericAppComponent::installBuiltInPresets()
+{
+    const int reinstallVersion = getPresetReinstallVersion();
+    const bool reinstall = reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber;
+
+    if (isLayerStackMode())
+    {
+        installBuiltInPresetsInLayerMode (reinstall);
+        return;
+    }
+
+    std::function<void (const EffectGroup&)> installGroup = [&] (const EffectGroup& group)
+    {
+        for (auto* effect : group.effects)
+            if (effect != nullptr && (reinstall || ! effect->hasEffectPresets()))
+                effect->installDefaultPresets();
+
+        for (const auto& sub : group.subGroups)
+            installGroup (sub);
+    };
+
+    for (const auto& group : effectGroups)
+        installGroup (group);
+}
+
+Layer* GenericAppComponent::addEffect (std::unique_ptr<Layer> prototype)
+{
+    if (prototype == nullptr)
+        return nullptr;
+
+    auto working = prototype->createInstance();
+    registerLayerPrototype (prototype.get());
+    effectPrototypes.push_back (std::move (prototype));
+
+    if (working == nullptr)
+        return nullptr;
+
+    if (effectGroups.empty())
+    {
+        EffectGroup group;
+        group.name = getProductName();
+
+        if (auto icon = getApplicationIcon(); icon.isValid())
+            group.icon = icon.rescaled (128, 128, juce::Graphics::highResamplingQuality);
+
+        effectGroups.push_back (std::move (group));
+    }
+
+    auto* instance = working.get();
+    effectGroups.front().effects.push_back (instance);
+    workingEffects.push_back (std::move (working));
+    return instance;
+}
+
+juce::String GenericAppComponent::getCurrentEffectGroupName() const
+{
+    return juce::isPositiveAndBelow (currentGroupIndex, (int) effectGroups.size()) ? effectGroups[(size_t) currentGroupIndex].name : juce::String();
+}
+
+juce::Image GenericAppComponent::getCurrentEffectGroupIcon() const
+{
+    return juce::isPositiveAndBelow (currentGroupIndex, (int) effectGroups.size()) ? effectGroups[(size_t) currentGroupIndex].icon : juce::Image();
+}
+
+int GenericAppComponent::getMaximumImageSize()
+{
+    return 2 * getMaxTextureSize();
+}
+
+void GenericAppComponent::restorePanelState()
+{
+    setWantsKeyboardFocus (true);
+
+    if (isShowing())
+    {
+        grabKeyboardFocus();
+
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            window->toFront (true);
+    }
+
+    // The preset strip and the effect panel come with the main screen; what is remembered
+    // here is read so they can slide in when they exist.
+    if (auto* user = getUserSettings())
+    {
+        presetBrowserShouldOpen = user->getBoolValue ("PresetManagerOpened", true);
+        effectPanelShouldOpen = user->getBoolValue ("effectControlComponentOpened", true);
+    }
+
+    if (batchMode)
+    {
+        batchRunning = true;
+        runBatchRender();
+        batchRunning = false;
+
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->quit();
+
+        return;
+    }
+
+    startTimer (notifyTimerId, isHost (1) ? 10000 : 3000);
+
+    if (auto* user = getUserSettings())
+        lastNotifyValue = user->getIntValue ("lastNotifyValue", 0);
+}
+
+void GenericAppComponent::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+}
+
+void GenericAppComponent::openImage (const juce::File& file, bool)
+{
+    requestedImageFile = file;
+}
+
+void GenericAppComponent::openProject (const juce::File& file)
+{
+    requestedProjectFile = file;
+}
+
+bool GenericAppComponent::confirmQuit()
+{
+    quitRequested = true;
+    getProductFolder().getChildFile (workingCopyFileName).deleteFile();
+    return true;
+}
+
+bool GenericAppComponent::shouldShowActivityOverlay()
+{
+    if (suppressOverlayOnce)
+    {
+        suppressOverlayOnce = false;
+        return false;
+    }
+
+    return true;
+}
+
+void GenericAppComponent::showActivityOverlay (const juce::String& message, bool spinning, bool attach)
+{
+    if (activityOverlay == nullptr)
+    {
+        activityOverlay = std::make_unique<SxActivityContainer>();
+
+        // A detached overlay stays out of sight and shows no message.
+        if (! attach || document == nullptr)
+            return;
+
+        document->addAndMakeVisible (activityOverlay.get());
+        activityOverlay->toFront (false);
+    }
+    else if (! attach)
+    {
+        return;
+    }
+
+    if (activityOverlay->getParentComponent() != nullptr)
+        activityOverlay->setCentreRelative (0.5f, 0.5f);
+
+    activityOverlay->setMessage (message);
+    activityOverlay->setSpinnerStyle (! spinning);
+
+    if (spinning)
+        activityOverlay->startSpinner();
+    else
+        activityOverlay->stopSpinner();
+}
+
+void GenericAppComponent::hideActivityOverlay()
+{
+    if (activityOverlay == nullptr)
+        return;
+
+    if (auto* parent = activityOverlay->getParentComponent())
+        parent->removeChildComponent (activityOverlay.get());
+
+    activityOverlay.reset();
+}
+
+std::unique_ptr<SxPropertySet> GenericAppComponent::loadPropertySetFromXmlFile (const juce::File& file)
+{
+    auto set = std::make_unique<SxPropertySet>();
+
+    if (auto xml = juce::parseXML (file))
+        set->restoreFromPlistXml (*xml);
+
+    return set;
+}
+
+juce::StringArray GenericAppComponent::loadFileLinesUnlessXml (const juce::File& file)
+{
+    if (juce::parseXML (file) != nullptr)
+        return {};
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    if (lines.size() == 1 && lines[0].isEmpty())
+        lines.clear();
+
+    return lines;
+}
+
+void GenericAppComponent::requestRender()
+{
+    if (offersManualRendering() && usesSubToolBar())
+        if (auto* user = getUserSettings(); user != nullptr && user->getBoolValue ("manualRedraw", false))
+            return;
+
+    renderLayers (false, nullptr);
 }
 
 void GenericAppComponent::buildUI()

@@ -14,11 +14,25 @@
 
 class GenericAppDocument;
 class Layer;
+class SxActivityContainer;
+class SxPropertySet;
 class SxColorComponent;
 class SxImageRgbaBytes;
 class LayerManager;
 class SxMainLookAndFeel;
 class SxTool;
+
+//==============================================================================
+/** One entry of the main component's effect list: the working instances of its effects
+    (not owned by the group), its name and icon, and its sub-groups.
+*/
+struct EffectGroup
+{
+    std::vector<Layer*> effects;
+    juce::String name;
+    juce::Image icon;
+    std::vector<EffectGroup> subGroups;
+};
 
 //==============================================================================
 /** The framework's main content component: the one object that holds the state every
@@ -34,9 +48,19 @@ class GenericAppComponent : public juce::ImageComponent,
                             public ColorHistoryAddon,
                             public LayerAppServices,
                             public LayerCallback,
-                            public LayerManagerCallback
+                            public LayerManagerCallback,
+                            public juce::MultiTimer
 {
 public:
+    /** The version this build writes under "lastVersionNumber" (1.8.0). */
+    static constexpr int currentProductVersionNumber = 0x10800;
+
+    /** The working copy of the opened photo in the product folder, deleted at quit. */
+    static constexpr const char* workingCopyFileName = "origBeforeEdit.tmp";
+
+    /** Timer ids of the component's timed steps. */
+    static constexpr int notifyTimerId = 8100;
+
     GenericAppComponent();
 
     /** Clears getAppComponent first, then deletes the tooltip window and every child (the
@@ -52,12 +76,163 @@ public:
     /** The short name (names the resource archive); the product name by default. */
     virtual juce::String getShortName() override;
 
+    /** "Orlomet"; nothing reads it. */
+    virtual juce::String getCompanyName() { return "Orlomet"; }
+
+    /** The product's reverse-domain identifier (sharing and notifications). */
+    virtual juce::String getBundleIdentifier() { return "com.orlomet.framework"; }
+
+    /** The hashtag shares carry; none here. */
+    virtual juce::String getShareHashtag() { return {}; }
+
+    /** The project file extension, without the dot. */
+    virtual juce::String getProjectExtension() { return "ohp"; }
+
+    /** The inclusive box the preview photo is fitted into (x, y, width, height). */
+    virtual juce::Rectangle<float> getPreviewSize() { return { 0.0f, 0.0f, 1300.0f, 1300.0f }; }
+
+    /** The full-size render box; nothing in this program asks for it. */
+    virtual juce::Rectangle<float> getRenderSize() { return { 0.0f, 0.0f, 3199.0f, 3199.0f }; }
+
+    /** The most layers a stack may hold (-1: no limit). */
+    virtual int getMaximumLayerCount() { return 10; }
+    int getMaxLayerCount() override { return getMaximumLayerCount(); }
+
+    /** The version below which a start reinstalls the built-in presets; -1: never. */
+    virtual int getPresetReinstallVersion() { return -1; }
+
+    /** The version below which a start empties the product folder; -1: never. */
+    virtual int getDataResetVersion() { return -1; }
+
+    virtual juce::String getRandomizeButtonCaption() { return {}; }
+    virtual juce::String getSpecialRandomizeButtonCaption() { return {}; }
+    virtual juce::StringArray getRandomPresetFolders() { return {}; }
+    virtual juce::StringArray getPluginInstallTargets() { return {}; }
+
+    /** Twice the GL maximum texture size read at start-up (negative without a context). */
+    virtual int getMaximumImageSize();
+
+    //==============================================================================
+    // Framework switches: constant answers a product overrides to turn a mode on or off
+    virtual bool isLayerStackMode() { return false; }
+    virtual bool detectsHost() { return false; }
+    virtual bool suppressesHostDetection() { return false; }
+    virtual bool hostRequiresOriginalSize() { return false; }
+    virtual bool releasesFullSizeAfterHandOff() { return false; }
+    virtual bool hasDefaultLayerSettings() { return false; }
+    virtual bool supportsProjects() { return false; }
+    virtual bool supportsNewProject() { return false; }
+    virtual bool usesCategoryPresetBrowser() { return false; }
+    virtual bool showsProjectsCategory() { return false; }
+    virtual bool rendersPresetThumbnails() { return false; }
+    virtual bool offersManualRendering() { return false; }
+    virtual bool limitsImageSize() { return false; }
+    virtual bool usesAreaAverageScaling() { return false; }
+    virtual bool blursPreview() { return false; }
+    virtual bool effectPanelSpansFullHeight() { return false; }
+    virtual bool layerModeKeepsRandomize() { return false; }
+    virtual bool showsRandomizeHintGlow() { return false; }
+    virtual bool showsNewRecipeButton() { return false; }
+    virtual bool showsCropButton() { return true; }
+    virtual bool showsOriginalButton() { return true; }
+    virtual bool usesSubToolBar() { return false; }
+    virtual bool hasProductTips() { return false; }
+    virtual bool hasSecondProductTips() { return false; }
+    virtual bool offersRevealPresetFolder() { return false; }
+    virtual bool offersPluginInstall() { return false; }
+    virtual bool randomizesAfterRandomPreset() { return false; }
+    virtual bool showsProgressWhenRestoringLayers() { return true; }
+    virtual bool restoresPreviewAfterFullSizeRender() { return true; }
+    virtual bool drawsImageBackdrop() { return true; }
+
+    /** Host test: kind 0 holds when no host editor started the program, kind 1 when any
+        plug-in host did.
+    */
+    virtual bool isHost (int kind) { return kind == 0 ? hostKind == 0 : hostKind != 0; }
+    virtual bool isPluginMode() { return hostKind != 0; }
+
     //==============================================================================
     // Start-up, in the order the main window calls them
-    /** Opens the settings files (in the product folder), reads the colour history,
-        registers the effect prototypes and creates the picture view.
+    /** Opens the settings files (in the product folder), keeps the version bookkeeping
+        ("lastVersionNumber" becomes 67584), registers the effects, creates the picture
+        view, reads the colour history and lets every effect whose preset folder holds at
+        most one file install its built-in presets.
     */
     virtual void initialise();
+
+    /** Registers the product's effects (none at this level). */
+    virtual void registerEffects() {}
+
+    /** Registers an effect prototype (kept until the component is deleted) and appends a
+        working instance of it, owned by this component while outside the stack, to the
+        default effect group, which the first call creates (named after the product, with
+        the "icon_png" icon at 128 x 128). Returns the working instance; null for null.
+    */
+    Layer* addEffect (std::unique_ptr<Layer> prototype);
+
+    /** Finishes the first screen once the application's start-up message arrives: focus,
+        the panels' remembered open state, the batch run (then quit) and the notification
+        timer.
+    */
+    virtual void restorePanelState();
+
+    /** Built-in preset install of the layer-stack mode (nothing here). */
+    virtual void installBuiltInPresetsInLayerMode (bool reinstall) { juce::ignoreUnused (reinstall); }
+
+    /** Host hand-off preparation; nothing outside host mode. */
+    virtual void prepareHandOffPaths() {}
+    virtual void openHandOffSession() {}
+
+    /** Batch mode: renders batchInputPath into batchOutputPath (filled in with saving). */
+    virtual void runBatchRender() {}
+
+    /** Opens a photo (filled in with the opening road); here only remembered. */
+    virtual void openImage (const juce::File& file, bool resetSettings);
+
+    /** Opens a project file (filled in with projects); here only remembered. */
+    virtual void openProject (const juce::File& file);
+
+    /** The application's list of files to open: discarded. */
+    virtual void openFiles (const std::vector<juce::String>& paths) { juce::ignoreUnused (paths); }
+
+    /** Empties the product folder (the preset files' road fills this in). */
+    virtual void clearApplicationDataFolder() {}
+
+    /** Each timed step stops its own timer; the ids are listed above. Message thread. */
+    void timerCallback (int timerId) override;
+
+    /** Stops and deletes the preset-thumbnail thread (none in this product). */
+    virtual void stopPresetPreviewThread() {}
+
+    /** Decides a quit request: outside host mode deletes the working copy
+        "origBeforeEdit.tmp" in the product folder and answers true.
+    */
+    virtual bool confirmQuit();
+
+    /** False exactly once after suppressOverlayOnce was set (clearing it); true otherwise. */
+    virtual bool shouldShowActivityOverlay();
+
+    /** Shows the component's busy overlay centred in the picture view (see the cpp for
+        the attach rule). Message thread.
+    */
+    void showActivityOverlay (const juce::String& message, bool spinning, bool attach);
+
+    /** Removes and deletes the busy overlay, if any. */
+    void hideActivityOverlay();
+    SxActivityContainer* getActivityOverlay() const noexcept { return activityOverlay.get(); }
+
+    /** A property set read from an XML file; empty when it does not parse. */
+    virtual std::unique_ptr<SxPropertySet> loadPropertySetFromXmlFile (const juce::File& file);
+
+    /** The lines of a text file, or none when the file parses as XML or is empty. */
+    virtual juce::StringArray loadFileLinesUnlessXml (const juce::File& file);
+
+    //==============================================================================
+    // Effect groups
+    std::vector<EffectGroup>& getEffectGroups() noexcept { return effectGroups; }
+    int getCurrentEffectGroupIndex() const noexcept { return currentGroupIndex; }
+    juce::String getCurrentEffectGroupName() const;
+    juce::Image getCurrentEffectGroupIcon() const;
 
     /** Builds the main screen: the picture view, the right-hand effect panel and the pan
         tool ("panTool"), which becomes the current tool.
@@ -179,7 +354,9 @@ public:
     // LayerManagerCallback
     /** Records a render request for the render worker (area null: the whole picture). */
     void renderLayers (bool showProgress, const SxBounds* area) override;
-    void requestRender() override { renderLayers (false, nullptr); }
+    /** Renders unless the user renders by hand ("manualRedraw" with manual rendering and
+        the sub-tool bar offered; never in this product). */
+    void requestRender() override;
 
     /** max (width, height) of the working image / 1024; 1 without one. */
     float getRenderScale() override;
@@ -236,7 +413,27 @@ public:
     void menuItemSelected (int, int) override {}
 
     //==============================================================================
+    int hostKind = 0;
     bool quitRequested = false;
+    int lastVersionNumber = 0;
+    int currentVersionNumber = 0;
+    bool batchMode = false;
+    juce::String batchInputPath, batchOutputPath;
+    juce::File currentFile;
+    bool renderBusy = false;
+    bool suppressOverlayOnce = false;
+    bool batchRunning = false;
+    bool showingOriginal = false;
+    int currentGroupIndex = 0, currentSubGroupIndex = -1;
+    int lastNotifyValue = 0;
+    juce::String hostEffectName;
+    juce::String handOffImagePath { ".\\.OrloImg.dat" }, handOffFlagPath { ".\\.OrloFlag.dat" };
+    juce::String handOffDataPath { ".\\.OrloData.dat" }, handOffActionDataPath { ".\\.OrloActionData.dat" };
+    juce::String pendingPresetPath;
+    bool renderCompleteSeen = false;
+    std::vector<EffectGroup> effectGroups;
+    bool presetBrowserShouldOpen = true, effectPanelShouldOpen = true; // as restorePanelState read them
+    juce::File requestedImageFile, requestedProjectFile; // the last open requests (until the file roads exist)
     bool useImageLocation = false;
     bool alertSoundAllowed = false;
     bool controlsEnabled = false;
@@ -261,8 +458,12 @@ public:
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
 
 private:
+    void installBuiltInPresets();
+
     std::unique_ptr<LayerManager> layerManager;
     std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered from initialise until destruction
+    std::vector<std::unique_ptr<Layer>> workingEffects; // the groups' instances while outside the stack
+    std::unique_ptr<SxActivityContainer> activityOverlay;
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
@@ -270,6 +471,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };
+
+/** The GL maximum texture size the application read at start-up; -1 until then or
+    without a GL context. Any thread (written once, before any window opens).
+*/
+int getMaxTextureSize() noexcept;
+void setMaxTextureSize (int size) noexcept;
 
 /** The one application component, or null before it exists and once its destruction has
     started (teardown code must cope with null). Message thread.

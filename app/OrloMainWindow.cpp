@@ -1,6 +1,8 @@
 #include "app/OrloMainWindow.h"
 
 #include "app/GenericAppComponent.h"
+#include "app/GenericApplication.h"
+#include "app/SxAppIcon.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 namespace
@@ -10,9 +12,65 @@ bool windowStateRestored = false;
 
 std::function<GenericAppComponent*()>& OrloMainWindow::mainComponentFactory()
 {
-    static std::function<GenericAppComponent*()> factory = []
-    { return new GenericAppComponent(); };
+    static std::function<GenericAppComponent*()> factory = []() -> GenericAppComponent*
+    {
+        if (auto* application = getGenericApplication())
+            return application->createMainComponent();
+
+        return new GenericAppComponent();
+    };
     return factory;
+}
+
+juce::Array<juce::Rectangle<int>> OrloMainWindow::getDesktopUserAreas()
+{
+    juce::Array<juce::Rectangle<int>> areas;
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        areas.add (display.userArea);
+
+    return areas;
+}
+
+juce::Point<int> OrloMainWindow::getContentSizeForUserAreas (const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    juce::Rectangle<int> box;
+
+    for (const auto& area : userAreas)
+        if (area.getWidth() > 0 && area.getHeight() > 0)
+            box = box.isEmpty() ? area : box.getUnion (area);
+
+    return getContentSizeForDesktopWidth (box.getWidth());
+}
+
+bool OrloMainWindow::isRestorableWindowState (const juce::String& state, const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (state, false);
+    tokens.removeEmptyStrings();
+    const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+
+    if (tokens.size() < first + 4)
+        return false;
+
+    for (int i = first; i < first + 4; ++i)
+        if (! tokens[i].trimCharactersAtStart ("-").containsOnly ("0123456789") || tokens[i].length() > 7)
+            return false;
+
+    const juce::Rectangle<int> bounds (tokens[first].getIntValue(), tokens[first + 1].getIntValue(), tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue());
+
+    if (bounds.getWidth() < 100 || bounds.getHeight() < 100 || bounds.getWidth() > 15000 || bounds.getHeight() > 15000)
+        return false;
+
+    for (const auto& area : userAreas)
+    {
+        const auto shown = area.getIntersection (bounds);
+
+        if (shown.getWidth() >= 32 && shown.getHeight() >= 32)
+            return true;
+    }
+
+    return false;
 }
 
 juce::Point<int> OrloMainWindow::getContentSizeForDesktopWidth (int totalWidth)
@@ -35,14 +93,11 @@ OrloMainWindow::OrloMainWindow()
     mainComponent->buildUI();
     mainComponent->setUpTooltips();
 
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    juce::Rectangle<int> userArea;
+    if (auto* application = getGenericApplication())
+        application->mainComponent = mainComponent;
 
-    for (const auto& display : displays.displays)
-        if (display.userArea.getWidth() > 0 && display.userArea.getHeight() > 0)
-            userArea = userArea.isEmpty() ? display.userArea : userArea.getUnion (display.userArea);
-
-    const auto size = getContentSizeForDesktopWidth (userArea.getWidth());
+    const auto userAreas = getDesktopUserAreas();
+    const auto size = getContentSizeForUserAreas (userAreas);
     mainComponent->setSize (size.x, size.y);
     setContentOwned (mainComponent, true);
     centreWithSize (getWidth(), getHeight());
@@ -54,7 +109,7 @@ OrloMainWindow::OrloMainWindow()
     {
         const auto saved = settings->getValue ("windowSavedState", {});
 
-        if (saved.isNotEmpty())
+        if (saved.isNotEmpty() && isRestorableWindowState (saved, userAreas))
             restoreWindowStateFromString (saved);
 
         settings->setValue ("freshProject", true);
@@ -62,6 +117,15 @@ OrloMainWindow::OrloMainWindow()
     }
 
     setVisible (true);
+
+    // The native title bar and the task bar take the icon from the peer.
+    if (const auto icon = getApplicationIcon(); icon.isValid())
+    {
+        setIcon (icon);
+
+        if (auto* peer = getPeer())
+            peer->setIcon (icon);
+    }
 }
 
 OrloMainWindow::~OrloMainWindow()
@@ -82,7 +146,7 @@ void OrloMainWindow::recordWindowState (bool needsSettings)
 
     pendingWindowState = getWindowStateAsString();
     windowStatePending = true;
-    startTimer (10000);
+    startTimer (windowStateSaveDelayMs);
 }
 
 void OrloMainWindow::moved()

@@ -14,7 +14,7 @@ class GenericAppComponent;
     application to quit. It parents the kit's call-outs. Message thread.
 */
 class OrloMainWindow : public juce::DocumentWindow,
-                       private juce::Timer
+                       public juce::Timer
 {
 public:
     OrloMainWindow();
@@ -31,6 +31,28 @@ public:
     */
     static juce::Point<int> getContentSizeForDesktopWidth (int totalWidth);
 
+    /** The content size for a list of display user areas: the width of the bounding box of
+        those with a positive size, as getContentSizeForDesktopWidth.
+    */
+    static juce::Point<int> getContentSizeForUserAreas (const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    /** The user areas of the desktop's displays. */
+    static juce::Array<juce::Rectangle<int>> getDesktopUserAreas();
+
+    /** True when a saved window state names a window of a size the window allows that
+        shows at least 32 x 32 pixels on one of the user areas. A state that fails (no
+        display, garbled or out-of-range numbers) leaves the centred default.
+    */
+    static bool isRestorableWindowState (const juce::String& state, const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    /** How long after the last move or resize the window state is written. */
+    static constexpr int windowStateSaveDelayMs = 10000;
+
+    /** Writes the pending window state ("windowSavedState") and saves the settings file;
+        runs 10 s after the last move or resize. Message thread.
+    */
+    void timerCallback() override;
+
     /** Creates the main component; the application sets it (the framework's own component
         otherwise).
     */
@@ -42,5 +64,4 @@ public:
 
 private:
     void recordWindowState (bool needsSettings);
-    void timerCallback() override;
 };

@@ -1,12 +1,17 @@
 // Vantroke: turns a photograph into folded, creased or crumpled paper.
 
-#include <juce_core/juce_core.h>
+#include "app/VantrokeApp.h"
 
-#include <iostream>
+namespace
+{
+juce::JUCEApplicationBase* createVantrokeApp()
+{
+    return new VantrokeApp();
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ignoreUnused (argc, argv);
-    std::cout << "Vantroke " << JUCE_APPLICATION_VERSION_STRING << std::endl;
-    return 0;
+    juce::JUCEApplicationBase::createInstance = &createVantrokeApp;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

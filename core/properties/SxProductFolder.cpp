@@ -4,23 +4,23 @@
 
 namespace
 {
-    std::mutex& getNameLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
+std::mutex& getNameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
-    juce::String& getName()
-    {
-        static juce::String name ("Vantroke");
-        return name;
-    }
+juce::String& getName()
+{
+    static juce::String name ("Vantroke");
+    return name;
+}
 
-    juce::File& getFolderOverride()
-    {
-        static juce::File folder;
-        return folder;
-    }
+juce::File& getFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
 } // namespace
 
 void setProductFolderName (const juce::String& productName)
@@ -50,6 +50,16 @@ juce::File getProductFolder()
             return getFolderOverride();
     }
 
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (getProductFolderName());
+    return getUserConfigFolder().getChildFile (getProductFolderName());
+}
+
+juce::File getUserConfigFolder()
+{
+    // JUCE ignores $XDG_CONFIG_HOME; the desktop's rule takes it when it is an absolute path.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (configHome.startsWithChar ('/') && juce::File::isAbsolutePath (configHome))
+        return juce::File (configHome);
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }

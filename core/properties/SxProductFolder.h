@@ -4,7 +4,7 @@
 
 //==============================================================================
 // The product folder: the per-user application-data folder of the product
-// (~/.config/<product name> here). Page files, cache files and image stores live
+// ($XDG_CONFIG_HOME/<product name>, else ~/.config/<product name>). Page files, cache files and image stores live
 // there. Any thread.
 
 /** Sets the product name that names the folder (the application sets it at start-up;
@@ -19,5 +19,10 @@ juce::String getProductFolderName();
     per-user folder named by the product name. */
 void setProductFolder (const juce::File& folder);
 
-/** The product folder. It is not created here. */
+/** The product folder: the product name inside getUserConfigFolder, unless tests moved it.
+    It is not created here. */
 juce::File getProductFolder();
+
+/** The per-user configuration folder: $XDG_CONFIG_HOME when that is an absolute path,
+    else ~/.config. */
+juce::File getUserConfigFolder();

@@ -1,0 +1,261 @@
+#include "app/GenericApplication.h"
+
+#include "app/GenericAppComponent.h"
+#include "app/OrloMainWindow.h"
+#include "app/SxCommandLine.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+#include "platform/SxSingleInstance.h"
+#include "resources/SxUiCatalogue.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+namespace
+{
+GenericApplication* applicationInstance = nullptr;
+
+/** Finishes the first screen once the message loop runs. */
+struct InitializeCompleteMessage : juce::CallbackMessage
+{
+    void messageCallback() override
+    {
+        if (auto* component = getAppComponent())
+            component->restorePanelState();
+    }
+};
+} // namespace
+
+GenericApplication* getGenericApplication() noexcept
+{
+    return applicationInstance;
+}
+
+bool isRunningWithoutDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
+}
+
+GenericApplication::GenericApplication()
+{
+    applicationInstance = this;
+}
+
+GenericApplication::~GenericApplication()
+{
+    stopTimer();
+    instanceListener.reset();
+    mainWindow.reset();
+    offscreenComponent.reset();
+    mainComponent = nullptr;
+}
+
+bool GenericApplication::initialiseApp()
+{
+    const auto arguments = getCommandLineParameterArray();
+
+    if (! isBatchCommandLine (arguments))
+    {
+        const auto socketFile = SxSingleInstance::getDefaultSocketFile (getApplicationName());
+        const auto handedOver = makeArgumentPathsAbsolute (arguments, juce::File::getCurrentWorkingDirectory());
+        const auto result = SxSingleInstance::claimOrHandOver (
+            socketFile, handedOver, [this] (const juce::StringArray& received)
+            { secondStartArrived (received); },
+            instanceListener);
+
+        if (result == SxSingleInstance::StartResult::handedOver)
+        {
+            setApplicationReturnValue (0);
+            return false;
+        }
+    }
+
+    return juce::JUCEApplicationBase::initialiseApp();
+}
+
+void GenericApplication::initialise (const juce::String& text)
+{
+    // The compiled-in images (the icon among them) before anything may look one up.
+    installUiCatalogue();
+
+    // Made once now, so later GL users find it ready.
+    auto& gl = GPUImageOpenGLESContext::getInstance();
+    gl.acquire();
+    gl.release();
+
+    commandLine = text;
+    commandLineArguments = getCommandLineParameterArray();
+    const bool offscreen = isBatchCommandLine (commandLineArguments) && isRunningWithoutDisplay();
+
+    if (! offscreen)
+        juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
+
+    setMaxTextureSize (gl.readMaxTextureSize());
+
+    if (offscreen)
+    {
+        // A batch run without a display puts nothing on the desktop: the component is
+        // built and laid out off-screen, and JUCE's loop and timers run without X.
+        offscreenComponent.reset (createMainComponent());
+        mainComponent = offscreenComponent.get();
+        mainComponent->initialise();
+        mainComponent->buildUI();
+        mainComponent->setUpTooltips();
+        mainComponent->setSize (1024, 601);
+    }
+    else
+    {
+        mainWindow.reset();
+        mainWindow = std::make_unique<OrloMainWindow>();
+
+        if (mainComponent != nullptr)
+            mainWindow->setName (mainComponent->getProductName());
+    }
+
+    handleStartupCommandLine (mainWindow.get(), commandLineArguments);
+    (new InitializeCompleteMessage())->post();
+}
+
+void GenericApplication::shutdown()
+{
+    stopTimer();
+    instanceListener.reset();
+
+    if (mainComponent != nullptr)
+        mainComponent->stopPresetPreviewThread();
+}
+
+GenericAppComponent* GenericApplication::createMainComponent()
+{
+    return mainComponent != nullptr ? mainComponent : new GenericAppComponent();
+}
+
+void GenericApplication::handleStartupCommandLine (OrloMainWindow*, const juce::StringArray& arguments)
+{
+    if (mainComponent == nullptr)
+        return;
+
+    const auto request = parseStartupCommandLine (arguments);
+
+    if (request.batchMode)
+    {
+        mainComponent->batchMode = true;
+        mainComponent->batchInputPath = request.batchInputPath;
+        mainComponent->batchOutputPath = request.batchOutputPath;
+    }
+    else if (request.photo != juce::File())
+    {
+        mainComponent->openImage (request.photo, true);
+    }
+}
+
+void GenericApplication::anotherInstanceStarted (const juce::String& text)
+{
+    juce::StringArray arguments;
+    arguments.addTokens (text, true);
+    arguments.removeEmptyStrings();
+    secondStartArrived (arguments);
+}
+
+void GenericApplication::secondStartArrived (const juce::StringArray& arguments)
+{
+    receivedSecondStarts.add (arguments);
+    pendingSecondStarts.push_back (arguments);
+    openPendingSecondStarts();
+}
+
+bool GenericApplication::isRenderRunning() const
+{
+    return mainComponent != nullptr && (mainComponent->renderBusy || mainComponent->rendering || mainComponent->batchRunning);
+}
+
+bool GenericApplication::canOpenSecondStartNow() const
+{
+    return ! isRenderRunning() && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+}
+
+void GenericApplication::openPendingSecondStarts()
+{
+    while (! pendingSecondStarts.empty())
+    {
+        if (! canOpenSecondStartNow())
+        {
+            startTimer (200);
+            return;
+        }
+
+        const auto arguments = pendingSecondStarts.front();
+        pendingSecondStarts.pop_front();
+        openFileFromCommandLine (mainWindow.get(), arguments);
+    }
+}
+
+void GenericApplication::openFileFromCommandLine (OrloMainWindow*, const juce::StringArray& arguments)
+{
+    if (mainComponent == nullptr)
+        return;
+
+    const auto request = parseSecondStartArguments (arguments, mainComponent->getProjectExtension());
+
+    if (request.kind == SxSecondStartRequest::Kind::openProject)
+        mainComponent->openProject (request.file);
+    else if (request.kind == SxSecondStartRequest::Kind::openPhoto)
+        mainComponent->openImage (request.file, true);
+}
+
+void GenericApplication::forwardOpenFiles (OrloMainWindow*, const std::vector<juce::String>& filePaths)
+{
+    if (mainComponent != nullptr)
+        mainComponent->openFiles (std::vector<juce::String> (filePaths));
+}
+
+void GenericApplication::systemRequestedQuit()
+{
+    // A render or save finishes first; the quit is asked again once it has.
+    if (isRenderRunning())
+    {
+        quitPending = true;
+        startTimer (200);
+        return;
+    }
+
+    quitPending = false;
+
+    if (mainComponent == nullptr || mainComponent->confirmQuit())
+        quit();
+}
+
+void GenericApplication::showBubbleMessage (juce::Component* target, juce::AttributedString text, float xOffset, float yOffset, int milliseconds)
+{
+    if (mainComponent == nullptr || target == nullptr)
+        return;
+
+    // Owned by the main component until its time is up; the bubble deletes itself then.
+    auto* bubble = new juce::BubbleMessageComponent (150);
+
+    if (mainWindow != nullptr)
+        bubble->setLookAndFeel (&mainWindow->getLookAndFeel());
+
+    mainComponent->addChildComponent (bubble);
+    text.setColour (juce::Colours::white);
+    const auto area = mainComponent->getLocalArea (target, target->getLocalBounds()).translated ((int) xOffset, (int) yOffset);
+    bubble->showAt (area, text, milliseconds, true, true);
+}
+
+void GenericApplication::resumed()
+{
+    afterResumedHook();
+    setSuspendedFlag (false);
+}
+
+void GenericApplication::afterUnhandledExceptionHook()
+{
+}
+
+void GenericApplication::timerCallback()
+{
+    stopTimer();
+
+    if (quitPending)
+        systemRequestedQuit();
+
+    openPendingSecondStarts();
+}
