@@ -3,7 +3,6 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <cstdlib>
 #include <cstring>
 
 GPUImageOpenGLESContext& GPUImageOpenGLESContext::getInstance()
@@ -20,20 +19,14 @@ GPUImageOpenGLESContext::~GPUImageOpenGLESContext()
 
 EGLDisplay GPUImageOpenGLESContext::openDisplay()
 {
-    // Without an X display Mesa's default display would try to reach one; its
-    // surfaceless platform gives pbuffers with no display at all.
-    const char* x11 = std::getenv ("DISPLAY");
-    const bool hasX11 = x11 != nullptr && *x11 != 0;
+    // Mesa's surfaceless platform gives pbuffers without any window system: no X display
+    // is needed (batch runs have none) and none is opened, which also keeps start-up short.
+    const char* clientExtensions = eglQueryString (EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC> (eglGetProcAddress ("eglGetPlatformDisplayEXT"));
 
-    if (! hasX11)
-    {
-        const char* clientExtensions = eglQueryString (EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC> (eglGetProcAddress ("eglGetPlatformDisplayEXT"));
-
-        if (clientExtensions != nullptr && std::strstr (clientExtensions, "EGL_MESA_platform_surfaceless") != nullptr && getPlatformDisplay != nullptr)
-            if (auto display = getPlatformDisplay (EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr); display != EGL_NO_DISPLAY)
-                return display;
-    }
+    if (clientExtensions != nullptr && std::strstr (clientExtensions, "EGL_MESA_platform_surfaceless") != nullptr && getPlatformDisplay != nullptr)
+        if (auto display = getPlatformDisplay (EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr); display != EGL_NO_DISPLAY)
+            return display;
 
     return eglGetDisplay (EGL_DEFAULT_DISPLAY);
 }

@@ -6,8 +6,9 @@
 /**
     The process-wide off-screen OpenGL ES 2.0 context: a 1 x 1 pbuffer through EGL, tied
     to no window. GL work is bracketed by acquire and release; the first acquire creates
-    the context, and only the outermost release detaches it. Without an X display the
-    context comes from Mesa's surfaceless platform.
+    the context, and only the outermost release detaches it. The context comes from Mesa's
+    surfaceless platform where EGL offers it (no window system needed), else from EGL's
+    default display.
 
     Threads: one thread at a time (the nesting count is one plain integer for the whole
     process); the application uses it on the message thread during start-up only.
