@@ -86,7 +86,7 @@ TEST_F (FreshProductFolder, FirstStartWritesTheVersionAndFillsEveryPresetFolderF
         const auto withBytes = [] (std::span<const SxBuiltInPresetFile> table)
         { return (int) std::count_if (table.begin(), table.end(), [] (const auto& e)
                                       { return e.data != nullptr && e.length > 0; }); };
-        EXPECT_EQ (countFiles (presetFolder ("Vantroke")), withBytes (getAutoFoldEffectPresetTable()));
+        EXPECT_EQ (countFiles (presetFolder ("Fold")), withBytes (getAutoFoldEffectPresetTable()));
         EXPECT_EQ (countFiles (presetFolder ("Crease")), withBytes (getCreaseEffectPresetTable()));
         EXPECT_EQ (countFiles (presetFolder ("Crumple")), withBytes (getCrumpleEffectPresetTable()));
         app.getUserSettings()->setValue ("useImageLocation", juce::String());
