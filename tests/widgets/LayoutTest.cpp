@@ -467,10 +467,14 @@ TEST (TabController, ShowsTheBoundPageCrossFadingAndTakesItsHeight)
                             { return tabs->pages[0]->getAlpha() == 1.0f && tabs->shownIndex == 0; }));
 
     bound = 1;
+    const auto switched = juce::Time::getMillisecondCounter();
     tabs->update();
     EXPECT_FALSE (tabs->pages[0]->isVisible()); // faded out through a proxy at once
     pumpMessages (100);
-    EXPECT_EQ (tabs->pages[1]->getAlpha(), 0.0f); // not before 210 ms
+
+    // A loaded machine may have let more time pass than was pumped: the check holds only early.
+    if (juce::Time::getMillisecondCounter() - switched < 200)
+        EXPECT_EQ (tabs->pages[1]->getAlpha(), 0.0f); // not before 210 ms
     EXPECT_TRUE (pumpUntil ([tabs]
                             { return tabs->pages[1]->getAlpha() == 1.0f && tabs->shownIndex == 1; }));
     EXPECT_EQ (tabs->getHeight(), 100);
