@@ -414,6 +414,10 @@ CropController::CropController()
 
 CropController::~CropController()
 {
+    // A juce::Button does not delete its children: the "Apply" label goes first.
+    if (applyButton != nullptr)
+        applyButton->deleteAllChildren();
+
     deleteAllChildren();
 }
 
