@@ -198,30 +198,38 @@ TEST (DocumentZoom, AnAnimatedFitRunsFourHundredMillisecondsOnWholePixels)
 
     const float w = (float) view.getWidth(), h = (float) view.getHeight();
     const float fit = juce::jmin (w * 0.95f / 200.0f, h * 0.95f / 150.0f);
-    view.fitInWindow (true);
-    EXPECT_EQ (view.zoom, 1.0f); // nothing moves before the first tick
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! view.isAnimating(); },
-                            5000));
+
+    // A loaded machine may skip the 30 ms ticks between the first and the last: run the
+    // animation again until one in between was drawn.
+    for (int attempt = 0; attempt < 5 && log.steps.size() < 3; ++attempt)
+    {
+        view.setZoomAndOffset (1.0f, 10.0f, 10.0f);
+        log.steps.clear();
+        view.fitInWindow (true);
+        EXPECT_EQ (view.zoom, 1.0f); // nothing moves before the first tick
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! view.isAnimating(); },
+                                5000));
+    }
 
     ASSERT_GE (log.steps.size(), 3u);
     EXPECT_EQ (log.steps.back().zoom, fit); // exactly, not start + change
     EXPECT_EQ (log.steps.back().x, (float) (int) ((w - 200.0f * fit) / 2.0f));
     EXPECT_EQ (log.steps.back().y, (float) (int) ((h - 150.0f * fit) / 2.0f));
     EXPECT_GE (log.steps.back().time - log.steps.front().time, 400u);
+    EXPECT_EQ (log.steps.front().zoom, 1.0f); // the first tick is at elapsed time 0
 
     for (size_t i = 0; i < log.steps.size(); ++i)
     {
         EXPECT_TRUE (isWhole (log.steps[i].x) && isWhole (log.steps[i].y)) << i;
 
-        if (i > 0)
+        if (i > 0 && i + 1 < log.steps.size())
         {
-            EXPECT_GE (log.steps[i].zoom, log.steps[i - 1].zoom) << i; // sine out: only forward
+            // in between: on the way, never back (sine out only moves forward)
+            EXPECT_GT (log.steps[i].zoom, log.steps[i - 1].zoom) << i;
+            EXPECT_LT (log.steps[i].zoom, fit) << i;
         }
     }
-
-    EXPECT_GT (log.steps[log.steps.size() / 2].zoom, 1.0f);
-    EXPECT_LT (log.steps[log.steps.size() / 2].zoom, fit);
 }
 
 TEST (DocumentZoom, TheZoomButtonsStepThroughTheListener)
