@@ -2,6 +2,7 @@
 // one-shot suppression of the mouse-listener broadcast set by sliders, and Tab focus.
 // These run on a real (virtual) display, with events fed through the window's peer.
 
+#include "tests/guilib/GuiTestMain.h"
 #include "tests/guilib/GuiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -243,10 +244,20 @@ TEST (SiblingFocusSwitch, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
 TEST (DisplayTestSetUp, TheRealPointerWaitsOutsideEveryTestWindow)
 {
     // Test windows sit at (50, 50) and are at most a screen's width less that; the pointer
-    // parked in the corner sends them no crossing or motion events of its own.
+    // parked in the corner sends them no crossing or motion events of its own. Other test
+    // processes on the same display may move the pointer meanwhile, so it is parked again
+    // here and read at once, a few times if another process moved it in between.
     const GuiTestWindow window (1200, 900);
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    const auto pointer = juce::Desktop::getMousePosition();
-    EXPECT_EQ (pointer, area.getBottomRight() - juce::Point<int> (1, 1));
-    EXPECT_FALSE (window.getScreenBounds().contains (pointer));
+    const auto corner = area.getBottomRight() - juce::Point<int> (1, 1);
+    auto pointer = juce::Desktop::getMousePosition();
+
+    for (int attempt = 0; attempt < 5 && pointer != corner; ++attempt)
+    {
+        gui_test_main_detail::parkThePointer();
+        pointer = juce::Desktop::getMousePosition();
+    }
+
+    EXPECT_EQ (pointer, corner);
+    EXPECT_FALSE (window.getScreenBounds().contains (corner));
 }
