@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto* rest = data + 1;
     const size_t restSize = size - 1;
 
+    // Stored names and settings text are valid UTF-8; JUCE reads malformed bytes into
+    // characters (";" among them) that real settings never hold, so the text branches skip them.
+    const bool validText = juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (rest), (int) restSize);
+
     switch (data[0] % 4)
     {
         case 0:
@@ -39,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         case 2:
         {
+            if (! validText)
+                break;
+
             const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), (int) restSize);
             const auto names = parseFavouriteNames (text);
 
@@ -57,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         default:
         {
             const auto split = restSize / 2;
+
+            if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (rest), (int) split)
+                || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (rest + split), (int) (restSize - split)))
+                break;
+
             const auto a = juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), (int) split);
             const auto b = juce::String::fromUTF8 (reinterpret_cast<const char*> (rest + split), (int) (restSize - split));
 
