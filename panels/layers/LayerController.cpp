@@ -105,6 +105,9 @@ LayerController::~LayerController()
 
     animator.cancelAllAnimations (false);
     closeSubLayerCallOut();
+
+    // A menu still open would outlive the panel and report to it: it goes first.
+    delete openMenu.getComponent();
     deleteAllChildren();
 }
 
@@ -724,6 +727,8 @@ void LayerController::controlChanged (juce::Component* control)
 
         if (menu->callOutBox == nullptr)
             delete menu; // never shown: the list is still ours
+        else
+            openMenu = menu;
     }
     else if (name == "addSubLayerButton")
     {
@@ -946,6 +951,8 @@ void LayerController::showDuplicateMenu()
 
     if (menu->callOutBox == nullptr)
         delete menu;
+    else
+        openMenu = menu;
 }
 
 void LayerController::popoverItemChosen (SxPopoverComboBox* popover, int index)

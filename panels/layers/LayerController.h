@@ -197,6 +197,9 @@ public:
     static constexpr int renderTimer = 1000;
 
 private:
+    /** The pop-over menu now open (it deletes itself when it closes). */
+    juce::Component::SafePointer<SxPopoverComboBox> openMenu;
+
     bool isPhotoLoaded() const;
     void saveUndoState() const;
     void notifyListeners (Layer* layer);
