@@ -217,7 +217,7 @@ void LayerController::buildPanel()
     title->setBounds ("4, 1, 95, top + 30");
     addAndMakeVisible (title);
 
-    struct ButtonSpec
+    struct TitleButton
     {
         const char* name;
         SxUiImageName image, down;
@@ -227,21 +227,21 @@ void LayerController::buildPanel()
         juce::ImageButton** member;
     };
 
-    const ButtonSpec specs[] = {
+    const TitleButton titleButtons[] = {
         { "addSubLayerButton", uiImageToolMLayerFx, uiImageToolMLayerFxDown, false, "parent.width - 150, -6, left + 35, top + 44", "Add an effect to the selected layer source", &addSubLayerButton },
         { "addLayerButton", uiImageToolMAdd, uiImageToolMAddDown, false, "parent.width - 115, -6, left + 35, top + 44", "Add a layer using one of the included layer styles", &addLayerButton },
         { "removeLayerButton", uiImageToolMDelete, uiImageToolMDeleteDown, true, "parent.width - 80, -6, left + 35, top + 44", "Delete the selected layer", &removeLayerButton },
         { "duplicateLayerButton", uiImageToolMLayerDuplicate, uiImageToolMLayerDuplicateDown, true, "parent.width - 45, -6, left + 35, top + 44", "Duplicate the chosen layer or reset layers to default", &duplicateLayerButton },
     };
 
-    for (const auto& spec : specs)
+    for (const auto& entry : titleButtons)
     {
-        auto* button = makeTitleButton (spec.name, spec.image.name, spec.down.name, spec.keepProportions);
+        auto* button = makeTitleButton (entry.name, entry.image.name, entry.down.name, entry.keepProportions);
         button->addListener (this);
-        button->setBounds (spec.bounds);
-        button->setTooltip (spec.tooltip);
+        button->setBounds (entry.bounds);
+        button->setTooltip (entry.tooltip);
         addAndMakeVisible (button);
-        *spec.member = button;
+        *entry.member = button;
     }
 
     auto* listBackground = new SxColorComponent();
