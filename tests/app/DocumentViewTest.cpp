@@ -216,7 +216,9 @@ TEST (DocumentZoom, AnAnimatedFitRunsFourHundredMillisecondsOnWholePixels)
     EXPECT_EQ (log.steps.back().zoom, fit); // exactly, not start + change
     EXPECT_EQ (log.steps.back().x, (float) (int) ((w - 200.0f * fit) / 2.0f));
     EXPECT_EQ (log.steps.back().y, (float) (int) ((h - 150.0f * fit) / 2.0f));
-    EXPECT_GE (log.steps.back().time - log.steps.front().time, 400u);
+    // The log reads the clock just after the view does, so its first time may be one
+    // millisecond later than the animation's own start.
+    EXPECT_GE (log.steps.back().time - log.steps.front().time, 399u);
     EXPECT_EQ (log.steps.front().zoom, 1.0f); // the first tick is at elapsed time 0
 
     for (size_t i = 0; i < log.steps.size(); ++i)
