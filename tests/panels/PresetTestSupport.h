@@ -209,6 +209,10 @@ public:
     */
     void holdButtonDown (juce::Point<float> pos, int ms, const std::function<bool()>& done = {})
     {
+        // The display's pointer goes off the window first, so that a stray release of the
+        // window system lands outside every button and clicks nothing.
+        juce::Desktop::setMousePosition ({ 0, 0 });
+        pumpMessages (50);
         waitPastDoubleClick();
         press (pos);
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;

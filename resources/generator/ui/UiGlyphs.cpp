@@ -481,7 +481,11 @@ bool drawUiGlyph (juce::Graphics& g, const juce::String& nameIn, juce::Rectangle
         brush (c);
         circularArrow (Canvas { g, box.withSizeKeepingCentre (box.getWidth() * 0.5f, box.getHeight() * 0.5f).translated (box.getWidth() * 0.22f, box.getHeight() * 0.22f), colour, c.lineWidth * 0.7f }, true);
     }
-    else if (has ("reset"))
+    else if (has ("delete-preset"))
+        trash (c);
+    else if (has ("save-preset") || has ("append_preset") || has ("share_preset"))
+        star (c, has ("append"));
+    else if (has ("reset")) // after the preset names, which contain the same letters
         circularArrow (c, true);
     else if (has ("random"))
         dice (c);
@@ -489,10 +493,6 @@ bool drawUiGlyph (juce::Graphics& g, const juce::String& nameIn, juce::Rectangle
         undoArrow (c, false);
     else if (has ("redo"))
         undoArrow (c, true);
-    else if (has ("delete-preset"))
-        trash (c);
-    else if (has ("save-preset") || has ("append_preset") || has ("share_preset"))
-        star (c, has ("append"));
     else if (has ("save"))
         trayArrow (c, true);
     else if (has ("photo"))
