@@ -3,6 +3,7 @@
 // buttons with the layer limit, removal and duplication, and a panel without a delegate
 // or a photo.
 
+#include "effects/layers/SxLayerRegistry.h"
 #include "panels/layers/LayerPanelLook.h"
 #include "tests/panels/LayerPanelTestSupport.h"
 #include "widgets/base/SxKitImages.h"
@@ -319,4 +320,121 @@ TEST (LayerController, EveryKindOfRowAsShown)
     EXPECT_EQ (w.panel->rows[1]->getHeight(), 93);
     EXPECT_EQ (w.panel->rows[0]->getY(), 156);
     writeShot (w, "layers-panel-rows-showcase.png");
+}
+
+TEST (LayerController, SubLayerEffectsFromTheRegistry)
+{
+    LayerPanelWindow w;
+    auto parent = std::make_unique<PanelTestLayer> ("parent");
+    parent->acceptsSubs = true;
+    auto* p = w.stackLayer (std::move (parent));
+    auto* plain = w.stackLayer ("plain");
+    w.refresh();
+    EXPECT_FALSE (w.panel->addSubLayerButton->isVisible()); // nothing registered
+
+    PanelTestSubLayer prototype (Layer::afterKind);
+    registerSubLayerPrototype (&prototype);
+
+    struct Unregister
+    {
+        Layer* prototype;
+        ~Unregister() { unregisterLayerPrototype (prototype); }
+    } unregister { &prototype };
+
+    // Enabled only while one layer that takes sub-layers is selected.
+    w.panel->selectLayer (plain, false);
+    EXPECT_TRUE (w.panel->addSubLayerButton->isVisible());
+    EXPECT_FALSE (w.panel->addSubLayerButton->isEnabled());
+    w.panel->selectLayer (p, false);
+    EXPECT_TRUE (w.panel->addSubLayerButton->isEnabled());
+
+    w.click (w.at (*w.panel->addSubLayerButton, 17, 22));
+    ASSERT_NE (w.panel->subLayerCallOut, nullptr);
+    ASSERT_NE (w.panel->subLayerMenuContent, nullptr);
+    juce::Button* entry = nullptr;
+
+    for (auto* child : w.panel->subLayerMenuContent->getChildren())
+        if (child->getName() == "gSubLayerEffectRegistry0")
+            entry = dynamic_cast<juce::Button*> (child);
+
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->getBounds(), juce::Rectangle<int> (0, 0, 230, 32));
+    EXPECT_TRUE (entry->isEnabled());
+    w.clickWithPointer (w.at (*entry, 100, 16));
+    EXPECT_TRUE (pumpUntil ([]
+                            { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_EQ (w.panel->subLayerCallOut, nullptr);
+    ASSERT_EQ (p->getSubLayers().size(), 1u);
+    auto* fx = p->getSubLayers()[0].get();
+    EXPECT_TRUE (fx->isSelected());
+    EXPECT_GE (w.testApp().renders, 1);
+    EXPECT_EQ (w.testApp().undoStates, 1);
+
+    // "Duplicate Layer" on the selected sub-row: the copy takes its index, selected.
+    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
+    auto items = LayerPanelWindow::openPopoverItems();
+    ASSERT_EQ (items.size(), 3u);
+    ASSERT_TRUE (items[0]->isEnabled());
+    w.clickWithPointer (w.at (*items[0], 20, 10));
+    pumpUntil ([]
+               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    ASSERT_EQ (p->getSubLayers().size(), 2u);
+    EXPECT_EQ (p->getSubLayers()[1].get(), fx);
+    EXPECT_EQ (p->getSubLayers()[0]->getLayerName(), "Layer copy");
+    EXPECT_TRUE (p->getSubLayers()[0]->isSelected());
+    EXPECT_EQ (w.testApp().undoStates, 2);
+
+    // The remove button takes the selected sub-layer alone and selects the one now in its place.
+    w.click (w.at (*w.panel->removeLayerButton, 17, 22));
+    ASSERT_EQ (p->getSubLayers().size(), 1u);
+    EXPECT_EQ (p->getSubLayers()[0].get(), fx);
+    EXPECT_TRUE (fx->isSelected());
+    EXPECT_EQ (w.manager.getNumLayers(), 3);
+}
+
+TEST (LayerController, MenuOfTheDuplicateButtonWithSavedDefaults)
+{
+    LayerPanelWindow w;
+    w.testApp().defaultsSaved = true;
+    w.stackLayer ("a");
+    w.refresh();
+
+    // Nothing selected: nothing to copy or save, but defaults can be saved.
+    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
+    auto items = LayerPanelWindow::openPopoverItems();
+    ASSERT_EQ (items.size(), 4u);
+    EXPECT_FALSE (items[0]->isEnabled());
+    EXPECT_FALSE (items[2]->isEnabled());
+    ASSERT_TRUE (items[3]->isEnabled());
+    w.clickWithPointer (w.at (*items[3], 20, 10));
+    pumpUntil ([]
+               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    EXPECT_EQ (w.testApp().defaultSaves, 1);
+}
+
+TEST (LayerController, ShortListScrollsToTheSelectionAndByDragging)
+{
+    LayerPanelWindow w (true, 200);
+
+    for (int i = 0; i < 6; ++i)
+        w.stackLayer ("layer" + juce::String (i));
+
+    w.refresh();
+
+    // Six rows of 41 + 1 in a list 169 high (200 less the 30 of the title bar and 1): the
+    // bottom row (y 210 to 251) scrolls into view at 251 - 169 = 82, the top row back to 0.
+    EXPECT_EQ (w.panel->scroller->getHeight(), 169);
+    EXPECT_EQ (w.panel->layerContainer->getHeight(), 252);
+    w.panel->selectLayer (w.manager.getLayer (1), false);
+    EXPECT_EQ (w.panel->scroller->getViewPositionY(), 82);
+    w.panel->selectLayer (w.manager.getLayer (6), false);
+    EXPECT_EQ (w.panel->scroller->getViewPositionY(), 0);
+
+    // A quick drag outside the grab strip scrolls the list and moves no layer.
+    const auto names = w.stackNames();
+    auto& row = *w.panel->rows[3];
+    const auto from = w.at (row, 230, 30);
+    w.dragRow (from, { from.translated (0, -12), from.translated (0, -30), from.translated (0, -50) }, false);
+    EXPECT_GT (w.panel->scroller->getViewPositionY(), 0);
+    EXPECT_EQ (w.stackNames(), names);
 }

@@ -84,6 +84,7 @@ public:
     void renderLayers (bool, const SxBounds*) override { ++renders; }
     void suppressOverlayOnce() override { ++overlaysSuppressed; }
     bool hasDefaultLayerSettings() override { return defaultsSaved; }
+    void saveStartupLayerSettings() override { ++defaultSaves; }
 
     void showLayerSettings (Layer* layer) override
     {
@@ -94,7 +95,7 @@ public:
     void addLayerMenuItemChosen (SxPopoverComboBox*, int index) override { chosenMenuItems.push_back (index); }
     void showSaveLayersPresetDialog() override { ++presetDialogs; }
 
-    int undoStates = 0, renders = 0, overlaysSuppressed = 0, presetDialogs = 0;
+    int undoStates = 0, renders = 0, overlaysSuppressed = 0, presetDialogs = 0, defaultSaves = 0;
     bool defaultsSaved = false;
     std::vector<Layer*> settingsShown;
     std::vector<int> chosenMenuItems;
