@@ -208,36 +208,48 @@ TEST (ActivityIndicatorTest, TurnsByOneBarPerTickAndComesRoundAfterSixteen)
     window.app->addAndMakeVisible (spinner);
     spinner.setBounds (100, 100, 65, 65);
 
+    // A loaded machine may run two ticks between two looks, so each look pairs the step the
+    // next tick shows with the rotation drawn now: a tick draws step k at k bars and then
+    // shows k + 1, so what is drawn is always one bar behind the step, modulo sixteen.
+    struct Look
+    {
+        int step;
+        juce::AffineTransform transform;
+    };
+    std::vector<Look> looks;
     spinner.start();
-    std::vector<juce::AffineTransform> ticks { {} }; // ticks[k]: the transform after tick k
-    int lastStep = spinner.getStep();
+    EXPECT_EQ (spinner.getStep(), 0);
+    int lastStep = 0, wraps = 0;
 
     ASSERT_TRUE (pumpUntil ([&]
                             {
-        if (spinner.getStep() != lastStep)
+        const int now = spinner.getStep();
+        if (now != lastStep)
         {
-            lastStep = spinner.getStep();
-            ticks.push_back (spinner.getTransform());
+            wraps += now < lastStep ? 1 : 0;
+            lastStep = now;
+            looks.push_back ({ now, spinner.getTransform() });
         }
-        return ticks.size() > 17; },
-                            5000));
+        return wraps >= 1 && looks.size() >= 3; },
+                            10000));
     spinner.stop();
 
     const auto centre = juce::Point<float> (132.5f, 132.5f);
-    const auto above = centre + juce::Point<float> (0.0f, -30.0f);
-    const auto angleAfter = [&] (int tick)
-    {
-        auto p = above;
-        ticks[(size_t) tick].transformPoint (p.x, p.y);
-        return std::atan2 (p.x - centre.x, centre.y - p.y);
-    };
+    const float bar = 0.3926991f; // 22.5 degrees
 
-    EXPECT_NEAR (angleAfter (1), 0.0f, 1.0e-4f); // the first tick draws the unrotated ring
-    EXPECT_NEAR (angleAfter (2), 0.3926991f, 1.0e-4f); // one bar (22.5 degrees) a tick
-    EXPECT_NEAR (angleAfter (5), 4 * 0.3926991f, 1.0e-4f);
-    EXPECT_NEAR (angleAfter (17), 0.0f, 1.0e-4f); // the seventeenth tick is unrotated again
-    auto fixed = centre;
-    ticks[17].transformPoint (fixed.x, fixed.y);
-    EXPECT_NEAR (fixed.x, centre.x, 1.0e-3f); // about its centre
+    for (const auto& look : looks)
+    {
+        auto p = centre + juce::Point<float> (0.0f, -30.0f);
+        look.transform.transformPoint (p.x, p.y);
+        const float angle = std::atan2 (p.x - centre.x, centre.y - p.y); // -pi..pi, clockwise from up
+        const int drawn = (look.step + 15) % 16; // the bar count the last tick drew
+        const float off = std::remainder (angle - (float) drawn * bar, 2.0f * juce::MathConstants<float>::pi);
+        EXPECT_NEAR (off, 0.0f, 1.0e-4f) << "step " << look.step;
+
+        auto fixed = centre;
+        look.transform.transformPoint (fixed.x, fixed.y);
+        EXPECT_NEAR (fixed.x, centre.x, 1.0e-3f); // about its centre
+        EXPECT_NEAR (fixed.y, centre.y, 1.0e-3f);
+    }
     spinner.setTransform ({});
 }
