@@ -651,10 +651,13 @@ void GenericAppComponent::renderLayers (bool, const SxBounds* area)
 
 float GenericAppComponent::getRenderScale()
 {
-    if (previewImage == nullptr || previewImage->isEmpty())
+    // During a full-size render the base layer shows the full-size input.
+    const auto* basis = fullSizeInput != nullptr ? fullSizeInput : previewImage;
+
+    if (basis == nullptr || basis->isEmpty())
         return 1.0f;
 
-    return (float) std::max (previewImage->width, previewImage->height) / 1024.0f;
+    return (float) std::max (basis->width, basis->height) / 1024.0f;
 }
 
 void GenericAppComponent::showPreferences()

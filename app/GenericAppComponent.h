@@ -183,8 +183,12 @@ public:
     virtual void prepareHandOffPaths() {}
     virtual void openHandOffSession() {}
 
-    /** Batch mode: renders batchInputPath into batchOutputPath (filled in with saving). */
-    virtual void runBatchRender() {}
+    /** Batch mode: opens batchInputPath, picks a random effect with random settings and
+        saves to batchOutputPath (or its first free " (n)" name) on the save road. Every
+        failure prints one line on stderr, sets exit code 1 and leaves no output file and
+        no working copy. Message thread; the caller quits afterwards.
+    */
+    virtual void runBatchRender();
 
     /** Opens a photo (filled in with the opening road); here only remembered. */
     virtual void openImage (const juce::File& file, bool resetSettings);
@@ -366,6 +370,75 @@ public:
     SxBounds pendingRenderArea = SxBounds::empty();
     bool renderPending = false;
     bool rendering = false;
+
+    //==============================================================================
+    // Saving and batch mode (app/GenericAppComponentSave.cpp, GenericAppComponentBatch.cpp)
+    /** The save road: renders the document at full size, asks for the file with JUCE's
+        own chooser ("Save Image Location"; batch mode takes batchOutputPath and its first
+        free " (n)" name) and writes it by its type. A refused render, an unsupported type
+        or a failed write is reported (reportSaveFailure) and leaves any earlier file as it
+        was; a cancelled chooser writes nothing. Message thread.
+    */
+    virtual void savePhoto();
+
+    /** Hook called first by savePhoto; empty. */
+    virtual void willSavePhoto() {}
+
+    /** Renders the layer stack over the full-size photo (long side enlarged to 2000 when
+        shorter) and returns the composite; the view keeps showing the preview and, with
+        restoresPreviewAfterFullSizeRender, gets the preview composite rendered again.
+        Returns null without a photo or effect layer, or when the render would not fit in
+        memory (lastSaveError says so). Interactive: on a RenderHiResActivityThread under
+        the modal "Saving..." overlay; in batch mode on a worker that is joined, without a
+        modal loop. Message thread.
+    */
+    virtual std::unique_ptr<SxImageRgbaBytes> renderFullSize();
+
+    /** The worker's part of renderFullSize: the full-size composite into fullSizeImage,
+        the stack back to preview state and, with restorePreview, compositeImage rendered
+        again over the preview. Render worker, while the message thread waits.
+    */
+    void renderFullSizeOnWorker (bool restorePreview);
+
+    /** Writes the picture to the file by its type with the document's resolution and the
+        opened photo's properties (a JPEG is flattened onto white in place). Any thread.
+    */
+    juce::Result writeSavedImage (const juce::File& file, SxImageRgbaBytes& picture);
+
+    /** Tells the user why a save did not happen: one stderr line (and exit code 1) in
+        batch mode, the kit's alert otherwise.
+    */
+    virtual void reportSaveFailure (const juce::String& message);
+
+    /** Asks for the output file; empty when cancelled. JUCE's own chooser (a native one
+        would block where no desktop helper answers). Message thread, modal.
+    */
+    virtual juce::File chooseSaveFile (const juce::File& proposal);
+
+    /** Bytes the full-size render may take (the system's available memory). */
+    virtual int64_t getMemoryAvailableForRender();
+
+    /** Makes the base layer show the image (not owned). Seam for the document rebuild's
+        base layer: nothing at this level.
+    */
+    virtual void setBaseLayerImage (SxImageRgbaBytes* image) { juce::ignoreUnused (image); }
+
+    /** Seams of the opening road and the effect switching, which batch mode calls in this
+        order after openImage: nothing at this level.
+    */
+    virtual void rebuildDocument (bool keepSettings) { juce::ignoreUnused (keepSettings); }
+    virtual void refreshControls() {}
+    virtual void randomize() {}
+
+    /** Seam of the preview pipeline: called when a render (full-size included) ended. */
+    virtual void onRenderComplete() {}
+
+    std::unique_ptr<SxImageRgbaBytes> fullSizeImage; // the composite of a save in progress
+    SxImageRgbaBytes* fullSizeInput = nullptr;      // what the base layer shows during a full-size render
+    float documentDpiX = 72.0f, documentDpiY = 72.0f;
+    juce::NamedValueSet imageProperties; // the opened photo's, handed to the writers
+    juce::String lastSaveError;
+    bool batchFailed = false;
 
     /** Asks the running application to quit. */
     virtual void requestQuit();

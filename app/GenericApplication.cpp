@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/OrloMainWindow.h"
 #include "app/SxCommandLine.h"
+#include "core/base/SxRandom.h"
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "platform/SxSingleInstance.h"
 #include "resources/SxUiCatalogue.h"
@@ -75,6 +76,9 @@ void GenericApplication::initialise (const juce::String& text)
 {
     // The compiled-in images (the icon among them) before anything may look one up.
     installUiCatalogue();
+
+    // Scripted runs repeat exactly when they give a seed.
+    seedAllRandomDrawsFromEnvironment();
 
     // Made once now, so later GL users find it ready.
     auto& gl = GPUImageOpenGLESContext::getInstance();

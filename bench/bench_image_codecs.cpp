@@ -2,64 +2,23 @@
 // and the conversion to SxImageRgbaBytes) beside libjpeg-turbo's own API on the same
 // 24-megapixel file, and TIFF reading beside a plain TIFFReadRGBAImage.
 
+#include "bench/PhotoJpegBench.h"
 #include "core/files/SxImageFileLoading.h"
-#include "core/image/SxImageRgbaBytes.h"
 #include "core/files/SxJpegEncoder.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_graphics/juce_graphics.h>
 #include <tiffio.h>
 
 #if VANTROKE_HAVE_TURBOJPEG
- #include <turbojpeg.h>
+#include <turbojpeg.h>
 #endif
+
+using namespace photobench;
 
 namespace
 {
-constexpr int photoWidth = 6000, photoHeight = 4000;   // 24 megapixels
-
-/** A photo-like test picture: smooth gradients with fine detail. */
-const juce::Image& testPicture()
-{
-    static const juce::Image image = []
-    {
-        juce::Image im (juce::Image::RGB, photoWidth, photoHeight, false);
-        const juce::Image::BitmapData b (im, juce::Image::BitmapData::writeOnly);
-        juce::Random random (1234);
-
-        for (int y = 0; y < photoHeight; ++y)
-        {
-            auto* p = b.getLinePointer (y);
-
-            for (int x = 0; x < photoWidth; ++x, p += b.pixelStride)
-            {
-                const int n = random.nextInt (24);
-                p[0] = (juce::uint8) ((x * 255 / photoWidth + n) & 0xff);
-                p[1] = (juce::uint8) ((y * 255 / photoHeight + n) & 0xff);
-                p[2] = (juce::uint8) (((x + y) / 40 + n) & 0xff);
-            }
-        }
-
-        return im;
-    }();
-
-    return image;
-}
-
-const juce::MemoryBlock& testJpeg()
-{
-    static const juce::MemoryBlock data = []
-    {
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality (0.85f);
-        juce::MemoryOutputStream out;
-        jpeg.writeImageToStream (testPicture(), out);
-        return out.getMemoryBlock();
-    }();
-
-    return data;
-}
-
 /** An uncompressed RGB TIFF of the test picture, written once to a temporary file. */
 const juce::File& testTiff()
 {
@@ -173,8 +132,7 @@ static void BM_JpegDecode24MP_TurboJpeg (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const int rc = tjDecompress2 (handle, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize(),
-                                      pixels.data(), photoWidth, 0, photoHeight, TJPF_BGRA, 0);
+        const int rc = tjDecompress2 (handle, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize(), pixels.data(), photoWidth, 0, photoHeight, TJPF_BGRA, 0);
         benchmark::DoNotOptimize (rc);
         benchmark::DoNotOptimize (pixels.data());
     }
@@ -193,8 +151,7 @@ static void BM_JpegDecode24MP_TurboJpegNewBuffer (benchmark::State& state)
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> pixels (new unsigned char[(size_t) photoWidth * photoHeight * 4]);
-        const int rc = tjDecompress2 (handle, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize(),
-                                      pixels.get(), photoWidth, 0, photoHeight, TJPF_ARGB, 0);
+        const int rc = tjDecompress2 (handle, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize(), pixels.get(), photoWidth, 0, photoHeight, TJPF_ARGB, 0);
         benchmark::DoNotOptimize (rc);
         benchmark::DoNotOptimize (pixels.get());
     }
@@ -214,8 +171,7 @@ static void BM_JpegEncode24MP_TurboJpeg (benchmark::State& state)
     for (auto _ : state)
     {
         unsigned long size = tjBufSize (photoWidth, photoHeight, TJSAMP_420);
-        const int rc = tjCompress2 (handle, b.data, photoWidth, b.lineStride, photoHeight, TJPF_BGR, &jpegBuffer, &size,
-                                    TJSAMP_420, 85, TJFLAG_NOREALLOC);
+        const int rc = tjCompress2 (handle, b.data, photoWidth, b.lineStride, photoHeight, TJPF_BGR, &jpegBuffer, &size, TJSAMP_420, 85, TJFLAG_NOREALLOC);
         benchmark::DoNotOptimize (rc);
     }
 

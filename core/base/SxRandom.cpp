@@ -34,8 +34,8 @@ SharedRandom& getSharedRandom()
 
 namespace
 {
-// The system generator cannot be seeded; tests that need repeatable randomize actions
-// give randomFloat a generator of their own instead.
+// The system generator cannot be seeded; tests and scripted runs that need repeatable
+// randomize actions give randomFloat a generator of their own instead.
 struct TestingRandom
 {
     std::mutex lock;
@@ -126,12 +126,38 @@ bool isSharedRandomSeeded()
     return shared.seeded;
 }
 
+namespace
+{
+void seedOwnRandomFloat (int64_t seed)
+{
+    auto& own = getTestingRandom();
+    const std::lock_guard<std::mutex> guard (own.lock);
+    own.generator.setSeed (seed);
+    own.active.store (true, std::memory_order_release);
+}
+} // namespace
+
 void seedRandomFloatForTesting (int64_t seed)
 {
-    auto& testing = getTestingRandom();
-    const std::lock_guard<std::mutex> guard (testing.lock);
-    testing.generator.setSeed (seed);
-    testing.active.store (true, std::memory_order_release);
+    seedOwnRandomFloat (seed);
+}
+
+void seedAllRandomDraws (int64_t seed)
+{
+    seedOwnRandomFloat (seed);
+    setRandomSeed ((int) seed);
+}
+
+bool seedAllRandomDrawsFromEnvironment()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable ("VANTROKE_RANDOM_SEED", {}).trim();
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+    if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+        return false;
+
+    seedAllRandomDraws (text.getLargeIntValue());
+    return true;
 }
 
 void clearRandomFloatSeedForTesting()

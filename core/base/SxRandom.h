@@ -60,6 +60,18 @@ void setRandomSeed (int seed);
 */
 float nextRandomFloat();
 
+/** Makes every draw of the run repeatable: randomFloat (which otherwise takes the
+    GUI library's unseedable generator) draws from a generator of its own started at the
+    seed, and the shared generator is seeded with it too. For scripted runs; any thread.
+*/
+void seedAllRandomDraws (int64_t seed);
+
+/** seedAllRandomDraws with the whole-number value of the environment variable
+    VANTROKE_RANDOM_SEED (a test aid, not a user option). Returns false, seeding nothing,
+    when it is unset or not a whole number. Call once at start-up.
+*/
+bool seedAllRandomDrawsFromEnvironment();
+
 /** A repeatable float 0 <= r < 1 for the pair (x, y). It reseeds the shared generator,
     which stays in that state: a following nextRandomFloat continues this sequence
     (it is not reseeded from the clock). Any thread.

@@ -185,6 +185,21 @@ toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
     return m.pos;
 }
 
+
+/** A libtiff raster word (R, G, B, A from the low byte, colour premultiplied) as our
+    straight A, R, G, B pixel: colours divided by alpha, rounded, at most 255. */
+uint32_t straightFromPremultipliedRaster (uint32_t word) noexcept
+{
+    const uint32_t a = word >> 24;
+
+    if (a == 255 || a == 0)
+        return (word >> 24) | (word << 8);
+
+    const auto channel = [a] (uint32_t c) { return std::min<uint32_t> (255, (c * 255 + a / 2) / a); };
+    const uint32_t r = channel (word & 0xff), g = channel ((word >> 8) & 0xff), b = channel ((word >> 16) & 0xff);
+    return a | (r << 8) | (g << 16) | (b << 24);
+}
+
 int tiffClose (thandle_t) { return 0; }
 toff_t tiffSize (thandle_t h) { return static_cast<TiffMemory*> (h)->size; }
 int tiffMap (thandle_t, void**, toff_t*) { return 0; }
@@ -238,11 +253,12 @@ std::unique_ptr<SxImageRgbaBytes> readTiffAndClose (TIFF* tif, SxImageFileDetail
 
             if (TIFFReadRGBAImageOriented (tif, width, height, raster.get(), ORIENTATION_TOPLEFT, 0) == 1)
             {
-                // Raster words hold R, G, B, A from the low byte up; ours A, R, G, B.
+                // Raster words hold R, G, B, A from the low byte up; ours A, R, G, B. The
+                // raster is premultiplied whatever the file's alpha kind; ours is straight.
                 auto* p = raster.get();
 
                 for (size_t i = 0, n = (size_t) width * height; i < n; ++i)
-                    p[i] = (p[i] >> 24) | (p[i] << 8);
+                    p[i] = straightFromPremultipliedRaster (p[i]);
 
                 image = std::make_unique<SxImageRgbaBytes>();
                 image->replacePixels (raster.release(), (int) width, (int) height);

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -59,3 +60,48 @@ struct PrivateFolder
 
     juce::File folder;
 };
+
+#ifdef VANTROKE_EXECUTABLE
+/** The real program started with the arguments, killed at the end of the scope when still
+    running. streamFlags as juce::ChildProcess takes them (0: its output is not read).
+*/
+struct Program
+{
+    explicit Program (juce::StringArray arguments, int streamFlags = 0)
+    {
+        arguments.insert (0, VANTROKE_EXECUTABLE);
+        started = process.start (arguments, streamFlags);
+    }
+
+    ~Program()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    /** Waits for the end (generous: the machine may be loaded); the exit code or -1. */
+    int waitForExit (int milliseconds = 60000)
+    {
+        return process.waitForProcessToFinish (milliseconds) ? (int) process.getExitCode() : -1;
+    }
+
+    juce::ChildProcess process;
+    bool started = false;
+};
+#endif
+
+/** Polls the condition every 50 ms until it holds (true) or the time is up (false). */
+inline bool waitFor (const std::function<bool()>& condition, int milliseconds = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}

@@ -13,46 +13,6 @@
 
 namespace
 {
-/** A started program, killed at the end of the scope when still running. */
-struct Program
-{
-    explicit Program (juce::StringArray arguments)
-    {
-        arguments.insert (0, VANTROKE_EXECUTABLE);
-        started = process.start (arguments, 0);
-    }
-
-    ~Program()
-    {
-        if (process.isRunning())
-            process.kill();
-    }
-
-    /** Waits for the end (generous: the machine may be loaded); the exit code or -1. */
-    int waitForExit (int milliseconds = 60000)
-    {
-        return process.waitForProcessToFinish (milliseconds) ? (int) process.getExitCode() : -1;
-    }
-
-    juce::ChildProcess process;
-    bool started = false;
-};
-
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 60000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (50);
-    }
-
-    return true;
-}
-
 /** A home of its own for the programs started here: config and runtime folders. */
 struct ProgramHome : ::testing::Test
 {
@@ -96,11 +56,12 @@ TEST_F (ProgramHome, ASecondStartHandsOverAndAKilledInstanceIsReplaced)
     EXPECT_EQ (second.waitForExit(), 0);
     EXPECT_TRUE (first.process.isRunning());
 
-    // A batch run without a display beside it: runs, ends, and leaves the rule alone.
+    // A batch run without a display beside it: runs, ends (its input is missing: exit 1),
+    // and leaves the rule alone.
     {
         ScopedEnvironment noDisplay ("DISPLAY", nullptr);
         Program batch { juce::StringArray { "-r", root.getChildFile ("missing.jpg").getFullPathName() + "," + root.getChildFile ("out.png").getFullPathName() } };
-        EXPECT_EQ (batch.waitForExit(), 0);
+        EXPECT_EQ (batch.waitForExit(), 1);
     }
     EXPECT_TRUE (first.process.isRunning());
     EXPECT_TRUE (listens (socket));

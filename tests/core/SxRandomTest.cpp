@@ -148,3 +148,47 @@ TEST (SharedRandom, RandomFloatIsInRange)
         ASSERT_LT (r, 1.0f);
     }
 }
+
+TEST (SxRandomSeeding, TheEnvironmentSeedMakesEveryDrawRepeatable)
+{
+    const auto drawFive = []
+    {
+        std::vector<float> draws;
+
+        for (int i = 0; i < 5; ++i)
+            draws.push_back (i % 2 == 0 ? randomFloat() : nextRandomFloat());
+
+        return draws;
+    };
+
+    // Both generators start at the seed: the sequence of the 48-bit rule from 42.
+    ::setenv ("VANTROKE_RANDOM_SEED", "42", 1);
+    ASSERT_TRUE (seedAllRandomDrawsFromEnvironment());
+    const auto first = drawFive();
+    SxSeededRandom reference (42);
+    const float a0 = reference.nextFloat(), a1 = reference.nextFloat(), a2 = reference.nextFloat();
+    EXPECT_EQ (first[0], a0); // randomFloat's own generator
+    EXPECT_EQ (first[1], a0); // the shared generator, seeded alike
+    EXPECT_EQ (first[2], a1);
+    EXPECT_EQ (first[3], a1);
+    EXPECT_EQ (first[4], a2);
+
+    ASSERT_TRUE (seedAllRandomDrawsFromEnvironment());
+    EXPECT_EQ (drawFive(), first);
+
+    ::setenv ("VANTROKE_RANDOM_SEED", "43", 1);
+    ASSERT_TRUE (seedAllRandomDrawsFromEnvironment());
+    EXPECT_NE (drawFive(), first);
+
+    // Anything but a whole number seeds nothing.
+    for (const char* bad : { "", "abc", "12x", "1.5", "99999999999999999999" })
+    {
+        ::setenv ("VANTROKE_RANDOM_SEED", bad, 1);
+        EXPECT_FALSE (seedAllRandomDrawsFromEnvironment()) << bad;
+    }
+
+    ::unsetenv ("VANTROKE_RANDOM_SEED");
+    EXPECT_FALSE (seedAllRandomDrawsFromEnvironment());
+    clearRandomFloatSeedForTesting();
+    resetSharedRandomForTesting();
+}
