@@ -2,6 +2,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
+#include "app/preview/RenderThread.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayerManager.h"
@@ -55,6 +56,12 @@ GenericAppComponent::~GenericAppComponent()
     if (getLayerAppServices() == this)
         setLayerAppServices (nullptr);
 
+    // A render worker ends before anything it reads goes; the actions that waited for it
+    // are dropped.
+    runningRenderThread.reset();
+    rendering = false;
+    deferredActions.clear();
+
     // The layers (and their tools) go first, while the picture view still exists.
     setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
@@ -76,6 +83,9 @@ GenericAppComponent::~GenericAppComponent()
     panTool = nullptr;
     document = nullptr;
     effectControlComponent = nullptr;
+    previewImage = originalImage = compositeImage = nullptr;
+    ownedPreview.reset();
+    ownedOriginal.reset();
 
     // Every user lets go of the look-and-feel before it dies: the desktop default first.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
@@ -270,11 +280,17 @@ void GenericAppComponent::restorePanelState()
 void GenericAppComponent::timerCallback (int timerId)
 {
     stopTimer (timerId);
-}
 
-void GenericAppComponent::openImage (const juce::File& file, bool)
-{
-    requestedImageFile = file;
+    // A timed step may touch the stack or the images: it waits for a running render.
+    // A pending preset load is dropped instead (it checks for a render itself).
+    if (isRenderRunning() && timerId != pendingPresetTimerId)
+    {
+        runWhenRenderIdle ([this, timerId] { timerCallback (timerId); });
+        return;
+    }
+
+    if (timerId == refitAfterOpenTimerId && document != nullptr)
+        document->fitInWindow (false);
 }
 
 void GenericAppComponent::openProject (const juce::File& file)
@@ -578,6 +594,13 @@ void GenericAppComponent::setCurrentTool (SxTool* tool)
 
 bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
 {
+    // A key may reach a layer: it waits for a running render, in order.
+    if (isRenderRunning())
+    {
+        runWhenRenderIdle ([this, key] { keyPressed (key); });
+        return true;
+    }
+
     if (layerManager != nullptr)
         if (auto* layer = layerManager->getSelectedLayer(); layer != nullptr && layer->keyPressed (key))
             return true;
@@ -587,7 +610,14 @@ bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
 
 bool GenericAppComponent::keyStateChanged (bool isKeyDown)
 {
-    if (layerManager != nullptr)
+    if (isRenderRunning())
+        runWhenRenderIdle ([this, isKeyDown]
+                           {
+                               if (layerManager != nullptr)
+                                   if (auto* layer = layerManager->getSelectedLayer())
+                                       layer->keyStateChanged (isKeyDown);
+                           });
+    else if (layerManager != nullptr)
         if (auto* layer = layerManager->getSelectedLayer())
             layer->keyStateChanged (isKeyDown);
 
@@ -613,51 +643,6 @@ std::vector<SxToolAccess*> GenericAppComponent::getApplicationTools()
 SxToolAccess* GenericAppComponent::getApplicationPanTool()
 {
     return panTool;
-}
-
-void GenericAppComponent::renderRegion (const SxBounds& area, bool)
-{
-    renderLayers (true, &area);
-}
-
-void GenericAppComponent::renderLayers (bool, const SxBounds* area)
-{
-    // The worker renders from copies taken now, so the user may keep editing meanwhile.
-    if (layerManager != nullptr)
-        layerManager->prepareRenderSnapshots();
-
-    if (rendering)
-        return;
-
-    // While a request waits, an empty area stands for the whole picture.
-    const bool whole = area == nullptr || area->isEmpty();
-
-    if (whole || (renderPending && pendingRenderArea.isEmpty()))
-    {
-        pendingRenderArea = SxBounds::empty();
-    }
-    else if (! renderPending)
-    {
-        pendingRenderArea = *area;
-    }
-    else
-    {
-        pendingRenderArea.expandToInclude ({ area->left, area->top });
-        pendingRenderArea.expandToInclude ({ area->right, area->bottom });
-    }
-
-    renderPending = true;
-}
-
-float GenericAppComponent::getRenderScale()
-{
-    // During a full-size render the base layer shows the full-size input.
-    const auto* basis = fullSizeInput != nullptr ? fullSizeInput : previewImage;
-
-    if (basis == nullptr || basis->isEmpty())
-        return 1.0f;
-
-    return (float) std::max (basis->width, basis->height) / 1024.0f;
 }
 
 void GenericAppComponent::showPreferences()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/undo/SxUndo.h"
+#include "core/base/SxSmartPtr.h"
 #include "effects/layers/SxLayerHost.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
@@ -9,6 +10,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,8 @@ class SxPropertySet;
 class SxColorComponent;
 class SxImageRgbaBytes;
 class LayerManager;
+class RenderThread;
+class StaticImageLayer;
 class SxMainLookAndFeel;
 class SxTool;
 
@@ -49,7 +54,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerAppServices,
                             public LayerCallback,
                             public LayerManagerCallback,
-                            public juce::MultiTimer
+                            public juce::MultiTimer,
+                            public juce::FileDragAndDropTarget
 {
 public:
     /** The version this build writes under "lastVersionNumber" (1.8.0). */
@@ -60,6 +66,12 @@ public:
 
     /** Timer ids of the component's timed steps. */
     static constexpr int notifyTimerId = 8100;
+    static constexpr int pendingPresetTimerId = 300, delayedEffectSelectionTimerId = 302;
+    static constexpr int presetThumbnailTimerId = 3005;
+    static constexpr int refitAfterOpenTimerId = 8200, randomizeHintTimerId = 8400;
+
+    /** The largest side the working copy's 16-bit sizes hold. */
+    static constexpr int maxWorkingCopySide = 32767;
 
     GenericAppComponent();
 
@@ -190,8 +202,71 @@ public:
     */
     virtual void runBatchRender();
 
-    /** Opens a photo (filled in with the opening road); here only remembered. */
-    virtual void openImage (const juce::File& file, bool resetSettings);
+    //==============================================================================
+    // Opening a photo (GenericAppComponentOpen.cpp)
+    /** Decodes the file into new images first; only when that succeeded are the old
+        photo and preview released, "ImagePath", "freshProject" (true),
+        "freshProjectUndoCount" and "NeedsToLoadImagePath" (empty) written, the window
+        titled with the file name, the working copy written and the document rebuilt.
+        A file that does not decode leaves document, view, title and settings as they
+        were and shows the kit's alert. refitLater (the command line) fits the view
+        again 1.5 s later. While a render runs the open waits for its end, in order.
+        Message thread.
+    */
+    virtual void openImage (const juce::File& file, bool refitLater);
+
+    /** The file chooser ("Image Selection"), then openImage of the chosen file; with
+        "useImageLocation" set a cancelled chooser stores an empty "ImagePath".
+        Message thread (runs a modal loop).
+    */
+    virtual void getPhoto();
+
+    /** Posts getPhoto, so the chooser opens after the click that asked for it has been
+        handled. Message thread.
+    */
+    void postGetPhoto();
+
+    /** The file the user chose in the image chooser, or an empty file when cancelled. */
+    virtual juce::File choosePhotoFile();
+
+    /** Tells the user that the file could not be opened (the kit's alert). */
+    virtual void showOpenFailure (const juce::File& file);
+
+    /** Outside host mode: whether one of the paths ends (case ignored, no dot needed)
+        with "ohp", "JPG", "PNG", "JPEG", "TIF", "TIFF" or the project extension.
+    */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** Dismisses a panel in exclusive mode, then opens the first path only. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Makes the preview from the photo (fitted into getPreviewSize, area average when
+        usesAreaAverageScaling), puts it under the stack as the StaticImageLayer, tells
+        every effect of every group the new source, installs effect 0 the first time
+        (later photos keep the chosen effect, marked changed), shows the plain preview
+        fitted to the view, resets the undo store to the first state and asks for a
+        render. keepState: the same photo changed in place (crop). Nothing without a
+        photo; waits for a running render. Message thread.
+    */
+    virtual void rebuildDocument (bool keepState);
+
+    /** selectEffect (0, false), then renderPreview. */
+    virtual void selectFirstEffect();
+
+    /** Enables the controls, takes the keyboard focus and repaints the picture view. */
+    virtual void refreshControls();
+
+    /** The preview box a photo of the given size is fitted into (inclusive spans of
+        at most the preview box's spans, aspect kept). */
+    juce::Point<int> getPreviewSizeFor (int photoWidth, int photoHeight);
+
+    /** The base layer of the stack, or null before the first photo. */
+    StaticImageLayer* getBaseLayer() const;
+
+    /** Makes the photo the full-size original (originalImage), releasing the previous
+        one (a view that shows it keeps its own reference). Message thread, never while
+        a render runs. */
+    void replaceOriginalImage (std::unique_ptr<SxImageRgbaBytes> photo);
 
     /** Opens a project file (filled in with projects); here only remembered. */
     virtual void openProject (const juce::File& file);
@@ -320,8 +395,9 @@ public:
     void forgetTool (SxTool* tool) override;
     juce::String getApplicationName() override { return getProductName(); }
 
-    /** Asks for a re-composite of the area on the render worker (a request is kept until
-        the worker takes it; nothing while a render runs). Never composites here. */
+    /** A quick partial update: a render of the area on the worker without the busy
+        overlay (dropped while a render runs: its completion shows the change). Never
+        composites on the message thread. */
     void renderRegion (const SxBounds& area, bool flag) override;
 
     /** The layer stack of the document. */
@@ -356,19 +432,27 @@ public:
     SxToolAccess* getApplicationPanTool() override;
 
     // LayerManagerCallback
-    /** Records a render request for the render worker (area null: the whole picture). */
+    /** Starts the preview render worker for the area (null: the whole preview), with
+        the "Rendering..." overlay (attached when showProgress and not suppressed once)
+        modal and the controls disabled. Dropped while a render runs or batch mode holds
+        renders, and without a preview. Records the request in renderPending and
+        pendingRenderArea. Message thread. (GenericAppComponentRender.cpp)
+    */
     void renderLayers (bool showProgress, const SxBounds* area) override;
     /** Renders unless the user renders by hand ("manualRedraw" with manual rendering and
         the sub-tool bar offered; never in this product). */
     void requestRender() override;
 
-    /** max (width, height) of the working image / 1024; 1 without one. */
+    /** max (width, height) of the base layer's image (the preview, or the full-size
+        input while saving) / 1024; 1 without a photo. Any thread. */
     float getRenderScale() override;
 
-    /** The pending render request: the area to render (empty when none) and whether one is
-        waiting; the render worker takes it. */
+    /** The last render request (area, empty for the whole picture) and that one
+        arrived; set by every request, cleared only by whoever watches them. */
     SxBounds pendingRenderArea = SxBounds::empty();
     bool renderPending = false;
+
+    /** True while a preview render worker exists (until its completion was handled). */
     bool rendering = false;
 
     //==============================================================================
@@ -418,20 +502,16 @@ public:
     /** Bytes the full-size render may take (the system's available memory). */
     virtual int64_t getMemoryAvailableForRender();
 
-    /** Makes the base layer show the image (not owned). Seam for the document rebuild's
-        base layer: nothing at this level.
+    /** Makes the base layer show the image (not owned): the full-size input during a
+        save, the preview otherwise. Nothing before the first photo. Message thread, or
+        the render worker while the message thread waits for it.
     */
-    virtual void setBaseLayerImage (SxImageRgbaBytes* image) { juce::ignoreUnused (image); }
+    virtual void setBaseLayerImage (SxImageRgbaBytes* image);
 
-    /** Seams of the opening road and the effect switching, which batch mode calls in this
-        order after openImage: nothing at this level.
+    /** Seam of the effect switching, which batch mode calls after opening: nothing at
+        this level.
     */
-    virtual void rebuildDocument (bool keepSettings) { juce::ignoreUnused (keepSettings); }
-    virtual void refreshControls() {}
     virtual void randomize() {}
-
-    /** Seam of the preview pipeline: called when a render (full-size included) ended. */
-    virtual void onRenderComplete() {}
 
     std::unique_ptr<SxImageRgbaBytes> fullSizeImage; // the composite of a save in progress
     SxImageRgbaBytes* fullSizeInput = nullptr;      // what the base layer shows during a full-size render
@@ -439,6 +519,42 @@ public:
     juce::NamedValueSet imageProperties; // the opened photo's, handed to the writers
     juce::String lastSaveError;
     bool batchFailed = false;
+
+    /** renderLayers (true, whole preview). */
+    virtual void renderPreview();
+
+    /** Composites the stack from the layers' caches and shows it. Message thread, only
+        while no worker runs. */
+    virtual void renderNow();
+
+    /** Writes the timing line ("Render Complete" + "Total : " + seconds); called when a
+        render (full-size included) ended. */
+    virtual void onRenderComplete();
+
+    /** The worker's completion, on the message thread: stale ones are ignored. A layer
+        found changed (an edit cancelled the composite or came after it) starts the
+        worker again; otherwise the composite from caches is shown. Then the overlay
+        goes, the controls come back and the actions that waited run in order. After an
+        allocation failure the last composite stays and the kit's alert says so.
+    */
+    void previewRenderCompleted (juce::uint64 serial);
+
+    /** Runs the action now when no render runs, otherwise after the render's end, in
+        the order asked. Message thread. */
+    void runWhenRenderIdle (std::function<void()> action);
+
+    /** True while a preview render worker runs or another render holds renderBusy. */
+    bool isRenderRunning() const noexcept { return rendering || renderBusy; }
+
+    /** Runs the actions that waited for the end of a render, in order, until one starts
+        another render. Whoever ends a render (preview or full size) calls it. */
+    void runDeferredActions();
+
+    /** The running preview render, or null. */
+    RenderThread* getRunningRenderThread() const noexcept { return runningRenderThread.get(); }
+
+    /** Tells the user that a render ran out of memory (the kit's alert). */
+    virtual void showRenderMemoryFailure();
 
     /** Asks the running application to quit. */
     virtual void requestQuit();
@@ -506,16 +622,17 @@ public:
     bool renderCompleteSeen = false;
     std::vector<EffectGroup> effectGroups;
     bool presetBrowserShouldOpen = true, effectPanelShouldOpen = true; // as restorePanelState read them
-    juce::File requestedImageFile, requestedProjectFile; // the last open requests (until the file roads exist)
+    juce::File requestedImageFile, requestedProjectFile; // the last open requests, whether they succeed or not
     bool useImageLocation = false;
     bool alertSoundAllowed = false;
     bool controlsEnabled = false;
     bool exclusiveMode = false;
     juce::Component* exclusiveComponent = nullptr;
 
-    SxImageRgbaBytes* originalImage = nullptr; // owned by the file roads
-    SxImageRgbaBytes* previewImage = nullptr;
+    SxImageRgbaBytes* originalImage = nullptr; // owned (one counted reference) by the file roads
+    SxImageRgbaBytes* previewImage = nullptr; // owned (one counted reference) by the rebuild
     SxImageRgbaBytes* compositeImage = nullptr;
+    bool firstDocumentBuilt = false;
 
     GenericAppDocument* document = nullptr; // a child
     SxColorComponent* effectControlComponent = nullptr; // a child
@@ -532,6 +649,17 @@ public:
 
 private:
     void installBuiltInPresets();
+    void startRender (bool showProgress, const SxBounds* area, bool modal);
+    void startRenderThread (const SxBounds& area);
+    void finishRender();
+    void installFirstEffectIfMissing();
+
+    SxRef<SxImageRgbaBytes> ownedOriginal, ownedPreview; // what originalImage and previewImage point to after an open
+
+    std::unique_ptr<RenderThread> runningRenderThread;
+    juce::uint64 renderSerial = 0;
+    bool lastRenderFailed = false;
+    std::deque<std::function<void()>> deferredActions;
 
     std::unique_ptr<LayerManager> layerManager;
     std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered from initialise until destruction

@@ -108,7 +108,19 @@ SxImageRgbaBytes* Layer::getRenderedImage (const LayerRenderContext& ctx)
     // output in place.
     auto previous = std::move (outputImage);
     outputImage = std::move (spareOutput);
-    render (ctx);
+
+    try
+    {
+        render (ctx);
+    }
+    catch (...)
+    {
+        // A failed render (out of memory) keeps the last completed output too: the
+        // picture view may still show it.
+        spareOutput = std::move (outputImage);
+        outputImage = std::move (previous);
+        throw;
+    }
 
     if (ctx.isCancelled())
     {

@@ -348,7 +348,12 @@ TEST (Application, SecondStartsWaitForModalActivityAndRendersThenOpenInOrder)
     auto* app = window.app;
     application.mainComponent = app;
     const juce::TemporaryFile photo (".png");
-    photo.getFile().replaceWithText ("x");
+    {
+        // A photo that opens: a failed open would show its (modal) alert.
+        juce::Image tiny (juce::Image::RGB, 4, 3, true);
+        juce::FileOutputStream out (photo.getFile());
+        juce::PNGImageFormat().writeImageToStream (tiny, out);
+    }
 
     juce::Component dialog;
     app->addAndMakeVisible (dialog);

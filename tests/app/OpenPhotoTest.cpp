@@ -1,0 +1,596 @@
+// Opening a photo (decoder choice, EXIF turn, resolution, failure that changes nothing),
+// the document rebuild with its base layer and preview sizes, and the preview render
+// worker with its completion.
+
+#include "app/GenericAppDocument.h"
+#include "app/StaticImageLayer.h"
+#include "app/SxPhotoFile.h"
+#include "app/VantrokeAppComponent.h"
+#include "app/preview/RenderThread.h"
+#include "core/properties/SxProductFolder.h"
+#include "effects/layers/SxLayerManager.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/PhotoFileFixtures.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/indicators/SxActivityContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+using namespace photofixtures;
+
+namespace
+{
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+
+    return nullptr;
+}
+
+//==============================================================================
+/** An effect that paints the source plus its level into the red channel. Its render can
+    be held at a gate (checking the cancel flag meanwhile) and made to run out of memory. */
+class GateEffect : public Layer
+{
+public:
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<GateEffect>(); }
+    juce::String getDisplayName() const override { return "Gate"; }
+
+    void prepareRenderSnapshot() override { snapshotLevel = level; }
+
+    void render (const LayerRenderContext& ctx) override
+    {
+        Layer::render (ctx);
+        ++renders;
+        entered = true;
+
+        while (gateClosed && ! ctx.isCancelled())
+            juce::Thread::sleep (1);
+
+        if (ctx.isCancelled())
+            return;
+
+        if (failNextRender.exchange (false))
+            throw std::bad_alloc();
+
+        if (outputImage == nullptr || ctx.compositeImage == nullptr)
+            return;
+
+        const int add = snapshotLevel.load();
+
+        for (int y = 0; y < outputImage->height; ++y)
+            for (int x = 0; x < outputImage->width; ++x)
+            {
+                auto p = ctx.compositeImage->getLinePointer (y)[x];
+                auto* bytes = reinterpret_cast<uint8_t*> (&p);
+                bytes[1] = (uint8_t) juce::jmin (255, bytes[1] + add);
+                outputImage->getLinePointer (y)[x] = p;
+            }
+    }
+
+    int level = 10; // message thread
+    std::atomic<int> snapshotLevel { 10 };
+    std::atomic<bool> gateClosed { false }, entered { false }, failNextRender { false };
+    std::atomic<int> renders { 0 };
+};
+
+/** A product with the gate effect and an other one, and a chooser that answers a file. */
+struct GateProduct : GenericAppComponentLayers
+{
+    juce::String getProductName() override { return "GateProduct"; }
+    juce::Rectangle<float> getPreviewSize() override { return { 0.0f, 0.0f, 1100.0f, 1100.0f }; }
+    bool usesAreaAverageScaling() override { return true; }
+
+    void registerEffects() override
+    {
+        gate = dynamic_cast<GateEffect*> (addEffect (std::make_unique<GateEffect>()));
+        second = dynamic_cast<GateEffect*> (addEffect (std::make_unique<GateEffect>()));
+    }
+
+    juce::File choosePhotoFile() override { return chooserAnswer; }
+
+    void setDocumentImage (SxImageRgbaBytes* image) override
+    {
+        GenericAppComponentLayers::setDocumentImage (image);
+
+        if (image != nullptr && ! image->isEmpty())
+            shownRed.push_back (pixelAt (*image, 0, 0).r);
+    }
+
+    GateEffect* gate = nullptr;
+    GateEffect* second = nullptr;
+    juce::File chooserAnswer;
+    std::vector<int> shownRed; // red of the top-left pixel of every picture the view got
+};
+
+/** A private product folder and a window with the gate product. */
+struct OpenPhoto : ::testing::Test
+{
+    OpenPhoto()
+    {
+        setProductFolder (folder.getFile());
+        window = std::make_unique<KitTestWindow> (900, 600, app = new GateProduct());
+        window->setName ("untitled");
+    }
+
+    ~OpenPhoto() override
+    {
+        window.reset();
+        folder.getFile().deleteRecursively();
+        setProductFolder (previous);
+    }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& data)
+    {
+        auto file = folder.getFile().getChildFile (name);
+        file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    }
+
+    bool waitForRender()
+    {
+        return pumpUntil ([this]
+                          { return ! app->isRenderRunning(); });
+    }
+
+    juce::File workingCopy() const { return getProductFolder().getChildFile (GenericAppComponent::workingCopyFileName); }
+
+    juce::File previous = getProductFolder();
+    juce::TemporaryFile folder;
+    GateProduct* app = nullptr;
+    std::unique_ptr<KitTestWindow> window;
+};
+} // namespace
+
+//==============================================================================
+TEST (PhotoFile, TiffNamesGoToLibtiffAndOnlyJpegNamesAreTurned)
+{
+    struct Case
+    {
+        const char* name;
+        bool tiff;
+    };
+
+    for (auto c : { Case { "x.TIFF", true }, Case { "x.tifx", true }, Case { "x.tif", true }, Case { "photoTIF", true }, Case { "x.jpg", false }, Case { "x.jpe", false }, Case { "tif/x.png", false }, Case { "x.gif", false } })
+        EXPECT_EQ (isTiffPhotoName (c.name), c.tiff) << c.name;
+
+    // Libtiff reads the hand-written TIFF under both names (the GUI library reads no TIFF).
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto tiff = makeTiff (6, 4, juce::Colour (10, 200, 30), 300);
+
+    for (auto* name : { "x.TIFF", "x.tifx" })
+    {
+        const auto file = folder.getFile().getChildFile (name);
+        file.replaceWithData (tiff.getData(), tiff.getSize());
+        SxDecodedPhoto photo;
+        ASSERT_TRUE (decodePhotoFile (file, photo)) << name;
+        EXPECT_EQ (photo.image->width, 6);
+        EXPECT_EQ (pixelAt (*photo.image, 5, 3).g, 200);
+        EXPECT_EQ (pixelAt (*photo.image, 5, 3).a, 255);
+        EXPECT_FLOAT_EQ (photo.dpiX, 300.0f);
+        EXPECT_TRUE (photo.properties.isEmpty());
+    }
+
+    // Orientation 6: a 40 x 20 photo opens 20 x 40, its left (red) half on top. Only
+    // names ending in JPG or JPEG are turned, and only JPEG data.
+    const auto turned = makeExifJpeg (makeTwoHalves (40, 20), 6, 240);
+    struct Turn
+    {
+        const char* name;
+        bool turn;
+    };
+
+    for (auto t : { Turn { "a.jpeg", true }, Turn { "a.JPG", true }, Turn { "a.jpe", false }, Turn { "a.png", false } })
+    {
+        const auto file = folder.getFile().getChildFile (t.name);
+        file.replaceWithData (turned.getData(), turned.getSize());
+        SxDecodedPhoto photo;
+        ASSERT_TRUE (decodePhotoFile (file, photo)) << t.name;
+        EXPECT_EQ (photo.image->width, t.turn ? 20 : 40) << t.name;
+
+        if (t.turn)
+        {
+            EXPECT_GT (pixelAt (*photo.image, 10, 5).r, 200);
+            EXPECT_GT (pixelAt (*photo.image, 10, 34).b, 200);
+            EXPECT_FLOAT_EQ (photo.dpiX, 240.0f); // the EXIF resolution
+        }
+    }
+
+    // A PNG under a JPEG name has no JPEG start marker: never turned; no density: 72.
+    const auto png = makePng (40, 20, juce::Colours::white);
+    const auto pngAsJpeg = folder.getFile().getChildFile ("p.jpg");
+    pngAsJpeg.replaceWithData (png.getData(), png.getSize());
+    SxDecodedPhoto plain;
+    ASSERT_TRUE (decodePhotoFile (pngAsJpeg, plain));
+    EXPECT_EQ (plain.image->width, 40);
+
+    // A TIFF without resolution tags keeps 72 in both directions.
+    const auto bare = makeTiff (3, 2, juce::Colours::black);
+    const auto bareFile = folder.getFile().getChildFile ("bare.tif");
+    bareFile.replaceWithData (bare.getData(), bare.getSize());
+    SxDecodedPhoto noTags;
+    ASSERT_TRUE (decodePhotoFile (bareFile, noTags));
+    EXPECT_FLOAT_EQ (noTags.dpiX, 72.0f);
+    EXPECT_FLOAT_EQ (noTags.dpiY, 72.0f);
+
+    SxDecodedPhoto none;
+    EXPECT_FALSE (decodePhotoFile (folder.getFile().getChildFile ("missing.jpg"), none));
+    EXPECT_EQ (none.image, nullptr);
+}
+
+TEST (PhotoPreview, LongSideIs1101AndTheAspectKeepsIntegerSpans)
+{
+    VantrokeAppComponent app;
+
+    struct Case
+    {
+        int w, h, pw, ph;
+    };
+
+    // Spans a = w - 1, b = h - 1 into 1100: c = b x 1100 / a, or 1100 x a / b when c > 1100.
+    for (auto c : { Case { 4000, 3000, 1101, 825 }, Case { 3000, 4000, 825, 1101 }, Case { 500, 400, 1101, 880 }, Case { 2000, 2000, 1101, 1101 }, Case { 1, 5000, 1, 1101 } })
+    {
+        const auto size = app.getPreviewSizeFor (c.w, c.h);
+        EXPECT_EQ (size.x, c.pw) << c.w << " x " << c.h;
+        EXPECT_EQ (size.y, c.ph) << c.w << " x " << c.h;
+    }
+}
+
+//==============================================================================
+TEST_F (OpenPhoto, TheChooserRoadOpensThePhotoUnderTheFirstEffectAndRendersIt)
+{
+    EXPECT_FLOAT_EQ (app->getRenderScale(), 1.0f);
+    app->chooserAnswer = write ("beach.png", makePng (500, 400, juce::Colour (100, 50, 25)));
+    app->getPhoto();
+
+    ASSERT_NE (app->previewImage, nullptr);
+    EXPECT_EQ (app->previewImage->width, 1101);
+    EXPECT_EQ (app->previewImage->height, 880);
+    EXPECT_EQ (app->originalImage->width, 500);
+    EXPECT_NEAR (pixelAt (*app->previewImage, 600, 400).r, 100, 1); // area average of one colour
+
+    // The view shows the plain preview until the render arrives.
+    EXPECT_EQ (app->document->getImage(), app->previewImage);
+    EXPECT_TRUE (app->isRenderRunning());
+
+    auto* base = app->getBaseLayer();
+    ASSERT_NE (base, nullptr);
+    EXPECT_EQ (app->getLayerManager()->getLayer (0), base);
+    EXPECT_EQ (base->image, app->previewImage);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), app->gate);
+    EXPECT_EQ (app->gate->getLayerCallback(), app);
+    EXPECT_EQ (app->second->getLayerCallback(), app);
+    EXPECT_FLOAT_EQ (app->getRenderScale(), 1101.0f / 1024.0f);
+
+    auto* user = app->getUserSettings();
+    EXPECT_EQ (user->getValue ("ImagePath"), app->chooserAnswer.getFullPathName());
+    EXPECT_TRUE (user->getBoolValue ("freshProject", false));
+    EXPECT_EQ (window->getName(), "beach.png");
+    EXPECT_EQ (app->currentFile, app->chooserAnswer);
+
+    // Working copy: int16 width, int16 height, then the pixels A, R, G, B.
+    juce::MemoryBlock copy;
+    ASSERT_TRUE (workingCopy().loadFileAsData (copy));
+    ASSERT_EQ (copy.getSize(), 4u + 500u * 400u * 4u);
+    const auto* bytes = static_cast<const uint8_t*> (copy.getData());
+    EXPECT_EQ (bytes[0] | (bytes[1] << 8), 500);
+    EXPECT_EQ (bytes[2] | (bytes[3] << 8), 400);
+    EXPECT_EQ (bytes[4], 255);
+    EXPECT_EQ (bytes[5], 100);
+
+    // After the rebuild the undo store holds one state: undo has nothing to undo.
+    EXPECT_EQ (app->undoStore.currentIndex, 0);
+    ASSERT_TRUE (waitForRender());
+    app->undo();
+    EXPECT_EQ (app->undoStore.currentIndex, 0);
+
+    // The completion shows the composite: the source plus the effect's level of red.
+    ASSERT_TRUE (waitForRender());
+    EXPECT_EQ (app->document->getImage(), app->compositeImage);
+    EXPECT_NE (app->compositeImage, app->previewImage);
+    EXPECT_EQ (pixelAt (*app->compositeImage, 600, 400).r, pixelAt (*app->previewImage, 600, 400).r + 10);
+    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+}
+
+TEST_F (OpenPhoto, AFileThatDoesNotDecodeChangesNothingAndSaysSo)
+{
+    // A first photo of its own makes no working copy when it fails.
+    const auto bad = write ("broken.jpg", juce::MemoryBlock ("\xff\xd8 not really", 13));
+    app->openImage (bad, false);
+    EXPECT_EQ (app->previewImage, nullptr);
+    EXPECT_FALSE (workingCopy().exists());
+    EXPECT_EQ (window->getName(), "untitled");
+    ASSERT_NE (childNamed (*app, "OpenImageFailed"), nullptr);
+
+    const auto good = write ("good.png", makePng (40, 30, juce::Colours::green));
+    app->openImage (good, false);
+    ASSERT_TRUE (waitForRender());
+    auto* preview = app->previewImage;
+    auto* shown = app->document->getImage();
+    const auto copyTime = workingCopy().getLastModificationTime();
+    const auto copySize = workingCopy().getSize();
+
+    app->openImage (bad, false);
+    EXPECT_EQ (app->previewImage, preview);
+    EXPECT_EQ (app->document->getImage(), shown);
+    EXPECT_EQ (window->getName(), "good.png");
+    EXPECT_EQ (app->getUserSettings()->getValue ("ImagePath"), good.getFullPathName());
+    EXPECT_EQ (app->currentFile, good);
+    EXPECT_EQ (workingCopy().getLastModificationTime(), copyTime);
+    EXPECT_EQ (workingCopy().getSize(), copySize);
+}
+
+TEST_F (OpenPhoto, OfThreeDroppedFilesTheFirstOpensAndOnlyPhotoEndingsInterest)
+{
+    EXPECT_TRUE (app->isInterestedInFileDrag ({ "/a/notes.txt", "/a/b.Jpeg" }));
+    EXPECT_TRUE (app->isInterestedInFileDrag ({ "/a/projectohp" }));
+    EXPECT_FALSE (app->isInterestedInFileDrag ({ "/a/notes.txt", "/a/b.gif", "/a/b.jpe" }));
+
+    const auto first = write ("one.png", makePng (30, 20, juce::Colours::red));
+    const auto second = write ("two.png", makePng (20, 30, juce::Colours::blue));
+    const auto third = write ("three.png", makePng (25, 25, juce::Colours::white));
+    app->filesDropped ({ first.getFullPathName(), second.getFullPathName(), third.getFullPathName() }, 10, 10);
+    EXPECT_EQ (app->currentFile, first);
+    EXPECT_EQ (app->previewImage->width, 1101);
+    EXPECT_EQ (app->previewImage->height, 721); // 19 x 1100 / 29 = 720.69: span 720
+}
+
+TEST_F (OpenPhoto, ASecondPhotoKeepsTheEffectInTheStackAndRendersItAgain)
+{
+    app->openImage (write ("one.png", makePng (30, 20, juce::Colours::red)), false);
+    ASSERT_TRUE (waitForRender());
+    const int rendersBefore = app->gate->renders;
+
+    app->openImage (write ("two.png", makePng (20, 30, juce::Colours::blue)), false);
+    EXPECT_EQ (app->getLayerManager()->getNumLayers(), 2);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), app->gate);
+    EXPECT_EQ (app->getBaseLayer()->image, app->previewImage);
+    EXPECT_EQ (app->previewImage->width, 721);
+    ASSERT_TRUE (waitForRender());
+    EXPECT_GT (app->gate->renders, rendersBefore);
+    EXPECT_EQ (app->compositeImage->width, 721);
+    EXPECT_EQ (app->undoStore.currentIndex, 0);
+}
+
+//==============================================================================
+TEST_F (OpenPhoto, AnEditDuringARenderIsShownAndTheCancelledCompositeNever)
+{
+    app->openImage (write ("one.png", makePng (40, 30, juce::Colour (50, 0, 0))), false);
+    ASSERT_TRUE (waitForRender());
+    app->shownRed.clear();
+
+    // First release: the render holds at the gate.
+    app->gate->gateClosed = true;
+    app->gate->entered = false;
+    app->gate->level = 20;
+    app->gate->notifyChanged (nullptr);
+    ASSERT_TRUE (app->isRenderRunning());
+    auto* first = app->getRunningRenderThread();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return app->gate->entered.load(); }));
+
+    // Second release: its edit cancels the composite; its request is dropped.
+    app->renderPending = false;
+    app->gate->level = 40;
+    app->gate->notifyChanged (nullptr);
+    EXPECT_TRUE (app->renderPending);
+    EXPECT_EQ (app->getRunningRenderThread(), first);
+
+    app->gate->gateClosed = false;
+    ASSERT_TRUE (waitForRender());
+
+    // Only the second change was ever shown.
+    ASSERT_EQ (app->shownRed.size(), 1u);
+    EXPECT_EQ (app->shownRed[0], 90);
+    EXPECT_EQ (pixelAt (*app->compositeImage, 39, 29).r, 90);
+    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+}
+
+TEST_F (OpenPhoto, ASuppressedOverlayDrawsNothingButTheControlsWaitForTheEnd)
+{
+    app->openImage (write ("one.png", makePng (40, 30, juce::Colours::grey)), false);
+    ASSERT_TRUE (waitForRender());
+
+    app->gate->gateClosed = true;
+    app->suppressOverlayOnce = true;
+    app->gate->level = 30;
+    app->gate->notifyChanged (nullptr);
+
+    ASSERT_NE (app->getActivityOverlay(), nullptr);
+    EXPECT_EQ (app->getActivityOverlay()->getParentComponent(), nullptr);
+    EXPECT_FALSE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_FALSE (app->suppressOverlayOnce); // one-shot
+    pumpMessages (50);
+    EXPECT_FALSE (app->getEffectControlComponent()->isEnabled());
+
+    app->gate->gateClosed = false;
+    ASSERT_TRUE (waitForRender());
+    EXPECT_EQ (app->getActivityOverlay(), nullptr);
+    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+
+    // The next render shows its overlay over the picture again.
+    app->gate->gateClosed = true;
+    app->gate->notifyChanged (nullptr);
+    ASSERT_NE (app->getActivityOverlay(), nullptr);
+    EXPECT_EQ (app->getActivityOverlay()->getParentComponent(), app->document);
+    app->gate->gateClosed = false;
+    ASSERT_TRUE (waitForRender());
+}
+
+TEST_F (OpenPhoto, RunningOutOfMemoryKeepsTheLastCompositeAndGivesTheControlsBack)
+{
+    app->openImage (write ("one.png", makePng (40, 30, juce::Colour (50, 0, 0))), false);
+    ASSERT_TRUE (waitForRender());
+    auto* last = app->compositeImage;
+    ASSERT_EQ (pixelAt (*last, 0, 0).r, 60);
+
+    app->gate->failNextRender = true;
+    app->gate->level = 70;
+    app->gate->notifyChanged (nullptr);
+    ASSERT_TRUE (waitForRender());
+
+    EXPECT_EQ (app->compositeImage, last);
+    EXPECT_EQ (app->document->getImage(), last);
+    EXPECT_EQ (pixelAt (*last, 0, 0).r, 60);
+    EXPECT_NE (childNamed (*app, "RenderMemoryFailure"), nullptr);
+    EXPECT_FALSE (app->isRenderRunning());
+
+    // The alert is modal; once it is gone the controls are back, and the next edit renders.
+    if (auto* alert = childNamed (*app, "RenderMemoryFailure"))
+        app->endModalActivity (alert);
+
+    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+    app->gate->notifyChanged (nullptr);
+    ASSERT_TRUE (waitForRender());
+    EXPECT_EQ (pixelAt (*app->compositeImage, 0, 0).r, 120);
+}
+
+TEST_F (OpenPhoto, WhatArrivesDuringARenderWaitsInOrderAndAClosingWindowStopsTheWorker)
+{
+    const auto one = write ("one.png", makePng (40, 30, juce::Colours::red));
+    const auto two = write ("two.png", makePng (30, 40, juce::Colours::blue));
+    app->openImage (one, false);
+    ASSERT_TRUE (waitForRender());
+
+    app->gate->gateClosed = true;
+    app->gate->notifyChanged (nullptr);
+    ASSERT_TRUE (app->isRenderRunning());
+
+    std::vector<int> order;
+    app->filesDropped ({ two.getFullPathName() }, 0, 0);
+    app->runWhenRenderIdle ([&order, &two, this]
+                            { order.push_back (app->currentFile == two ? 2 : 1); });
+    EXPECT_EQ (app->currentFile, one);
+    pumpMessages (50);
+    EXPECT_EQ (app->currentFile, one);
+
+    app->gate->gateClosed = false;
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! order.empty(); }));
+    EXPECT_EQ (order, std::vector<int> { 2 }); // the drop first, then what came after it
+
+    // Deleting the window while a render holds at the gate cancels and joins it.
+    ASSERT_TRUE (waitForRender());
+    app->gate->gateClosed = true;
+    app->gate->notifyChanged (nullptr);
+    ASSERT_TRUE (app->isRenderRunning());
+    window.reset();
+}
+
+//==============================================================================
+namespace
+{
+/** The product itself, with a chooser that answers a file. */
+struct ChooserVantroke : VantrokeAppComponent
+{
+    juce::File choosePhotoFile() override { return chooserAnswer; }
+    juce::File chooserAnswer;
+};
+
+/** The host of an off-screen stack: it renders nothing by itself and gives the scale. */
+struct OffscreenHost : LayerManagerCallback
+{
+    void renderLayers (bool, const SxBounds*) override {}
+    void requestRender() override {}
+    float getRenderScale() override { return scale; }
+    float scale = 1.0f;
+};
+} // namespace
+
+TEST (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOffscreenRender)
+{
+    const auto previous = getProductFolder();
+    juce::TemporaryFile folder;
+    setProductFolder (folder.getFile());
+
+    {
+        auto* app = new ChooserVantroke();
+        KitTestWindow window (1024, 700, app);
+
+        // A 1600 x 1200 photo with a gradient and a few bars, written as JPEG.
+        juce::Image photo (juce::Image::RGB, 1600, 1200, true);
+        {
+            juce::Graphics g (photo);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (200, 120, 40), 0, 0, juce::Colour (30, 90, 180), 1600, 1200, false));
+            g.fillAll();
+            g.setColour (juce::Colours::white);
+
+            for (int x = 100; x < 1600; x += 300)
+                g.fillRect (x, 0, 40, 1200);
+        }
+
+        juce::JPEGImageFormat jpeg;
+        const auto file = folder.getFile().getChildFile ("street.jpg");
+        folder.getFile().createDirectory();
+        file.replaceWithData (encode (jpeg, photo).getData(), encode (jpeg, photo).getSize());
+        app->chooserAnswer = file;
+        app->getPhoto();
+
+        ASSERT_NE (app->previewImage, nullptr);
+        EXPECT_EQ (app->previewImage->width, 1101);
+        EXPECT_EQ (app->previewImage->height, 825); // 1199 x 1100 / 1599 = 824.8: spans 1100 x 824
+        EXPECT_EQ (app->document->getImage(), app->previewImage);
+        ASSERT_TRUE (pumpUntil ([app]
+                                { return ! app->isRenderRunning(); },
+                                120000));
+
+        auto* effect = app->getLayerManager()->getEffectLayer();
+        ASSERT_NE (effect, nullptr);
+        EXPECT_EQ (effect->getShortName(), "Fold");
+        ASSERT_NE (app->compositeImage, nullptr);
+        EXPECT_NE (app->compositeImage, app->previewImage);
+        EXPECT_EQ (app->document->getImage(), app->compositeImage);
+
+        // The same preview and settings rendered in a stack of our own.
+        OffscreenHost host;
+        host.scale = 1101.0f / 1024.0f;
+        LayerManager offscreen;
+        offscreen.callback = &host;
+        const auto preview = app->previewImage->clone();
+        auto base = std::make_unique<StaticImageLayer>();
+        base->image = preview.get();
+        std::unique_ptr<Layer> baseLayer (std::move (base));
+        ASSERT_TRUE (offscreen.addLayer (baseLayer));
+
+        SxPropertySet settings;
+        const LayerSaveOptions nested { true, false, false };
+        effect->saveToPropertySet (settings, &nested);
+        auto copy = effect->createInstance();
+        copy->setLayerCallback (app);
+        copy->sourceImageChanged (preview.get(), false);
+        copy->loadFromPropertySet (settings, &nested);
+        ASSERT_TRUE (offscreen.addLayer (copy));
+        const auto expected = offscreen.renderCompositeDetached (nullptr, false);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_EQ (expected->width, app->compositeImage->width);
+        ASSERT_EQ (expected->height, app->compositeImage->height);
+
+        int far = 0;
+        double total = 0.0;
+
+        for (int y = 0; y < expected->height; ++y)
+            for (int x = 0; x < expected->width; ++x)
+            {
+                const auto a = pixelAt (*expected, x, y), b = pixelAt (*app->compositeImage, x, y);
+                const int d = std::max ({ std::abs (a.r - b.r), std::abs (a.g - b.g), std::abs (a.b - b.b), std::abs (a.a - b.a) });
+                total += d;
+                far += d > 3 ? 1 : 0;
+            }
+
+        const double pixels = (double) expected->width * expected->height;
+        EXPECT_LT (total / pixels, 0.5);
+        EXPECT_LT (far, (int) (pixels * 0.002));
+
+        saveShotIfAsked (window, "open-photo-fold");
+    }
+
+    folder.getFile().deleteRecursively();
+    setProductFolder (previous);
+}
