@@ -2,6 +2,8 @@
 // Every failure ends with exit code 1, one line on stderr, no output file and no working
 // copy.
 
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
 #include "tests/app/AppEnvironmentSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +97,60 @@ TEST_F (BatchHome, EveryFailureExitsWithOneLineAndLeavesNoFile)
         EXPECT_EQ (filesOutsideSettings(), before) << c.what;
         EXPECT_FALSE (settings.getChildFile ("Vantroke").getChildFile ("origBeforeEdit.tmp").exists()) << c.what;
     }
+}
+
+TEST_F (BatchHome, APhotoIsSavedAtFullSizeAndTheSeedRepeatsItExactly)
+{
+    const auto input = writeInputJpeg ("in.jpg");
+
+    // A running window's working copy must survive batch runs beside it.
+    const auto workingCopy = settings.getChildFile ("Vantroke").getChildFile ("origBeforeEdit.tmp");
+    workingCopy.getParentDirectory().createDirectory();
+    workingCopy.replaceWithText ("the window's copy");
+
+    const auto runSeeded = [&] (const char* seed, const juce::String& output)
+    {
+        const ScopedEnvironment seeded ("VANTROKE_RANDOM_SEED", seed);
+        return runBatch (input.getFullPathName() + "," + output);
+    };
+
+    const auto first = runSeeded ("5", root.getChildFile ("first.jpg").getFullPathName());
+    EXPECT_EQ (first.exitCode, 0) << first.errorLines.joinIntoString ("\n");
+    EXPECT_TRUE (first.errorLines.isEmpty()) << first.errorLines.joinIntoString ("\n");
+
+    // 64 x 48 is enlarged to a 2000-pixel long side: spans 63 and 47 against 1999.
+    const auto saved = loadImageFile (root.getChildFile ("first.jpg").getFullPathName());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->width, 2000);
+    EXPECT_EQ (saved->height, 47 * 1999 / 63 + 1);
+
+    EXPECT_EQ (runSeeded ("5", root.getChildFile ("second.jpg").getFullPathName()).exitCode, 0);
+    juce::MemoryBlock a, b, c;
+    root.getChildFile ("first.jpg").loadFileAsData (a);
+    root.getChildFile ("second.jpg").loadFileAsData (b);
+    EXPECT_TRUE (a == b) << "the same seed gives the same bytes";
+
+    EXPECT_EQ (runSeeded ("6", root.getChildFile ("third.jpg").getFullPathName()).exitCode, 0);
+    root.getChildFile ("third.jpg").loadFileAsData (c);
+    EXPECT_FALSE (a == c) << "another seed gives another picture";
+
+    EXPECT_EQ (workingCopy.loadFileAsString(), "the window's copy");
+}
+
+TEST_F (BatchHome, TwoRunsSideBySideWriteTwoCompleteFiles)
+{
+    const auto input = writeInputJpeg ("in.jpg");
+    const auto pair = input.getFullPathName() + "," + root.getChildFile ("out.png").getFullPathName();
+    Program one ({ "-r", pair }), two ({ "-r", pair });
+    EXPECT_EQ (one.waitForExit(), 0);
+    EXPECT_EQ (two.waitForExit(), 0);
+
+    for (const char* name : { "out.png", "out (1).png" })
+    {
+        const auto picture = loadImageFile (root.getChildFile (name).getFullPathName());
+        ASSERT_NE (picture, nullptr) << name;
+        EXPECT_EQ (picture->width, 2000) << name;
+    }
+
+    EXPECT_FALSE (root.getChildFile ("out (2).png").exists());
 }
