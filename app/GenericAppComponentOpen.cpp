@@ -156,8 +156,11 @@ void GenericAppComponent::openImage (const juce::File& file, bool refitLater)
     replaceOriginalImage (std::move (photo.image));
 
     // The working copy stores 16-bit sizes: a larger photo opens without one, and a
-    // copy left from the previous photo must not stand in for it.
-    if (width <= maxWorkingCopySide && height <= maxWorkingCopySide)
+    // copy left from the previous photo must not stand in for it. A batch run writes
+    // none: the copy in the product folder belongs to a window that may run beside it.
+    if (batchMode)
+        ;
+    else if (width <= maxWorkingCopySide && height <= maxWorkingCopySide)
         originalImage->saveToCacheFile (workingCopyFileName);
     else
         deleteCacheFile (workingCopyFileName);

@@ -5,6 +5,7 @@
 #include "app/GenericAppDocument.h"
 #include "app/save/RenderHiResActivityThread.h"
 #include "app/save/SxImageSaving.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayerManager.h"
 #include "platform/SxSystemMemory.h"
@@ -96,6 +97,7 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
         return {};
 
     const FullSizeRenderScope scope (*this);
+    startTimingB(); // the completion's timing line measures this render
 
     // The view keeps the last preview while the stack's images change under it.
     std::unique_ptr<SxImageRgbaBytes> shownCopy;
@@ -168,7 +170,10 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
         shownCopy.release();
     }
 
+    // Not busy any more before the actions that waited for this render run.
+    renderBusy = false;
     onRenderComplete();
+    runDeferredActions();
     return result;
 }
 

@@ -116,7 +116,7 @@ TEST_F (BatchHome, APhotoIsSavedAtFullSizeAndTheSeedRepeatsItExactly)
 
     const auto first = runSeeded ("5", root.getChildFile ("first.jpg").getFullPathName());
     EXPECT_EQ (first.exitCode, 0) << first.errorLines.joinIntoString ("\n");
-    EXPECT_TRUE (first.errorLines.isEmpty()) << first.errorLines.joinIntoString ("\n");
+    EXPECT_FALSE (first.errorLines.joinIntoString ("\n").contains ("Vantroke: ")) << "no failure line";
 
     // 64 x 48 is enlarged to a 2000-pixel long side: spans 63 and 47 against 1999.
     const auto saved = loadImageFile (root.getChildFile ("first.jpg").getFullPathName());
