@@ -275,6 +275,8 @@ void GenericAppComponent::restorePanelState()
 
     if (auto* user = getUserSettings())
         lastNotifyValue = user->getIntValue ("lastNotifyValue", 0);
+
+    startNotificationCheck();
 }
 
 void GenericAppComponent::timerCallback (int timerId)
@@ -415,6 +417,8 @@ void GenericAppComponent::buildUI()
         panTool = pan;
         setCurrentTool (panTool);
     }
+
+    createNotificationComponent();
 }
 
 juce::Component* GenericAppComponent::getEffectControlComponent()

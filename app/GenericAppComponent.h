@@ -18,6 +18,7 @@
 class GenericAppDocument;
 class Layer;
 class SxActivityContainer;
+class SxAdvertisementClass;
 class SxPropertySet;
 class SxColorComponent;
 class SxImageRgbaBytes;
@@ -55,7 +56,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerCallback,
                             public LayerManagerCallback,
                             public juce::MultiTimer,
-                            public juce::FileDragAndDropTarget
+                            public juce::FileDragAndDropTarget,
+                            public SxAdvertisementCallback
 {
 public:
     /** The version this build writes under "lastVersionNumber" (1.8.0). */
@@ -92,7 +94,7 @@ public:
     virtual juce::String getCompanyName() { return "Orlomet"; }
 
     /** The product's reverse-domain identifier (sharing and notifications). */
-    virtual juce::String getBundleIdentifier() { return "com.orlomet.framework"; }
+    juce::String getBundleIdentifier() override { return "com.orlomet.framework"; }
 
     /** The hashtag shares carry; none here. */
     virtual juce::String getShareHashtag() { return {}; }
@@ -305,6 +307,20 @@ public:
 
     /** The lines of a text file, or none when the file parses as XML or is empty. */
     virtual juce::StringArray loadFileLinesUnlessXml (const juce::File& file);
+
+    //==============================================================================
+    // Notifications (app/GenericAppComponentNotifications.cpp)
+    /** Creates the idle notification component (once): a zero-size child named
+        "SxAdvertisementClass" that opens links through this component.
+    */
+    virtual void createNotificationComponent();
+
+    /** Starts the notification component when the main setting "currentSaveCount_v2"
+        (default 0) is above 5; the component itself starts at most once per run.
+    */
+    virtual void startNotificationCheck();
+
+    SxAdvertisementClass* notificationComponent = nullptr; // a child
 
     //==============================================================================
     // Effect groups

@@ -237,6 +237,16 @@ public:
     */
     virtual void rebuildDefaultPresets() {}
 
+    /** Opens the product's information page in the desktop's browser. The default does
+        nothing. Message thread.
+    */
+    virtual void openProductInfoPage() {}
+
+    /** The product's reverse-domain identifier (notification blacklists are tested
+        against it); empty by default.
+    */
+    virtual juce::String getBundleIdentifier() { return {}; }
+
     /** The application's animator that keeps a component's bottom on another's top. */
     virtual EaseComponentAnimatorLinkedBottomToTopComponent& getLinkedAnimator() = 0;
 

@@ -57,3 +57,18 @@ public:
     /** An item of one of the panel's image lists was chosen. The default does nothing. */
     virtual void uiImageListItemSelected (GenericImageList*, int) {}
 };
+
+/** Opens a link that a notification, a share item or a menu command chose. The
+    application component implements it; objects are never deleted through it.
+*/
+class SxAdvertisementCallback
+{
+public:
+    /** Opens the link in the desktop's browser or mail program when it is one the program
+        may open; other links are ignored. The default does nothing. Message thread.
+    */
+    virtual void openURL (const juce::String& /*link*/) {}
+
+protected:
+    ~SxAdvertisementCallback() = default;
+};

@@ -107,19 +107,38 @@ SxHorizontalCallOutBox::SxHorizontalCallOutBox (juce::Component& c, juce::Rectan
 
 void SxHorizontalCallOutBox::updatePosition (const juce::Rectangle<int>& newAreaToPointTo, const juce::Rectangle<int>& newAreaToFitIn)
 {
+    placeOnTwoSides (newAreaToPointTo, newAreaToFitIn, false);
+}
+
+void SxCallOutBox::placeOnTwoSides (const juce::Rectangle<int>& newAreaToPointTo, const juce::Rectangle<int>& newAreaToFitIn, bool belowOrAbove)
+{
     targetArea = newAreaToPointTo;
     availableArea = newAreaToFitIn;
 
     const int border = getBorderSize();
     auto newBounds = juce::Rectangle<int> (content.getWidth() + border * 2, content.getHeight() + border * 2);
     const int hw = newBounds.getWidth() / 2, hh = newBounds.getHeight() / 2;
-    const auto hhReduced = (float) (hh - border * 2);
+    const auto hwReduced = (float) (hw - border * 2), hhReduced = (float) (hh - border * 2);
     const auto arrowIndent = (float) border - arrowSize;
+    const auto fhw = (float) hw, fhh = (float) hh;
 
-    const juce::Point<float> targets[2] = { { (float) targetArea.getRight(), (float) targetArea.getCentreY() },
-                                            { (float) targetArea.getX(), (float) targetArea.getCentreY() } };
-    const juce::Line<float> lines[2] = { { targets[0].translated ((float) hw - arrowIndent, -hhReduced), targets[0].translated ((float) hw - arrowIndent, hhReduced) },
-                                         { targets[1].translated (-((float) hw - arrowIndent), -hhReduced), targets[1].translated (-((float) hw - arrowIndent), hhReduced) } };
+    juce::Point<float> targets[2];
+    juce::Line<float> lines[2];
+
+    if (belowOrAbove)
+    {
+        targets[0] = { (float) targetArea.getCentreX(), (float) targetArea.getBottom() };
+        targets[1] = { (float) targetArea.getCentreX(), (float) targetArea.getY() };
+        lines[0] = { targets[0].translated (-hwReduced, fhh - arrowIndent), targets[0].translated (hwReduced, fhh - arrowIndent) };
+        lines[1] = { targets[1].translated (-hwReduced, -(fhh - arrowIndent)), targets[1].translated (hwReduced, -(fhh - arrowIndent)) };
+    }
+    else
+    {
+        targets[0] = { (float) targetArea.getRight(), (float) targetArea.getCentreY() };
+        targets[1] = { (float) targetArea.getX(), (float) targetArea.getCentreY() };
+        lines[0] = { targets[0].translated (fhw - arrowIndent, -hhReduced), targets[0].translated (fhw - arrowIndent, hhReduced) };
+        lines[1] = { targets[1].translated (-(fhw - arrowIndent), -hhReduced), targets[1].translated (-(fhw - arrowIndent), hhReduced) };
+    }
 
     const auto centrePointArea = newAreaToFitIn.reduced (hw, hh).toFloat();
     const auto targetCentre = targetArea.getCentre().toFloat();
@@ -138,7 +157,7 @@ void SxHorizontalCallOutBox::updatePosition (const juce::Rectangle<int>& newArea
         {
             nearest = distance;
             targetPoint = targets[i];
-            newBounds.setPosition ((int) (centre.x - (float) hw), (int) (centre.y - (float) hh));
+            newBounds.setPosition ((int) (centre.x - fhw), (int) (centre.y - fhh));
         }
     }
 

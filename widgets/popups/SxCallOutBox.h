@@ -62,6 +62,15 @@ protected:
     /** The outline the box is painted with (bubble with arrow around the content). */
     juce::Path makeOutline() const;
 
+    /** JUCE's placement rule limited to two sides: below then above when belowOrAbove,
+        else right then left. Each side offers a line of box centres (shortened by twice the
+        border at each end) at the arrow's distance from the target; its nearest point to
+        the target's centre, clamped into the fit area shrunk by half the box, scores its
+        distance to the side's arrow tip, plus 1000 when the line misses that area. The
+        lower score wins (the first side on a tie); the box and arrow tip are set.
+    */
+    void placeOnTwoSides (const juce::Rectangle<int>& newAreaToPointTo, const juce::Rectangle<int>& newAreaToFitIn, bool belowOrAbove);
+
 private:
     SxControlChangedCallback* dismissCallback = nullptr;
     juce::Component::SafePointer<juce::Component> dismissCallbackComponent;
