@@ -32,6 +32,11 @@ juce::String SxAdvertisementClass::getNotificationURL()
     return juce::String ("https://") + VANTROKE_MAKER_WEB_HOST + "/notify/WinOS.orloNotification";
 }
 
+juce::String SxShareMenuAdvertisementClass::getNotificationURL()
+{
+    return juce::String ("https://") + VANTROKE_MAKER_WEB_HOST + "/notify/v2/WinOS.orloNotification";
+}
+
 juce::Array<juce::File> SxAdvertisementClass::listReminderFiles()
 {
     auto files = getReminderFolder().findChildFiles (juce::File::findFiles, true, "*.orloNotification");

@@ -113,6 +113,16 @@ private:
 };
 
 //==============================================================================
+/** The same component reading the share menu's feed ("/notify/v2/WinOS.orloNotification").
+    Nothing in this product creates one.
+*/
+class SxShareMenuAdvertisementClass : public SxAdvertisementClass
+{
+public:
+    juce::String getNotificationURL() override;
+};
+
+//==============================================================================
 /** The notification worker: the owner's prepareOnWorker, then its async update. */
 class SxSetupOrloNotifications : public juce::Thread
 {

@@ -374,6 +374,7 @@ TEST (NotificationComponent, StartsOnlyAboveFiveSavesAndOnlyOnce)
     EXPECT_EQ (web.requested(), juce::StringArray (component->getNotificationURL()));
     EXPECT_TRUE (component->getNotificationURL().startsWith ("https://"));
     EXPECT_TRUE (component->getNotificationURL().endsWith ("/notify/WinOS.orloNotification"));
+    EXPECT_EQ (SxShareMenuAdvertisementClass().getNotificationURL(), component->getNotificationURL().replace ("/notify/", "/notify/v2/"));
 }
 
 TEST (NotificationComponent, TheLastListedReminderIsTakenWithoutAFeedDownload)
