@@ -143,6 +143,7 @@ TEST (Animator, FadesAndDeletedComponentsEndCleanly)
     juce::Component shown;
     window.app->addAndMakeVisible (shown);
     shown.setBounds (0, 0, 30, 30);
+    const int children = window.app->getNumChildComponents(); // the main screen's and this one
 
     animator.fadeIn (&shown, 100); // visible at alpha 1: nothing
     EXPECT_FALSE (animator.isAnimating());
@@ -162,7 +163,7 @@ TEST (Animator, FadesAndDeletedComponentsEndCleanly)
     animator.fadeOut (&shown, 200); // through a proxy in the same parent
     EXPECT_FALSE (shown.isVisible());
     EXPECT_TRUE (animator.isAnimating());
-    EXPECT_EQ (window.app->getNumChildComponents(), 4 + 1); // view, panel, pan tool, component, proxy
+    EXPECT_EQ (window.app->getNumChildComponents(), children + 1); // and the proxy
 
     auto* doomed = new juce::Component();
     window.app->addAndMakeVisible (doomed);
@@ -171,7 +172,7 @@ TEST (Animator, FadesAndDeletedComponentsEndCleanly)
     delete doomed; // its task ends at the next tick without touching it
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! animator.isAnimating(); }));
-    EXPECT_EQ (window.app->getNumChildComponents(), 4); // the proxy went with its task
+    EXPECT_EQ (window.app->getNumChildComponents(), children); // the proxy went with its task
 }
 
 TEST (Animator, LinkedTasksKeepTheBottomOnTheLinkedTop)
