@@ -11,7 +11,6 @@
 #include "effects/tools/SxPanTool.h"
 #include "extras/colour/SxPaletteServices.h"
 #include "widgets/base/SxKitImages.h"
-#include "widgets/dialogs/SxPreferenceComponent.h"
 #include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
@@ -40,6 +39,7 @@ GenericAppComponent::GenericAppComponent()
     : layerManager (std::make_unique<LayerManager>()), lookAndFeel (std::make_unique<SxMainLookAndFeel>())
 {
     setAppComponentAccess (this);
+    initialiseCommands();
     installColourPaletteServices();
     setLayerAppServices (this);
     layerManager->callback = this;
@@ -79,6 +79,7 @@ GenericAppComponent::~GenericAppComponent()
     linkedAnimator.cancelAllAnimations (false);
     tooltipWindow.reset();
     deleteAllChildren();
+    releaseCommands();
     tools.clear(); // the pan tool was a child
     panTool = nullptr;
     document = nullptr;
@@ -398,6 +399,7 @@ void GenericAppComponent::buildUI()
     {
         effectControlComponent = new SxColorComponent();
         effectControlComponent->setName ("effectControlComponent");
+        effectControlComponent->setComponentID ("effectControlComponent");
         effectControlComponent->setColor (0x343434FF);
         addAndMakeVisible (effectControlComponent);
         effectControlComponent->setBounds ("parent.width - 256, 0, left + 256, top + parent.height");
@@ -478,6 +480,8 @@ void GenericAppComponent::enableControls()
     for (auto& control : modalControlled)
         if (control != nullptr)
             control->setEnabled (true);
+
+    menuItemsChanged(); // the menu items follow the controls
 }
 
 void GenericAppComponent::disableControls()
@@ -499,22 +503,8 @@ void GenericAppComponent::disableControls()
     for (auto& control : modalControlled)
         if (control != nullptr && ! holdsModal (*control))
             control->setEnabled (false);
-}
 
-void GenericAppComponent::createTooltipWindow()
-{
-    if (tooltipWindow != nullptr)
-        return;
-
-    auto* user = getUserSettings();
-
-    if (user == nullptr || user->getBoolValue ("showToolTips", true))
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
-}
-
-void GenericAppComponent::deleteTooltipWindow()
-{
-    tooltipWindow.reset();
+    menuItemsChanged();
 }
 
 void GenericAppComponent::requestQuit()
@@ -649,21 +639,6 @@ SxToolAccess* GenericAppComponent::getApplicationPanTool()
     return panTool;
 }
 
-void GenericAppComponent::showPreferences()
-{
-    if (preferencesSheet != nullptr)
-        return;
-
-    auto* sheet = new SxPreferenceComponent();
-    sheet->setName ("preferenceDialog");
-    preferencesSheet = sheet;
-    addAndMakeVisible (sheet);
-    sheet->setBounds ("(parent.width / 2) - (width / 2), -236, left+450, top+235");
-    sheet->setPositioner (nullptr);
-    animator.animateComponent (sheet, sheet->getBounds().withY (sheet->getY() + sheet->getHeight() - 25), 1.0f, 300, false, 0.5, 0.5, 10);
-    enterModalComponent (sheet, 1);
-}
-
 void GenericAppComponent::controlChanged (juce::Component* control)
 {
     if (control == nullptr)
@@ -671,20 +646,6 @@ void GenericAppComponent::controlChanged (juce::Component* control)
 
     const auto name = control->getName();
 
-    if ((name == "savePreferenceDoneButton" || name == "cancelPreferenceButton") && preferencesSheet != nullptr)
-    {
-        auto* sheet = preferencesSheet.getComponent();
-
-        if (animator.isAnimating (sheet))
-            return;
-
-        sheet->setPositioner (nullptr);
-        animator.animateComponent (sheet, sheet->getBounds().withY (sheet->getY() - sheet->getHeight() - 47), 1.0f, 300, false, 0.5, 0.5, 9);
-        exitModalComponent (sheet);
-        preferencesSheet = nullptr;
-
-        // Removed once out of sight; the button that reported is still on the stack now.
-        juce::Timer::callAfterDelay (300, [safe = juce::Component::SafePointer<juce::Component> (sheet)]
-                                     { delete safe.getComponent(); });
-    }
+    if (name == "savePreferenceDoneButton" || name == "cancelPreferenceButton")
+        closePreferences();
 }

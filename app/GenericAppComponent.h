@@ -51,6 +51,7 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxAppComponentAccess,
                             public SxModelInputCallback,
                             public juce::MenuBarModel,
+                            public juce::ApplicationCommandTarget,
                             public ColorHistoryAddon,
                             public LayerAppServices,
                             public LayerCallback,
@@ -368,10 +369,21 @@ public:
     */
     void addModalControlledComponent (juce::Component* control);
 
+    /** Takes the screen for one component: disables the controls, silences the alert,
+        keeps the component and makes enableControls do nothing until endExclusiveMode.
+    */
+    virtual void beginExclusiveMode (juce::Component* component);
+
+    /** Gives the screen back (alert silent, no exclusive component) and enables the
+        controls again when a photo is open.
+    */
+    virtual void endExclusiveMode();
+
     //==============================================================================
     // Tooltips
-    /** Creates the tooltip window (700 ms delay) when "showToolTips" reads true (default
-        true) and none exists.
+    /** Creates the tooltip window when "showToolTips" reads true (default true) and none
+        exists: a desktop window of its own that shows a tip 800 ms after the pointer
+        rests, drawn by the component's look-and-feel.
     */
     virtual void createTooltipWindow();
 
@@ -585,11 +597,36 @@ public:
     void controlChanged (juce::Component* control) override;
 
     //==============================================================================
-    // Preferences
-    /** Opens the preferences sheet ("preferenceDialog"): added above the top edge, slid
-        down until all but its top 25 pixels show, modal. Nothing while one is open.
+    // Preferences, about box and links
+    /** Opens the preferences sheet ("preferenceDialog", 450 x 235): added wholly above the
+        top edge, slid down over 300 ms to y = -26, modal with the alert sound on. Nothing
+        while one is open.
     */
     virtual void showPreferences();
+
+    /** Closes the preferences sheet: nothing while it slides or when none is open;
+        otherwise it slides up out of sight over 300 ms and, 300 ms later, leaves modal
+        state and is deleted.
+    */
+    void closePreferences();
+
+    /** Shows the about box ("aboutBox", 400 x 197) over the picture: the application icon,
+        the product name followed by " - x64", "Orlomet Software" and "Version : 1.8". It
+        is modal with the alert sound off and closes itself on a click outside it.
+    */
+    virtual void showAboutBox();
+
+    /** Opens the maker's developer page in the platform's app store. */
+    virtual void openMakerAppsPage();
+
+    /** Opens the product's information page; the framework has none, products override. */
+    virtual void openProductInfoPage() {}
+
+    /** Opens a link through the desktop's opener when the link is permitted (https to the
+        maker's or the store's host, or the program's own support mail); anything else is
+        ignored. Failures are not reported. Message thread.
+    */
+    void openURL (const juce::String& link) override;
 
     /** Every registered effect installs its built-in presets again, then the preset
         browser refreshes (no effect is registered at this level).
@@ -612,10 +649,100 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // juce::MenuBarModel (the menus come with the commands)
-    juce::StringArray getMenuBarNames() override { return {}; }
-    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    //==============================================================================
+    // Menus and commands
+    /** The command ids of the component (category "General"). */
+    enum CommandIds
+    {
+        savePresetCommand = 8192,
+        savePhotoCommand = 8193,
+        undoCommand = 8194,
+        redoCommand = 8195,
+        cutCommand = 8196,
+        copyCommand = 8197,
+        pasteCommand = 8198,
+        pasteAndMatchStyleCommand = 8199,
+        deleteCommand = 8200,
+        selectAllCommand = 8201,
+        preferencesCommand = 8208,
+        getPhotoCommand = 8209,
+        printCommand = 8210,
+        zoomInCommand = 12289,
+        zoomOutCommand = 12290,
+        fitInWindowCommand = 12291,
+        actualSizeCommand = 12292,
+        hidePanelsCommand = 12293,
+        productInfoCommand = 16385,
+        makerProductsCommand = 16386,
+        productTipsCommand = 16388,
+        checkForUpdatesCommand = 16389,
+        revealPresetFolderCommand = 16390,
+        secondProductTipsCommand = 16391,
+        aboutCommand = 16392,
+        installPluginCommand = 16640,
+        defineDefaultsCommand = 16641,
+        resetDefaultsCommand = 16642,
+        openProjectCommand = 20480,
+        saveProjectCommand = 20481,
+        newProjectCommand = 20482,
+        penGestureCommand = 69889
+    };
+
+    /** "File", "Edit", "Window", "Help". */
+    juce::StringArray getMenuBarNames() override;
+
+    /** The command items of menu 0 to 3 as the switches allow them (never a separator first
+        or twice in a row); an empty menu for any other index.
+    */
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+
+    /** Empty: menu items are commands, performed through the command manager. */
     void menuItemSelected (int, int) override {}
+
+    /** JUCE's search among the parent components. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
+
+    /** Every command id of the component, in the order of its list. */
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+
+    /** Name, description, category, default key and the active state the command has now
+        (from the enabled controls, the exclusive mode and the switches). Unknown ids leave
+        the info untouched.
+    */
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& info) override;
+
+    /** Performs the command and returns true; false for ids that are not the component's. */
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+
+    /** The command manager: menus and key mappings, from construction to destruction. */
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager.get(); }
+
+    /** Sends Ctrl+A to the current tool when the picture shows an image, the tool is
+        selected, no render runs and nothing is modal.
+    */
+    virtual void selectAll();
+
+    /** Asks for the plug-in targets and does nothing more (this platform has no plug-in). */
+    virtual void installPlugin();
+    virtual void showProductTips() {}
+    virtual void showSecondProductTips() {}
+
+    /** Shows and hides the preset strip and the effect panel together, as the Tab key does.
+        The framework's main screen has no sliding panels yet: nothing happens.
+    */
+    virtual void togglePanels() {}
+
+    /** The preset browser's folder of effect presets (Reveal Preset Folder); none here. */
+    virtual juce::File getEffectPresetsFolder() { return {}; }
+
+    // Operations the commands reach; later roads fill them.
+    virtual void getPhoto() {}
+    virtual void savePhoto() {}
+    virtual void showSavePresetDialog() {}
+    virtual void saveStartupLayerSettings() {}
+    virtual void showOpenProjectDialog() {}
+    virtual void saveImageOrProject (bool /*saveImage*/) {}
+    virtual void newProject() {}
 
     //==============================================================================
     int hostKind = 0;
@@ -683,8 +810,15 @@ private:
     std::unique_ptr<SxActivityContainer> activityOverlay;
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
     juce::Component::SafePointer<juce::Component> preferencesSheet;
+    bool preferencesClosing = false; // slid up, waiting to be deleted
+
+    void initialiseCommands();
+    void releaseCommands();
+    bool showsPhotoWhileDisabled() const;
+    void preferencesClosed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

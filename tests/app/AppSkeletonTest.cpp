@@ -7,6 +7,7 @@
 #include "app/OrloMainWindow.h"
 #include "core/properties/SxProductFolder.h"
 #include "tests/widgets/KitTestWindow.h"
+#include "widgets/lookandfeel/SxComboBoxLookAndFeel.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST (MainLook, TooltipsAreTheTextPlusEightAndMenuTextStartsAtFiveQuartersOfTheH
     juce::AttributedString s;
     s.append (tip, juce::Font (13.0f, juce::Font::bold), juce::Colours::white);
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 300.0f);
+    layout.createLayout (s, 300.0f);
     EXPECT_EQ (SxMainLookAndFeel::getTooltipSize (tip), juce::Point<int> ((int) layout.getWidth() + 8, (int) layout.getHeight() + 8));
 
     juce::Image tooltip (juce::Image::ARGB, 60, 20, true);
@@ -317,4 +318,30 @@ TEST (MainLook, WindowBubblesHaveAnArrowOfAFifthOfTheBody)
     EXPECT_EQ (image.getPixelAt (35, 20), juce::Colour (58, 58, 58));
     EXPECT_GT (image.getPixelAt (40, 44).getAlpha(), 0); // the arrow reaches towards the tip
     EXPECT_EQ (image.getPixelAt (30, 44).getAlpha(), 0); // and is narrow: 6 pixels at its base
+}
+
+TEST (MainLook, TheMenuBorderTooltipAndBubbleArrowSizes)
+{
+    // left border = h * 5 / 4 in whole pixels
+    for (auto [height, border] : { std::pair { 24, 30 }, std::pair { 20, 25 }, std::pair { 17, 21 }, std::pair { 0, 0 } })
+        EXPECT_EQ (SxMainLookAndFeel::getMenuItemLeftBorder (height), border) << height;
+
+    // the laid-out text, each side truncated, plus 8
+    struct TipCase
+    {
+        float w, h;
+        juce::Point<int> size;
+    };
+
+    for (auto c : { TipCase { 120.0f, 15.0f, { 128, 23 } }, TipCase { 120.9f, 15.99f, { 128, 23 } }, TipCase { 0.0f, 0.0f, { 8, 8 } } })
+        EXPECT_EQ (SxMainLookAndFeel::getTooltipSizeForTextSize (c.w, c.h), c.size) << c.w << " x " << c.h;
+
+    // min (15, 0.2 x width, 0.2 x height)
+    struct BubbleCase
+    {
+        float w, h, base;
+    };
+
+    for (auto c : { BubbleCase { 50, 30, 6 }, BubbleCase { 30, 50, 6 }, BubbleCase { 200, 100, 15 }, BubbleCase { 0, 40, 0 } })
+        EXPECT_FLOAT_EQ (getKitBubbleArrowBase ({ 10.0f, 10.0f, c.w, c.h }), c.base) << c.w << " x " << c.h;
 }

@@ -41,7 +41,7 @@ private:
 };
 
 /** Gives the target the keyboard focus; a loaded display may need several seconds. */
-inline bool takeKeyboardFocusLocked (GuiTestWindow& window, juce::Component& target)
+inline bool takeKeyboardFocusLocked (juce::Component& window, juce::Component& target)
 {
     return pumpUntil ([&]
                       {

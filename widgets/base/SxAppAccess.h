@@ -56,7 +56,8 @@ protected:
 class RepaintDocumentCallback : public juce::CallbackMessage
 {
 public:
-    explicit RepaintDocumentCallback (juce::Component* documentView) : view (documentView) {}
+    explicit RepaintDocumentCallback (juce::Component* documentView)
+        : view (documentView) {}
 
     void messageCallback() override
     {

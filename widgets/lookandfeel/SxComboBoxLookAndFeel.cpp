@@ -4,7 +4,7 @@ void drawKitBubble (juce::Graphics& g, juce::Point<float> tip, const juce::Recta
 {
     const auto tipBox = juce::Rectangle<float> (tip.x, tip.y, 1.0f, 1.0f);
     const auto limit = body.isEmpty() ? tipBox : body.getUnion (tipBox);
-    const float arrowBase = juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f);
+    const float arrowBase = getKitBubbleArrowBase (body);
 
     juce::Path bubble;
     bubble.addBubble (body.reduced (0.5f), limit, tip, 5.0f, arrowBase);
@@ -12,6 +12,11 @@ void drawKitBubble (juce::Graphics& g, juce::Point<float> tip, const juce::Recta
     g.fillPath (bubble);
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.strokePath (bubble, juce::PathStrokeType (2.0f));
+}
+
+float getKitBubbleArrowBase (const juce::Rectangle<float>& body) noexcept
+{
+    return juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f);
 }
 
 bool isInstalledTypefaceName (const juce::String& name)

@@ -10,6 +10,11 @@
 */
 void drawKitBubble (juce::Graphics& g, juce::Point<float> tip, const juce::Rectangle<float>& body, juce::Colour fill);
 
+/** The width of a kit bubble's arrow where it meets the body: min(15, 0.2 x body width,
+    0.2 x body height).
+*/
+float getKitBubbleArrowBase (const juce::Rectangle<float>& body) noexcept;
+
 /** The combo boxes' and their menus' dark look; with previewFonts each menu entry shows
     in the typeface it names.
 */

@@ -12,7 +12,7 @@ juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
     s.setJustification (juce::Justification::centredLeft);
     s.append (text, juce::Font (13.0f, juce::Font::bold), colour);
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 300.0f);
+    layout.createLayout (s, 300.0f);
     return layout;
 }
 
@@ -38,7 +38,12 @@ void SxMainLookAndFeel::playAlertSound()
 juce::Point<int> SxMainLookAndFeel::getTooltipSize (const juce::String& text)
 {
     const auto layout = layoutTooltip (text, juce::Colours::white);
-    return { (int) layout.getWidth() + 8, (int) layout.getHeight() + 8 };
+    return getTooltipSizeForTextSize (layout.getWidth(), layout.getHeight());
+}
+
+juce::Point<int> SxMainLookAndFeel::getTooltipSizeForTextSize (float textWidth, float textHeight) noexcept
+{
+    return { (int) textWidth + 8, (int) textHeight + 8 };
 }
 
 juce::Rectangle<int> SxMainLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea)
@@ -109,7 +114,7 @@ void SxMainLookAndFeel::drawKitMenuItem (juce::Graphics& g, const juce::Rectangl
         font.setHeight ((float) h / 1.3f);
 
     g.setFont (font);
-    const int leftBorder = h * 5 / 4;
+    const int leftBorder = getMenuItemLeftBorder (h);
 
     if (icon != nullptr)
     {

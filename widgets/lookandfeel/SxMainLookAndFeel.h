@@ -25,8 +25,17 @@ public:
     /** Grey 66 with a one-pixel white border and the text in white at (4, 3). */
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
-    /** The tooltip's size for a text (what getTooltipBounds uses). */
+    /** The tooltip's size for a text (what getTooltipBounds uses): the text laid out
+        left-aligned in a bold 13-point font, lines at most 300 pixels wide, plus 8 pixels
+        each way.
+    */
     static juce::Point<int> getTooltipSize (const juce::String& text);
+
+    /** The tooltip's size for a laid-out text size: each side truncated, plus 8. */
+    static juce::Point<int> getTooltipSizeForTextSize (float textWidth, float textHeight) noexcept;
+
+    /** Where a pop-up menu item's text starts: 5/4 of the item height (whole pixels). */
+    static int getMenuItemLeftBorder (int itemHeight) noexcept { return itemHeight * 5 / 4; }
 
 protected:
     /** The kit's pop-up item layout; highlightWholeItem and fixedTextColour give the window's
