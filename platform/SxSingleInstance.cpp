@@ -235,7 +235,16 @@ bool decodeArguments (const juce::MemoryBlock& message, juce::StringArray& argum
             return false;
         }
 
-        arguments.add (juce::String::fromUTF8 (bytes + start, (int) (end - (bytes + start))));
+        // A string made from malformed UTF-8 would later be read past its end.
+        const auto length = (int) (end - (bytes + start));
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes + start, length))
+        {
+            arguments.clear();
+            return false;
+        }
+
+        arguments.add (juce::String::fromUTF8 (bytes + start, length));
         start = (size_t) (end - bytes) + 1;
     }
 

@@ -32,7 +32,7 @@ juce::File getDefaultSocketFile (const juce::String& productName);
 juce::MemoryBlock encodeArguments (const juce::StringArray& arguments);
 
 /** The arguments of a hand-over, or false when the header is wrong, the block is larger
-    than maxMessageBytes or an argument is not terminated.
+    than maxMessageBytes or an argument is not terminated or not well-formed UTF-8.
 */
 bool decodeArguments (const juce::MemoryBlock& message, juce::StringArray& arguments);
 

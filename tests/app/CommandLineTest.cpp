@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,6 +111,16 @@ TEST (SingleInstance, MessagesCarryTheArgumentVectorAndRejectDamagedOnes)
     EXPECT_FALSE (SxSingleInstance::decodeArguments (message, decoded));
     EXPECT_TRUE (decoded.isEmpty());
     EXPECT_FALSE (SxSingleInstance::decodeArguments (juce::MemoryBlock ("HELLO\n/x\0", 9), decoded));
+
+    // Malformed UTF-8 from a peer (a sequence cut off at the end, a stray continuation
+    // byte) is refused as a whole, never made into a string.
+    for (const char* bad : { "/a\xc3", "/\x80" "b", "/ok\xe2\x82", "/\xf0\x9f\x98" })
+    {
+        auto damaged = SxSingleInstance::encodeArguments ({ "/first.jpg" });
+        damaged.append (bad, std::strlen (bad) + 1);
+        EXPECT_FALSE (SxSingleInstance::decodeArguments (damaged, decoded)) << bad;
+        EXPECT_TRUE (decoded.isEmpty()) << bad;
+    }
 
     // An argument vector larger than the cap is cut to whole arguments below it.
     juce::StringArray huge;
