@@ -737,7 +737,6 @@ public:
 
     // Operations the commands reach; later roads fill them.
     virtual void getPhoto() {}
-    virtual void savePhoto() {}
     virtual void showSavePresetDialog() {}
     virtual void saveStartupLayerSettings() {}
     virtual void showOpenProjectDialog() {}
