@@ -736,7 +736,6 @@ public:
     virtual juce::File getEffectPresetsFolder() { return {}; }
 
     // Operations the commands reach; later roads fill them.
-    virtual void getPhoto() {}
     virtual void showSavePresetDialog() {}
     virtual void saveStartupLayerSettings() {}
     virtual void showOpenProjectDialog() {}
