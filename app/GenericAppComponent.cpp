@@ -2,6 +2,8 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
+#include "app/presets/AppPresetBrowserHost.h"
+#include "app/presets/PresetPreviewRenderer.h"
 #include "app/preview/RenderThread.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
@@ -43,6 +45,8 @@ GenericAppComponent::GenericAppComponent()
     installColourPaletteServices();
     setLayerAppServices (this);
     layerManager->callback = this;
+    presetBrowserHost = std::make_unique<AppPresetBrowserHost> (*this);
+    setPresetBrowserHost (presetBrowserHost.get());
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 }
@@ -55,6 +59,11 @@ GenericAppComponent::~GenericAppComponent()
 
     if (getLayerAppServices() == this)
         setLayerAppServices (nullptr);
+
+    // The thumbnail renderer reads the effect layer and the photo: it stops first.
+    stopPresetPreviewThread();
+    attachPresetBrowser (nullptr);
+    presetBrowserHost.reset();
 
     // A render worker ends before anything it reads goes; the actions that waited for it
     // are dropped.
@@ -166,26 +175,24 @@ void GenericAppComponent::initialise()
     if (getDataResetVersion() != -1 && lastVersionNumber < getDataResetVersion())
         clearApplicationDataFolder();
 
-    installBuiltInPresets();
+    const int reinstallVersion = getPresetReinstallVersion();
+    installBuiltInPresets (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
     prepareHandOffPaths();
     openHandOffSession();
 }
 
-void GenericAppComponent::installBuiltInPresets()
+void GenericAppComponent::installBuiltInPresets (bool force)
 {
-    const int reinstallVersion = getPresetReinstallVersion();
-    const bool reinstall = reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber;
-
     if (isLayerStackMode())
     {
-        installBuiltInPresetsInLayerMode (reinstall);
+        installBuiltInPresetsInLayerMode (force);
         return;
     }
 
     std::function<void (const EffectGroup&)> installGroup = [&] (const EffectGroup& group)
     {
         for (auto* effect : group.effects)
-            if (effect != nullptr && (reinstall || ! effect->hasEffectPresets()))
+            if (effect != nullptr && (force || ! effect->hasEffectPresets()))
                 effect->installDefaultPresets();
 
         for (const auto& sub : group.subGroups)
@@ -288,9 +295,13 @@ void GenericAppComponent::timerCallback (int timerId)
     // A pending preset load is dropped instead (it checks for a render itself).
     if (isRenderRunning() && timerId != pendingPresetTimerId)
     {
-        runWhenRenderIdle ([this, timerId] { timerCallback (timerId); });
+        runWhenRenderIdle ([this, timerId]
+                           { timerCallback (timerId); });
         return;
     }
+
+    if (handlePresetTimer (timerId))
+        return;
 
     if (timerId == refitAfterOpenTimerId && document != nullptr)
         document->fitInWindow (false);
@@ -591,7 +602,8 @@ bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
     // A key may reach a layer: it waits for a running render, in order.
     if (isRenderRunning())
     {
-        runWhenRenderIdle ([this, key] { keyPressed (key); });
+        runWhenRenderIdle ([this, key]
+                           { keyPressed (key); });
         return true;
     }
 
@@ -609,8 +621,7 @@ bool GenericAppComponent::keyStateChanged (bool isKeyDown)
                            {
                                if (layerManager != nullptr)
                                    if (auto* layer = layerManager->getSelectedLayer())
-                                       layer->keyStateChanged (isKeyDown);
-                           });
+                                       layer->keyStateChanged (isKeyDown); });
     else if (layerManager != nullptr)
         if (auto* layer = layerManager->getSelectedLayer())
             layer->keyStateChanged (isKeyDown);

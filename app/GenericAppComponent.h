@@ -3,10 +3,12 @@
 #include "app/undo/SxUndo.h"
 #include "core/base/SxSmartPtr.h"
 #include "effects/layers/SxLayerHost.h"
+#include "panels/presets/PresetManager.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
 #include "widgets/colour/ColorHistoryAddon.h"
+#include "widgets/dialogs/SxNamingDialog.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -27,6 +29,8 @@ class RenderThread;
 class StaticImageLayer;
 class SxMainLookAndFeel;
 class SxTool;
+class AppPresetBrowserHost;
+class PresetPreviewRenderer;
 
 //==============================================================================
 /** One entry of the main component's effect list: the working instances of its effects
@@ -56,6 +60,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerAppServices,
                             public LayerCallback,
                             public LayerManagerCallback,
+                            public PresetManagerCallback,
+                            public SxNamingDialogCallback,
                             public juce::MultiTimer,
                             public juce::FileDragAndDropTarget,
                             public SxAdvertisementCallback
@@ -277,14 +283,19 @@ public:
     /** The application's list of files to open: discarded. */
     virtual void openFiles (const std::vector<juce::String>& paths) { juce::ignoreUnused (paths); }
 
-    /** Empties the product folder (the preset files' road fills this in). */
-    virtual void clearApplicationDataFolder() {}
+    /** Empties the product folder: every entry whose name does not begin with a dot
+        goes with its contents; links are removed, never followed. Nothing happens unless
+        the folder is the product's own (see clearDataFolderContents). Message thread.
+    */
+    virtual void clearApplicationDataFolder();
 
     /** Each timed step stops its own timer; the ids are listed above. Message thread. */
     void timerCallback (int timerId) override;
 
-    /** Stops and deletes the preset-thumbnail thread (none in this product). */
-    virtual void stopPresetPreviewThread() {}
+    /** Asks the preset-thumbnail renderer to stop, waits for it and deletes it (nothing
+        when none runs). Message thread.
+    */
+    virtual void stopPresetPreviewThread();
 
     /** Decides a quit request: outside host mode deletes the working copy
         "origBeforeEdit.tmp" in the product folder and answers true.
@@ -542,7 +553,7 @@ public:
     virtual void randomize() {}
 
     std::unique_ptr<SxImageRgbaBytes> fullSizeImage; // the composite of a save in progress
-    SxImageRgbaBytes* fullSizeInput = nullptr;      // what the base layer shows during a full-size render
+    SxImageRgbaBytes* fullSizeInput = nullptr; // what the base layer shows during a full-size render
     float documentDpiX = 72.0f, documentDpiY = 72.0f;
     juce::NamedValueSet imageProperties; // the opened photo's, handed to the writers
     juce::String lastSaveError;
@@ -628,10 +639,8 @@ public:
     */
     void openURL (const juce::String& link) override;
 
-    /** Every registered effect installs its built-in presets again, then the preset
-        browser refreshes (no effect is registered at this level).
-    */
-    void rebuildDefaultPresets() override {}
+    /** "Rebuild Default Presets": reinstallBuiltInPresets. */
+    void rebuildDefaultPresets() override { reinstallBuiltInPresets(); }
 
     juce::Component* getPreferencesSheet() const noexcept { return preferencesSheet.getComponent(); }
 
@@ -736,11 +745,100 @@ public:
     virtual juce::File getEffectPresetsFolder() { return {}; }
 
     // Operations the commands reach; later roads fill them.
-    virtual void showSavePresetDialog() {}
-    virtual void saveStartupLayerSettings() {}
     virtual void showOpenProjectDialog() {}
     virtual void saveImageOrProject (bool /*saveImage*/) {}
     virtual void newProject() {}
+
+    //==============================================================================
+    // Presets (app/GenericAppComponentPresets.cpp). Message thread unless said otherwise.
+    static constexpr int savePresetDialogBoundsTimerId = 400;
+    static constexpr int presetBrowserReloadTimerId = 500;
+    static constexpr int showSavePresetDialogTimerId = 512;
+    static constexpr int showSaveLayersPresetDialogTimerId = 513;
+    static constexpr int defaultSettingsMessageTimerId = 4001;
+
+    /** Files at least this large load 100 ms after the click, behind "Loading Preset". */
+    static constexpr juce::int64 deferredPresetLoadBytes = (juce::int64) 5000 * 1024;
+
+    /** Writes the current settings as a preset named name into the preset browser's
+        current folder: an effect preset (".pre": the effect layer's settings, the whole
+        stack in layer-stack mode) or, with layers, a layer preset (".prel"). The preset of
+        the other kind with that name and the side thumbnail name + ".jpg" are deleted; the
+        file carries a 400 x 400 thumbnail of the picture shown. A name that cannot name a
+        file writes nothing. A failed write keeps the old file and shows the kit's alert.
+        The browser reloads 400 ms later and the thumbnail renderer restarts 2 s later.
+    */
+    virtual void savePreset (const juce::String& name, bool layers);
+
+    /** Every effect installs its built-in presets again (user presets with other names
+        stay), then the preset browser rebuilds.
+    */
+    virtual void reinstallBuiltInPresets();
+
+    /** Stores the current settings as the settings every newly opened photo starts with
+        ("startupLayerSettings" in the default-layer-settings file) and says so 200 ms later.
+    */
+    virtual void saveStartupLayerSettings();
+
+    /** Asks for the name of an effect preset ("Save Preset"); nothing while the dialog shows. */
+    virtual void showSavePresetDialog();
+
+    /** Asks for the name of a layer preset ("Save selected Layer(s) as Preset"). */
+    virtual void showSaveLayersPresetDialog();
+
+    /** The naming dialog's answer: an empty name or another dialog's does nothing; a name
+        whose preset exists asks "Replace Preset?"; otherwise the preset is saved.
+    */
+    void nameEntered (const juce::String& name, SxNamingDialog* dialog) override;
+
+    /** The answer of "Replace Preset?": OK (non-zero) saves, Cancel does nothing. */
+    void replacePresetAnswered (int result, const juce::String& name);
+
+    /** Runs after a preset file's settings were applied (nothing here). */
+    virtual void presetApplied() {}
+
+    /** Applies currentPresetFile now (the load step); returns whether anything was applied.
+        Removes the busy overlay when nothing was.
+    */
+    bool loadCurrentPreset();
+
+    /** Where a saved preset goes: the browser's current folder, or the folder it would
+        use when there is no browser.
+    */
+    juce::File getPresetSaveFolder();
+
+    /** Makes the strip this component's preset browser (not owned; null to forget it)
+        and this component its callback.
+    */
+    void attachPresetBrowser (PresetManager* browser);
+    PresetManager* getPresetBrowser() const noexcept { return presetBrowser.getComponent(); }
+
+    /** The base layer the preset-thumbnail renderer puts under each preset: a
+        StaticImageLayer showing the picture (not owned; it outlives the layer). Message
+        thread.
+    */
+    virtual std::unique_ptr<Layer> createPresetPreviewBaseLayer (SxImageRgbaBytes* picture);
+
+    // PresetManagerCallback
+    /** renderBusy. */
+    bool isBusy() override { return renderBusy; }
+
+    /** Applies a clicked preset: nothing while a render runs; with a photo open, files
+        below 5,000 KB load at once, larger ones 100 ms later behind "Loading Preset".
+    */
+    void presetChosen (const juce::File& file) override;
+
+    /** A preset file was deleted: the thumbnail renderer restarts 1 s later. */
+    void presetListChanged() override;
+
+    /** Makes effect index of the group current, records an undo step and restarts the
+        thumbnail renderer 2 s later.
+    */
+    void effectSegmentSelected (int index) override;
+
+    juce::File currentPresetFile;
+    bool savePresetIsLayers = false;
+    juce::Component::SafePointer<SxNamingDialog> savePresetDialog;
 
     //==============================================================================
     int hostKind = 0;
@@ -789,7 +887,16 @@ public:
     EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
 
 private:
-    void installBuiltInPresets();
+    /** The built-in preset install: every effect of every group whose folder holds at most
+        one file, or every effect when forced (layer-stack mode: its own install).
+    */
+    void installBuiltInPresets (bool force);
+    bool handlePresetTimer (int timerId);
+    void startPresetThumbnailRenderer();
+    void savePresetNow (const juce::String& name, bool layers);
+    bool applyPresetToEffect (const juce::File& file);
+    bool applyPresetToStack (const juce::File& file);
+    const SxImageRgbaBytes* getPictureForPresetThumbnail() const;
     void startRender (bool showProgress, const SxBounds* area, bool modal);
     void startRenderThread (const SxBounds& area);
     void finishRender();
@@ -817,6 +924,10 @@ private:
     void releaseCommands();
     bool showsPhotoWhileDisabled() const;
     void preferencesClosed();
+
+    juce::Component::SafePointer<PresetManager> presetBrowser;
+    std::unique_ptr<AppPresetBrowserHost> presetBrowserHost;
+    std::unique_ptr<PresetPreviewRenderer> presetPreviewThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

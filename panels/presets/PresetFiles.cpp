@@ -130,11 +130,52 @@ std::optional<juce::int64> findEmbeddedThumbnailOffset (const void* header, size
     return offset;
 }
 
+std::optional<size_t> findByteFormEnd (const void* data, size_t size)
+{
+    if (data == nullptr || size < 4)
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto count = (juce::int32) juce::ByteOrder::littleEndianInt (bytes);
+
+    if (count < 0)
+        return std::nullopt;
+
+    size_t position = 4;
+
+    // Two texts per pair, each ended by a zero byte.
+    for (juce::int64 text = 0; text < (juce::int64) count * 2; ++text)
+    {
+        const auto* end = static_cast<const char*> (std::memchr (bytes + position, 0, size - position));
+
+        if (end == nullptr)
+            return std::nullopt;
+
+        position = (size_t) (end - bytes) + 1;
+    }
+
+    return position;
+}
+
+bool hasConsistentVer3Layout (const void* fileData, size_t fileSize)
+{
+    if (fileData == nullptr || fileSize < 12 || std::memcmp (fileData, "VER3", 4) != 0)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (fileData);
+    const auto offset = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 8);
+    const auto settingsEnd = findByteFormEnd (bytes + 12, fileSize - 12);
+
+    return settingsEnd.has_value() && offset == 12 + (juce::int64) *settingsEnd && length >= 0
+           && offset + length == (juce::int64) fileSize;
+}
+
 juce::Image extractEmbeddedThumbnail (const void* fileData, size_t fileSize)
 {
     const auto offset = findEmbeddedThumbnailOffset (fileData, fileSize, (juce::int64) fileSize);
 
-    if (! offset.has_value())
+    if (! offset.has_value() || ! hasConsistentVer3Layout (fileData, fileSize))
         return {};
 
     const auto length = std::min ((juce::int64) fileSize - *offset, maxThumbnailFileBytes);
@@ -148,20 +189,18 @@ juce::Image readEmbeddedThumbnail (const juce::File& presetFile)
     if (in.failedToOpen())
         return {};
 
-    char header[12] = {};
-
-    if (in.read (header, (int) sizeof (header)) != (int) sizeof (header))
-        return {};
-
+    // The whole file is read: the layout check walks the settings before the picture.
     const auto fileSize = in.getTotalLength();
-    const auto offset = findEmbeddedThumbnailOffset (header, sizeof (header), fileSize);
 
-    if (! offset.has_value() || ! in.setPosition (*offset))
+    if (fileSize < 12 || fileSize > 2 * maxThumbnailFileBytes)
         return {};
 
-    juce::MemoryBlock picture;
-    in.readIntoMemoryBlock (picture, (size_t) std::min (fileSize - *offset, maxThumbnailFileBytes));
-    return decodeWithinLimit (picture);
+    juce::MemoryBlock contents;
+
+    if (in.readIntoMemoryBlock (contents, (size_t) fileSize) != (size_t) fileSize)
+        return {};
+
+    return extractEmbeddedThumbnail (contents.getData(), contents.getSize());
 }
 
 juce::Image readSideThumbnail (const juce::File& pictureFile)

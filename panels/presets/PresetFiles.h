@@ -50,14 +50,29 @@ juce::Image decodeThumbnailData (const void* data, size_t size);
 */
 std::optional<juce::int64> findEmbeddedThumbnailOffset (const void* header, size_t headerSize, juce::int64 fileSize);
 
+/** Where the settings of a preset's byte form end: the byte form at data (a 32-bit
+    little-endian pair count, then each key and value as text ended by one zero byte)
+    walked without building any text. Nothing for a negative count or a byte form cut off
+    by the end of the data.
+*/
+std::optional<size_t> findByteFormEnd (const void* data, size_t size);
+
+/** Whether a whole "VER3" file keeps the layout a writer gives it: the stored thumbnail
+    offset is where the settings after the 12-byte header end, and offset + length is the
+    file size. A file that does not is forged or damaged; nobody seeks to its thumbnail.
+*/
+bool hasConsistentVer3Layout (const void* fileData, size_t fileSize);
+
 /** The thumbnail embedded in the bytes of a whole "VER3" preset: the picture from the
     stored offset to the end (at most maxThumbnailFileBytes), decoded with
-    decodeThumbnailData; a null image when there is none.
+    decodeThumbnailData; a null image when there is none or the layout is not consistent
+    (hasConsistentVer3Layout).
 */
 juce::Image extractEmbeddedThumbnail (const void* fileData, size_t fileSize);
 
-/** The same, read from the file by seeking straight to the offset (the settings in
-    between are not read). A null image when the file does not open.
+/** The same, read from the file (at most maxThumbnailFileBytes plus the settings'
+    share of it: a larger file gives no picture). A null image when the file does not
+    open.
 */
 juce::Image readEmbeddedThumbnail (const juce::File& presetFile);
 

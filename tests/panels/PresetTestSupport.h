@@ -35,7 +35,6 @@ public:
 //==============================================================================
 /** The application component as the strips see it: it records every report. */
 class TestPresetApp : public GenericAppComponent,
-                      public PresetManagerCallback,
                       public PresetBrowserHost
 {
 public:
