@@ -27,6 +27,8 @@ juce::Rectangle<float> VantrokeAppComponent::getRenderSize()
 
 void VantrokeAppComponent::registerEffects()
 {
+    // The compiled-in presets must be known before the start-up installs them.
+    registerBuiltInPresetFiles();
     GenericAppComponentLayers::registerEffects();
     addEffect (std::make_unique<AutoFoldEffect>());
     addEffect (std::make_unique<CreaseEffect>());

@@ -65,9 +65,9 @@ struct TableProduct : GenericAppComponentLayers
     void registerEffects() override { addEffect (std::make_unique<TableEffect>()); }
 };
 
-int countFiles (const juce::File& folder)
+int countFiles (const juce::File& folder, const juce::String& pattern = "*")
 {
-    return folder.getNumberOfChildFiles (juce::File::findFiles);
+    return folder.getNumberOfChildFiles (juce::File::findFiles, pattern);
 }
 } // namespace
 
@@ -82,13 +82,13 @@ TEST_F (FreshProductFolder, FirstStartWritesTheVersionAndFillsEveryPresetFolderF
         EXPECT_EQ (app.currentVersionNumber, 67584);
         EXPECT_EQ (app.getUserSettings()->getIntValue ("lastVersionNumber"), 67584);
 
-        // Whatever the compiled-in tables hold lands in the effects' folders.
-        const auto withBytes = [] (std::span<const SxBuiltInPresetFile> table)
-        { return (int) std::count_if (table.begin(), table.end(), [] (const auto& e)
-                                      { return e.data != nullptr && e.length > 0; }); };
-        EXPECT_EQ (countFiles (presetFolder ("Fold")), withBytes (getAutoFoldEffectPresetTable()));
-        EXPECT_EQ (countFiles (presetFolder ("Crease")), withBytes (getCreaseEffectPresetTable()));
-        EXPECT_EQ (countFiles (presetFolder ("Crumple")), withBytes (getCrumpleEffectPresetTable()));
+        // The program's own start hands its compiled-in presets over: 25 fold, 25 crease
+        // and 20 crumple presets, each a ".pre" with its ".jpg" thumbnail.
+        for (const auto& [effect, expected] : { std::pair { "Fold", 25 }, { "Crease", 25 }, { "Crumple", 20 } })
+        {
+            EXPECT_EQ (countFiles (presetFolder (effect), "*.pre"), expected) << effect;
+            EXPECT_EQ (countFiles (presetFolder (effect), "*.jpg"), expected) << effect;
+        }
         app.getUserSettings()->setValue ("useImageLocation", juce::String());
         app.settings->saveIfNeeded();
     }
