@@ -45,6 +45,18 @@ SxPreferenceController::SxPreferenceController()
 
 SxPreferenceController::~SxPreferenceController()
 {
+    // The children are deleted by the base after this part of the object has gone: they
+    // must not call it back.
+    if (qualityControl != nullptr)
+        qualityControl->changeCallback = nullptr;
+
+    if (panel != nullptr)
+        panel->modelInputCallback = nullptr;
+
+    for (auto* button : { rebuildButton, closeButton })
+        if (button != nullptr)
+            button->removeListener (this);
+
     // The buttons' captions are plain children of theirs, deleted with them.
     for (auto* button : { rebuildButton, closeButton })
         if (button != nullptr)

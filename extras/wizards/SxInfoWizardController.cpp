@@ -64,7 +64,14 @@ SxInfoWizardController::SxInfoWizardController (const std::vector<juce::Image>& 
 {
 }
 
-SxInfoWizardController::~SxInfoWizardController() = default;
+SxInfoWizardController::~SxInfoWizardController()
+{
+    // The buttons are deleted by the base after this part of the object has gone: they
+    // must not call it back (a state change while they are deleted would).
+    for (auto* button : { (juce::Button*) rightButton, (juce::Button*) leftButton, (juce::Button*) moreInfoButton })
+        if (button != nullptr)
+            button->removeListener (this);
+}
 
 void SxInfoWizardController::build (juce::Point<float> size, bool withMoreInfo)
 {
