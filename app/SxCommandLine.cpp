@@ -46,8 +46,9 @@ SxSecondStartRequest parseSecondStartArguments (const juce::StringArray& argumen
     SxSecondStartRequest request;
     const auto path = stripSurroundingQuotes (arguments[0].trim());
 
-    // The sender made its paths absolute; anything else is not a path of ours.
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    // The sender made its paths absolute; anything else is not a path of ours. JUCE also
+    // counts "~name/..." as absolute and expands it against the home folder's parent.
+    if (! path.startsWithChar ('/'))
         return request;
 
     const juce::File file (path);

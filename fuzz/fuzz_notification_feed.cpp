@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) maxNotificationFeedBytes)
         return 0;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = decodeUtf8Text (data, size);
 
     SxOrloNotification feed ({});
     feed.readFeed (text);

@@ -76,8 +76,14 @@ PresetFileContents readPresetData (const void* data, size_t size, bool withTextL
     if (size >= 4 && std::memcmp (bytes, "VER2", 4) == 0)
         return readByteForm (bytes + 4, size - 4, PresetFileForm::ver2);
 
-    // The text is bounded by the data's size; a zero byte ends it early.
-    const auto text = juce::String::fromUTF8 (bytes, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    // The text is bounded by the data's size; a zero byte ends it early. Bytes that are not
+    // well-formed UTF-8 are no preset of ours (JUCE would read past a cut sequence).
+    const auto textBytes = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, textBytes))
+        return contents;
+
+    const auto text = juce::String::fromUTF8 (bytes, textBytes);
 
     if (auto xml = parsePropertySetXml (text))
     {

@@ -5,6 +5,8 @@
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxXmlSanitiser.h"
 
+#include <limits>
+
 bool isPermittedNotificationAddress (const juce::String& address)
 {
     if (! address.startsWith ("https://") || address.length() <= 8)
@@ -109,7 +111,17 @@ juce::String readCappedTextFile (const juce::File& file, juce::int64 maxBytes)
     if (! file.loadFileAsData (data) || (juce::int64) data.getSize() > maxBytes)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    return decodeUtf8Text (data.getData(), data.getSize());
+}
+
+juce::String decodeUtf8Text (const void* data, size_t size)
+{
+    const auto* text = static_cast<const char*> (data);
+
+    if (size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return {};
+
+    return juce::String::fromUTF8 (text, (int) size);
 }
 
 juce::MemoryBlock readPictureFile (const juce::File& file)

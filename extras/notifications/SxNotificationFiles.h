@@ -62,6 +62,11 @@ std::unique_ptr<SxPropertySet> readNotificationPlist (const juce::String& text);
 /** The file's text when it exists and holds at most maxBytes; empty otherwise. */
 juce::String readCappedTextFile (const juce::File& file, juce::int64 maxBytes);
 
+/** Text of downloaded or stored bytes, or an empty text when they are not well-formed
+    UTF-8 (JUCE reads past the end of a cut multi-byte sequence). Any thread.
+*/
+juce::String decodeUtf8Text (const void* data, size_t size);
+
 /** The bytes of a picture file of at most maxNotificationPictureBytes; empty otherwise. */
 juce::MemoryBlock readPictureFile (const juce::File& file);
 

@@ -25,7 +25,7 @@ void SxOrloNotification::downloadFeed()
     if (! fetcher (notificationURL, maxNotificationFeedBytes, data))
         return;
 
-    readFeed (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize()));
+    readFeed (decodeUtf8Text (data.getData(), data.getSize()));
 }
 
 bool SxOrloNotification::readFeed (const juce::String& text)

@@ -83,6 +83,7 @@ TEST (SecondStart, ProjectPathsOpenProjectsExistingFilesOpenPhotos)
         { { folder.getFullPathName() }, Kind::nothing },
         { { "/somewhere/missing.jpg" }, Kind::nothing },
         { { "relative.ohp" }, Kind::nothing }, // the sender makes paths absolute
+        { { "~name/x.ohp" }, Kind::nothing }, // JUCE would expand this beside the home folder
         { { "-r", "a.jpg,b.png" }, Kind::nothing },
         { {}, Kind::nothing },
     };
@@ -114,7 +115,10 @@ TEST (SingleInstance, MessagesCarryTheArgumentVectorAndRejectDamagedOnes)
 
     // Malformed UTF-8 from a peer (a sequence cut off at the end, a stray continuation
     // byte) is refused as a whole, never made into a string.
-    for (const char* bad : { "/a\xc3", "/\x80" "b", "/ok\xe2\x82", "/\xf0\x9f\x98" })
+    for (const char* bad : { "/a\xc3", "/\x80"
+                                       "b",
+                             "/ok\xe2\x82",
+                             "/\xf0\x9f\x98" })
     {
         auto damaged = SxSingleInstance::encodeArguments ({ "/first.jpg" });
         damaged.append (bad, std::strlen (bad) + 1);

@@ -125,6 +125,7 @@ TEST (PresetFileLayout, EachFormIsRecognisedByItsFirstBytes)
         { juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), false, PresetFileForm::unreadable, 0, 0 },
         { juce::MemoryBlock ("VER3\x01\x00", 6), true, PresetFileForm::unreadable, 0, 0 }, // cut inside the header
         { juce::MemoryBlock(), true, PresetFileForm::unreadable, 0, 0 },
+        { juce::MemoryBlock ("\xcd\xea\x60", 3), true, PresetFileForm::unreadable, 0, 0 }, // not UTF-8
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)

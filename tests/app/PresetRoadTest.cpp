@@ -6,6 +6,7 @@
 #include "app/StaticImageLayer.h"
 #include "app/VantrokeAppComponent.h"
 #include "app/presets/PresetFile.h"
+#include "app/preview/RenderThread.h"
 #include "core/properties/SxProductFolder.h"
 #include "effects/crease/CreaseEffect.h"
 #include "tests/app/AppTestSupport.h"
@@ -21,6 +22,17 @@ namespace
 /** A product with the test effect ("Test": it adds addend to every pixel). */
 struct PresetRoadApp : GenericAppComponent
 {
+    ~PresetRoadApp() override
+    {
+        // A render the last click started reads this fixture's photo: it ends before the
+        // photo goes (the base only stops it after the derived members are gone).
+        if (auto* worker = getRunningRenderThread())
+        {
+            worker->cancel();
+            worker->join();
+        }
+    }
+
     juce::String getProductName() override { return "PresetRoad"; }
     void registerEffects() override { addEffect (std::make_unique<TestEffectLayer>()); }
     bool rendersPresetThumbnails() override { return thumbnails; }
