@@ -10,6 +10,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <csignal>
+
 namespace
 {
 GenericApplication* applicationInstance = nullptr;
@@ -51,6 +53,13 @@ GenericApplication::~GenericApplication()
 
 bool GenericApplication::initialiseApp()
 {
+#if defined(SIGPIPE)
+    // A peer that drops a connection (a download, the display server) must give the
+    // writer an error to handle, not end the program: JUCE's downloads ask curl not to
+    // guard its writes against the signal.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
+
     const auto arguments = getCommandLineParameterArray();
 
     if (! isBatchCommandLine (arguments))

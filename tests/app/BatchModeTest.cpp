@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace
 {
 struct BatchHome : ::testing::Test
@@ -159,4 +166,41 @@ TEST_F (BatchHome, TwoRunsSideBySideWriteTwoCompleteFiles)
     }
 
     EXPECT_FALSE (root.getChildFile ("out (2).png").exists());
+}
+
+TEST_F (BatchHome, AnErrorStreamNobodyReadsStillGivesTheExitCode)
+{
+    // A script that has stopped reading must still learn the failure from the exit code:
+    // the error line meets a broken pipe, which must not end the program by its signal.
+    int fds[2];
+    ASSERT_EQ (::pipe (fds), 0);
+    ::close (fds[0]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE); // the child starts with the signal's default action
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    const auto pair = root.getChildFile ("missing.jpg").getFullPathName() + ","
+                      + root.getChildFile ("out.jpg").getFullPathName();
+    std::string program = VANTROKE_EXECUTABLE, flag = "-r", files = pair.toStdString();
+    char* arguments[] = { program.data(), flag.data(), files.data(), nullptr };
+    pid_t child = 0;
+    const int spawned = posix_spawn (&child, program.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    ::close (fds[1]);
+    ASSERT_EQ (spawned, 0);
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    EXPECT_FALSE (root.getChildFile ("out.jpg").exists());
 }

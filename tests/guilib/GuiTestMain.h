@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <dlfcn.h>
 
 #include <functional>
@@ -43,6 +44,10 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 {
     ::testing::InitGoogleTest (&argc, argv);
     gui_test_main_detail::keepXLibrariesLoaded();
+
+    // A connection the display server drops must end the run with X's own error message,
+    // which names the cause, rather than a silent SIGPIPE (the application ignores it too).
+    std::signal (SIGPIPE, SIG_IGN);
 
     // Run as the application does: JUCE then installs its X error handlers, which ignore the
     // harmless errors a display without a window manager reports (the default handler would

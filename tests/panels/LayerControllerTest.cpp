@@ -6,6 +6,7 @@
 #include "effects/layers/SxLayerRegistry.h"
 #include "panels/layers/LayerPanelLook.h"
 #include "tests/panels/LayerPanelTestSupport.h"
+#include "tests/widgets/AlertTestSupport.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/painted/SxLabel.h"
 
@@ -176,8 +177,7 @@ TEST (LayerController, TenRowsDisableAddingAndDuplicating)
     EXPECT_EQ (w.testApp().undoStates, 1);
     w.settle();
 
-    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
-    auto items = LayerPanelWindow::openPopoverItems();
+    auto items = w.openDuplicateMenu();
     ASSERT_EQ (items.size(), 3u); // no default layer settings saved: three entries
     EXPECT_FALSE (items[0]->isEnabled()); // "Duplicate Layer"
     EXPECT_TRUE (items[1]->isEnabled());
@@ -216,13 +216,10 @@ TEST (LayerController, RemovingRowsAndDuplicatingAnother)
     EXPECT_EQ (w.testApp().undoStates, 1);
 
     // "Duplicate Layer" puts "b copy" directly above b, selected.
-    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
-    auto items = LayerPanelWindow::openPopoverItems();
+    auto items = w.openDuplicateMenu();
     ASSERT_EQ (items.size(), 3u);
     ASSERT_TRUE (items[0]->isEnabled());
-    w.clickWithPointer (w.at (*items[0], 20, 10));
-    pumpUntil ([]
-               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    w.pickPopoverItem (*items[0]);
     EXPECT_EQ (w.stackNames().joinIntoString (","), "b,b copy,c");
     EXPECT_EQ (w.rowNames().joinIntoString (","), "b,b copy,c");
     EXPECT_TRUE (w.panel->rows[1]->layer->isSelected());
@@ -280,9 +277,7 @@ TEST (LayerController, WithoutADelegateOrAPhotoNothingOpens)
     w.click (w.at (*w.panel->addLayerButton, 17, 22));
     auto items = LayerPanelWindow::openPopoverItems();
     ASSERT_EQ (items.size(), 1u);
-    w.clickWithPointer (w.at (*items[0], 20, 10));
-    pumpUntil ([]
-               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    w.pickPopoverItem (*items[0]);
     ASSERT_EQ (w.testApp().chosenMenuItems.size(), 1u);
     EXPECT_EQ (w.testApp().chosenMenuItems.front(), 0);
 }
@@ -371,13 +366,10 @@ TEST (LayerController, SubLayerEffectsFromTheRegistry)
     EXPECT_EQ (w.testApp().undoStates, 1);
 
     // "Duplicate Layer" on the selected sub-row: the copy takes its index, selected.
-    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
-    auto items = LayerPanelWindow::openPopoverItems();
+    auto items = w.openDuplicateMenu();
     ASSERT_EQ (items.size(), 3u);
     ASSERT_TRUE (items[0]->isEnabled());
-    w.clickWithPointer (w.at (*items[0], 20, 10));
-    pumpUntil ([]
-               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    w.pickPopoverItem (*items[0]);
     ASSERT_EQ (p->getSubLayers().size(), 2u);
     EXPECT_EQ (p->getSubLayers()[1].get(), fx);
     EXPECT_EQ (p->getSubLayers()[0]->getLayerName(), "Layer copy");
@@ -400,16 +392,33 @@ TEST (LayerController, MenuOfTheDuplicateButtonWithSavedDefaults)
     w.refresh();
 
     // Nothing selected: nothing to copy or save, but defaults can be saved.
-    w.click (w.at (*w.panel->duplicateLayerButton, 17, 22));
-    auto items = LayerPanelWindow::openPopoverItems();
+    auto items = w.openDuplicateMenu();
     ASSERT_EQ (items.size(), 4u);
     EXPECT_FALSE (items[0]->isEnabled());
     EXPECT_FALSE (items[2]->isEnabled());
     ASSERT_TRUE (items[3]->isEnabled());
-    w.clickWithPointer (w.at (*items[3], 20, 10));
-    pumpUntil ([]
-               { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    w.pickPopoverItem (*items[3]);
     EXPECT_EQ (w.testApp().defaultSaves, 1);
+}
+
+TEST (LayerController, ResetLayersAsksFirstAndResetsOnlyOnOk)
+{
+    LayerPanelWindow w;
+    w.stackLayer ("a");
+    w.refresh();
+
+    for (const bool ok : { false, true })
+    {
+        auto items = w.openDuplicateMenu();
+        ASSERT_EQ (items.size(), 3u);
+        ASSERT_TRUE (items[1]->isEnabled()); // "Reset Layers"
+        w.pickPopoverItem (*items[1]);
+        EXPECT_EQ (w.testApp().resetsToDefaults, 0) << "nothing before the answer";
+        ASSERT_TRUE (answerAlert ("Reset Layers?", ok));
+        EXPECT_EQ (w.testApp().resetsToDefaults, ok ? 1 : 0);
+    }
+
+    EXPECT_EQ (w.manager.getNumLayers(), 2) << "the panel leaves the resetting to the application";
 }
 
 TEST (LayerController, ShortListScrollsToTheSelectionAndByDragging)

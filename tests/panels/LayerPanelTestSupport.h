@@ -85,6 +85,7 @@ public:
     void suppressOverlayOnce() override { ++overlaysSuppressed; }
     bool hasDefaultLayerSettings() override { return defaultsSaved; }
     void saveStartupLayerSettings() override { ++defaultSaves; }
+    void rebuildDocumentFromDefaults() override { ++resetsToDefaults; }
 
     void showLayerSettings (Layer* layer) override
     {
@@ -95,7 +96,7 @@ public:
     void addLayerMenuItemChosen (SxPopoverComboBox*, int index) override { chosenMenuItems.push_back (index); }
     void showSaveLayersPresetDialog() override { ++presetDialogs; }
 
-    int undoStates = 0, renders = 0, overlaysSuppressed = 0, presetDialogs = 0, defaultSaves = 0;
+    int undoStates = 0, renders = 0, overlaysSuppressed = 0, presetDialogs = 0, defaultSaves = 0, resetsToDefaults = 0;
     bool defaultsSaved = false;
     std::vector<Layer*> settingsShown;
     std::vector<int> chosenMenuItems;
@@ -268,6 +269,22 @@ public:
         std::sort (items.begin(), items.end(), [] (auto* x, auto* y)
                    { return x->getName().getIntValue() < y->getName().getIntValue(); });
         return items;
+    }
+
+    /** Opens the duplicate button's menu with a real click; its item buttons in order. */
+    std::vector<juce::Button*> openDuplicateMenu()
+    {
+        click (at (*panel->duplicateLayerButton, 17, 22));
+        return openPopoverItems();
+    }
+
+    /** Clicks an item of the open pop-over and waits until the pop-over has closed (what the
+        item opens, an alert say, may still be showing). */
+    void pickPopoverItem (juce::Button& item)
+    {
+        clickWithPointer (at (item, 20, 10));
+        pumpUntil ([]
+                   { return dynamic_cast<SxCallOutBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; });
     }
 
     /** Closes whatever pop-over is open, as a click outside it would. */

@@ -3,6 +3,7 @@
 
 #include "core/properties/SxPropertySet.h"
 #include "extras/colour/SxColorPaletteList.h"
+#include "tests/widgets/AlertTestSupport.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/colour/SxColorPicker.h"
@@ -28,28 +29,6 @@ struct OwnerLog : SxControlChangedCallback
     void controlChanged (juce::Component*) override { ++reports; }
     int reports = 0;
 };
-
-/** Answers the open OK / Cancel box with the given title; false when none is open. */
-bool answerAlert (const juce::String& title, bool ok)
-{
-    if (! pumpUntil ([]
-                     { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
-                     2000))
-        return false;
-
-    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-
-    if (alert->getName() != title)
-        return false;
-
-    for (auto* child : alert->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            if (button->getButtonText() == (ok ? "OK" : "Cancel"))
-                button->triggerClick();
-
-    return pumpUntil ([]
-                      { return juce::Component::getCurrentlyModalComponent() == nullptr || dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) == nullptr; });
-}
 
 struct RowFixture
 {
