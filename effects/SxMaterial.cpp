@@ -149,6 +149,15 @@ struct TextureRowTerms
 };
 
 #if VANTROKE_MATERIAL_AVX2
+/** 1 / v when v is a power of two (so that a product by it rounds as the quotient by v
+    does), otherwise 0.
+*/
+inline float exactReciprocalOf (float v) noexcept
+{
+    int exponent = 0;
+    return v > 0.0f && std::isfinite (v) && std::frexp (v, &exponent) == 0.5f ? 1.0f / v : 0.0f;
+}
+
 // clampIntoSize, clampTextureCoordinate and clampSampleCoordinate, lane by lane.
 __attribute__ ((target ("avx2"))) inline __m256 intoSizeAvx2 (__m256 v, int size) noexcept
 {
@@ -172,8 +181,9 @@ __attribute__ ((target ("avx2"))) inline __m256 sampleCoordinateAvx2 (__m256 v, 
 /** wrapCoordinate (std::fmod) when every lane lies in 0..2^23; false (v unchanged)
         otherwise. There the quotient's floor is off by at most one, and v - q x limit, like
         the one correction step, is exact: every term is a whole multiple of v's unit.
+        exactReciprocal is 1 / limit when limit is a power of two, otherwise 0.
     */
-__attribute__ ((target ("avx2"))) inline bool wrapAvx2 (__m256& v, __m256 limit) noexcept
+__attribute__ ((target ("avx2"))) inline bool wrapAvx2 (__m256& v, __m256 limit, __m256 exactReciprocal) noexcept
 {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (v, zero, _CMP_GE_OQ), _mm256_cmp_ps (v, _mm256_set1_ps (8388608.0f), _CMP_LT_OQ));
@@ -181,7 +191,9 @@ __attribute__ ((target ("avx2"))) inline bool wrapAvx2 (__m256& v, __m256 limit)
     if (_mm256_movemask_ps (inRange) != 0xff)
         return false;
 
-    const __m256 q = _mm256_floor_ps (_mm256_div_ps (v, limit));
+    // For a power-of-two limit v x (1 / limit) is the same float as v / limit.
+    const __m256 quotient = exactReciprocal[0] != 0.0f ? _mm256_mul_ps (v, exactReciprocal) : _mm256_div_ps (v, limit);
+    const __m256 q = _mm256_floor_ps (quotient);
     __m256 r = _mm256_sub_ps (v, _mm256_mul_ps (q, limit));
     r = _mm256_blendv_ps (r, _mm256_add_ps (r, limit), _mm256_cmp_ps (r, zero, _CMP_LT_OQ));
     r = _mm256_blendv_ps (r, _mm256_sub_ps (r, limit), _mm256_cmp_ps (r, limit, _CMP_GE_OQ));
@@ -204,6 +216,8 @@ __attribute__ ((target ("avx2"))) int textureRowAvx2 (const TextureRowTerms& t, 
     const __m256 zero = _mm256_setzero_ps();
     const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1);
     const __m256 limitX = _mm256_set1_ps (t.textureWidth), limitY = _mm256_set1_ps (t.textureHeight);
+    const __m256 reciprocalX = _mm256_set1_ps (exactReciprocalOf (t.textureWidth));
+    const __m256 reciprocalY = _mm256_set1_ps (exactReciprocalOf (t.textureHeight));
     const auto* pixels = reinterpret_cast<const int*> (t.texture->pixels);
 
     int i = 0;
@@ -217,9 +231,20 @@ __attribute__ ((target ("avx2"))) int textureRowAvx2 (const TextureRowTerms& t, 
         {
             const __m256 rx = _mm256_div_ps (_mm256_sub_ps (px, _mm256_set1_ps (t.cx)), _mm256_set1_ps (t.cx));
             const __m256 lastColumn = _mm256_set1_ps ((float) (t.map->width - 1));
-            const __m256i column = _mm256_and_si256 (_mm256_castps_si256 (_mm256_cmp_ps (px, zero, _CMP_GT_OQ)),
-                                                     _mm256_blendv_epi8 (_mm256_set1_epi32 (t.map->width - 1), _mm256_cvttps_epi32 (px), _mm256_castps_si256 (_mm256_cmp_ps (px, lastColumn, _CMP_LT_OQ))));
-            const __m256 h = _mm256_i32gather_ps (t.heightRow, column, 4);
+            __m256 h;
+
+            // Columns inside the map are their own clamped index: one load, no gather.
+            if (firstColumn + i >= 0 && firstColumn + i + 7 < t.map->width)
+            {
+                h = _mm256_loadu_ps (t.heightRow + firstColumn + i);
+            }
+            else
+            {
+                const __m256i column = _mm256_and_si256 (_mm256_castps_si256 (_mm256_cmp_ps (px, zero, _CMP_GT_OQ)),
+                                                         _mm256_blendv_epi8 (_mm256_set1_epi32 (t.map->width - 1), _mm256_cvttps_epi32 (px), _mm256_castps_si256 (_mm256_cmp_ps (px, lastColumn, _CMP_LT_OQ))));
+                h = _mm256_i32gather_ps (t.heightRow, column, 4);
+            }
+
             const __m256 amount = _mm256_set1_ps (t.amount), factor = _mm256_set1_ps (2.75f);
             const __m256 shiftX = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (h, rx), factor), amount);
             const __m256 shiftY = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (h, _mm256_set1_ps (t.ry)), factor), amount);
@@ -235,7 +260,7 @@ __attribute__ ((target ("avx2"))) int textureRowAvx2 (const TextureRowTerms& t, 
             tx = _mm256_div_ps (_mm256_div_ps (_mm256_add_ps (px, _mm256_set1_ps (t.offsetX)), scale), resolution);
             ty = _mm256_div_ps (_mm256_div_ps (_mm256_add_ps (py, _mm256_set1_ps (t.offsetY)), scale), resolution);
 
-            if (! wrapAvx2 (tx, limitX) || ! wrapAvx2 (ty, limitY))
+            if (! wrapAvx2 (tx, limitX, reciprocalX) || ! wrapAvx2 (ty, limitY, reciprocalY))
             {
                 for (int j = i; j < i + 8; ++j)
                     out[j] = t.at ((float) (firstColumn + j));

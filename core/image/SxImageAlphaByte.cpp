@@ -89,6 +89,97 @@ namespace
         return (uint8_t) bicubicChannel (block, wx, wy, 0);
     }
 
+    /** The bilinear rule of sample() along one row: the row pair and its weight are taken
+        once; every column follows the same integer steps.
+    */
+    struct BilinearRow
+    {
+        BilinearRow (ConstByteView src, float y) noexcept
+            : width (src.width)
+        {
+            y = clampSampleCoordinate (y, src.height);
+            const int y0 = (int) y;
+            const int y1 = y0 < src.height - 1 ? y0 + 1 : y0;
+            fy = (int) ((y - (float) y0) * 256.0f);
+            row0 = src.row (y0);
+            row1 = src.row (y1);
+        }
+
+        uint8_t at (float x) const noexcept
+        {
+            x = clampSampleCoordinate (x, width);
+            const int x0 = (int) x;
+            const int x1 = x0 < width - 1 ? x0 + 1 : x0;
+            const int fx = (int) ((x - (float) x0) * 256.0f);
+            const int top = (row0[x1] * fx + row0[x0] * (256 - fx) + 127) >> 8;
+            const int bottom = (row1[x1] * fx + row1[x0] * (256 - fx) + 127) >> 8;
+            return (uint8_t) ((top * (256 - fy) + bottom * fy + 127) >> 8);
+        }
+
+        int width, fy;
+        const uint8_t* row0;
+        const uint8_t* row1;
+    };
+
+#if VANTROKE_ALPHA_ROW_AVX2
+    /** BilinearRow::at for the source columns sourceColumns (i) gives for samples i .. i + 7,
+        eight per step with AVX2 (the same float steps lane by lane, so the same bytes);
+        returns how many it did. Each lane reads the four bytes from min (x0, width - 4),
+        which stay inside its row.
+    */
+    template <typename SourceColumns>
+    __attribute__ ((target ("avx2"))) inline int bilinearRowAvx2 (const BilinearRow& r, uint8_t* samples, int count, SourceColumns&& sourceColumns) noexcept
+    {
+        if (r.width < 4)
+            return 0;
+
+        const __m256 zero = _mm256_setzero_ps(), last = _mm256_set1_ps ((float) (r.width - 1));
+        const __m256i lastColumn = _mm256_set1_epi32 (r.width - 1), lastLoad = _mm256_set1_epi32 (r.width - 4);
+        const __m256i one = _mm256_set1_epi32 (1);
+        const __m256i fy = _mm256_set1_epi32 (r.fy);
+        const auto* row0 = reinterpret_cast<const int*> (r.row0);
+        const auto* row1 = reinterpret_cast<const int*> (r.row1);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            __m256 x = sourceColumns (i);
+            x = _mm256_and_ps (x, _mm256_cmp_ps (x, zero, _CMP_GE_OQ)); // NaN and below 0 give 0
+            x = _mm256_min_ps (x, last);
+
+            const __m256i x0 = _mm256_cvttps_epi32 (x);
+            const __m256i x1 = _mm256_add_epi32 (x0, _mm256_and_si256 (_mm256_cmpgt_epi32 (lastColumn, x0), one));
+            const __m256i fx = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), _mm256_set1_ps (256.0f)));
+            const __m256i from = _mm256_min_epi32 (x0, lastLoad);
+            const __m256i words0 = _mm256_i32gather_epi32 (row0, from, 1);
+            const __m256i words1 = _mm256_i32gather_epi32 (row1, from, 1);
+            const __m256i value = mixBilinearBytesAvx2 (words0, words1, from, x0, x1, fx, fy);
+
+            const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (value), _mm256_extracti128_si256 (value, 1));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (samples + i), _mm_packus_epi16 (words, words));
+        }
+
+        return i;
+    }
+
+    /** BilinearRow::at for columns firstColumn + i scaled by scaleX. */
+    __attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uint8_t* samples, int firstColumn, int count, float scaleX) noexcept
+    {
+        const __m256 scale = _mm256_set1_ps (scaleX);
+        const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+
+        return bilinearRowAvx2 (
+            r, samples, count, [&](int i) __attribute__ ((target ("avx2"))) { return _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (firstColumn + i), lanes)), scale); });
+    }
+
+    /** BilinearRow::at for the source columns xs[0 .. count - 1]. */
+    __attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uint8_t* samples, const float* xs, int count) noexcept
+    {
+        return bilinearRowAvx2 (
+            r, samples, count, [xs](int i) __attribute__ ((target ("avx2"))) { return _mm256_loadu_ps (xs + i); });
+    }
+#endif
+
     void truncateEdges (SxBounds& box) noexcept
     {
         box = { (float) truncCoordinate (box.left), (float) truncCoordinate (box.top),
@@ -157,6 +248,15 @@ namespace
         }
 
         const int extentX = (int) std::max (destW, 1.0f), extentY = (int) std::max (destH, 1.0f);
+        std::vector<float> sourceColumns;
+
+        if (quality == sxQualityBilinear)
+        {
+            sourceColumns.resize ((size_t) numColumns);
+
+            for (int x = firstColumn; x <= lastColumn; ++x)
+                sourceColumns[(size_t) (x - firstColumn)] = ((float) x - dbox.left) * sourceW * (1.0f / (float) extentX) + sbox.left;
+        }
 
         parallelForRows (numRows, numColumns, [&] (int begin, int end)
         {
@@ -174,6 +274,21 @@ namespace
                         const bool inside = sx > -1.0f && sx < (float) src.width && sy > -1.0f && sy < (float) src.height;
                         out[x] = inside ? src.row ((int) sy)[(int) sx] : (uint8_t) 0;
                     }
+                }
+                else if (quality == sxQualityBilinear)
+                {
+                    // The row pair and its weight once per row, the source columns once per call.
+                    const BilinearRow pair (src, ((float) y - dbox.top) * sourceH * (1.0f / (float) extentY) + sbox.top);
+                    uint8_t* samples = out + firstColumn;
+                    int i = 0;
+
+#if VANTROKE_ALPHA_ROW_AVX2
+                    if (activeSimdPath() >= SxSimdPath::avx2)
+                        i = bilinearRowAvx2 (pair, samples, sourceColumns.data(), numColumns);
+#endif
+
+                    for (; i < numColumns; ++i)
+                        samples[i] = pair.at (sourceColumns[(size_t) i]);
                 }
                 else
                 {
@@ -335,82 +450,6 @@ void SxImageAlphaByte::sampleAt (uint8_t& out, float x, float y, int quality) co
     jassert (! isEmpty()); // sampling needs pixels
     out = sample (viewOf (*this), x, y, quality);
 }
-
-namespace
-{
-/** The bilinear rule of sample() along one row: the row pair and its weight are taken
-        once; every column follows the same integer steps.
-    */
-struct BilinearRow
-{
-    BilinearRow (ConstByteView src, float y) noexcept
-        : width (src.width)
-    {
-        y = clampSampleCoordinate (y, src.height);
-        const int y0 = (int) y;
-        const int y1 = y0 < src.height - 1 ? y0 + 1 : y0;
-        fy = (int) ((y - (float) y0) * 256.0f);
-        row0 = src.row (y0);
-        row1 = src.row (y1);
-    }
-
-    uint8_t at (float x) const noexcept
-    {
-        x = clampSampleCoordinate (x, width);
-        const int x0 = (int) x;
-        const int x1 = x0 < width - 1 ? x0 + 1 : x0;
-        const int fx = (int) ((x - (float) x0) * 256.0f);
-        const int top = (row0[x1] * fx + row0[x0] * (256 - fx) + 127) >> 8;
-        const int bottom = (row1[x1] * fx + row1[x0] * (256 - fx) + 127) >> 8;
-        return (uint8_t) ((top * (256 - fy) + bottom * fy + 127) >> 8);
-    }
-
-    int width, fy;
-    const uint8_t* row0;
-    const uint8_t* row1;
-};
-
-#if VANTROKE_ALPHA_ROW_AVX2
-/** BilinearRow::at for columns firstColumn + i, eight per step with AVX2 (the same
-        float steps lane by lane, so the same bytes); returns how many it did. Each lane
-        reads the four bytes from min (x0, width - 4), which stay inside its row.
-    */
-__attribute__ ((target ("avx2"))) int bilinearRowAvx2 (const BilinearRow& r, uint8_t* samples, int firstColumn, int count, float scaleX) noexcept
-{
-    if (r.width < 4)
-        return 0;
-
-    const __m256 zero = _mm256_setzero_ps(), last = _mm256_set1_ps ((float) (r.width - 1)), scale = _mm256_set1_ps (scaleX);
-    const __m256i lastColumn = _mm256_set1_epi32 (r.width - 1), lastLoad = _mm256_set1_epi32 (r.width - 4);
-    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1);
-    const __m256i fy = _mm256_set1_epi32 (r.fy);
-    const auto* row0 = reinterpret_cast<const int*> (r.row0);
-    const auto* row1 = reinterpret_cast<const int*> (r.row1);
-    int i = 0;
-
-    for (; i + 8 <= count; i += 8)
-    {
-        const __m256i column = _mm256_add_epi32 (_mm256_set1_epi32 (firstColumn + i), lanes);
-        __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (column), scale);
-        x = _mm256_and_ps (x, _mm256_cmp_ps (x, zero, _CMP_GE_OQ)); // NaN and below 0 give 0
-        x = _mm256_min_ps (x, last);
-
-        const __m256i x0 = _mm256_cvttps_epi32 (x);
-        const __m256i x1 = _mm256_add_epi32 (x0, _mm256_and_si256 (_mm256_cmpgt_epi32 (lastColumn, x0), one));
-        const __m256i fx = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), _mm256_set1_ps (256.0f)));
-        const __m256i from = _mm256_min_epi32 (x0, lastLoad);
-        const __m256i words0 = _mm256_i32gather_epi32 (row0, from, 1);
-        const __m256i words1 = _mm256_i32gather_epi32 (row1, from, 1);
-        const __m256i value = mixBilinearBytesAvx2 (words0, words1, from, x0, x1, fx, fy);
-
-        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (value), _mm256_extracti128_si256 (value, 1));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (samples + i), _mm_packus_epi16 (words, words));
-    }
-
-    return i;
-}
-#endif
-} // namespace
 
 void SxImageAlphaByte::sampleAlongRow (uint8_t* samples, int firstColumn, int count, float scaleX, float y, int quality) const noexcept
 {

@@ -108,6 +108,48 @@ TEST_P (AlphaRowSamplePaths, RowOfSamplesIsSampleAtAlongTheRow)
     }
 }
 
+TEST_P (AlphaRowSamplePaths, BilinearDrawIsSampleAtAtEachPixelsSourcePoint)
+{
+    // Enlargements by whole and odd factors, a box starting left of and above the target,
+    // one ending past it, and a source narrower than the vector path's four columns.
+    struct Case
+    {
+        int sourceWidth, sourceHeight;
+        SxBounds sourceBox, destBox;
+        int targetWidth, targetHeight;
+    };
+    const Case cases[] = { { 40, 30, { 0, 0, 40, 30 }, { 0, 0, 101, 83 }, 101, 83 },
+                           { 33, 17, { 2, 1, 30, 15 }, { -7, -3, 90, 60 }, 80, 50 },
+                           { 50, 40, { 0, 0, 49, 39 }, { 5, 4, 300, 200 }, 120, 90 },
+                           { 3, 9, { 0, 0, 3, 9 }, { 0, 0, 37, 41 }, 37, 41 } };
+
+    for (const auto& c : cases)
+    {
+        const auto source = makeNoiseMask (c.sourceWidth, c.sourceHeight, 7);
+        SxImageAlphaByte target (c.targetWidth, c.targetHeight);
+        std::memset (target.pixels, 0x5a, (size_t) c.targetWidth * (size_t) c.targetHeight);
+        target.drawImage (source, c.sourceBox, c.destBox, sxQualityBilinear);
+
+        // Each drawn pixel samples ((x - left) * W * (1 / extent) + sleft, likewise y).
+        const float sw = c.sourceBox.right - c.sourceBox.left, sh = c.sourceBox.bottom - c.sourceBox.top;
+        const float dw = c.destBox.right - c.destBox.left, dh = c.destBox.bottom - c.destBox.top;
+        const int extentX = (int) dw, extentY = (int) dh;
+
+        for (int y = 0; y < c.targetHeight; ++y)
+            for (int x = 0; x < c.targetWidth; ++x)
+            {
+                uint8_t expected = 0x5a;
+
+                if ((float) x >= c.destBox.left && (float) x <= c.destBox.right && (float) y >= c.destBox.top && (float) y <= c.destBox.bottom)
+                    source.sampleAt (expected, ((float) x - c.destBox.left) * sw * (1.0f / (float) extentX) + c.sourceBox.left,
+                                     ((float) y - c.destBox.top) * sh * (1.0f / (float) extentY) + c.sourceBox.top, sxQualityBilinear);
+
+                ASSERT_EQ (target.getPixel (x, y), expected) << simdPathName (GetParam()) << " source " << c.sourceWidth << " x " << c.sourceHeight
+                                                             << " at " << x << ", " << y;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryPath, AlphaRowSamplePaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (AlphaImage, ResizeAveragesBlocksOrInterpolates)

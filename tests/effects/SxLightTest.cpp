@@ -88,7 +88,8 @@ TEST_P (TextureRowPaths, TextureRowIsTextureHeightAtAlongTheRow)
     for (int i = 0; i < 60 * 40; ++i)
         map->data[i] = std::sin ((float) i * 0.37f) * 3.0f;
 
-    for (const auto& size : { std::pair { 23, 17 }, std::pair { 3, 5 } }) // the vector path needs four columns
+    // The vector path needs four columns; power-of-two sides take its product by the reciprocal.
+    for (const auto& size : { std::pair { 23, 17 }, std::pair { 3, 5 }, std::pair { 32, 16 }, std::pair { 64, 23 } })
     {
         SxImageAlphaByte texture (size.first, size.second);
 
