@@ -2,9 +2,11 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
+#include "app/crop/CropController.h"
 #include "app/presets/AppPresetBrowserHost.h"
 #include "app/presets/PresetPreviewRenderer.h"
 #include "app/preview/RenderThread.h"
+#include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayerManager.h"
@@ -16,6 +18,7 @@
 #include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
+#include "widgets/tabs/SxTabBars.h"
 
 GenericAppComponent* getAppComponent() noexcept
 {
@@ -71,11 +74,21 @@ GenericAppComponent::~GenericAppComponent()
     rendering = false;
     deferredActions.clear();
 
+    // The effect's pages leave the tab controller before their layer deletes them.
+    if (mainTabController != nullptr)
+        mainTabController->clearPages();
+
     // The layers (and their tools) go first, while the picture view still exists.
     setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
 
     hideActivityOverlay();
+
+    // An open crop panel may sit outside its box (Escape detaches it): it goes by itself.
+    delete cropController;
+    cropController = nullptr;
+    hideRandomizeHintGlow();
+
     effectGroups.clear();
     workingEffects.clear();
 
@@ -89,6 +102,13 @@ GenericAppComponent::~GenericAppComponent()
     tooltipWindow.reset();
     deleteAllChildren();
     releaseCommands();
+    mainTabController = nullptr;
+    tabSegmentController = nullptr;
+    effectTitleLabel = nullptr;
+    topBar = topBarShadow = subToolBar = subToolInside = nullptr;
+    hidePanelArrow = showPanelArrow = nullptr;
+    randomizeHintGlows.clear();
+    unplacedControls.clear();
     tools.clear(); // the pan tool was a child
     panTool = nullptr;
     document = nullptr;
@@ -215,19 +235,14 @@ Layer* GenericAppComponent::addEffect (std::unique_ptr<Layer> prototype)
     if (working == nullptr)
         return nullptr;
 
-    if (effectGroups.empty())
-    {
-        EffectGroup group;
-        group.name = getProductName();
-
-        if (auto icon = getApplicationIcon(); icon.isValid())
-            group.icon = icon.rescaled (128, 128, juce::Graphics::highResamplingQuality);
-
-        effectGroups.push_back (std::move (group));
-    }
-
+    auto& group = getCurrentEffectGroup();
     auto* instance = working.get();
-    effectGroups.front().effects.push_back (instance);
+
+    if (juce::isPositiveAndBelow (currentSubGroupIndex, (int) group.subGroups.size()))
+        group.subGroups[(size_t) currentSubGroupIndex].effects.push_back (instance);
+    else
+        group.effects.push_back (instance);
+
     workingEffects.push_back (std::move (working));
     return instance;
 }
@@ -267,6 +282,13 @@ void GenericAppComponent::restorePanelState()
         effectPanelShouldOpen = user->getBoolValue ("effectControlComponentOpened", true);
     }
 
+    // The panels slide in as the Tab key would open them.
+    if (presetBrowserShouldOpen && presetBrowser != nullptr)
+        presetBrowser->showBrowser();
+
+    if (effectPanelShouldOpen)
+        showEffectPanel();
+
     if (batchMode)
     {
         batchRunning = true;
@@ -300,7 +322,7 @@ void GenericAppComponent::timerCallback (int timerId)
         return;
     }
 
-    if (handlePresetTimer (timerId))
+    if (handlePresetTimer (timerId) || handleScreenTimer (timerId))
         return;
 
     if (timerId == refitAfterOpenTimerId && document != nullptr)
@@ -402,36 +424,6 @@ void GenericAppComponent::requestRender()
             return;
 
     renderLayers (false, nullptr);
-}
-
-void GenericAppComponent::buildUI()
-{
-    if (effectControlComponent == nullptr)
-    {
-        effectControlComponent = new SxColorComponent();
-        effectControlComponent->setName ("effectControlComponent");
-        effectControlComponent->setComponentID ("effectControlComponent");
-        effectControlComponent->setColor (0x343434FF);
-        addAndMakeVisible (effectControlComponent);
-        effectControlComponent->setBounds ("parent.width - 256, 0, left + 256, top + parent.height");
-        addModalControlledComponent (effectControlComponent);
-    }
-
-    if (document != nullptr)
-        document->setBounds ("0, 0, left + parent.width - 256, top + parent.height");
-
-    if (panTool == nullptr)
-    {
-        auto* pan = new SxPanTool ("panTool", getKitImage (uiImageToolPanClear), getKitImage (uiImageToolPanHover), getKitImage (uiImageToolPanDown));
-        pan->setTooltip ("Use this to move the image within the app.");
-        addAndMakeVisible (pan);
-        pan->setBounds ("(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
-        tools.push_back (pan);
-        panTool = pan;
-        setCurrentTool (panTool);
-    }
-
-    createNotificationComponent();
 }
 
 juce::Component* GenericAppComponent::getEffectControlComponent()
@@ -597,41 +589,6 @@ void GenericAppComponent::setCurrentTool (SxTool* tool)
     repaintDocument();
 }
 
-bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
-{
-    // A key may reach a layer: it waits for a running render, in order.
-    if (isRenderRunning())
-    {
-        runWhenRenderIdle ([this, key]
-                           { keyPressed (key); });
-        return true;
-    }
-
-    if (layerManager != nullptr)
-        if (auto* layer = layerManager->getSelectedLayer(); layer != nullptr && layer->keyPressed (key))
-            return true;
-
-    return currentTool != nullptr && currentTool->isSelected() && currentTool->keyPressed (key);
-}
-
-bool GenericAppComponent::keyStateChanged (bool isKeyDown)
-{
-    if (isRenderRunning())
-        runWhenRenderIdle ([this, isKeyDown]
-                           {
-                               if (layerManager != nullptr)
-                                   if (auto* layer = layerManager->getSelectedLayer())
-                                       layer->keyStateChanged (isKeyDown); });
-    else if (layerManager != nullptr)
-        if (auto* layer = layerManager->getSelectedLayer())
-            layer->keyStateChanged (isKeyDown);
-
-    if (currentTool != nullptr && currentTool->isSelected())
-        currentTool->keyStateChanged (isKeyDown);
-
-    return true;
-}
-
 void GenericAppComponent::setCurrentTool (SxToolAccess* tool)
 {
     auto* canvasTool = dynamic_cast<SxTool*> (tool);
@@ -652,7 +609,7 @@ SxToolAccess* GenericAppComponent::getApplicationPanTool()
 
 void GenericAppComponent::controlChanged (juce::Component* control)
 {
-    if (control == nullptr)
+    if (control == nullptr || handleScreenControl (control))
         return;
 
     const auto name = control->getName();

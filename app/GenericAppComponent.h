@@ -21,6 +21,12 @@ class GenericAppDocument;
 class Layer;
 class SxActivityContainer;
 class SxAdvertisementClass;
+class CropController;
+class SxCallOutBox;
+class SxGlobalRandomizeHintGlow;
+class SxLabel;
+class SxMainTabController;
+class SxTabSegmentController;
 class SxPropertySet;
 class SxColorComponent;
 class SxImageRgbaBytes;
@@ -62,6 +68,7 @@ class GenericAppComponent : public juce::ImageComponent,
                             public LayerManagerCallback,
                             public PresetManagerCallback,
                             public SxNamingDialogCallback,
+                            public juce::Button::Listener,
                             public juce::MultiTimer,
                             public juce::FileDragAndDropTarget,
                             public SxAdvertisementCallback
@@ -341,10 +348,148 @@ public:
     juce::String getCurrentEffectGroupName() const;
     juce::Image getCurrentEffectGroupIcon() const;
 
-    /** Builds the main screen: the picture view, the right-hand effect panel and the pan
-        tool ("panTool"), which becomes the current tool.
+    /** Builds the main screen at 1024 x 768: the top bar with its buttons, the preset strip
+        below the bottom edge, the effect panel beyond the right edge with its title and
+        tabs, the two arrows that slide it, the hidden sub-tool bar, the picture view
+        between them and the pan tool, which becomes the current tool. The edit controls
+        start disabled. Called once, after initialise. Message thread.
     */
     virtual void buildUI();
+
+    /** Appends an empty group and makes it current. */
+    void addEffectGroup (const juce::String& name, const juce::Image& icon);
+
+    /** Appends an empty sub-group to the current group and makes it current. */
+    void addEffectSubGroup (const juce::String& name);
+
+    /** Further effects go to the current group itself. */
+    void endEffectSubGroup() { currentSubGroupIndex = -1; }
+
+    /** The current group (a default one is created when there is none). */
+    EffectGroup& getCurrentEffectGroup();
+
+    /** Makes groupIndex (clamped) current and remembers it under "LastCategory", names the
+        preset strip after it, rebuilds its segments and selects effectIndex; nothing when
+        the group already is current.
+    */
+    void selectEffectGroup (int groupIndex, int effectIndex, bool notify) override;
+
+    /** selectEffectGroup with the first group of that name, case ignored (0 when none). */
+    void selectEffectGroupByName (juce::String name, int effectIndex, bool notify) override;
+
+    std::vector<juce::Image> getEffectGroupIcons() override;
+    std::vector<juce::String> getEffectGroupNames() override;
+    void presetCategoryChanged (int, int, bool) override;
+
+    /** Makes the effect the document's effect layer and builds its panels: the outgoing
+        effect leaves the stack unchanged (it keeps its settings for the next switch), every
+        effect drops its preview caches, the current tool is cleared, the new effect is
+        marked changed (with notify a preview render follows), its settings pages fill the
+        effect panel, the preset strip selects its segment and its tool panel (when it has
+        one) shows in the sub-tool bar. Nothing for null, before the first photo (no base
+        layer) or when the effect already is the effect layer. Message thread, no render
+        running.
+    */
+    virtual void switchToEffect (Layer* effect, bool notify);
+
+    /** The effect and the tool panel the panels were last built for (null: none). */
+    Layer* getShownEffect() const noexcept { return shownEffect; }
+
+    /** Hands an effect's working instance back to the component while it is outside the
+        stack (a rebuild that empties the stack returns the effect layer this way); the
+        component keeps it for the next switch. Null is ignored.
+    */
+    void keepEffectInstance (std::unique_ptr<Layer> instance);
+
+    /** Takes the working instance of effect out of the component's keeping (null when the
+        component does not hold it, e.g. while it is in the stack).
+    */
+    std::unique_ptr<Layer> takeEffectInstance (Layer* effect);
+
+    /** A random index into the current group's effects, drawn from the process-wide seeded
+        generator; 0 for an empty group.
+    */
+    virtual int getRandomEffectIndex();
+
+    /** The randomize button: a random effect of the group with every layer's settings
+        randomized, rendered, then recorded for undo (layer-stack mode: a random preset).
+    */
+    virtual void randomize();
+
+    /** A random preset (layer-stack mode only; filled in with the preset road). */
+    virtual void applyRandomPreset() {}
+
+    /** The effect layer randomizes its own settings (the effect stays); recorded for undo. */
+    void randomizeCurrentEffect() override;
+
+    /** Hides the panels that show, or opens both when both are hidden (the Tab key). */
+    virtual void togglePanels();
+
+    /** Slides the effect panel out to the right / in from the right over 150 ms, the preset
+        strip's top following; ignored while it slides. The open state is remembered under
+        "effectControlComponentOpened".
+    */
+    virtual void hideEffectPanel();
+    virtual void showEffectPanel();
+
+    /** Whether the effect panel's left edge is at or beyond this component's right edge. */
+    bool isEffectPanelHidden() const;
+
+    /** true: the view shows the preview photo; false: the layer stack's cached composite. */
+    virtual void showOriginal (bool show);
+    bool isShowingOriginal() const noexcept { return showingOriginal; }
+
+    /** Products with those buttons fill them in. */
+    virtual void randomizeSpecial() {}
+    virtual void newRecipe() {}
+
+    /** The randomize hint (never shown in this product, whose switch is off); hiding
+        tolerates absent glows.
+    */
+    virtual void showRandomizeHintGlow();
+    virtual void hideRandomizeHintGlow();
+    virtual void positionRandomizeHintGlow();
+
+    /** Opens the crop pop-over over the working copy, starting from the last rectangle. */
+    virtual void openCropPopover();
+
+    /** A successful crop: cropped is the new photo (the crop of the working copy); the
+        opening road replaces the photo with it and rebuilds keeping the settings. The
+        default does nothing (the image is dropped).
+    */
+    virtual void installCroppedPhoto (std::unique_ptr<SxImageRgbaBytes> cropped) { juce::ignoreUnused (cropped); }
+
+    /** The rectangle and mode of the last applied crop (empty before the first). */
+    SxBounds cropRectangle = SxBounds::empty();
+    int cropMode = 0;
+
+    /** Forwards a button's click to controlChanged. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** The original button's press state drives the original view. */
+    void buttonStateChanged (juce::Button* button) override;
+
+    /** Whether a key is held now (the keyboard's state; tests may answer for it). */
+    virtual bool isKeyHeld (int keyCode) const;
+
+    /** The screen's children (null until buildUI; all owned as children). */
+    SxMainTabController* mainTabController = nullptr;
+    SxTabSegmentController* tabSegmentController = nullptr;
+    SxLabel* effectTitleLabel = nullptr;
+    juce::Component* topBar = nullptr;
+    juce::Component* topBarShadow = nullptr;
+    juce::Component* subToolBar = nullptr;
+    juce::Component* subToolInside = nullptr;
+    juce::ImageButton* hidePanelArrow = nullptr;
+    juce::ImageButton* showPanelArrow = nullptr;
+
+    /** Finds a child of this component by its component name (null when none). */
+    juce::Component* findScreenChild (const juce::String& name) const;
+
+    /** Timer ids of the screen and the effect switches. */
+    static constexpr int effectPanelHiddenTimerId = 100, effectPanelShownTimerId = 101;
+    static constexpr int randomizeTimerId = 301, selectFirstEffectTimerId = 302;
+    static constexpr int documentFocusTimerId = 9000;
 
     /** Tool tips of the main screen (none at this level). */
     virtual void setUpTooltips() {}
@@ -454,11 +599,13 @@ public:
     virtual void undo();
     virtual void redo();
 
-    /** The effects the user switches between, in order (the effect layer alone here). */
+    /** The effects the user switches between: the current group's, in order. */
     virtual std::vector<Layer*> getGroupEffects();
 
-    /** Makes effect index of getGroupEffects the effect layer (nothing here). */
-    virtual void selectEffect (int /*index*/, bool /*rebuild*/) {}
+    /** Makes effect index of the current group the effect layer (switchToEffect); nothing
+        for an index outside the group.
+    */
+    virtual void selectEffect (int index, bool notify);
 
     /** Makes the tool current: nothing when it already is; refused when the selected layer
         cannot use it; otherwise deselects the previous tool, hands the tool the picture view
@@ -546,11 +693,6 @@ public:
         the render worker while the message thread waits for it.
     */
     virtual void setBaseLayerImage (SxImageRgbaBytes* image);
-
-    /** Seam of the effect switching, which batch mode calls after opening: nothing at
-        this level.
-    */
-    virtual void randomize() {}
 
     std::unique_ptr<SxImageRgbaBytes> fullSizeImage; // the composite of a save in progress
     SxImageRgbaBytes* fullSizeInput = nullptr; // what the base layer shows during a full-size render
@@ -736,11 +878,6 @@ public:
     virtual void showProductTips() {}
     virtual void showSecondProductTips() {}
 
-    /** Shows and hides the preset strip and the effect panel together, as the Tab key does.
-        The framework's main screen has no sliding panels yet: nothing happens.
-    */
-    virtual void togglePanels() {}
-
     /** The preset browser's folder of effect presets (Reveal Preset Folder); none here. */
     virtual juce::File getEffectPresetsFolder() { return {}; }
 
@@ -908,6 +1045,26 @@ private:
     juce::uint64 renderSerial = 0;
     bool lastRenderFailed = false;
     std::deque<std::function<void()>> deferredActions;
+
+    // The main screen (GenericAppComponentScreen.cpp) and the effect switches
+    // (GenericAppComponentEffects.cpp).
+    bool handleScreenControl (juce::Component* control);
+    bool handleScreenTimer (int timerId);
+    void closeCropPopover();
+    void applyCrop();
+    void randomizeEffectAndSettings();
+    Layer* getKeyLayer();
+    bool hasBaseLayer() const;
+    void buildEffectPanels (Layer* effect);
+    void showToolPanel (Layer* effect);
+    bool isModalBlockingDocument() const;
+    std::unique_ptr<juce::MouseListener> originalButtonWatcher; // the pointer leaving it while held
+    std::unique_ptr<SxImageRgbaBytes> cropSourceImage;
+    juce::Component::SafePointer<SxCallOutBox> cropCallOutBox;
+    CropController* cropController = nullptr; // owned by the call-out box
+    std::vector<SxGlobalRandomizeHintGlow*> randomizeHintGlows; // children
+    std::vector<std::unique_ptr<juce::Component>> unplacedControls; // created, not shown
+    Layer* shownEffect = nullptr;
 
     std::unique_ptr<LayerManager> layerManager;
     std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered from initialise until destruction

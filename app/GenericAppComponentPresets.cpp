@@ -46,9 +46,7 @@ juce::String AppPresetBrowserHost::getProjectExtension() const
 
 std::vector<Layer*> AppPresetBrowserHost::getCurrentEffectGroupEffects()
 {
-    auto& groups = app.getEffectGroups();
-    const auto index = app.getCurrentEffectGroupIndex();
-    return juce::isPositiveAndBelow (index, (int) groups.size()) ? groups[(size_t) index].effects : std::vector<Layer*>();
+    return app.getGroupEffects();
 }
 
 Layer* AppPresetBrowserHost::getCurrentEffectLayer()

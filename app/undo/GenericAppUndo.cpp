@@ -47,9 +47,3 @@ void GenericAppComponent::redo()
     AppUndoHost host (*this);
     undoStore.redo (host);
 }
-
-std::vector<Layer*> GenericAppComponent::getGroupEffects()
-{
-    auto* effect = layerManager != nullptr ? layerManager->getEffectLayer() : nullptr;
-    return effect != nullptr ? std::vector<Layer*> { effect } : std::vector<Layer*> {};
-}

@@ -9,6 +9,7 @@
 #include "effects/layers/SxSubLayer.h"
 #include "effects/layers/SxTool.h"
 #include "widgets/layout/SxMainTabComponent.h"
+#include "widgets/tabs/SxTabBars.h"
 
 #include <algorithm>
 
@@ -243,6 +244,15 @@ void Layer::buildSettingsUI()
 {
     // The tool list is rebuilt by createTools; its old tools are deleted here, not dropped.
     deleteTools();
+
+    // A second build replaces the pages of the first: a tab controller that still lists
+    // them lets go first, then they go with their rows.
+    for (auto& page : settingsPages)
+        if (auto* tabs = dynamic_cast<SxMainTabController*> (page->getParentComponent()))
+            tabs->clearPages();
+
+    uiUpdaters.clear();
+    settingsPages.clear();
     createSettingsPages();
 }
 

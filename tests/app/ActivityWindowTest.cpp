@@ -59,7 +59,7 @@ TEST (ActivityWindow, AJobThatReturnsAtOnceClosesTheOverlayAtTheFirstTick)
 {
     KitTestWindow window;
     window.loadPhoto();
-    auto* panel = window.app->getEffectControlComponent();
+    auto* panel = window.app->findScreenChild ("savePhotoButton"); // an edit control
     Job job ([] (Job&) {});
 
     // Shown, modal and in front of the picture view from construction on.
@@ -115,7 +115,7 @@ TEST (ActivityWindow, AJobWhoseOverlayStopsShowingStillCompletes)
 {
     KitTestWindow window;
     window.loadPhoto();
-    auto* panel = window.app->getEffectControlComponent();
+    auto* panel = window.app->findScreenChild ("savePhotoButton"); // an edit control
     juce::WaitableEvent release;
     bool hidden = false;
 
@@ -171,7 +171,7 @@ TEST (ActivityWindow, DeletingAnUnfinishedJobWaitsForIt)
 
     EXPECT_TRUE (ended); // asked to stop and waited for, never killed
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_TRUE (window.app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (window.app->findScreenChild ("savePhotoButton")->isEnabled());
 }
 
 TEST (ActivityWindow, PrioritiesMapOntoJuceThreadPriorities)

@@ -67,7 +67,7 @@ TEST (AppComponent, IsTheOneComponentUntilItsDestructionStarts)
 TEST (AppComponent, ControlsStayDisabledWithoutAPhotoAndComeBackAfterTheLastModal)
 {
     KitTestWindow window;
-    auto* panel = window.app->getEffectControlComponent();
+    auto* panel = window.app->findScreenChild ("savePhotoButton"); // an edit control
     juce::Component first, second;
     window.app->addAndMakeVisible (first);
     window.app->addAndMakeVisible (second);
@@ -99,6 +99,7 @@ TEST (AppComponent, SettingsLiveInTheProductFolderAndSwitchTheTooltips)
     EXPECT_EQ (settings->getFile().getFileExtension(), ".plist");
     EXPECT_TRUE (window.app->useImageLocation); // "useImageLocation" defaults to true
 
+    window.app->hideTooltipWindow(); // the main screen made one (default true)
     settings->setValue ("showToolTips", false);
     window.app->showTooltipWindow();
     EXPECT_EQ (window.app->getTooltipWindow(), nullptr);

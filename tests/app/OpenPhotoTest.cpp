@@ -9,6 +9,7 @@
 #include "app/preview/RenderThread.h"
 #include "core/properties/SxProductFolder.h"
 #include "effects/layers/SxLayerManager.h"
+#include "panels/presets/PresetManager.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/PhotoFileFixtures.h"
 #include "tests/widgets/KitTestWindow.h"
@@ -140,6 +141,26 @@ struct OpenPhoto : ::testing::Test
     }
 
     juce::File workingCopy() const { return getProductFolder().getChildFile (GenericAppComponent::workingCopyFileName); }
+
+    /** The edit controls modal activity turns off (the flag, the save and undo buttons,
+        the preset strip's controls) all agree on enabled; the effect panel is not one of
+        them.
+    */
+    bool editControlsAre (bool enabled) const
+    {
+        auto* strip = app->getPresetBrowser();
+
+        if (app->controlsEnabled != enabled || strip == nullptr || strip->controlsEnabled != enabled)
+            return false;
+
+        for (auto* name : { "savePhotoButton", "undoButton" })
+            if (auto* control = app->findScreenChild (name); control == nullptr || control->isEnabled() != enabled)
+                return false;
+
+        return true;
+    }
+    bool editControlsDisabled() const { return editControlsAre (false); }
+    bool editControlsEnabled() const { return editControlsAre (true); }
 
     juce::File previous = getProductFolder();
     juce::TemporaryFile folder;
@@ -296,7 +317,7 @@ TEST_F (OpenPhoto, TheChooserRoadOpensThePhotoUnderTheFirstEffectAndRendersIt)
     EXPECT_EQ (app->document->getImage(), app->compositeImage);
     EXPECT_NE (app->compositeImage, app->previewImage);
     EXPECT_EQ (pixelAt (*app->compositeImage, 600, 400).r, pixelAt (*app->previewImage, 600, 400).r + 10);
-    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsEnabled());
 }
 
 TEST_F (OpenPhoto, AFileThatDoesNotDecodeChangesNothingAndSaysSo)
@@ -390,7 +411,7 @@ TEST_F (OpenPhoto, AnEditDuringARenderIsShownAndTheCancelledCompositeNever)
     ASSERT_EQ (app->shownRed.size(), 1u);
     EXPECT_EQ (app->shownRed[0], 90);
     EXPECT_EQ (pixelAt (*app->compositeImage, 39, 29).r, 90);
-    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsEnabled());
 }
 
 TEST_F (OpenPhoto, ASuppressedOverlayDrawsNothingButTheControlsWaitForTheEnd)
@@ -405,15 +426,15 @@ TEST_F (OpenPhoto, ASuppressedOverlayDrawsNothingButTheControlsWaitForTheEnd)
 
     ASSERT_NE (app->getActivityOverlay(), nullptr);
     EXPECT_EQ (app->getActivityOverlay()->getParentComponent(), nullptr);
-    EXPECT_FALSE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsDisabled());
     EXPECT_FALSE (app->suppressOverlayOnce); // one-shot
     pumpMessages (50);
-    EXPECT_FALSE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsDisabled());
 
     app->gate->gateClosed = false;
     ASSERT_TRUE (waitForRender());
     EXPECT_EQ (app->getActivityOverlay(), nullptr);
-    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsEnabled());
 
     // The next render shows its overlay over the picture again.
     app->gate->gateClosed = true;
@@ -446,7 +467,7 @@ TEST_F (OpenPhoto, RunningOutOfMemoryKeepsTheLastCompositeAndGivesTheControlsBac
     if (auto* alert = childNamed (*app, "RenderMemoryFailure"))
         app->endModalActivity (alert);
 
-    EXPECT_TRUE (app->getEffectControlComponent()->isEnabled());
+    EXPECT_TRUE (editControlsEnabled());
     app->gate->notifyChanged (nullptr);
     ASSERT_TRUE (waitForRender());
     EXPECT_EQ (pixelAt (*app->compositeImage, 0, 0).r, 120);

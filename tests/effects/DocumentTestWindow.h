@@ -26,6 +26,10 @@ public:
         app->setDocumentImage (photo.get());
         app->document->setZoomAndOffset (zoom, offsetX, offsetY);
         app->setWantsKeyboardFocus (true);
+
+        // As after an opening: the component hands key changes to the tool only while its
+        // edit controls are enabled (this stage has no preview for enableControls).
+        app->controlsEnabled = true;
         pumpMessages();
     }
 

@@ -171,6 +171,9 @@ public:
         if (setUp)
             setUp (*testApp);
 
+        // The strip under test takes the place of the one the main screen built.
+        delete app->getPresetBrowser();
+
         strip = customStrip != nullptr ? customStrip.release() : new PresetManager();
         strip->setName ("presetControlComponent");
         strip->setComponentID ("presetControlComponent");

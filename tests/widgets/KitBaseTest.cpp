@@ -123,7 +123,7 @@ TEST (KitBase, InputCloseBoxClosesOnTheFirstClickOutsideAndReenablesOnlyWhenLast
 {
     KitTestWindow window;
     window.loadPhoto();
-    auto* panel = window.app->getEffectControlComponent();
+    auto* panel = window.app->findScreenChild ("savePhotoButton"); // an edit control
     ASSERT_NE (panel, nullptr);
 
     auto* lower = new SxInputCloseComponent ("lowerBox");

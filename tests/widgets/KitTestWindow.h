@@ -14,7 +14,11 @@ class KitTestWindow : public GuiTestWindow
 {
 public:
     /** customApp: a test's own application component (the window deletes it). */
-    explicit KitTestWindow (int width = 900, int height = 600, GenericAppComponent* customApp = nullptr)
+    /** mainScreen: the application's screen as buildUI leaves it; otherwise the kit's bare
+        stage: only the picture view and, docked beside it, the effect panel (where the kit's
+        tests place their widgets) and the pan tool show.
+    */
+    explicit KitTestWindow (int width = 900, int height = 600, GenericAppComponent* customApp = nullptr, bool mainScreen = false)
         : GuiTestWindow (width, height)
     {
         app = customApp != nullptr ? customApp : new GenericAppComponent();
@@ -22,6 +26,22 @@ public:
         app->buildUI();
         addAndMakeVisible (app);
         app->setBounds (getLocalBounds());
+
+        if (! mainScreen)
+        {
+            // Hidden and nameless for layout expressions, as if the screen had not been built.
+            for (auto* child : app->getChildren())
+                if (child != app->document && child != app->getEffectControlComponent() && child->getName() != "panTool")
+                {
+                    child->setVisible (false);
+                    child->setComponentID ({});
+                }
+
+            app->hideTooltipWindow();
+            app->document->setBounds ("0, 0, left+parent.width - 256, top+parent.height");
+            app->getEffectControlComponent()->setBounds ("parent.width - 256, 0, left + 256, top + parent.height");
+        }
+
         pumpMessages();
     }
 

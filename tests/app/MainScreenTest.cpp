@@ -1,0 +1,531 @@
+// The main screen: where buildUI puts its children, the Tab and space-bar keys, the effect
+// panel's slides and their remembered state, the original view, which controls modal
+// activity disables, and switching between the effects of the group.
+
+#include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "app/VantrokeAppComponent.h"
+#include "app/crop/CropController.h"
+#include "core/base/SxRandom.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxProductFolder.h"
+#include "core/properties/SxPropertySet.h"
+#include "effects/layers/SxLayer.h"
+#include "effects/layers/SxLayerManager.h"
+#include "effects/tools/SxPanTool.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/painted/SxLabel.h"
+#include "widgets/popups/SxCallOutBox.h"
+#include "widgets/tabs/SxTabBars.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+/** An application component whose held keys the test decides (the key events themselves
+    still arrive through the window's peer).
+*/
+struct KeyedApp : VantrokeAppComponent
+{
+    bool isKeyHeld (int keyCode) const override { return held.count (keyCode) > 0; }
+    void installCroppedPhoto (std::unique_ptr<SxImageRgbaBytes> image) override { cropped = std::move (image); }
+
+    std::set<int> held;
+    std::unique_ptr<SxImageRgbaBytes> cropped;
+};
+
+/** A window at the product's size holding the product's component with a photo open:
+    the base layer is in the stack, so effects can be switched.
+*/
+struct ScreenWindow : KitTestWindow
+{
+    explicit ScreenWindow (KeyedApp* custom = nullptr)
+        : KitTestWindow (1024, 768, custom != nullptr ? custom : new KeyedApp(), true)
+    {
+        // As buildUI leaves it: beyond the right edge.
+        app->effectControlComponent->setBounds ("parent.width, topBar.height, left + 256, presetControlComponent.top");
+    }
+
+    KeyedApp& keyed() { return *static_cast<KeyedApp*> (app); }
+
+    void openPhoto()
+    {
+        loadPhoto (64, 48);
+        app->originalImage = photo.get();
+        auto base = std::make_unique<Layer>();
+        app->getLayerManager()->addLayer (base);
+        app->enableControls();
+    }
+
+    /** A key goes down or up through the peer while the component has the focus. */
+    void keyState (int keyCode, bool down, juce::Component* focusTarget = nullptr)
+    {
+        const KeyFocusLock lock;
+        auto& target = focusTarget != nullptr ? *focusTarget : static_cast<juce::Component&> (*app);
+        ASSERT_TRUE (takeKeyboardFocusLocked (*this, target));
+
+        if (down)
+            keyed().held.insert (keyCode);
+        else
+            keyed().held.erase (keyCode);
+
+        getPeer()->handleKeyUpOrDown (down);
+    }
+
+    juce::Component& child (const juce::String& name)
+    {
+        auto* c = app->findScreenChild (name);
+        EXPECT_NE (c, nullptr) << name;
+        return c != nullptr ? *c : *app;
+    }
+
+    bool panelDockedAt (int x)
+    {
+        return pumpUntil ([&]
+                          { return app->effectControlComponent->getX() == x && ! app->linkedAnimator.isAnimating(); });
+    }
+    bool stripTopAt (int y)
+    {
+        return pumpUntil ([&]
+                          { return app->getPresetBrowser()->getY() == y; });
+    }
+
+    ~ScreenWindow() override
+    {
+        // The photo is the window's: the component must not show it any more.
+        app->originalImage = nullptr;
+    }
+};
+
+juce::StringPairArray settingsOf (Layer& layer)
+{
+    SxPropertySet set;
+    layer.saveToPropertySet (set, nullptr);
+    return set.getAllProperties();
+}
+
+/** The open crop panel (inside its call-out box), or null. */
+CropController* findCropPanel (GenericAppComponent& app)
+{
+    for (auto* child : app.getChildren())
+        if (auto* box = dynamic_cast<SxCallOutBox*> (child))
+            for (auto* inner : box->getChildren())
+                if (auto* panel = dynamic_cast<CropController*> (inner))
+                    return panel;
+
+    return nullptr;
+}
+} // namespace
+
+TEST (MainScreen, ChildrenSitWhereTheirExpressionsPutThemAt1024)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    ASSERT_EQ (app->getWidth(), 1024);
+
+    // (1024 - 256 - 130) / 2 = 319, plus -23, 39, 101, 163, 225, 287, 349.
+    const std::pair<const char*, int> centre[] = { { "cropButton", 296 }, { "undoButton", 358 }, { "zoomInButton", 420 }, { "panTool", 482 }, { "zoomOutButton", 544 }, { "redoButton", 606 }, { "originalButton", 668 }, { "getPhotoButton", 16 }, { "savePhotoButton", 82 }, { "infoButton", 844 }, { "productsButton", 898 }, { "randomizeButton", 956 } };
+
+    for (auto [name, left] : centre)
+    {
+        auto& button = window.child (name);
+        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (left, 1, 50, 30)) << name;
+    }
+
+    EXPECT_EQ (app->topBar->getBounds(), juce::Rectangle<int> (0, 0, 1024, 33));
+    EXPECT_EQ (app->topBarShadow->getBounds(), juce::Rectangle<int> (0, 33, 1024, 8));
+    EXPECT_EQ (app->effectControlComponent->getBounds(), juce::Rectangle<int> (1024, 33, 256, 768 - 33)); // beyond the right edge
+    EXPECT_EQ (app->getPresetBrowser()->getBounds(), juce::Rectangle<int> (0, 768, 1024, 155)); // below the bottom
+    EXPECT_EQ (app->subToolBar->getBounds(), juce::Rectangle<int> (0, 0, 1024, 30)); // under the top bar
+    EXPECT_EQ (app->getDocument()->getBounds(), juce::Rectangle<int> (0, 30, 1025, 739));
+    EXPECT_EQ (app->hidePanelArrow->getBounds(), juce::Rectangle<int> (1024 - 289, 33, 41, 30));
+    EXPECT_EQ (app->showPanelArrow->getBounds(), juce::Rectangle<int> (989, 33, 41, 30));
+    EXPECT_EQ (app->hidePanelArrow->getAlpha(), 0.0f);
+    EXPECT_EQ (app->showPanelArrow->getAlpha(), 1.0f);
+    EXPECT_EQ (app->getCurrentTool(), app->getPanTool());
+
+    // The top bar is drawn in its grey.
+    EXPECT_EQ (KitTestWindow::pixelOf (*app, 250, 16), juce::Colour (65, 65, 65));
+    saveShotIfAsked (*app, "main-screen-empty");
+}
+
+TEST (MainScreen, GetPhotoInfoAndProductsAreNeverDisabled)
+{
+    ScreenWindow window;
+    const char* always[] = { "getPhotoButton", "infoButton", "productsButton", "leftArrowButton", "arrowRightButton", "panTool" };
+    const char* edits[] = { "savePhotoButton", "zoomInButton", "undoButton", "cropButton", "zoomOutButton", "redoButton", "originalButton", "randomizeButton" };
+
+    const auto check = [&] (bool editsEnabled, const char* when)
+    {
+        for (auto* name : always)
+            EXPECT_TRUE (window.child (name).isEnabled()) << name << " " << when;
+
+        for (auto* name : edits)
+            EXPECT_EQ (window.child (name).isEnabled(), editsEnabled) << name << " " << when;
+
+        // The strip itself stays clickable; its segments and tool buttons follow.
+        EXPECT_EQ (window.app->getPresetBrowser()->controlsEnabled, editsEnabled) << when;
+    };
+
+    check (false, "after the build");
+    window.openPhoto();
+    check (true, "with a photo");
+    juce::Component sheet;
+    window.app->addAndMakeVisible (sheet);
+    window.app->beginModalActivity (&sheet, 0);
+    check (false, "while modal");
+    window.app->endModalActivity (&sheet);
+    check (true, "after the modal");
+}
+
+TEST (MainScreen, TabOpensBothHiddenPanelsAndOtherwiseHidesTheShownOnes)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    const int shownX = 1024 - 256, shownY = 768 - 155;
+
+    // Both hidden: both open.
+    window.keyState (juce::KeyPress::tabKey, true);
+    window.keyState (juce::KeyPress::tabKey, false);
+    EXPECT_TRUE (window.panelDockedAt (shownX));
+    EXPECT_TRUE (window.stripTopAt (shownY));
+    EXPECT_EQ (app->effectControlComponent->getBottom(), shownY); // the panel ends at the strip
+
+    // Both shown: both hide.
+    window.keyState (juce::KeyPress::tabKey, true);
+    window.keyState (juce::KeyPress::tabKey, false);
+    EXPECT_TRUE (window.panelDockedAt (1024));
+    EXPECT_TRUE (window.stripTopAt (768));
+
+    // Only the panel shown: it hides and the strip stays hidden.
+    app->showEffectPanel();
+    ASSERT_TRUE (window.panelDockedAt (shownX));
+    window.keyState (juce::KeyPress::tabKey, true);
+    window.keyState (juce::KeyPress::tabKey, false);
+    EXPECT_TRUE (window.panelDockedAt (1024));
+    pumpMessages (300);
+    EXPECT_EQ (app->getPresetBrowser()->getY(), 768);
+
+    // Without enabled controls Tab does nothing.
+    app->disableControls();
+    window.keyState (juce::KeyPress::tabKey, true);
+    window.keyState (juce::KeyPress::tabKey, false);
+    pumpMessages (300);
+    EXPECT_EQ (app->effectControlComponent->getX(), 1024);
+    EXPECT_EQ (app->getPresetBrowser()->getY(), 768);
+}
+
+TEST (MainScreen, HeldSpaceBarPansUnlessATextEditorHasTheFocus)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    SxPanTool other ("otherTool", {}, {}, {});
+    app->setCurrentTool (&other);
+    ASSERT_EQ (app->getCurrentTool(), &other);
+
+    window.keyState (juce::KeyPress::spaceKey, true);
+    EXPECT_EQ (app->getCurrentTool(), app->getPanTool());
+    EXPECT_TRUE (app->getPanTool()->isSelected());
+    window.keyState (juce::KeyPress::spaceKey, false);
+    EXPECT_EQ (app->getCurrentTool(), &other);
+    EXPECT_TRUE (other.isSelected());
+
+    // A text editor keeps the space bar for its text.
+    juce::TextEditor editor;
+    app->effectControlComponent->addAndMakeVisible (editor);
+    editor.setBounds (10, 40, 200, 24);
+    window.keyState (juce::KeyPress::spaceKey, true, &editor);
+    EXPECT_EQ (app->getCurrentTool(), &other);
+    app->keyStateChanged (true); // as if it reached the component all the same
+    EXPECT_EQ (app->getCurrentTool(), &other);
+    window.keyState (juce::KeyPress::spaceKey, false, &editor);
+    EXPECT_EQ (app->getCurrentTool(), &other);
+
+    app->setCurrentTool (app->getPanTool());
+}
+
+TEST (MainScreen, TwoClicksOnTheHideArrowWithinASlideSlideOnceAndTheStateSurvivesARestart)
+{
+    {
+        ScreenWindow window;
+        auto* app = window.app;
+        window.openPhoto();
+        app->showEffectPanel();
+        ASSERT_TRUE (window.panelDockedAt (1024 - 256));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return app->hidePanelArrow->getAlpha() == 1.0f; }));
+        EXPECT_TRUE (app->getUserSettings()->getBoolValue ("effectControlComponentOpened", false));
+
+        const auto arrow = window.positionOf (*app->hidePanelArrow, { 20, 15 });
+        juce::Desktop::setMousePosition (window.localPointToGlobal (arrow).roundToInt());
+        pumpMessages (20);
+        window.waitPastDoubleClick();
+        window.click (arrow);
+        window.waitPastDoubleClick();
+        window.click (arrow); // inside the 150 ms slide
+        EXPECT_TRUE (window.panelDockedAt (1024)); // one panel width, not two
+        pumpMessages (200);
+        EXPECT_EQ (app->effectControlComponent->getX(), 1024);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return app->showPanelArrow->isEnabled() && app->showPanelArrow->getAlpha() == 1.0f; }));
+        EXPECT_FALSE (app->getUserSettings()->getBoolValue ("effectControlComponentOpened", true));
+        app->getUserSettings()->saveIfNeeded();
+    }
+
+    // The next start restores the strip (default open) but leaves the panel hidden.
+    ScreenWindow window;
+    window.app->getUserSettings()->setValue ("PresetManagerOpened", true);
+    window.app->GenericAppComponent::restorePanelState();
+    EXPECT_TRUE (window.stripTopAt (768 - 155));
+    pumpMessages (300);
+    EXPECT_EQ (window.app->effectControlComponent->getX(), 1024);
+    window.app->getUserSettings()->setValue ("effectControlComponentOpened", true);
+}
+
+TEST (MainScreen, HoldingTheOriginalButtonShowsThePhotoAndLeavingItTheComposite)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    SxImageRgbaBytes last (64, 48);
+    app->compositeImage = &last;
+    app->setDocumentImage (&last);
+    const auto showsComposite = [&]
+    {
+        auto* shown = app->getDocument()->getImage();
+        return shown != nullptr && shown != app->previewImage && ! app->isShowingOriginal();
+    };
+
+    auto& button = window.child ("originalButton");
+    const auto centre = window.positionOf (button, { 25, 15 });
+    juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt());
+    pumpMessages (20);
+    window.waitPastDoubleClick();
+
+    window.press (centre);
+    EXPECT_EQ (app->getDocument()->getImage(), app->previewImage);
+    EXPECT_TRUE (app->isShowingOriginal());
+    window.release (centre);
+    EXPECT_TRUE (showsComposite());
+    EXPECT_FALSE (app->isShowingOriginal());
+
+    // Leaving the button while it is held shows the composite again.
+    window.waitPastDoubleClick();
+    window.press (centre);
+    EXPECT_EQ (app->getDocument()->getImage(), app->previewImage);
+    window.dragTo (centre + juce::Point<float> (0.0f, 200.0f));
+    EXPECT_TRUE (showsComposite());
+    window.release (centre + juce::Point<float> (0.0f, 200.0f));
+    EXPECT_TRUE (showsComposite());
+
+    app->setDocumentImage (nullptr);
+    app->compositeImage = nullptr;
+}
+
+TEST (MainScreen, SwitchingEffectsMovesInstancesAndKeepsEachOnesSettings)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    const auto effects = app->getGroupEffects();
+    ASSERT_EQ (effects.size(), 3u);
+    auto *fold = effects[0], *crumple = effects[2];
+
+    app->selectEffect (0, false); // before a photo: no base layer, nothing happens
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), nullptr);
+
+    window.openPhoto();
+    app->selectEffect (0, false);
+    ASSERT_EQ (app->getLayerManager()->getEffectLayer(), fold);
+    EXPECT_EQ (app->getLayerManager()->getNumLayers(), 2);
+    EXPECT_EQ (app->effectTitleLabel->getText(), fold->getDisplayName());
+    const auto pageCount = fold->getSettingsPages().size();
+    ASSERT_GT (pageCount, 0u);
+    ASSERT_EQ (app->mainTabController->pages.size(), pageCount);
+
+    // Picking the current effect again rebuilds nothing and asks for no render.
+    auto* firstPage = app->mainTabController->pages.front();
+    app->renderPending = false;
+    app->selectEffect (0, true);
+    EXPECT_EQ (app->mainTabController->pages.front(), firstPage);
+    EXPECT_FALSE (app->renderPending);
+
+    fold->randomize();
+    const auto foldSettings = settingsOf (*fold);
+    app->selectEffect (2, true);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), crumple);
+    EXPECT_EQ (app->getLayerManager()->getNumLayers(), 2);
+    EXPECT_TRUE (app->renderPending);
+    crumple->randomize();
+    const auto crumpleSettings = settingsOf (*crumple);
+
+    app->selectEffect (0, true);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), fold);
+    EXPECT_TRUE (settingsOf (*fold) == foldSettings);
+    // Pages do not pile up over switches.
+    EXPECT_EQ (fold->getSettingsPages().size(), pageCount);
+    EXPECT_EQ (app->mainTabController->pages.size(), pageCount);
+    EXPECT_TRUE (crumple->getSettingsPages().empty()); // released on the way out
+
+    app->selectEffect (2, true);
+    EXPECT_TRUE (settingsOf (*crumple) == crumpleSettings);
+
+    // Out of range: nothing.
+    app->selectEffect (3, true);
+    app->selectEffect (-1, true);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), crumple);
+    saveShotIfAsked (*app, "main-screen-crumple");
+}
+
+TEST (MainScreen, SegmentsRecordUndoAndRandomizeDrawsTheEffectFromTheSharedGenerator)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    const auto effects = app->getGroupEffects();
+    app->selectEffect (0, false);
+
+    app->effectSegmentSelected (1);
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), effects[1]);
+    EXPECT_EQ (app->undoStore.currentIndex, 0);
+    EXPECT_EQ (app->undoStore.getCurrentState().getValue ("currentEffectName", {}), effects[1]->getDisplayName());
+
+    for (int seed : { 1, 7, 12345, -3 })
+    {
+        // The draw: the first float of the generator at that seed, times the group size.
+        SxSeededRandom reference (seed);
+        const int expected = (int) (reference.nextFloat() * 3.0f);
+        setRandomSeed (seed);
+
+        // The buttons are disabled while the previous switch renders.
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! app->isRenderRunning() && app->controlsEnabled; }));
+        app->renderPending = false;
+        const int before = app->undoStore.currentIndex;
+        window.click (window.positionOf (window.child ("randomizeButton"), { 25, 15 }));
+        EXPECT_EQ (app->getLayerManager()->getEffectLayer(), effects[(size_t) expected]) << seed;
+        EXPECT_TRUE (app->renderPending);
+        EXPECT_EQ (app->undoStore.currentIndex, juce::jmin (before + 1, 4));
+    }
+
+    // Randomizing the current effect keeps it and changes its settings.
+    auto* current = app->getLayerManager()->getEffectLayer();
+    const auto settings = settingsOf (*current);
+    app->randomizeCurrentEffect();
+    EXPECT_EQ (app->getLayerManager()->getEffectLayer(), current);
+    EXPECT_FALSE (settingsOf (*current) == settings);
+}
+
+TEST (MainScreen, AnEffectWithoutAToolPanelHidesTheSubToolBar)
+{
+    struct PanelLayer : Layer
+    {
+        explicit PanelLayer (bool panel)
+            : hasPanel (panel) {}
+        std::unique_ptr<Layer> createInstance() const override { return std::make_unique<PanelLayer> (hasPanel); }
+        juce::String getDisplayName() const override { return hasPanel ? "With" : "Without"; }
+
+        juce::Component* createTools() override
+        {
+            if (! hasPanel)
+                return nullptr;
+
+            toolPanel = std::make_unique<juce::Component>();
+            toolPanel->setSize (200, 30);
+            return toolPanel.get();
+        }
+
+        bool hasPanel;
+        std::unique_ptr<juce::Component> toolPanel;
+    };
+
+    struct TwoEffectApp : KeyedApp
+    {
+        void registerEffects() override
+        {
+            addEffect (std::make_unique<PanelLayer> (true));
+            addEffect (std::make_unique<PanelLayer> (false));
+        }
+    };
+
+    ScreenWindow window (new TwoEffectApp());
+    auto* app = window.app;
+    window.loadPhoto (64, 48);
+    auto base = std::make_unique<Layer>();
+    app->getLayerManager()->addLayer (base);
+
+    app->selectEffect (0, false);
+    EXPECT_TRUE (app->subToolBar->isVisible());
+    EXPECT_EQ (app->subToolBar->getBounds(), juce::Rectangle<int> (0, 33, 1024, 30));
+    EXPECT_TRUE (app->subToolInside->isVisible());
+    auto* panel = static_cast<PanelLayer*> (app->getLayerManager()->getEffectLayer())->toolPanel.get();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), app->subToolInside);
+    EXPECT_EQ (panel->getX(), (1024 - 200) / 2); // centred in the area left of the panel
+    EXPECT_EQ (app->getDocument()->getY(), 63); // the view starts below the bar
+
+    app->selectEffect (1, false);
+    EXPECT_FALSE (app->subToolBar->isVisible());
+    EXPECT_FALSE (app->subToolInside->isVisible());
+    EXPECT_EQ (panel->getParentComponent(), nullptr);
+    EXPECT_EQ (app->getDocument()->getY(), 3 + 30); // topBar.bottom - 30 + 30
+
+    app->selectEffect (0, false);
+    EXPECT_TRUE (app->subToolBar->isVisible());
+}
+
+TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    const auto workingCopy = getProductFolder().getChildFile (GenericAppComponent::workingCopyFileName);
+    SxImageRgbaBytes copy (300, 200);
+    ASSERT_TRUE (copy.saveToCacheFile (GenericAppComponent::workingCopyFileName));
+
+    window.clickWithPointer (window.positionOf (window.child ("cropButton"), { 25, 15 }));
+    auto* panel = findCropPanel (*app);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->sourceImage->width, 300);
+    EXPECT_FALSE (window.child ("undoButton").isEnabled()); // modal: the controls are off
+    EXPECT_EQ (panel->getWidth(), juce::jmin (1024, 768) * 2 / 3);
+
+    // An edge outside 0..1 is clamped before the cut: width trunc ((R - L) x 300), height
+    // trunc ((B - T) x 200) of the clamped rectangle the panel reports.
+    panel->setCropRect ({ -0.5f, 0.25f, 1.5f, 0.75f }, 0);
+    int mode = -1;
+    const auto reported = panel->getCropRect (mode);
+    const float left = juce::jmax (reported.left, 0.0f), top = juce::jmax (reported.top, 0.0f);
+    const float right = juce::jmin (reported.right, 1.0f), bottom = juce::jmin (reported.bottom, 1.0f);
+    app->controlChanged (panel->applyButton);
+    ASSERT_NE (window.keyed().cropped, nullptr);
+    EXPECT_EQ (window.keyed().cropped->width, (int) ((right - left) * 300.0f));
+    EXPECT_EQ (window.keyed().cropped->height, (int) ((bottom - top) * 200.0f));
+    EXPECT_EQ (window.keyed().cropped->width, 300);
+    EXPECT_NEAR (window.keyed().cropped->height, 100, 1);
+    EXPECT_EQ (app->cropRectangle.left, 0.0f);
+    EXPECT_EQ (app->cropRectangle.right, 1.0f);
+    EXPECT_EQ (app->cropRectangle.top, top);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return findCropPanel (*app) == nullptr; }));
+    EXPECT_TRUE (window.child ("undoButton").isEnabled());
+    EXPECT_TRUE (workingCopy.existsAsFile()); // the copy stays for the next crop
+
+    // The next opening starts from the last rectangle; Escape changes nothing.
+    window.keyed().cropped.reset();
+    window.clickWithPointer (window.positionOf (window.child ("cropButton"), { 25, 15 }));
+    panel = findCropPanel (*app);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_NEAR (panel->getCropRect (mode).top, 0.25f, 0.01f);
+    pressKeyInto (window, *panel, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return findCropPanel (*app) == nullptr && window.child ("undoButton").isEnabled(); }));
+    EXPECT_EQ (window.keyed().cropped, nullptr);
+    EXPECT_EQ (app->cropRectangle.top, top);
+    workingCopy.deleteFile();
+}
