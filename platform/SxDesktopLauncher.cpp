@@ -1,6 +1,7 @@
 #include "platform/SxDesktopLauncher.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +21,12 @@ extern char** environ;
 #ifndef VANTROKE_STORE_DEVELOPER_PATH
 #define VANTROKE_STORE_DEVELOPER_PATH "/apps/search?q=Orlomet"
 #endif
+#ifndef VANTROKE_SOCIAL_PAGE
+#define VANTROKE_SOCIAL_PAGE "https://www.facebook.com/orlomet"
+#endif
+#ifndef VANTROKE_NEWSLETTER_PAGE
+#define VANTROKE_NEWSLETTER_PAGE "https://www.orlomet.com/newsletter"
+#endif
 #ifndef VANTROKE_SUPPORT_ADDRESS
 #define VANTROKE_SUPPORT_ADDRESS "support@orlomet.com"
 #endif
@@ -32,6 +39,17 @@ juce::String& openerProgram()
 {
     static juce::String program ("xdg-open");
     return program;
+}
+
+/** The authority of an https link, or empty. */
+juce::String getLinkHost (const juce::String& link)
+{
+    if (! link.startsWithIgnoreCase ("https://"))
+        return {};
+
+    const auto rest = link.substring (8);
+    const int end = rest.indexOfAnyOf ("/?#");
+    return end < 0 ? rest : rest.substring (0, end);
 }
 
 bool isVisibleAscii (juce::juce_wchar c) noexcept { return c > 0x20 && c < 0x7f; }
@@ -121,8 +139,43 @@ void closeDescriptorsFrom (int first) noexcept
 //==============================================================================
 const SxLinkPolicy& getBuildLinkPolicy()
 {
-    static const SxLinkPolicy policy { juce::StringArray (VANTROKE_MAKER_WEB_HOST, VANTROKE_STORE_HOST), VANTROKE_SUPPORT_ADDRESS };
+    static const SxLinkPolicy policy { juce::StringArray (VANTROKE_MAKER_WEB_HOST, VANTROKE_STORE_HOST, getLinkHost (VANTROKE_SOCIAL_PAGE)), VANTROKE_SUPPORT_ADDRESS };
     return policy;
+}
+
+juce::String getSocialPageLink()
+{
+    return VANTROKE_SOCIAL_PAGE;
+}
+
+juce::String getNewsletterPageLink()
+{
+    return VANTROKE_NEWSLETTER_PAGE;
+}
+
+juce::String encodeMailQueryText (const juce::String& text)
+{
+    // RFC 6068 qchar: unreserved, "!$'()*+,;:@"; every other byte of the UTF-8 form is
+    // percent-encoded (a blank too, as %20).
+    static const char* const kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$'()*+,;:@";
+    juce::String encoded;
+
+    for (auto p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto byte = (unsigned char) *p;
+
+        if (std::strchr (kept, (char) byte) != nullptr)
+            encoded << (char) byte;
+        else
+            encoded << '%' << juce::String::toHexString ((int) byte).toUpperCase().paddedLeft ('0', 2);
+    }
+
+    return encoded;
+}
+
+juce::String makeSupportMailLink (const juce::String& subject, const juce::String& body)
+{
+    return "mailto:" + getSupportMailAddress() + "?Subject=" + encodeMailQueryText (subject) + "&Body=" + encodeMailQueryText (body);
 }
 
 juce::String getMakerWebHost()

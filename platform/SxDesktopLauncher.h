@@ -28,6 +28,24 @@ juce::String getStoreDeveloperPageLink();
 /** The support mail address (a build setting). */
 juce::String getSupportMailAddress();
 
+/** The maker's page on a social network (https, a build setting; its host is one of the
+    policy's hosts).
+*/
+juce::String getSocialPageLink();
+
+/** The maker's newsletter sign-up web page (https, a build setting). */
+juce::String getNewsletterPageLink();
+
+/** Text for the query of a mailto link: every byte of its UTF-8 form outside RFC 6068's
+    qchar set percent-encoded (a blank as %20), so it decodes to the same text. Any thread.
+*/
+juce::String encodeMailQueryText (const juce::String& text);
+
+/** "mailto:" + the support address + "?Subject=" + the encoded subject + "&Body=" + the
+    encoded body. Any thread.
+*/
+juce::String makeSupportMailLink (const juce::String& subject, const juce::String& body);
+
 /** The link the desktop should open for a text, or an empty string when the text is
     refused. Accepted: an https link whose host is one of the policy's hosts (no user
     name, no port), and a mailto link to the policy's support address, whose query may

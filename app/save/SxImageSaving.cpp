@@ -221,7 +221,7 @@ juce::File addMissingSaveExtension (const juce::File& chosen, const juce::String
     return extension.isEmpty() ? chosen : chosen.getSiblingFile (chosen.getFileName() + extension);
 }
 
-juce::File claimNumberedOutputFile (const juce::File& requested, juce::String& error)
+juce::File claimNumberedOutputFile (const juce::File& requested, juce::String& error, const juce::String& separator)
 {
     error.clear();
 
@@ -238,7 +238,7 @@ juce::File claimNumberedOutputFile (const juce::File& requested, juce::String& e
 
     for (int n = 0; n < 1000000; ++n)
     {
-        const auto candidate = n == 0 ? requested : juce::File (base + " (" + juce::String (n) + ")" + extension);
+        const auto candidate = n == 0 ? requested : juce::File (base + separator + "(" + juce::String (n) + ")" + extension);
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
         if (fd >= 0)

@@ -35,14 +35,15 @@ juce::File getProposedSaveFile (const juce::String& imagePathSetting, const juce
 */
 juce::File addMissingSaveExtension (const juce::File& chosen, const juce::String& imagePathSetting);
 
-/** Claims the output file of a batch run: the requested file when it does not exist,
-    else the first of "base (1).ext", "base (2).ext" and so on that does not (base is the
-    path without the extension at its end). The claimed name is created empty and
+/** Claims an output file: the requested file when it does not exist, else the first of
+    "base (1).ext", "base (2).ext" and so on that does not (base is the path without the
+    extension at its end; separator is what goes before the parenthesis, a blank for batch
+    runs). The claimed name is created empty and
     exclusively, so two runs side by side never pick the same name; the writer then
     replaces it whole. Returns the claimed file, or a non-existent file with error set
     when no name can be created (missing or read-only folder). Any thread.
 */
-juce::File claimNumberedOutputFile (const juce::File& requested, juce::String& error);
+juce::File claimNumberedOutputFile (const juce::File& requested, juce::String& error, const juce::String& separator = " ");
 
 /** Writes the picture to target by the writer its name selects (getSaveFormatForName).
     The bytes go to a temporary file in the target's folder that replaces the target only

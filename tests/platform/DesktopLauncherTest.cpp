@@ -71,6 +71,31 @@ TEST (DesktopLinks, TheBuildSettingsNameTheLinkedPlaces)
     EXPECT_EQ (build.supportAddress, getSupportMailAddress());
     EXPECT_EQ (makePermittedLink (getStoreDeveloperPageLink(), build), getStoreDeveloperPageLink());
     EXPECT_EQ (makePermittedLink ("https://" + getMakerWebHost() + "/vantroke/info-Desktop.html", build), "https://" + getMakerWebHost() + "/vantroke/info-Desktop.html");
+
+    // The share pop-over's pages and mail pass the policy unchanged.
+    for (const auto& link : { getSocialPageLink(), getNewsletterPageLink(), makeSupportMailLink ("Request For Service : Vantroke  Platform : Linux ", " ") })
+        EXPECT_EQ (makePermittedLink (link, build), link) << link;
+}
+
+TEST (DesktopLinks, MailQueryTextKeepsOnlyTheQcharSetAndEncodesEveryOtherByte)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Request For Service : Vantroke  Platform : Linux ", "Request%20For%20Service%20:%20Vantroke%20%20Platform%20:%20Linux%20" },
+        { "azAZ09-._~!$'()*+,;:@", "azAZ09-._~!$'()*+,;:@" }, // unreserved and some-delims stay
+        { "a&b=c?d#e%f/g\"h<i>", "a%26b%3Dc%3Fd%23e%25f%2Fg%22h%3Ci%3E" },
+        { "\r\n\t", "%0D%0A%09" },
+        { "\xc3\xa9", "%C3%A9" }, // each byte of the UTF-8 form
+        { "", "" },
+    };
+
+    for (const auto& [text, encoded] : cases)
+    {
+        const auto result = encodeMailQueryText (juce::String::fromUTF8 (text));
+        EXPECT_EQ (result, juce::String (encoded)) << text;
+        EXPECT_EQ (juce::URL::removeEscapeChars (result.replace ("+", "%2B")), juce::String::fromUTF8 (text)) << text;
+    }
+
+    EXPECT_EQ (makeSupportMailLink ("a b", " "), "mailto:" + getSupportMailAddress() + "?Subject=a%20b&Body=%20");
 }
 
 TEST (DesktopLauncher, TheOpenerGetsTheLinkAsOneArgumentAndNoneOfOurDescriptors)

@@ -1,0 +1,244 @@
+// The save button's share pop-over in the application component: its rows, size and
+// closing, what each row does, and Send To handing a fully written PNG to a program.
+
+#include "app/VantrokeAppComponent.h"
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "platform/SxDesktopLauncher.h"
+#include "tests/app/AppEnvironmentSupport.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/popups/SxCallOutBox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+/** The product's component with the full-size render, links and dialogs recorded. */
+class ShareApp : public VantrokeAppComponent
+{
+public:
+    std::unique_ptr<SxImageRgbaBytes> renderFullSize() override
+    {
+        ++renders;
+        return picture != nullptr ? std::make_unique<SxImageRgbaBytes> (*picture) : nullptr;
+    }
+
+    void openURL (const juce::String& link) override { links.add (link); }
+    void showSavePresetDialog() override { ++presetDialogs; }
+    void savePhoto() override { ++saves; }
+
+    void searchProgramsIn (const juce::File& folder)
+    {
+        sendToAppController = std::make_unique<SxProShareSendToAppController> (this, folder, juce::File());
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return sendToAppController->hasSearchFinished(); }));
+    }
+
+    std::unique_ptr<SxImageRgbaBytes> picture;
+    juce::StringArray links;
+    int renders = 0, presetDialogs = 0, saves = 0;
+};
+
+juce::File makeRecorder (const juce::File& program, const juce::File& record)
+{
+    program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + ".part\" && mv \"" + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n", false, false, "\n");
+    ::chmod (program.getFullPathName().toRawUTF8(), 0755);
+    return program;
+}
+
+struct ShareFixture : ::testing::Test
+{
+    ShareFixture()
+    {
+        programs.createDirectory();
+        anchor.setBounds (82, 1, 50, 30);
+        app->addAndMakeVisible (anchor);
+        app->restorePanelState();
+        window.loadPhoto();
+    }
+
+    ~ShareFixture() override { app->removeChildComponent (&anchor); }
+
+    juce::StringArray rowTitles()
+    {
+        juce::StringArray titles;
+
+        for (const auto& item : app->getShareController()->getItems())
+            titles.add (item->title + "=" + juce::String (item->commandId));
+
+        return titles;
+    }
+
+    void openMenu()
+    {
+        app->controlChanged (&anchor);
+        ASSERT_NE (app->getShareCallOut(), nullptr);
+    }
+
+    juce::Component* row (int id)
+    {
+        for (auto* child : app->getShareController()->getContent()->getChildren())
+            if (child->getName() == juce::String (id))
+                return child;
+
+        return nullptr;
+    }
+
+    PrivateFolder home;
+    ScopedEnvironment config { "XDG_CONFIG_HOME", home.folder.getChildFile ("config").getFullPathName().toRawUTF8() };
+    ScopedEnvironment homeFolder { "HOME", home.folder.getFullPathName().toRawUTF8() };
+    juce::File programs = home.folder.getChildFile ("Orlomet Software");
+    juce::Component anchor { "savePhotoButton" };
+    ShareApp* app = new ShareApp();
+    KitTestWindow window { 1000, 700, app };
+};
+
+int modalCount()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+}
+} // namespace
+
+TEST_F (ShareFixture, TheSaveButtonOpensSaveAndSocialRowsSizedToTheColumn)
+{
+    ASSERT_NE (app->getShareController(), nullptr);
+    EXPECT_EQ (app->getShareController()->getBounds(), juce::Rectangle<int> (0, 0, 280, 1640));
+    ASSERT_NE (app->getSendToAppController(), nullptr);
+    app->searchProgramsIn (programs); // empty: no "Send To..." section
+
+    openMenu();
+    EXPECT_EQ (rowTitles(), juce::StringArray ({ "Save=0", "Save Preset=2", "Follow Us=8", "Newsletter Signup=9", "Email Support=10" }));
+    // 8, the first section 15 and two rows, the second 15 + 15 and three rows.
+    EXPECT_EQ (app->getShareController()->getHeight(), 8 + 15 + 2 * 45 + 15 + 15 + 3 * 45);
+    EXPECT_EQ (app->getShareController()->getWidth(), 280);
+    EXPECT_TRUE (app->getShareCallOut()->isCurrentlyModal (false));
+
+    // Escape closes and empties it; the next opening builds it again.
+    pressKeyInto (window, *app->getShareController(), juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->getShareCallOut() == nullptr; }));
+    EXPECT_FALSE (app->getShareController()->isContentBuilt());
+    pumpUntil ([]
+               { return modalCount() == 0; });
+    EXPECT_EQ (modalCount(), 0);
+
+    // With four programs the column is taller than 450: the pop-over stops there.
+    for (const juce::String name : { "Alpha", "Beta Tool.sh", "Gamma", "Delta" })
+        makeRecorder (programs.getChildFile (name), home.folder.getChildFile ("unused"));
+
+    app->searchProgramsIn (programs);
+    openMenu();
+    EXPECT_EQ (rowTitles().joinIntoString (","), "Save=0,Save Preset=2,Follow Us=8,Newsletter Signup=9,Email Support=10,Alpha=100,Beta Tool=101,Delta=102,Gamma=103");
+    EXPECT_EQ (app->getShareController()->getNextY(), 8 + 15 + 90 + 30 + 135 + 30 + 180);
+    EXPECT_EQ (app->getShareController()->getHeight(), 450);
+
+    // A click outside only dismisses the box: the rows stay for the next opening.
+    app->getShareCallOut()->inputCompletedWhenModal();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->getShareCallOut() == nullptr; }));
+    EXPECT_TRUE (app->getShareController()->isContentBuilt());
+    openMenu();
+    EXPECT_EQ (rowTitles().size(), 9);
+    app->shareMenuClosed();
+    pumpMessages();
+}
+
+TEST_F (ShareFixture, EachRowClosesThePopoverFirstThenActs)
+{
+    openMenu();
+    window.clickWithPointer (window.positionOf (*row (2), { 60, 16 }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->presetDialogs == 1; }));
+    EXPECT_EQ (app->getShareCallOut(), nullptr);
+    EXPECT_FALSE (app->getShareController()->isContentBuilt());
+
+    for (const int id : { 0, 8, 9, 10, 7, 12, 99, 200, 15050 })
+        app->shareItemChosen (id);
+
+    pumpMessages (50);
+    EXPECT_EQ (app->saves, 1);
+    ASSERT_EQ (app->links.size(), 3);
+    EXPECT_EQ (app->links[0], getSocialPageLink());
+    EXPECT_EQ (app->links[1], getNewsletterPageLink());
+
+    // The support mail: every blank encoded, the subject the same text once decoded.
+    const auto mail = app->links[2];
+    EXPECT_TRUE (mail.startsWith ("mailto:" + getSupportMailAddress() + "?Subject=")) << mail;
+    EXPECT_FALSE (mail.containsChar (' ')) << mail;
+    const auto subject = mail.fromFirstOccurrenceOf ("?Subject=", false, false).upToFirstOccurrenceOf ("&Body=", false, false);
+    EXPECT_EQ (juce::URL::removeEscapeChars (subject), "Request For Service : Vantroke  Platform : " + juce::SystemStats::getOperatingSystemName() + " ");
+    EXPECT_EQ (mail.fromFirstOccurrenceOf ("&Body=", false, false), "%20");
+    EXPECT_EQ (app->renders, 0);
+}
+
+TEST_F (ShareFixture, SendToWritesTheNextFreePngNameAndStartsTheProgramWithItsPath)
+{
+    const auto record = home.folder.getChildFile ("args.txt");
+    makeRecorder (programs.getChildFile ("Recorder"), record);
+    app->searchProgramsIn (programs);
+    app->picture = std::make_unique<SxImageRgbaBytes> (64, 48);
+    app->picture->fill (0xc06030ffu);
+
+    const auto pictures = home.folder.getChildFile ("Pictures").getChildFile ("Orlomet");
+    pictures.createDirectory();
+    pictures.getChildFile ("Photo.png").replaceWithText ("taken");
+    pictures.getChildFile ("Photo(1).png").replaceWithText ("taken");
+
+    struct Case
+    {
+        juce::String photoName, pngName;
+    };
+
+    for (const auto& c : { Case { "Photo.jpg", "Photo(2).png" }, Case { "a \"b\" $(x).jpg", "a \"b\" $(x).png" } })
+    {
+        record.deleteFile();
+        app->currentFile = home.folder.getChildFile (c.photoName);
+        openMenu();
+        window.clickWithPointer (window.positionOf (*row (100), { 60, 16 }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return record.existsAsFile(); }))
+            << c.photoName;
+
+        const auto png = pictures.getChildFile (c.pngName);
+        EXPECT_EQ (record.loadFileAsString(), "1\n" + png.getFullPathName() + "\n");
+        const auto written = loadImageFile (png.getFullPathName());
+        ASSERT_NE (written, nullptr) << c.pngName;
+        EXPECT_EQ (written->width, 64);
+        EXPECT_EQ (written->height, 48);
+        EXPECT_EQ (written->getPixel (10, 10), 0xc06030ffu);
+    }
+
+    EXPECT_EQ (pictures.getChildFile ("Photo.png").loadFileAsString(), "taken");
+    pumpUntil ([]
+               { return modalCount() == 0; });
+    EXPECT_EQ (modalCount(), 0);
+}
+
+TEST_F (ShareFixture, WithoutAPictureNothingIsWrittenOrStartedAndTheAlertSaysSo)
+{
+    const auto record = home.folder.getChildFile ("args.txt");
+    makeRecorder (programs.getChildFile ("Recorder"), record);
+    app->searchProgramsIn (programs);
+    app->currentFile = home.folder.getChildFile ("Photo.jpg");
+
+    app->shareItemChosen (100);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->renders == 1; }));
+
+    const auto findAlert = [&]
+    {
+        for (auto* child : app->getChildren())
+            if (child->getName() == "sendToFailedAlert")
+                return true;
+
+        return false;
+    };
+
+    ASSERT_TRUE (pumpUntil (findAlert));
+    pumpMessages (200);
+    EXPECT_FALSE (record.existsAsFile());
+    EXPECT_FALSE (home.folder.getChildFile ("Pictures").getChildFile ("Orlomet").getChildFile ("Photo.png").existsAsFile());
+}
