@@ -1,5 +1,7 @@
 #include "extras/wizards/SxInfoWizardController.h"
 
+#include "extras/share/SxNewsletterRequest.h"
+
 #include "extras/wizards/SxShowOnce.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitImages.h"
@@ -68,9 +70,12 @@ SxInfoWizardController::~SxInfoWizardController()
 {
     // The buttons are deleted by the base after this part of the object has gone: they
     // must not call it back (a state change while they are deleted would).
-    for (auto* button : { (juce::Button*) rightButton, (juce::Button*) leftButton, (juce::Button*) moreInfoButton })
+    for (auto* button : { (juce::Button*) rightButton, (juce::Button*) leftButton, (juce::Button*) moreInfoButton, (juce::Button*) submitButton })
         if (button != nullptr)
             button->removeListener (this);
+
+    if (emailField != nullptr)
+        emailField->removeListener (this);
 }
 
 void SxInfoWizardController::build (juce::Point<float> size, bool withMoreInfo)
@@ -220,6 +225,10 @@ void SxInfoWizardController::buttonClicked (juce::Button* button)
             opener->openURL (link);
 
         return;
+    }
+    else if (name == "submitButton")
+    {
+        submitSignUp();
     }
 
     leftButton->setEnabled (currentPage > 0);

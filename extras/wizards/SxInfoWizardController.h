@@ -3,9 +3,13 @@
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxComponent.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
+class SxHttpPostTransport;
 class SxImageButton;
+class SxNewsletterSignupRequest;
 class SxImageComponent;
 class SxThreeImageButton;
 
@@ -18,7 +22,8 @@ class SxThreeImageButton;
 */
 class SxInfoWizardController : public SxComponent,
                                public juce::Button::Listener,
-                               public juce::FileDragAndDropTarget
+                               public juce::FileDragAndDropTarget,
+                               public juce::TextEditor::Listener
 {
 public:
     /** Opens the wizard when forced or when its key allows it, clearing the key, and
@@ -62,6 +67,24 @@ public:
     /** Ends modal state and deletes this object: nothing may touch it afterwards. */
     void close();
 
+    //==============================================================================
+    // Newsletter sign-up (SxInfoWizardSignUp.cpp)
+    /** Adds the optional sign-up strip just above the bottom bar: the caption
+        "signUpCaption", the e-mail field "emailField" and the button "submitButton". Once.
+    */
+    void addSignUpStrip();
+
+    /** Sends the typed address with the product name to the newsletter endpoint on a
+        worker (the strip's button is disabled meanwhile). After an HTTP 2xx answer:
+        "SxInfoWizardPageSignedUp" = true, the fade message "Registered" and the strip fades
+        out over 1000 ms; otherwise the fade message says the sign-up failed and the strip
+        stays. Nothing while a request runs or without the strip.
+    */
+    virtual void submitSignUp();
+
+    /** Return in the e-mail field: the focus leaves every component, then submitSignUp. */
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+
     static constexpr int bottomBarHeight = 35;
 
     int currentPage = 0;
@@ -75,7 +98,16 @@ public:
     juce::Path outline;
     juce::String link;
 
+    juce::Label* signUpCaption = nullptr; // children of the optional sign-up strip
+    juce::TextEditor* emailField = nullptr;
+    SxThreeImageButton* submitButton = nullptr;
+    std::unique_ptr<SxNewsletterSignupRequest> signUpRequest;
+    juce::String signUpEndpoint; // the newsletter endpoint unless set
+    std::function<std::unique_ptr<SxHttpPostTransport>()> makeSignUpTransport; // the program's unless set
+
 private:
+    void signUpFinished (bool signedUp);
+
     SxInfoWizardController (const std::vector<juce::Image>& pages, const juce::String& link);
     void build (juce::Point<float> size, bool withMoreInfo);
 
