@@ -5,7 +5,8 @@
 #include "extras/share/SxProShareController.h"
 
 class SxCallOutBox;
-class SxEmailSignupDialog;
+class SxHttpPostTransport;
+class SxNamingDialog;
 class SxNewsletterSignupRequest;
 
 //==============================================================================
@@ -75,8 +76,18 @@ public:
     */
     void sendPictureToApp (const juce::File& program) override;
 
-    /** Shows the newsletter sign-up dialog (none while one is open). */
+    /** Shows the newsletter sign-up dialog ("EmailSignup"): a sheet sliding down from the
+        top edge that explains the newsletter and takes an address in "presetNameBox"; Ok
+        (or Return) submits it after the sheet slid up, Cancel (or Escape) closes it. None
+        while one is open.
+    */
     virtual void showEmailSignupDialog();
+
+    /** Where and through what the sign-up posts: the newsletter endpoint and the
+        program's web transport (null) unless a subclass says otherwise.
+    */
+    virtual juce::String getNewsletterSignupEndpoint();
+    virtual std::unique_ptr<SxHttpPostTransport> createNewsletterTransport();
 
     /** Posts the address with "InApp Email Signup:" + the product name to the newsletter
         endpoint on a worker; a failure is shown with the kit's alert, success with a fade
@@ -99,7 +110,24 @@ protected:
     SxCallOutBox* shareCallOut = nullptr; // while the pop-over shows; deleted after dismissal
     std::unique_ptr<SxProShareSendToAppController> sendToAppController;
     std::unique_ptr<SxNewsletterSignupRequest> newsletterRequest;
-    juce::Component::SafePointer<SxEmailSignupDialog> emailSignupDialog;
+    juce::Component::SafePointer<SxNamingDialog> emailSignupDialog;
+
+    /** Hands the address typed into the sign-up dialog to submitNewsletterSignup. */
+    class EmailSignupReceiver : public SxNamingDialogCallback
+    {
+    public:
+        explicit EmailSignupReceiver (GenericAppComponentLayers& a)
+            : app (a)
+        {
+        }
+
+        void nameEntered (const juce::String& address, SxNamingDialog*) override { app.submitNewsletterSignup (address); }
+
+    private:
+        GenericAppComponentLayers& app;
+    };
+
+    EmailSignupReceiver emailSignupReceiver { *this };
 
 private:
     void closeShareCallOut();

@@ -10,6 +10,7 @@
 #include "platform/SxDesktopLauncher.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/dialogs/SxAlertComponent.h"
+#include "widgets/dialogs/SxNamingDialog.h"
 #include "widgets/popups/SxCallOutBox.h"
 
 #include <iostream>
@@ -231,17 +232,54 @@ void GenericAppComponentLayers::sendPictureToApp (const juce::File& program)
 }
 
 //==============================================================================
+
 void GenericAppComponentLayers::showEmailSignupDialog()
 {
+    if (emailSignupDialog != nullptr)
+        return;
+
+    // The naming sheet, with the newsletter's explanation and an address field that takes
+    // any text.
+    auto* dialog = new SxNamingDialog ("EmailSignup", &emailSignupReceiver, {});
+    emailSignupDialog = dialog;
+
+    for (auto* child : dialog->getChildren())
+    {
+        if (auto* caption = dynamic_cast<juce::Label*> (child); caption != nullptr && caption->getName() == "savePresetLabel")
+        {
+            caption->setText ("Fill in email address to sign up for Orlomet Newsletters and new product announcements. (You can opt-out at any time)", juce::dontSendNotification);
+            caption->setFont (juce::Font (14.0f));
+            caption->setColour (juce::Label::textColourId, juce::Colours::white);
+            caption->setBounds (20, 4, dialog->getWidth() - 40, 52);
+        }
+    }
+
+    if (dialog->nameBox != nullptr)
+        dialog->nameBox->setInputRestrictions (0, {});
+}
+
+juce::String GenericAppComponentLayers::getNewsletterSignupEndpoint()
+{
+    return getNewsletterEndpoint();
+}
+
+std::unique_ptr<SxHttpPostTransport> GenericAppComponentLayers::createNewsletterTransport()
+{
+    return {};
 }
 
 void GenericAppComponentLayers::submitNewsletterSignup (const juce::String& email)
 {
     const auto message = "InApp Email Signup:" + getProductName();
-    newsletterRequest = std::make_unique<SxNewsletterSignupRequest> (getNewsletterEndpoint(), email, message, [this] (bool signedUp)
-                                                                     {
+    newsletterRequest = std::make_unique<SxNewsletterSignupRequest> (
+        getNewsletterSignupEndpoint(), email, message, [this] (bool signedUp)
+        {
+                                                                         // The request goes once its report has returned.
+                                                                         juce::MessageManager::callAsync ([request = std::shared_ptr<SxNewsletterSignupRequest> (std::move (newsletterRequest))] {});
+
                                                                          if (signedUp)
                                                                              new SxAlertFadeMessage ("newsletterFadeMessage", "Registered", nullptr, 800, this);
                                                                          else
-                                                                             new SxAlertComponent ("newsletterFailedAlert", "Newsletter", "The newsletter sign-up failed. Please check your connection and try again.", nullptr); });
+                                                                             new SxAlertComponent ("newsletterFailedAlert", "Newsletter", "The newsletter sign-up failed. Please check your connection and try again.", nullptr); },
+        createNewsletterTransport());
 }

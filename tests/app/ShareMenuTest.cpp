@@ -6,8 +6,11 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "platform/SxDesktopLauncher.h"
 #include "tests/app/AppEnvironmentSupport.h"
+#include "tests/extras/LocalHttpServer.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
+#include "widgets/buttons/SxButtons.h"
+#include "widgets/dialogs/SxNamingDialog.h"
 #include "widgets/popups/SxCallOutBox.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,10 @@ public:
     void showSavePresetDialog() override { ++presetDialogs; }
     void savePhoto() override { ++saves; }
 
+    juce::String getNewsletterSignupEndpoint() override { return "https://newsletter.test/style/js/newsletterparams.php"; }
+    std::unique_ptr<SxHttpPostTransport> createNewsletterTransport() override { return std::make_unique<LoopbackPostTransport> (server.getPort()); }
+    SxNamingDialog* getEmailSignupDialog() const { return emailSignupDialog.getComponent(); }
+
     void searchProgramsIn (const juce::File& folder)
     {
         sendToAppController = std::make_unique<SxProShareSendToAppController> (this, folder, juce::File());
@@ -38,6 +45,7 @@ public:
     }
 
     std::unique_ptr<SxImageRgbaBytes> picture;
+    LocalHttpServer server;
     juce::StringArray links;
     int renders = 0, presetDialogs = 0, saves = 0;
 };
@@ -241,4 +249,66 @@ TEST_F (ShareFixture, WithoutAPictureNothingIsWrittenOrStartedAndTheAlertSaysSo)
     pumpMessages (200);
     EXPECT_FALSE (record.existsAsFile());
     EXPECT_FALSE (home.folder.getChildFile ("Pictures").getChildFile ("Orlomet").getChildFile ("Photo.png").existsAsFile());
+}
+
+namespace
+{
+bool hasChildNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return true;
+
+    return false;
+}
+} // namespace
+
+TEST_F (ShareFixture, TheNewsletterDialogPostsTheAddressWithTheProductAndShowsARefusal)
+{
+    // Item 11 opens the dialog; Ok while it slides in does nothing.
+    app->shareItemChosen (11);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->getEmailSignupDialog() != nullptr; }));
+    auto* dialog = app->getEmailSignupDialog();
+    dialog->buttonClicked (dialog->okButton);
+    EXPECT_EQ (dialog->clickedButton, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! dialog->animator.isAnimating (dialog); }));
+
+    const juce::String address ("new reader+1@example.org");
+    typeInto (window, *dialog->nameBox, address);
+    EXPECT_EQ (dialog->nameBox->getText(), address); // any text, not a preset name
+    pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return hasChildNamed (*app, "newsletterFadeMessage"); },
+                            20000));
+    EXPECT_EQ (app->getEmailSignupDialog(), nullptr);
+    auto requests = app->server.getRequests();
+    ASSERT_EQ (requests.size(), 1);
+    const auto body = requests[0].fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+    EXPECT_EQ (body, "email=" + juce::URL::addEscapeChars (address, true) + "&message=" + juce::URL::addEscapeChars ("InApp Email Signup:Vantroke", true));
+
+    // A refusal is shown with the kit's alert.
+    app->server.status = 503;
+    app->submitNewsletterSignup ("reader@example.org");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return hasChildNamed (*app, "newsletterFailedAlert"); },
+                            20000));
+}
+
+TEST_F (ShareFixture, EscapeInTheNewsletterDialogCancelsWithoutARequest)
+{
+    app->showEmailSignupDialog();
+    auto* dialog = app->getEmailSignupDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! dialog->animator.isAnimating (dialog); })); // the slide-in
+    typeInto (window, *dialog->nameBox, "reader@example.org");
+    pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->getEmailSignupDialog() == nullptr; }));
+    pumpMessages (100);
+    EXPECT_EQ (app->server.getRequests().size(), 0);
+    EXPECT_EQ (app->getNewsletterRequest(), nullptr);
 }
