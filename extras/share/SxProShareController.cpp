@@ -1,6 +1,7 @@
 #include "extras/share/SxProShareController.h"
 
 #include "core/resources/SxUiImageNames.h"
+#include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/layout/SxScroller.h"
@@ -80,7 +81,7 @@ void SxProShareController::buildContent()
 
     content = new SxColorComponent();
     content->setOpaque (false);
-    content->setColor (0x00FFFFFFu);
+    content->setColor (packedKitFromColour (juce::Colours::white.withAlpha ((juce::uint8) 0))); // nothing visible
     content->setSize (contentWidth(), nextY + 5);
     scroller->setViewedComponent (content, true);
     content->addMouseListener (scroller, true);

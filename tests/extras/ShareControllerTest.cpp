@@ -4,6 +4,7 @@
 #include "extras/share/SxProShareController.h"
 #include "tests/extras/ExtrasTestSupport.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
+#include "widgets/base/SxKitColours.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/layout/SxScroller.h"
 #include "widgets/painted/SxPaintedComponents.h"
@@ -60,6 +61,7 @@ TEST (SharePopover, SectionsAndRowsFollowTheColumnRule)
     auto* content = share->getContent();
     ASSERT_NE (content, nullptr);
     EXPECT_EQ (share->getScroller()->getWidth(), 280);
+    EXPECT_EQ (colourFromPackedKit (content->color), juce::Colours::white.withAlpha ((juce::uint8) 0)); // the column draws nothing
 
     share->addSection ("Save");
     auto labels = childrenNamed (*content, "SxShareDialogButtonLabel");
