@@ -453,11 +453,13 @@ public:
     /** Opens the crop pop-over over the working copy, starting from the last rectangle. */
     virtual void openCropPopover();
 
-    /** A successful crop: cropped is the new photo (the crop of the working copy); the
-        opening road replaces the photo with it and rebuilds keeping the settings. The
-        default does nothing (the image is dropped).
+    /** A successful crop: cropped (the crop of the working copy) becomes the photo and the
+        document is rebuilt keeping every effect's settings; the preview renders again and
+        a save writes the cropped size. The working copy stays the uncropped photo, so the
+        next crop starts from it. Null or empty: nothing changes. Waits for a running
+        render. Message thread.
     */
-    virtual void installCroppedPhoto (std::unique_ptr<SxImageRgbaBytes> cropped) { juce::ignoreUnused (cropped); }
+    virtual void installCroppedPhoto (std::unique_ptr<SxImageRgbaBytes> cropped);
 
     /** The rectangle and mode of the last applied crop (empty before the first). */
     SxBounds cropRectangle = SxBounds::empty();

@@ -738,10 +738,7 @@ bool GenericAppComponent::handleScreenControl (juce::Component* control)
     else if (name == "getPhotoButton")
     {
         // The chooser opens once the click has been handled completely.
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GenericAppComponent> (this)]
-                                         {
-                                             if (safe != nullptr)
-                                                 safe->getPhoto(); });
+        postGetPhoto();
     }
     else if (name == "arrowRightButton")
     {

@@ -1,12 +1,13 @@
 // The main screen: where buildUI puts its children, the Tab and space-bar keys, the effect
 // panel's slides and their remembered state, the original view, which controls modal
-// activity disables, and switching between the effects of the group.
+// activity disables, switching between the effects of the group, and an applied crop.
 
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
 #include "app/VantrokeAppComponent.h"
 #include "app/crop/CropController.h"
 #include "core/base/SxRandom.h"
+#include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"
@@ -14,6 +15,7 @@
 #include "effects/layers/SxLayerManager.h"
 #include "effects/tools/SxPanTool.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/PhotoFileFixtures.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/painted/SxLabel.h"
@@ -23,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+
+using photofixtures::encode;
+using photofixtures::pixelAt;
 
 namespace
 {
@@ -119,6 +124,29 @@ CropController* findCropPanel (GenericAppComponent& app)
 
     return nullptr;
 }
+/** The product with its save chooser answered. */
+struct CropApp : VantrokeAppComponent
+{
+    juce::File chooseSaveFile (const juce::File&) override { return answer; }
+    void reportSaveFailure (const juce::String& message) override { failures.add (message); }
+
+    juce::File answer;
+    juce::StringArray failures;
+};
+
+/** Red = y / 8 and green = x / 10: every row and column says where it came from. */
+juce::MemoryBlock makeRampPng (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (y / 8), (juce::uint8) (x / 10), (juce::uint8) 90));
+
+    juce::PNGImageFormat png;
+    return encode (png, image);
+}
+
 } // namespace
 
 TEST (MainScreen, ChildrenSitWhereTheirExpressionsPutThemAt1024)
@@ -528,4 +556,88 @@ TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
     EXPECT_EQ (window.keyed().cropped, nullptr);
     EXPECT_EQ (app->cropRectangle.top, top);
     workingCopy.deleteFile();
+}
+
+TEST (MainScreen, CropApplyTheCutBecomesThePhotoKeepsTheEffectAndSavesAtItsSize)
+{
+    const auto previousFolder = getProductFolder();
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    setProductFolder (folder.getFile());
+
+    {
+        auto* app = new CropApp();
+        KitTestWindow window (1024, 768, app, true);
+        const auto photoFile = folder.getFile().getChildFile ("ramp.png");
+        const auto png = makeRampPng (2400, 1600);
+        photoFile.replaceWithData (png.getData(), png.getSize());
+
+        const auto idle = [&]
+        { return ! app->isRenderRunning() && app->controlsEnabled && findCropPanel (*app) == nullptr; };
+
+        app->openImage (photoFile, false);
+        ASSERT_TRUE (pumpUntil (idle));
+        auto* effect = app->getLayerManager()->getEffectLayer();
+        ASSERT_NE (effect, nullptr);
+        const auto settings = settingsOf (*effect);
+
+        // The middle half of the height through the real buttons.
+        window.clickWithPointer (window.positionOf (*app->findScreenChild ("cropButton"), { 25, 15 }));
+        auto* panel = findCropPanel (*app);
+        ASSERT_NE (panel, nullptr);
+        panel->setCropRect ({ 0.0f, 0.25f, 1.0f, 0.75f }, 0);
+
+        // The panel keeps the rectangle in its own pixels: the cut follows what it reports.
+        int mode = -1;
+        const auto rect = panel->getCropRect (mode);
+        ASSERT_NEAR (rect.top, 0.25f, 0.01f);
+        ASSERT_NEAR (rect.bottom, 0.75f, 0.01f);
+        const int cutW = (int) ((rect.right - rect.left) * 2400.0f), cutH = (int) ((rect.bottom - rect.top) * 1600.0f);
+        const int firstRow = (int) (rect.top * 1600.0f);
+        window.clickWithPointer (window.positionOf (*panel->applyButton, panel->applyButton->getLocalBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil (idle));
+
+        // Its first row is that row of the photo (red = row / 8), its last column 2399.
+        ASSERT_NE (app->originalImage, nullptr);
+        EXPECT_EQ (app->originalImage->width, cutW);
+        EXPECT_EQ (app->originalImage->height, cutH);
+        EXPECT_EQ (cutW, 2400);
+        EXPECT_NEAR (cutH, 800, 8);
+        EXPECT_NEAR (pixelAt (*app->originalImage, 0, 0).r, firstRow / 8, 1);
+        EXPECT_NEAR (pixelAt (*app->originalImage, cutW - 1, cutH - 1).r, (firstRow + cutH - 1) / 8, 1);
+        EXPECT_EQ (pixelAt (*app->originalImage, cutW - 1, cutH - 1).g, 2399 / 10);
+
+        // Spans a = W - 1 and b = H - 1 fitted into 1100: width span 1100, height span
+        // b x 1100 / a (about 366 for 2400 x 800).
+        const int previewH = (cutH - 1) * 1100 / (cutW - 1) + 1;
+        ASSERT_NE (app->previewImage, nullptr);
+        EXPECT_EQ (app->previewImage->width, 1101);
+        EXPECT_EQ (app->previewImage->height, previewH);
+        ASSERT_NE (app->document->getImage(), nullptr);
+        EXPECT_EQ (app->document->getImage(), app->compositeImage);
+        EXPECT_EQ (app->compositeImage->width, 1101);
+        EXPECT_EQ (app->compositeImage->height, previewH);
+
+        // The same effect instance with its settings; the rebuild left one undo state.
+        EXPECT_EQ (app->getLayerManager()->getEffectLayer(), effect);
+        EXPECT_TRUE (settingsOf (*effect) == settings);
+        EXPECT_EQ (app->undoStore.currentIndex, 0);
+
+        // The working copy is still the photo as opened, for the next crop.
+        SxImageRgbaBytes copy;
+        ASSERT_TRUE (copy.loadFromCacheFile (GenericAppComponent::workingCopyFileName, false));
+        EXPECT_EQ (copy.width, 2400);
+        EXPECT_EQ (copy.height, 1600);
+
+        // A save renders the cropped photo at its own size (the long side is over 2000).
+        app->answer = folder.getFile().getChildFile ("cropped.png");
+        app->savePhoto();
+        EXPECT_TRUE (app->failures.isEmpty()) << app->failures.joinIntoString ("\n");
+        const auto saved = loadImageFile (app->answer.getFullPathName());
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->width, cutW);
+        EXPECT_EQ (saved->height, cutH);
+    }
+
+    setProductFolder (previousFolder);
 }
