@@ -81,6 +81,7 @@ GenericAppComponent::~GenericAppComponent()
     // The layers (and their tools) go first, while the picture view still exists.
     setCurrentTool ((SxTool*) nullptr);
     layerManager.reset();
+    shownToolPanel.reset(); // its tools went with their layer
 
     hideActivityOverlay();
 

@@ -1067,6 +1067,7 @@ private:
     std::vector<SxGlobalRandomizeHintGlow*> randomizeHintGlows; // children
     std::vector<std::unique_ptr<juce::Component>> unplacedControls; // created, not shown
     Layer* shownEffect = nullptr;
+    std::unique_ptr<juce::Component> shownToolPanel; // the effect's tool panel, handed over by createTools
 
     std::unique_ptr<LayerManager> layerManager;
     std::vector<std::unique_ptr<Layer>> effectPrototypes; // registered from initialise until destruction

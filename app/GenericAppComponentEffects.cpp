@@ -232,15 +232,17 @@ void GenericAppComponent::buildEffectPanels (Layer* effect)
 
 void GenericAppComponent::showToolPanel (Layer* effect)
 {
-    if (subToolBar == nullptr || subToolInside == nullptr)
-    {
-        effect->createTools();
-        return;
-    }
+    // A layer hands its tool panel over: the previous one goes before the next is made.
+    if (subToolInside != nullptr)
+        subToolInside->removeAllChildren();
 
-    // The old panel belongs to its layer, which deleted or keeps it: only take it off.
-    subToolInside->removeAllChildren();
-    auto* panel = effect->createTools();
+    shownToolPanel.reset();
+    shownToolPanel.reset (effect->createTools());
+    auto* panel = shownToolPanel.get();
+
+    if (subToolBar == nullptr || subToolInside == nullptr)
+        return;
+
     const auto barTop = juce::String (topBar != nullptr ? topBar->getHeight() : 33);
 
     if (panel != nullptr)

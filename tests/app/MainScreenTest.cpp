@@ -463,13 +463,15 @@ TEST (MainScreen, AnEffectWithoutAToolPanelHidesTheSubToolBar)
             if (! hasPanel)
                 return nullptr;
 
-            toolPanel = std::make_unique<juce::Component>();
-            toolPanel->setSize (200, 30);
-            return toolPanel.get();
+            // Handed over: the component deletes it when the next panel replaces it.
+            auto* panel = new juce::Component();
+            panel->setSize (200, 30);
+            toolPanel = panel;
+            return panel;
         }
 
         bool hasPanel;
-        std::unique_ptr<juce::Component> toolPanel;
+        juce::Component::SafePointer<juce::Component> toolPanel;
     };
 
     struct TwoEffectApp : KeyedApp
@@ -491,7 +493,8 @@ TEST (MainScreen, AnEffectWithoutAToolPanelHidesTheSubToolBar)
     EXPECT_TRUE (app->subToolBar->isVisible());
     EXPECT_EQ (app->subToolBar->getBounds(), juce::Rectangle<int> (0, 33, 1024, 30));
     EXPECT_TRUE (app->subToolInside->isVisible());
-    auto* panel = static_cast<PanelLayer*> (app->getLayerManager()->getEffectLayer())->toolPanel.get();
+    auto* withPanel = static_cast<PanelLayer*> (app->getLayerManager()->getEffectLayer());
+    auto* panel = withPanel->toolPanel.getComponent();
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParentComponent(), app->subToolInside);
     EXPECT_EQ (panel->getX(), (1024 - 200) / 2); // centred in the area left of the panel
@@ -500,7 +503,7 @@ TEST (MainScreen, AnEffectWithoutAToolPanelHidesTheSubToolBar)
     app->selectEffect (1, false);
     EXPECT_FALSE (app->subToolBar->isVisible());
     EXPECT_FALSE (app->subToolInside->isVisible());
-    EXPECT_EQ (panel->getParentComponent(), nullptr);
+    EXPECT_EQ (withPanel->toolPanel, nullptr); // the replaced panel is deleted, not dropped
     EXPECT_EQ (app->getDocument()->getY(), 3 + 30); // topBar.bottom - 30 + 30
 
     app->selectEffect (0, false);
