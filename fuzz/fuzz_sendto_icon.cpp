@@ -1,6 +1,7 @@
 // A Send To program's desktop entry and icon come from a folder other software fills:
 // reading either must never crash or decode a picture beyond the icon limits.
 
+#include "extras/notifications/SxNotificationFiles.h"
 #include "extras/sendto/SxProShareSendToAppController.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    (void) readDesktopEntryIcon (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    (void) readDesktopEntryIcon (decodeUtf8Text (data, size));
 
     const auto icon = decodeAppIconPng (data, size);
 

@@ -1,5 +1,6 @@
 #include "extras/sendto/SxProShareSendToAppController.h"
 
+#include "extras/notifications/SxNotificationFiles.h"
 #include "platform/SxDesktopLauncher.h"
 
 #include <algorithm>
@@ -117,7 +118,9 @@ juce::Image findAppIcon (const juce::File& program)
 
     if (desktopFile.existsAsFile() && desktopFile.getSize() <= 64 * 1024)
     {
-        const auto icon = readDesktopEntryIcon (desktopFile.loadFileAsString());
+        // Malformed UTF-8 is refused before JUCE reads it as text.
+        juce::MemoryBlock bytes;
+        const auto icon = desktopFile.loadFileAsData (bytes) ? readDesktopEntryIcon (decodeUtf8Text (bytes.getData(), bytes.getSize())) : juce::String();
 
         if (icon.isNotEmpty() && ! icon.containsAnyOf ("\r\n"))
         {

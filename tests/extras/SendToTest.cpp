@@ -97,10 +97,13 @@ TEST (SendTo, IconsComeFromTheDesktopEntryOrAPngBesideTheProgramAndMatchTheExact
     writePng (folder.getChildFile ("wrong.png"), 16, 16, juce::Colours::blue);
     writePng (folder.getChildFile ("Beta.png"), 24, 24, juce::Colours::green);
     writePng (folder.getChildFile ("Huge.png"), 1100, 4, juce::Colours::white);
+    const auto cut = makeProgram (folder.getChildFile ("Cut"));
+    folder.getChildFile ("Cut.desktop").replaceWithData ("[Desktop Entry]\nIcon=\xe2\x82", 22); // malformed UTF-8: not read
+    writePng (folder.getChildFile ("Cut.png"), 8, 8, juce::Colours::yellow);
 
     RecordingHost host;
     auto controller = searchedController (host, folder, {});
-    ASSERT_EQ (controller->getFoundApps().size(), 4u);
+    ASSERT_EQ (controller->getFoundApps().size(), 5u);
 
     const auto alphaIcon = controller->getIconForApp (alpha);
     ASSERT_TRUE (alphaIcon.isValid());
@@ -109,6 +112,7 @@ TEST (SendTo, IconsComeFromTheDesktopEntryOrAPngBesideTheProgramAndMatchTheExact
     EXPECT_FALSE (controller->getIconForApp (gamma).isValid()); // none: the row has no icon
     EXPECT_FALSE (controller->getIconForApp (huge).isValid()); // over 1024 wide: not decoded
     EXPECT_FALSE (controller->getIconForApp (folder.getChildFile ("ALPHA")).isValid());
+    EXPECT_EQ (controller->getIconForApp (cut).getWidth(), 8); // the PNG beside it
 }
 
 TEST (SendTo, DesktopEntryIconIsTheFirstIconOfTheDesktopEntryGroup)
