@@ -137,8 +137,9 @@ juce::String GenericAppComponent::getShortName()
 
 void GenericAppComponent::initialise()
 {
-    // Host recognition (detectsHost) belongs to the host hand-off mode, which no product
-    // of this build switches on.
+    if (! suppressesHostDetection() && detectsHost())
+        hostKind = detectHostKind();
+
     setProductFolderName (getProductName());
     const auto folder = getProductFolder();
     folder.createDirectory();
@@ -302,6 +303,7 @@ void GenericAppComponent::restorePanelState()
         return;
     }
 
+    startHostSession();
     startTimer (notifyTimerId, isHost (1) ? 10000 : 3000);
 
     if (auto* user = getUserSettings())
@@ -326,18 +328,23 @@ void GenericAppComponent::timerCallback (int timerId)
     if (handlePresetTimer (timerId) || handleScreenTimer (timerId))
         return;
 
+    if (timerId == loadHostDataTimerId)
+    {
+        loadHostData();
+        return;
+    }
+
     if (timerId == refitAfterOpenTimerId && document != nullptr)
         document->fitInWindow (false);
-}
-
-void GenericAppComponent::openProject (const juce::File& file)
-{
-    requestedProjectFile = file;
 }
 
 bool GenericAppComponent::confirmQuit()
 {
     quitRequested = true;
+
+    if (isPluginMode())
+        return confirmPluginQuit();
+
     getProductFolder().getChildFile (workingCopyFileName).deleteFile();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/host/HostHandOff.h"
 #include "app/undo/SxUndo.h"
 #include "core/base/SxSmartPtr.h"
 #include "effects/layers/SxLayerHost.h"
@@ -37,6 +38,21 @@ class SxMainLookAndFeel;
 class SxTool;
 class AppPresetBrowserHost;
 class PresetPreviewRenderer;
+
+class GenericAppComponent;
+
+/** The answers of the plug-in mode's "Quit or Apply?" alert: Apply saves (hands the
+    picture back), Quit quits, Cancel does nothing. Message thread.
+*/
+struct PluginQuitAlertAnswers final : SxControlChangedCallback
+{
+    explicit PluginQuitAlertAnswers (GenericAppComponent& a)
+        : app (a) {}
+
+    void controlChanged (juce::Component* control) override;
+
+    GenericAppComponent& app;
+};
 
 //==============================================================================
 /** One entry of the main component's effect list: the working instances of its effects
@@ -176,8 +192,8 @@ public:
     /** Host test: kind 0 holds when no host editor started the program, kind 1 when any
         plug-in host did.
     */
-    virtual bool isHost (int kind) { return kind == 0 ? hostKind == 0 : hostKind != 0; }
-    virtual bool isPluginMode() { return hostKind != 0; }
+    virtual bool isHost (int kind);
+    virtual bool isPluginMode() { return isHost (1); }
 
     //==============================================================================
     // Start-up, in the order the main window calls them
@@ -207,9 +223,47 @@ public:
     /** Built-in preset install of the layer-stack mode (nothing here). */
     virtual void installBuiltInPresetsInLayerMode (bool reinstall) { juce::ignoreUnused (reinstall); }
 
-    /** Host hand-off preparation; nothing outside host mode. */
-    virtual void prepareHandOffPaths() {}
-    virtual void openHandOffSession() {}
+    //==============================================================================
+    // Host hand-off mode (app/GenericAppComponentHost.cpp); nothing outside host mode.
+    static constexpr int loadHostDataTimerId = 8300;
+
+    /** The host code of the program that started this one (the command line "photoshop ",
+        else the parent's executable path); prints the process ids. */
+    virtual int detectHostKind();
+
+    /** Plug-in hosts (unless hostRequiresOriginalSize): after 500 ms the four hand-off
+        paths name the files in the user's home folder. */
+    virtual void prepareHandOffPaths();
+
+    /** Hosts that take pixels back: without the flag file, or with a missing or damaged
+        image file header, the process ends (endHostSession 174). */
+    virtual void openHandOffSession();
+
+    /** The first screen's host step: the header is read again (ending the session when it
+        fails) and the full read is timed 325 ms later. */
+    virtual void startHostSession();
+
+    /** Ends the process at once with the exit code (a line on stderr first). */
+    virtual void endHostSession (int exitCode);
+
+    /** Reads the host image file whole, checked before anything is allocated; the picture
+        becomes the photo (the file is deleted unless hostRequiresOriginalSize) and the
+        document is rebuilt. A missing or bad file ends the session. Returns success. */
+    virtual bool loadHostData();
+
+    /** savePhoto's host road: renders at full size and writes the result back in the
+        host's layout, then signals the host and quits. False when no host takes pixels
+        back (the normal road follows). */
+    virtual bool handBackToHost();
+
+    /** A quit request in plug-in mode shows "Quit or Apply?" and refuses (false); true
+        otherwise. */
+    bool confirmPluginQuit();
+
+    juce::int32 hostRepeatLength = 0;
+    HostImageRecord hostImageRecord;
+    juce::MemoryBlock hostProfile;
+    std::vector<uint8_t> hostMask; // one byte a pixel of the host picture, inverted
 
     /** Batch mode: opens batchInputPath, picks a random effect with random settings and
         saves to batchOutputPath (or its first free " (n)" name) on the save road. Every
@@ -284,8 +338,54 @@ public:
         a render runs. */
     void replaceOriginalImage (std::unique_ptr<SxImageRgbaBytes> photo);
 
-    /** Opens a project file (filled in with projects); here only remembered. */
+    //==============================================================================
+    // Project files (app/GenericAppComponentProjects.cpp). Message thread unless said.
+    /** Opens a project: at once when "freshProject" reads true (default), otherwise after
+        the "Save Project?" question (openProjectQuestionAnswered). */
     virtual void openProject (const juce::File& file);
+
+    /** The answer of "Save Project?": 2 (No) loads the file; 1 (Yes) saves first
+        (saveImageOrProject; a document that is not a project stores the file under
+        "NeedsToLoadImagePath" to be opened after); anything else does nothing. */
+    void openProjectQuestionAnswered (int result, const juce::File& file);
+
+    /** The native Yes/No/Cancel box "Save Project?" over this component; answer gets 1
+        (Yes), 2 (No) or 0 (Cancel). */
+    void askToSaveProject (std::function<void (int)> answer);
+
+    /** Yes to "Save Project?" before file opens: saveImageOrProject, which opens the file
+        afterwards (stored under "NeedsToLoadImagePath") unless the document is itself a
+        project. */
+    void saveProjectBeforeOpening (const juce::File& file);
+
+    /** Reads the project whole into temporaries; a missing, damaged or forged file leaves
+        the document as it was and is reported (showProjectFailure). Otherwise the project's
+        photo and resolution replace the document's, "ImagePath" names the file, the stack
+        is rebuilt (single-effect mode: the first stored layer of a registered effect's
+        class loads into that effect, which becomes the effect layer; other layers are
+        ignored), the colour history is replaced, the undo store holds one state and the
+        preview renders. Waits for a running render. Returns whether it loaded now. */
+    virtual bool loadProject (const juce::File& file);
+
+    /** Tells the user why a project did not open (a stderr line; the kit's alert outside
+        batch mode). */
+    virtual void showProjectFailure (const juce::File& file, const juce::String& reason);
+
+    /** Hook inside loadProject, after the stack was filled; empty. */
+    virtual void projectLoaded() {}
+
+    /** Writes the document as a "VER3" project (the layer stack, the colour history, the
+        photo with its resolution, a 400 x 400 thumbnail of the picture shown) through a
+        temporary file, so a failure keeps an older file; lastProjectSaveResult says
+        whether it was written and why not. Message
+        thread, or the worker of SaveProjectActivityWindow while the message thread runs
+        its modal overlay. */
+    virtual void saveProject (const juce::File& file);
+    juce::Result lastProjectSaveResult { juce::Result::ok() };
+
+    /** The photo under "ORIG_IMAGE" and the resolution ("doc_WidthDPI", "doc_HeightDPI");
+        false (nothing stored) without a photo or for one too large to store. */
+    virtual bool saveDocumentImage (SxPropertySet& set);
 
     /** The application's list of files to open: discarded. */
     virtual void openFiles (const std::vector<juce::String>& paths) { juce::ignoreUnused (paths); }
@@ -1040,6 +1140,11 @@ private:
     void startRenderThread (const SxBounds& area);
     void finishRender();
     void installFirstEffectIfMissing();
+    void loadStoredEffect (const SxPropertySet& settings);
+    juce::Result writeProject (const juce::File& file);
+    bool readHostHeader();
+    std::unique_ptr<PluginQuitAlertAnswers> pluginAlertAnswers;
+    void returnStackLayers();
 
     SxRef<SxImageRgbaBytes> ownedOriginal, ownedPreview; // what originalImage and previewImage point to after an open
 

@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 #include "extras/sendto/SxProShareSendToAppController.h"
 #include "extras/share/SxProShareController.h"
+#include "widgets/lists/SxPopoverComboBox.h"
 
 class SxCallOutBox;
 class SxHttpPostTransport;
@@ -12,15 +13,19 @@ class SxNewsletterSignupRequest;
 //==============================================================================
 /** The layers variant of the main component, which products derive from. It defers the
     first screen's panel restore by 100 ms (timer 1000) so the window has settled and
-    painted first, and owns the share pop-over of the save button with its "Send To..."
-    programs (app/GenericAppComponentShare.cpp). Message thread.
+    painted first, sets the top bar's tool tips, takes drops, owns the share pop-over of
+    the save button with its "Send To..." programs (app/GenericAppComponentShare.cpp) and,
+    behind supportsProjects, the project roads: the open pop-over, the "Save Project?"
+    question and the interactive project save. Message thread.
 */
 class GenericAppComponentLayers : public GenericAppComponent,
                                   public SxProShareDialogCallback,
-                                  public SxSendToAppHost
+                                  public SxSendToAppHost,
+                                  public SxPopoverComboBoxCallback
 {
 public:
     static constexpr int restorePanelStateTimerId = 1000;
+    static constexpr int saveProjectTimerId = 303;
 
     GenericAppComponentLayers();
     ~GenericAppComponentLayers() override;
@@ -30,7 +35,60 @@ public:
     */
     void restorePanelState() override;
 
+    /** 1000: the framework's restore. 303: saves the project to pendingProjectPath under
+        the "Saving Project..." overlay (a failure is shown), then the framework's. */
     void timerCallback (int timerId) override;
+
+    //==============================================================================
+    // Tool tips, drops and projects (app/GenericAppComponentLayers.cpp)
+    /** Whether opening a photo should first offer to save the project; never here. */
+    virtual bool hasUnsavedChanges() { return false; }
+
+    /** Called first by setUpTooltips; empty. */
+    virtual void willSetUpTooltips() {}
+
+    /** The top bar's tool tips (controls that are missing are skipped). */
+    void setUpTooltips() override;
+
+    /** Not from a plug-in host; a project file is welcome; otherwise the framework's test. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** The first file only: with projects, a project file opens as a project when it
+        exists (else nothing); everything else opens as a photo. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** As the framework's, unless the document has unsaved changes of an edited project:
+        then "Save Project?" is asked first (saveProjectQuestionAnswered). */
+    void openImage (const juce::File& file, bool refitLater) override;
+
+    /** The answer of "Save Project?" before a photo: Yes saves (the photo opens after), No
+        opens the photo, Cancel does nothing. */
+    void saveProjectQuestionAnswered (int result, const juce::File& file);
+
+    /** The project chooser ("Image Selection", pattern "*" + extension + ";"); a chosen file
+        opens with openProject. */
+    void showOpenProjectDialog() override;
+
+    /** Saves the project: over the open project file at once, otherwise to the file chosen
+        in "Save Project Location" (its extension made the project's; written 75 ms later by
+        timer 303). Marks the settings fresh even when cancelled; with loadPending opens
+        what "NeedsToLoadImagePath" names afterwards. */
+    void saveImageOrProject (bool loadPending) override;
+
+    /** The project chooser; empty when cancelled. JUCE's own chooser (a native one blocks
+        where no desktop helper answers). Modal. */
+    virtual juce::File chooseProjectFile (const juce::String& title, const juce::File& initial, const juce::String& pattern, bool save);
+
+    /** The variant's own top-bar rows: "getPhotoButton" (with projects and no host) opens
+        the open pop-over, "infoButton" (with product tips) the tips. Returns whether it
+        handled the control. */
+    bool handleProjectControl (juce::Component* control);
+
+    /** "openProjectImageComboBox": 0 gets a photo, any other item opens a project. */
+    void popoverItemChosen (SxPopoverComboBox* box, int index) override;
+
+    /** The project file timer 303 writes. */
+    juce::String pendingProjectPath;
 
     //==============================================================================
     // Sharing (app/GenericAppComponentShare.cpp)
@@ -132,6 +190,9 @@ protected:
 private:
     void closeShareCallOut();
     void runShareItem (int commandId);
+
+    /** Runs the project save under the overlay and reports a failure. */
+    void runProjectSave (const juce::File& file);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponentLayers)
 };

@@ -64,6 +64,11 @@ void AppPresetBrowserHost::showSavePresetDialog()
     app.showSavePresetDialog();
 }
 
+void AppPresetBrowserHost::saveProject (const juce::File& file)
+{
+    app.saveProject (file);
+}
+
 void AppPresetBrowserHost::openProject (const juce::File& file)
 {
     app.openProject (file);

@@ -201,6 +201,9 @@ void GenericAppComponent::savePhoto()
 {
     willSavePhoto();
 
+    if (handBackToHost())
+        return;
+
     auto* user = getUserSettings();
     const auto imagePath = user != nullptr ? user->getValue ("ImagePath") : juce::String();
 

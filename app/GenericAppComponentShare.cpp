@@ -186,6 +186,9 @@ void GenericAppComponentLayers::controlChanged (juce::Component* control)
         return;
     }
 
+    if (handleProjectControl (control))
+        return;
+
     GenericAppComponent::controlChanged (control);
 }
 

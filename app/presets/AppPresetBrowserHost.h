@@ -33,6 +33,9 @@ public:
     void showSavePresetDialog() override;
     void openProject (const juce::File& file) override;
 
+    /** The "Projects" category's save: the component's saveProject. */
+    void saveProject (const juce::File& file) override;
+
     /** "Loading ..." style overlays of the strips: a spinning overlay over the picture. */
     void showActivityOverlay (const juce::String& message) override;
     void hideActivityOverlay() override;

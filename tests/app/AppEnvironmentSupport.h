@@ -3,6 +3,8 @@
 // Helpers of the application's tests: environment variables set for one scope, and private
 // folders short enough to hold a Unix socket.
 
+#include "core/properties/SxProductFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -105,3 +107,18 @@ inline bool waitFor (const std::function<bool()>& condition, int milliseconds = 
 
     return true;
 }
+
+/** A temporary product folder for one test, the previous one restored at the end. */
+struct ScopedProductFolder
+{
+    ScopedProductFolder() { setProductFolder (folder.getFile()); }
+
+    ~ScopedProductFolder()
+    {
+        folder.getFile().deleteRecursively();
+        setProductFolder (previous);
+    }
+
+    juce::File previous = getProductFolder();
+    juce::TemporaryFile folder;
+};

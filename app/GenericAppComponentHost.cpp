@@ -1,0 +1,269 @@
+// The host hand-off mode of the application component: recognising the host editor that
+// started the program, reading the picture it left in the hand-off files and writing the
+// edited picture back. No product of this build switches the mode on (detectsHost).
+
+#include "app/GenericAppComponent.h"
+
+#include "app/GenericAppDocument.h"
+#include "app/host/HostHandOff.h"
+#include "core/files/SxAtomicFile.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "effects/layers/SxLayerManager.h"
+#include "platform/SxParentProcess.h"
+#include "widgets/dialogs/SxAlertComponent.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+namespace
+{
+bool takesPixelsBack (int code) noexcept
+{
+    return code == 2 || code == 9 || code == 10 || code == 11;
+}
+
+/** The largest hand-off file read (the pixel blocks' 32-bit lengths cannot say more). */
+constexpr juce::int64 maxHostFileBytes = (juce::int64) std::numeric_limits<juce::int32>::max();
+
+bool loadHostFile (const juce::String& path, juce::MemoryBlock& data)
+{
+    const juce::File file (path);
+    const auto size = file.getSize();
+    return file.existsAsFile() && size > 0 && size <= maxHostFileBytes && file.loadFileAsData (data) && (juce::int64) data.getSize() == size;
+}
+
+} // namespace
+
+void PluginQuitAlertAnswers::controlChanged (juce::Component* control)
+{
+    const auto name = control != nullptr ? control->getName() : juce::String();
+
+    if (name == "pluginQuitAlertApplyButton")
+        app.savePhoto();
+    else if (name == "pluginQuitAlertQuitButton")
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->quit();
+}
+
+//==============================================================================
+bool GenericAppComponent::isHost (int kind)
+{
+    if (kind == 1)
+        return hostKind == 1 || hostKind == 2 || hostKind == 3 || hostKind == 4 || hostKind == 8 || hostKind == 9 || hostKind == 10 || hostKind == 11;
+
+    if (kind == 7)
+        return hostKind == 5 || hostKind == 6 || hostKind == 7;
+
+    return hostKind == kind;
+}
+
+int GenericAppComponent::detectHostKind()
+{
+    auto hostText = juce::JUCEApplicationBase::getCommandLineParameters();
+
+    if (hostText != "photoshop ")
+    {
+        std::printf ("PID: %i; PPID: %i\n", getOwnProcessId(), getParentProcessId());
+        std::fflush (stdout);
+        const auto parent = getParentProcessImagePath();
+
+        if (parent.isNotEmpty())
+            hostText = parent;
+    }
+
+    return recogniseHost (hostText);
+}
+
+void GenericAppComponent::prepareHandOffPaths()
+{
+    if (hostRequiresOriginalSize() || ! isHost (1))
+        return;
+
+    juce::Thread::sleep (500);
+    const auto profile = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    handOffFlagPath = profile.getChildFile (hostFlagFileName).getFullPathName();
+    handOffImagePath = profile.getChildFile (hostImageFileName).getFullPathName();
+    handOffDataPath = profile.getChildFile (hostDataFileName).getFullPathName();
+    handOffActionDataPath = profile.getChildFile (hostActionDataFileName).getFullPathName();
+}
+
+bool GenericAppComponent::readHostHeader()
+{
+    juce::MemoryBlock data;
+    HostImageFile file;
+
+    if (! loadHostFile (handOffImagePath, data) || readHostImageHeader (data.getData(), data.getSize(), file).failed())
+        return false;
+
+    hostEffectName = file.effectName;
+    hostRepeatLength = file.repeatLength;
+    return true;
+}
+
+void GenericAppComponent::openHandOffSession()
+{
+    if (! takesPixelsBack (hostKind))
+        return;
+
+    // The host waits while its flag file exists; a missing or bad hand-off ends the session.
+    if (! juce::File (handOffFlagPath).existsAsFile() || ! readHostHeader())
+        endHostSession (hostSessionExitCode);
+}
+
+void GenericAppComponent::startHostSession()
+{
+    if (! isHost (1) || ! takesPixelsBack (hostKind))
+        return;
+
+    if (! readHostHeader())
+    {
+        endHostSession (hostSessionExitCode);
+        return;
+    }
+
+    startTimer (loadHostDataTimerId, 325);
+}
+
+void GenericAppComponent::endHostSession (int exitCode)
+{
+    std::cerr << "The host's hand-off files are missing or damaged." << std::endl;
+    std::_Exit (exitCode);
+}
+
+bool GenericAppComponent::loadHostData()
+{
+    if (! isHost (1) || ! takesPixelsBack (hostKind))
+        return false;
+
+    juce::MemoryBlock data;
+    HostImageFile file;
+    std::unique_ptr<SxImageRgbaBytes> picture;
+    std::vector<uint8_t> mask;
+
+    try
+    {
+        if (loadHostFile (handOffImagePath, data) && readHostImageFile (data.getData(), data.getSize(), file).wasOk())
+            picture = convertHostPixels (file, hostRequiresOriginalSize(), mask);
+    }
+    catch (const std::bad_alloc&)
+    {
+        picture.reset();
+    }
+
+    if (picture == nullptr)
+    {
+        endHostSession (hostSessionExitCode);
+        return false;
+    }
+
+    hostEffectName = file.effectName;
+    hostRepeatLength = file.repeatLength;
+    hostImageRecord = file.record;
+    hostProfile = file.profile;
+    hostMask = std::move (mask);
+    replaceOriginalImage (std::move (picture));
+
+    if (! hostRequiresOriginalSize())
+        juce::File (handOffImagePath).deleteFile();
+
+    rebuildDocument (false);
+    refreshControls();
+
+    if (hostRepeatLength == 0 && document != nullptr)
+        document->fitInWindow (false);
+
+    return true;
+}
+
+bool GenericAppComponent::handBackToHost()
+{
+    if (! isHost (1) || ! takesPixelsBack (hostKind))
+        return false;
+
+    auto result = renderFullSize();
+
+    if (result == nullptr)
+    {
+        if (lastSaveError.isNotEmpty())
+            reportSaveFailure (lastSaveError);
+
+        return true;
+    }
+
+    const auto& r = hostImageRecord;
+
+    if (hostRequiresOriginalSize() && (result->width != r.getWidth() || result->height != r.getHeight()))
+    {
+        new SxAlertComponent ("HostSizeAlert", getProductName(), "The host requires the original image dimensions. Undo the crop or resize before applying.", nullptr);
+        return true;
+    }
+
+    // The host's selection keeps the unchanged photo outside it.
+    std::vector<uint8_t> mask;
+
+    if (hostMask.size() == (size_t) r.getWidth() * (size_t) r.getHeight() && result->width == r.getWidth() && result->height == r.getHeight())
+        mask = hostMask;
+
+    const auto pixels = encodeHostPixels (*result, r, hostRequiresOriginalSize(), mask);
+    result.reset();
+
+    if (releasesFullSizeAfterHandOff())
+        return true;
+
+    SxPropertySet action;
+
+    if (auto* effect = layerManager != nullptr ? layerManager->getEffectLayer() : nullptr)
+    {
+        if (isLayerStackMode())
+            layerManager->saveToPropertySet (action, nullptr);
+        else
+            effect->saveToPropertySet (action, nullptr);
+
+        action.setValue ("EffectName", effect->getDisplayName());
+    }
+
+    juce::String actionText;
+
+    if (auto xml = action.createPlistXml())
+    {
+        xml->setTagName ("actionData");
+        actionText = xml->toString();
+    }
+
+    const juce::File imageFile (handOffImagePath), dataFile (handOffDataPath);
+
+    if (imageFile.existsAsFile())
+        dataFile.deleteFile();
+
+    const auto contents = makeHostReturnFile (getApplicationName(), actionText, pixels);
+
+    if (! writeFileAtomically (imageFile, 16384, [&contents] (juce::OutputStream& out)
+                               { return out.write (contents.getData(), contents.getSize()); }))
+    {
+        reportSaveFailure ("The picture could not be handed back to the host.");
+        return true;
+    }
+
+    // The data file holding 32 tells the host that the picture is complete.
+    dataFile.deleteFile();
+    juce::MemoryOutputStream done;
+    done.writeInt (32);
+    dataFile.replaceWithData (done.getData(), done.getDataSize());
+    requestQuit();
+    return true;
+}
+
+bool GenericAppComponent::confirmPluginQuit()
+{
+    if (! isPluginMode())
+        return true;
+
+    if (pluginAlertAnswers == nullptr)
+        pluginAlertAnswers = std::make_unique<PluginQuitAlertAnswers> (*this);
+
+    // The alert shows and deletes itself.
+    new SxPluginAlertComponent ("pluginQuitAlert", "Quit or Apply?", "Plugin is active, would you like to Quit or Apply?", pluginAlertAnswers.get());
+    return false;
+}

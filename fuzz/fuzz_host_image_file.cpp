@@ -1,0 +1,47 @@
+// The host image file of the hand-off: any bytes are read whole or refused, and a read
+// file converts into a picture of its record's size without reading past its blocks.
+
+#include "app/host/HostHandOff.h"
+#include "core/image/SxImageRgbaBytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    HostImageFile header;
+    const bool headerRead = readHostImageHeader (data, size, header).wasOk();
+
+    HostImageFile file;
+
+    if (readHostImageFile (data, size, file).failed())
+        return 0;
+
+    // Whatever reads whole has a readable header.
+    if (! headerRead)
+        __builtin_trap();
+
+    for (const bool original : { false, true })
+    {
+        std::vector<uint8_t> mask;
+        const auto image = convertHostPixels (file, original, mask);
+
+        if (image == nullptr || image->width != file.record.getWidth() || image->height != file.record.getHeight())
+            __builtin_trap();
+
+        if (mask.size() != (size_t) image->width * (size_t) image->height)
+            __builtin_trap();
+
+        // And back into the host's layout (bounded: a small picture only).
+        if ((int64_t) image->height * file.record.rowBytes <= (1 << 20))
+        {
+            const auto back = encodeHostPixels (*image, file.record, original, mask);
+
+            if (back.getSize() != (size_t) ((int64_t) image->height * file.record.rowBytes))
+                __builtin_trap();
+        }
+    }
+
+    return 0;
+}
