@@ -367,8 +367,8 @@ public:
         preview renders. Waits for a running render. Returns whether it loaded now. */
     virtual bool loadProject (const juce::File& file);
 
-    /** Tells the user why a project did not open (a stderr line; the kit's alert outside
-        batch mode). */
+    /** Tells the user why a project did not open: a stderr line, and the kit's alert
+        outside batch mode when the file exists. */
     virtual void showProjectFailure (const juce::File& file, const juce::String& reason);
 
     /** Hook inside loadProject, after the stack was filled; empty. */

@@ -106,7 +106,9 @@ void GenericAppComponent::showProjectFailure (const juce::File& file, const juce
 {
     std::cerr << "Project \"" << file.getFullPathName() << "\": " << reason << std::endl;
 
-    if (batchMode)
+    // A path that names no file (a stale second-start argument) only gets the line: a
+    // modal alert would hold back every request queued behind it.
+    if (batchMode || ! file.existsAsFile())
         return;
 
     // The alert shows and deletes itself.
