@@ -623,3 +623,34 @@ void makeGray16FromAlpha (SxGray16Buffer& out, const SxImageAlphaByte& src)
     for (size_t i = 0; i < count && src.pixels != nullptr; ++i)
         out.pixels[i] = (uint16_t) (src.pixels[i] * 256 + 255);
 }
+
+void mixByteRows (uint8_t* out, const uint8_t* a, const uint8_t* b, int count, int o) noexcept
+{
+    jassert (o >= 0 && o <= 256);
+    o = std::clamp (o, 0, 256);
+    int x = 0;
+
+#if defined(__SSE2__)
+    // The same sums in 16-bit lanes: at most 255 x 256 + 127, so nothing wraps.
+    if (activeSimdPath() >= SxSimdPath::sse2)
+    {
+        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16 (127);
+        const __m128i wa = _mm_set1_epi16 ((short) (256 - o)), wb = _mm_set1_epi16 ((short) o);
+
+        auto mix = [&] (__m128i p, __m128i q)
+        { return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (p, wa), _mm_mullo_epi16 (q, wb)), round), 8); };
+
+        for (; x + 16 <= count; x += 16)
+        {
+            const __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + x));
+            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + x));
+            const __m128i low = mix (_mm_unpacklo_epi8 (p, zero), _mm_unpacklo_epi8 (q, zero));
+            const __m128i high = mix (_mm_unpackhi_epi8 (p, zero), _mm_unpackhi_epi8 (q, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (low, high));
+        }
+    }
+#endif
+
+    for (; x < count; ++x)
+        out[x] = (uint8_t) ((a[x] * (256 - o) + b[x] * o + 127) >> 8);
+}

@@ -264,3 +264,8 @@ struct SxGray16Buffer
 
 /** Fills out with src's size and v * 256 + 255 for every byte v (0 gives 255, 255 gives 65535). */
 void makeGray16FromAlpha (SxGray16Buffer& out, const SxImageAlphaByte& src);
+
+/** out[i] = (a[i] (256 - o) + b[i] o + 127) >> 8 for i < count: two rows of bytes mixed
+    with the 8-bit weight o (0..256; out may be a or b). Any thread.
+*/
+void mixByteRows (uint8_t* out, const uint8_t* a, const uint8_t* b, int count, int o) noexcept;

@@ -136,8 +136,13 @@ std::unique_ptr<SxImageAlphaByte> CreaseEffect::createCrinkleMap (float seedValu
             const uint8_t* pb = b->getLinePointer (sameSize ? y : (int) ((int64_t) y * b->height / a->height));
             uint8_t* out = map->getLinePointer (y);
 
-            for (int x = 0; x < a->width; ++x)
-                out[x] = (uint8_t) ((pa[x] * (256 - o) + pb[columns[(size_t) x]] * o + 127) >> 8);
+            if (sameSize)
+                mixByteRows (out, pa, pb, a->width, o);
+            else
+            {
+                for (int x = 0; x < a->width; ++x)
+                    out[x] = (uint8_t) ((pa[x] * (256 - o) + pb[columns[(size_t) x]] * o + 127) >> 8);
+            }
         } });
 
     return map;
@@ -301,9 +306,13 @@ void CreaseEffect::compositeBackground (const LayerRenderContext& ctx)
             const uint32_t* paperRow = paper != nullptr ? paper->getLinePointer (y) : nullptr;
             const uint32_t* baseRow = base != nullptr && base->width == w && y < base->height ? base->getLinePointer (y) : nullptr;
 
-            // The sheet goes over its background, and the result replaces the sheet.
+            // The sheet goes over its background, and the result replaces the sheet; an
+            // opaque sheet pixel replaces what is below, so it stays as it is.
             for (int x = 0; x < w; ++x)
             {
+                if ((row[x] & 0xffu) == 0xffu)
+                    continue;
+
                 uint32_t below = 0;
 
                 if (style == backgroundStyleImage)

@@ -150,6 +150,38 @@ TEST_P (AlphaRowSamplePaths, BilinearDrawIsSampleAtAtEachPixelsSourcePoint)
     }
 }
 
+TEST_P (AlphaRowSamplePaths, MixedRowsFollowTheEightBitWeights)
+{
+    // Every pair of bytes at the extreme and middle weights, rows long enough for the
+    // vector steps and a tail, in place as well.
+    std::vector<uint8_t> a (65536 + 5), b (a.size());
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        a[i] = (uint8_t) (i & 0xffu);
+        b[i] = (uint8_t) ((i >> 8) & 0xffu);
+    }
+
+    for (const int o : { 0, 1, 77, 128, 255, 256 })
+    {
+        std::vector<uint8_t> out (a.size()), inPlace (a);
+        mixByteRows (out.data(), a.data(), b.data(), (int) a.size(), o);
+        mixByteRows (inPlace.data(), inPlace.data(), b.data(), (int) a.size(), o);
+
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            // For example a 255, b 0 at weight 77: (255 x 179 + 127) >> 8 = 178.
+            const int expected = (a[i] * (256 - o) + b[i] * o + 127) / 256;
+            ASSERT_EQ (out[i], expected) << simdPathName (GetParam()) << " weight " << o << " bytes " << (int) a[i] << ", " << (int) b[i];
+            ASSERT_EQ (inPlace[i], expected);
+        }
+    }
+
+    uint8_t one = 200;
+    mixByteRows (&one, &one, &one, 1, 77);
+    EXPECT_EQ (one, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryPath, AlphaRowSamplePaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (AlphaImage, ResizeAveragesBlocksOrInterpolates)
