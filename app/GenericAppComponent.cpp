@@ -2,6 +2,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
+#include "app/SxStartupTrace.h"
 #include "app/crop/CropController.h"
 #include "app/presets/AppPresetBrowserHost.h"
 #include "app/presets/PresetPreviewRenderer.h"
@@ -14,11 +15,16 @@
 #include "effects/layers/SxTool.h"
 #include "effects/tools/SxPanTool.h"
 #include "extras/colour/SxPaletteServices.h"
+#include "gpu/GPUImageOpenGLESContext.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 #include "widgets/painted/SxPaintedComponents.h"
 #include "widgets/tabs/SxTabBars.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 GenericAppComponent* getAppComponent() noexcept
 {
@@ -27,17 +33,59 @@ GenericAppComponent* getAppComponent() noexcept
 
 namespace
 {
-int maxTextureSizeValue = -1;
+/** The start-up read of the GL limit: its worker, joined by the first reader after it. */
+struct MaxTextureSizeRead
+{
+    ~MaxTextureSizeRead() { join(); }
+
+    void join() noexcept
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (worker.joinable())
+            worker.join();
+    }
+
+    std::atomic<int> value { -1 };
+    std::mutex lock;
+    std::thread worker;
+};
+
+MaxTextureSizeRead& maxTextureSizeRead()
+{
+    static MaxTextureSizeRead read;
+    return read;
 }
+} // namespace
 
 int getMaxTextureSize() noexcept
 {
-    return maxTextureSizeValue;
+    auto& read = maxTextureSizeRead();
+    read.join();
+    return read.value;
 }
 
 void setMaxTextureSize (int size) noexcept
 {
-    maxTextureSizeValue = size;
+    auto& read = maxTextureSizeRead();
+    read.join();
+    read.value = size;
+}
+
+void startReadingMaxTextureSize()
+{
+    auto& read = maxTextureSizeRead();
+    read.join();
+    const std::lock_guard<std::mutex> guard (read.lock);
+
+    read.worker = std::thread ([&read]
+                               {
+                                   // Made once now, so later GL users find it ready.
+                                   auto& gl = GPUImageOpenGLESContext::getInstance();
+                                   gl.acquire();
+                                   gl.release();
+                                   read.value = gl.readMaxTextureSize();
+                                   SxStartupTrace::mark ("GL context made"); });
 }
 
 GenericAppComponent::GenericAppComponent()
@@ -184,6 +232,8 @@ void GenericAppComponent::initialise()
     if (effectGroups.empty())
         registerEffects();
 
+    SxStartupTrace::mark ("effects registered");
+
     if (document == nullptr)
     {
         document = new GenericAppDocument();
@@ -193,12 +243,14 @@ void GenericAppComponent::initialise()
     }
 
     loadFromSettings();
+    SxStartupTrace::mark ("settings read");
 
     if (getDataResetVersion() != -1 && lastVersionNumber < getDataResetVersion())
         clearApplicationDataFolder();
 
     const int reinstallVersion = getPresetReinstallVersion();
     installBuiltInPresets (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
+    SxStartupTrace::mark ("presets installed");
     prepareHandOffPaths();
     openHandOffSession();
 }

@@ -1198,10 +1198,23 @@ private:
 };
 
 /** The GL maximum texture size the application read at start-up; -1 until then or
-    without a GL context. Any thread (written once, before any window opens).
+    without a GL context. While the start-up read still runs on its worker, waits for it.
+    Any thread.
 */
 int getMaxTextureSize() noexcept;
+
+/** Sets the value getMaxTextureSize answers (after waiting for a running start-up read,
+    which would otherwise overwrite it). Any thread.
+*/
 void setMaxTextureSize (int size) noexcept;
+
+/** Makes the process's GL context and reads its maximum texture size on a worker thread
+    (loading the GL driver takes a few hundred milliseconds), storing it as
+    setMaxTextureSize does; the worker detaches the context before it ends, so any thread
+    may acquire it afterwards. An earlier read still running is waited for first. Message
+    thread.
+*/
+void startReadingMaxTextureSize();
 
 /** The one application component, or null before it exists and once its destruction has
     started (teardown code must cope with null). Message thread.

@@ -34,10 +34,7 @@ void GenericAppComponent::addEffectSubGroup (const juce::String& name)
 EffectGroup& GenericAppComponent::getCurrentEffectGroup()
 {
     if (effectGroups.empty())
-    {
-        const auto icon = getApplicationIcon();
-        addEffectGroup (getProductName(), icon.isValid() ? icon.rescaled (128, 128, juce::Graphics::mediumResamplingQuality) : juce::Image());
-    }
+        addEffectGroup (getProductName(), getApplicationIconAtSize (128));
 
     currentGroupIndex = juce::jlimit (0, (int) effectGroups.size() - 1, currentGroupIndex);
     return effectGroups[(size_t) currentGroupIndex];

@@ -3,7 +3,7 @@
 
 #include "app/GenericAppComponent.h"
 
-#include "core/resources/SxNamedBinaryResources.h"
+#include "app/SxAppIcon.h"
 #include "platform/SxDesktopLauncher.h"
 #include "widgets/dialogs/SxPreferenceComponent.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
@@ -23,13 +23,6 @@ juce::String aboutBoxBounds (juce::Component& parent)
     const juce::String right = has ("effectControlComponent") ? "effectControlComponent.left" : "parent.width";
     const juce::String bottom = has ("presetControlComponent") ? "presetControlComponent.top" : "parent.height";
     return "((" + right + ") / 2) - 200, ((" + bottom + ") / 2) - 98, left + 400, top + 197";
-}
-
-juce::Image applicationIcon()
-{
-    int size = 0;
-    const auto* data = getNamedBinaryResource ("icon_png", size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
 }
 
 void addAboutLabel (juce::Component& box, const char* name, const juce::String& text, const char* bounds)
@@ -144,7 +137,7 @@ void GenericAppComponent::showAboutBox()
     rounded->setBounds ("0, 0, left + parent.width, top + parent.height");
 
     auto* icon = new SxImageComponent ({});
-    icon->setImage (applicationIcon(), juce::RectanglePlacement::stretchToFit);
+    icon->setImage (getApplicationIcon(), juce::RectanglePlacement::stretchToFit);
     icon->setInterceptsMouseClicks (false, false);
     rounded->addAndMakeVisible (icon);
     icon->setBounds ("34, 33, left + 130, top + 130");

@@ -2,9 +2,11 @@
 
 #include "app/GenericAppComponent.h"
 #include "app/OrloMainWindow.h"
+#include "app/SxAppIcon.h"
 #include "app/SxCommandLine.h"
+#include "app/SxFontScan.h"
+#include "app/SxStartupTrace.h"
 #include "core/base/SxRandom.h"
-#include "gpu/GPUImageOpenGLESContext.h"
 #include "platform/SxSingleInstance.h"
 #include "resources/SxUiCatalogue.h"
 
@@ -83,30 +85,41 @@ bool GenericApplication::initialiseApp()
 
 void GenericApplication::initialise (const juce::String& text)
 {
-    // The compiled-in images (the icon among them) before anything may look one up.
+    SxStartupTrace::mark ("initialise");
+
+    // JUCE's scan of the installed fonts runs while the display opens; the window waits
+    // for it before its first component is made.
+    SxFontScan::startInBackground();
+
+    // The compiled-in images (the icon among them) before anything may look one up; the
+    // icon then decodes on a worker while the display opens.
     installUiCatalogue();
+    prepareApplicationIconInBackground();
+    SxStartupTrace::mark ("catalogue installed");
 
     // Scripted runs repeat exactly when they give a seed.
     seedAllRandomDrawsFromEnvironment();
-
-    // Made once now, so later GL users find it ready.
-    auto& gl = GPUImageOpenGLESContext::getInstance();
-    gl.acquire();
-    gl.release();
 
     commandLine = text;
     commandLineArguments = getCommandLineParameterArray();
     const bool offscreen = isBatchCommandLine (commandLineArguments) && isRunningWithoutDisplay();
 
+    // Opens the X connection (JUCE loads the X libraries then) before the GL worker loads
+    // its driver: the dynamic loader runs one load at a time.
     if (! offscreen)
         juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
-    setMaxTextureSize (gl.readMaxTextureSize());
+    SxStartupTrace::mark ("desktop opened");
+
+    // The GL driver loads on a worker while the window is built; whoever needs the
+    // texture limit first waits for it.
+    startReadingMaxTextureSize();
 
     if (offscreen)
     {
         // A batch run without a display puts nothing on the desktop: the component is
         // built and laid out off-screen, and JUCE's loop and timers run without X.
+        SxFontScan::waitUntilDone();
         offscreenComponent.reset (createMainComponent());
         mainComponent = offscreenComponent.get();
         mainComponent->initialise();
@@ -123,12 +136,16 @@ void GenericApplication::initialise (const juce::String& text)
             mainWindow->setName (mainComponent->getProductName());
     }
 
+    SxStartupTrace::mark ("window made");
     handleStartupCommandLine (mainWindow.get(), commandLineArguments);
     (new InitializeCompleteMessage())->post();
+    SxStartupTrace::mark ("initialise done");
 }
 
 void GenericApplication::shutdown()
 {
+    // The start-up GL read (if a quick quit came first) ends before the program does.
+    juce::ignoreUnused (getMaxTextureSize());
     stopTimer();
     instanceListener.reset();
 

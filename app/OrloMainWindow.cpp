@@ -3,12 +3,23 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
 #include "app/SxAppIcon.h"
+#include "app/SxFontScan.h"
+#include "app/SxStartupTrace.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 namespace
 {
 bool windowStateRestored = false;
+
+/** The window's name, returned once the start-up's font scan has ended: the window's
+    own construction is the first that may measure text.
+*/
+juce::String windowNameOnceFontsAreScanned()
+{
+    SxFontScan::waitUntilDone();
+    return "OrloMainWindow";
 }
+} // namespace
 
 std::function<GenericAppComponent*()>& OrloMainWindow::mainComponentFactory()
 {
@@ -82,15 +93,19 @@ juce::Point<int> OrloMainWindow::getContentSizeForDesktopWidth (int totalWidth)
 }
 
 OrloMainWindow::OrloMainWindow()
-    : juce::DocumentWindow ("OrloMainWindow", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (windowNameOnceFontsAreScanned(), juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
     setResizable (true, false);
     setResizeLimits (1024, 660, 15000, 15000);
     setTitleBarHeight (22);
 
+    SxStartupTrace::mark ("window construction");
     mainComponent = mainComponentFactory()();
+    SxStartupTrace::mark ("main component made");
     mainComponent->initialise();
+    SxStartupTrace::mark ("main component initialised");
     mainComponent->buildUI();
+    SxStartupTrace::mark ("main screen built");
     mainComponent->setUpTooltips();
 
     if (auto* application = getGenericApplication())
@@ -117,15 +132,19 @@ OrloMainWindow::OrloMainWindow()
     }
 
     setVisible (true);
+    SxStartupTrace::mark ("window shown");
 
-    // The native title bar and the task bar take the icon from the peer.
-    if (const auto icon = getApplicationIcon(); icon.isValid())
+    // The native title bar and the task bar take the icon from the peer. The X server is
+    // sent its pixels whole, so it gets a 256-pixel copy rather than the 1024 original.
+    if (const auto icon = getApplicationIconAtSize (256); icon.isValid())
     {
         setIcon (icon);
 
         if (auto* peer = getPeer())
             peer->setIcon (icon);
     }
+
+    SxStartupTrace::mark ("window icon set");
 }
 
 OrloMainWindow::~OrloMainWindow()
@@ -165,6 +184,12 @@ void OrloMainWindow::closeButtonPressed()
 {
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
+}
+
+void OrloMainWindow::paintOverChildren (juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren (g);
+    SxStartupTrace::markFirstPaint();
 }
 
 void OrloMainWindow::timerCallback()

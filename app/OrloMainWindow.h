@@ -26,6 +26,9 @@ public:
     void moved() override;
     void closeButtonPressed() override;
 
+    /** Marks the first picture of the window in the start-up timing log. */
+    void paintOverChildren (juce::Graphics& g) override;
+
     /** The content size for a desktop whose user areas span totalWidth pixels: 0.3 x the
         width clamped to 1024..1920 wide, and 0.65 x the unclamped value (at least 601) high.
     */

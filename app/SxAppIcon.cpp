@@ -1,10 +1,100 @@
 #include "app/SxAppIcon.h"
 
+#include "app/SxStartupTrace.h"
 #include "core/resources/SxNamedBinaryResources.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+/** The decoded icon and its scaled copies. One lock guards all of it, so a caller that
+    arrives while the worker decodes waits for the worker's result instead of decoding again.
+*/
+struct IconStore
+{
+    ~IconStore()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    std::recursive_mutex lock;
+    juce::Image icon;
+    std::map<int, juce::Image> scaled;
+    std::atomic<int> decodes { 0 };
+    std::thread worker;
+};
+
+IconStore& store()
+{
+    static IconStore s;
+    return s;
+}
+
+juce::Image decodedIcon (IconStore& s)
+{
+    if (s.icon.isNull())
+    {
+        int size = 0;
+
+        if (const auto* data = getNamedBinaryResource ("icon_png", size); data != nullptr && size > 0)
+        {
+            ++s.decodes;
+            s.icon = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        }
+    }
+
+    return s.icon;
+}
+} // namespace
 
 juce::Image getApplicationIcon()
 {
-    int size = 0;
-    const auto* data = getNamedBinaryResource ("icon_png", size);
-    return data != nullptr && size > 0 ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+    auto& s = store();
+    const std::lock_guard<std::recursive_mutex> guard (s.lock);
+    return decodedIcon (s);
+}
+
+juce::Image getApplicationIconAtSize (int size)
+{
+    auto& s = store();
+    const std::lock_guard<std::recursive_mutex> guard (s.lock);
+    const auto icon = decodedIcon (s);
+
+    if (icon.isNull() || size <= 0)
+        return {};
+
+    if (size == icon.getWidth() && size == icon.getHeight())
+        return icon;
+
+    auto& copy = s.scaled[size];
+
+    if (copy.isNull())
+        copy = icon.rescaled (size, size, juce::Graphics::highResamplingQuality);
+
+    return copy;
+}
+
+void prepareApplicationIconInBackground()
+{
+    auto& s = store();
+    const std::lock_guard<std::recursive_mutex> guard (s.lock);
+
+    // A caller that takes the lock before the worker does decodes itself; the worker then
+    // finds the icon made, so it is decoded once either way.
+    if (! s.worker.joinable())
+        s.worker = std::thread ([]
+                                {
+                                    for (const int size : { 128, 256 })
+                                        getApplicationIconAtSize (size);
+
+                                    SxStartupTrace::mark ("icon ready"); });
+}
+
+int getApplicationIconDecodeCount() noexcept
+{
+    return store().decodes.load();
 }

@@ -89,7 +89,15 @@ add_library (vantroke_juce STATIC)
 target_link_libraries (vantroke_juce
     PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
             juce::juce_gui_basics juce::juce_gui_extra juce::juce_cryptography
-    PUBLIC  PkgConfig::VT_CURL ZLIB::ZLIB PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS} pthread rt)
+    PUBLIC  ZLIB::ZLIB PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS} pthread rt)
+
+# libcurl is opened on the first web request (JUCE_LOAD_CURL_SYMBOLS_LAZILY) rather than
+# linked: its thirty-odd dependencies would otherwise be loaded and relocated before
+# main on every start, network or not. Only its headers are needed here, and the switch
+# only where JUCE's web code is compiled.
+target_include_directories (vantroke_juce PRIVATE ${VT_CURL_INCLUDE_DIRS})
+set_source_files_properties ("${patched_modules}/juce_core/juce_core.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 
 # The maker's web host. POST requests to it carry the added Host and Connection lines
 # (guilib/juce_patches); requests to any other server never do.

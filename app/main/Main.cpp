@@ -1,5 +1,6 @@
 // Vantroke: turns a photograph into folded, creased or crumpled paper.
 
+#include "app/SxStartupTrace.h"
 #include "app/VantrokeApp.h"
 
 namespace
@@ -12,6 +13,7 @@ juce::JUCEApplicationBase* createVantrokeApp()
 
 int main (int argc, char* argv[])
 {
+    SxStartupTrace::mark ("main");
     juce::JUCEApplicationBase::createInstance = &createVantrokeApp;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

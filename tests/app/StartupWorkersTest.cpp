@@ -1,0 +1,92 @@
+// What the start-up hands to workers so the window paints sooner: the icon is decoded
+// once and its sizes made from that one decode, the GL limit is read off the calling
+// thread, and JUCE's font list is built before anything measures text.
+
+#include "app/GenericAppComponent.h"
+#include "app/SxAppIcon.h"
+#include "app/SxFontScan.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The mean of one channel over the whole image (0 = blue .. 3 = alpha), from the
+    pixels as stored (premultiplied).
+*/
+double channelMean (const juce::Image& image, int channel)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += pixels.getPixelPointer (x, y)[channel];
+
+    return sum / ((double) image.getWidth() * image.getHeight());
+}
+} // namespace
+
+TEST (StartupWorkers, TheIconIsDecodedOnceAndEverySizeComesFromThatDecode)
+{
+    prepareApplicationIconInBackground();
+    prepareApplicationIconInBackground(); // a second start does nothing
+
+    const auto icon = getApplicationIcon();
+    ASSERT_TRUE (icon.isValid());
+    EXPECT_EQ (icon.getBounds(), juce::Rectangle<int> (0, 0, 1024, 1024));
+
+    const auto window = getApplicationIconAtSize (256);
+    const auto group = getApplicationIconAtSize (128);
+    ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
+    ASSERT_EQ (group.getBounds(), juce::Rectangle<int> (0, 0, 128, 128));
+    EXPECT_EQ (getApplicationIconAtSize (1024).getPixelData(), icon.getPixelData());
+    EXPECT_TRUE (getApplicationIconAtSize (0).isNull());
+
+    // Later calls hand out the same pixels: nothing is decoded or scaled again.
+    EXPECT_EQ (getApplicationIcon().getPixelData(), icon.getPixelData());
+    EXPECT_EQ (getApplicationIconAtSize (256).getPixelData(), window.getPixelData());
+    EXPECT_EQ (getApplicationIconAtSize (128).getPixelData(), group.getPixelData());
+    EXPECT_EQ (getApplicationIconDecodeCount(), 1);
+
+    // A smaller copy keeps the picture: each channel's mean over the image is the
+    // original's within two levels (averaging keeps means; only the edges differ).
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const auto original = channelMean (icon, channel);
+        EXPECT_NEAR (channelMean (window, channel), original, 2.0) << channel;
+        EXPECT_NEAR (channelMean (group, channel), original, 2.0) << channel;
+    }
+}
+
+TEST (StartupWorkers, TheGlLimitIsReadOnAWorkerAndALaterSetWins)
+{
+    const int before = getMaxTextureSize();
+
+    startReadingMaxTextureSize();
+    EXPECT_EQ (getMaxTextureSize(), 16384); // llvmpipe's limit, read on the worker
+
+    // The worker left the context detached: this thread can take it and read the same.
+    auto& gl = GPUImageOpenGLESContext::getInstance();
+    EXPECT_EQ (gl.getNestingCount(), 0);
+    EXPECT_EQ (eglGetCurrentContext(), EGL_NO_CONTEXT);
+    EXPECT_EQ (gl.readMaxTextureSize(), 16384);
+
+    // A value set while a read runs is not overwritten by the read's result.
+    startReadingMaxTextureSize();
+    setMaxTextureSize (123);
+    EXPECT_EQ (getMaxTextureSize(), 123);
+
+    setMaxTextureSize (before);
+}
+
+TEST (StartupWorkers, TheFontListIsBuiltBeforeTheWaitReturns)
+{
+    SxFontScan::startInBackground();
+    SxFontScan::waitUntilDone();
+    SxFontScan::waitUntilDone(); // a second wait returns at once
+
+    // The list the worker built is the one every later text uses.
+    EXPECT_FALSE (juce::Font::findAllTypefaceNames().isEmpty());
+    EXPECT_GT (juce::Font (15.0f).getStringWidthFloat ("Vantroke"), 0.0f);
+}
