@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantroke and runs it with the given arguments:
-#   ./run.sh                 until the application window exists, the program prints its
-#                            name and version and exits
+#   ./run.sh                 the application window
+#   ./run.sh photo.jpg       the window with that photo open
+#   ./run.sh -r in,out       batch mode: renders in at full size to out and exits
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
