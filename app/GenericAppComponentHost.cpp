@@ -161,7 +161,7 @@ bool GenericAppComponent::loadHostData()
     hostEffectName = file.effectName;
     hostRepeatLength = file.repeatLength;
     hostImageRecord = file.record;
-    hostProfile = file.profile;
+    hostProfile = std::move (file.profile); // a copy of an empty block hands memcpy a null pointer
     hostMask = std::move (mask);
     replaceOriginalImage (std::move (picture));
 

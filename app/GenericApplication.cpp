@@ -12,8 +12,6 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <csignal>
-
 namespace
 {
 GenericApplication* applicationInstance = nullptr;
@@ -55,13 +53,6 @@ GenericApplication::~GenericApplication()
 
 bool GenericApplication::initialiseApp()
 {
-#if defined(SIGPIPE)
-    // A peer that drops a connection (a download, the display server) must give the
-    // writer an error to handle, not end the program: JUCE's downloads ask curl not to
-    // guard its writes against the signal.
-    std::signal (SIGPIPE, SIG_IGN);
-#endif
-
     const auto arguments = getCommandLineParameterArray();
 
     if (! isBatchCommandLine (arguments))

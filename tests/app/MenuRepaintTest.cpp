@@ -53,20 +53,39 @@ TEST (MenuRepaint, AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
     const KeyFocusLock focus; // an open menu closes when the program loses the focus
     ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
 
-    // Help opened with the mouse; its first row is About Vantroke.
-    ASSERT_TRUE (openMenu (*window, 3));
-    auto* menu = findMenuWindow();
-    ASSERT_NE (menu, nullptr);
-    ASSERT_GT (menu->getNumChildComponents(), 0);
-    const auto menuArea = menu->getScreenBounds();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return countPixelsUnlikeTheWindow (*window, menuArea) > menuArea.getWidth(); }))
-        << "the menu is not on screen";
+    // Help opened with the mouse; its first row is About Vantroke, clicked where it is shown
+    // (a menu ignores a release right after it opened). The menu closes by itself when
+    // another test process's window takes the display's focus meanwhile: then it is opened
+    // again, and every look at it goes through a pointer that knows when it has gone.
+    juce::Rectangle<int> menuArea;
+    bool clicked = false;
 
-    // The row is clicked where it is shown (a menu ignores a release right after it opened).
-    pumpMessages (400);
-    auto* about = menu->getChildComponent (0);
-    clickThroughPeer (*menu, about->getBounds().getCentre());
+    for (int attempt = 0; attempt < 5 && ! clicked; ++attempt)
+    {
+        if (attempt > 0)
+            ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
+
+        ASSERT_TRUE (openMenu (*window, 3));
+        juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
+        ASSERT_NE (menu, nullptr);
+        ASSERT_GT (menu->getNumChildComponents(), 0);
+        menuArea = menu->getScreenBounds().getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
+        ASSERT_FALSE (menuArea.isEmpty());
+
+        if (! pumpUntil ([&]
+                         { return menu == nullptr || countPixelsUnlikeTheWindow (*window, menuArea) > menuArea.getWidth(); }))
+            continue;
+
+        pumpMessages (400);
+
+        if (menu == nullptr || menu->getChildComponent (0) == nullptr)
+            continue;
+
+        clickThroughPeer (*menu, menu->getChildComponent (0)->getBounds().getCentre());
+        clicked = true;
+    }
+
+    ASSERT_TRUE (clicked) << "the menu never stayed open long enough to be clicked";
     ASSERT_TRUE (pumpUntil ([&]
                             { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; }));
 
@@ -76,5 +95,6 @@ TEST (MenuRepaint, AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
                             { return countPixelsUnlikeTheWindow (*window, menuArea) == 0; }))
         << countPixelsUnlikeTheWindow (*window, menuArea) << " pixels still differ";
 
-    findByName (app, "aboutBox")->inputCompletedWhenModal();
+    if (auto* box = findByName (app, "aboutBox"))
+        box->inputCompletedWhenModal();
 }
