@@ -63,7 +63,9 @@ TEST (MenuRepaint, AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
     for (int attempt = 0; attempt < 5 && ! clicked; ++attempt)
     {
         if (attempt > 0)
+        {
             ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
+        }
 
         ASSERT_TRUE (openMenu (*window, 3));
         juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
