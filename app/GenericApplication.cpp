@@ -49,6 +49,9 @@ GenericApplication::~GenericApplication()
     mainWindow.reset();
     offscreenComponent.reset();
     mainComponent = nullptr;
+
+    if (applicationInstance == this)
+        applicationInstance = nullptr;
 }
 
 bool GenericApplication::initialiseApp()
