@@ -40,7 +40,10 @@ int countPixelsUnlikeTheWindow (juce::Component& window, juce::Rectangle<int> sc
 }
 } // namespace
 
-TEST (MenuRepaint, AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
+// Off in the suite: it reads the screen of a display that every test process shares, and the
+// other processes' windows, centred like this one, pass over the menu's area. Run it alone
+// with --gtest_also_run_disabled_tests.
+TEST (MenuRepaint, DISABLED_AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
 {
     RecordingApplication application;
     const ScopedMainComponentFactory factory ([]
