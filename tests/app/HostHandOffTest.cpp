@@ -130,7 +130,9 @@ TEST (HostHandOff, PixelLayoutsConvertByTheirRules)
         EXPECT_TRUE (pixel (*image, 1, 0) == c.expected) << c.what << ": " << pixel (*image, 1, 0).a << " " << pixel (*image, 1, 0).r << " " << pixel (*image, 1, 0).g << " " << pixel (*image, 1, 0).b;
 
         if (c.maskAfter >= 0)
+        {
             EXPECT_EQ (mask[1], c.maskAfter) << c.what;
+        }
     }
 }
 

@@ -45,13 +45,10 @@ int countPixelsUnlikeTheWindow (juce::Component& window, juce::Rectangle<int> sc
 // with --gtest_also_run_disabled_tests.
 TEST (MenuRepaint, DISABLED_AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
 {
-    RecordingApplication application;
-    const ScopedMainComponentFactory factory ([]
-                                              { return new ProductComponent(); });
-    auto window = std::make_unique<OrloMainWindow>();
-    auto& app = *dynamic_cast<ProductComponent*> (window->mainComponent);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return window->isShowing() && window->getPeer() != nullptr; }));
+    ShownMainWindow shownWindow;
+    ASSERT_TRUE (shownWindow.shown);
+    auto& window = shownWindow.window;
+    auto& app = shownWindow.app;
 
     const KeyFocusLock focus; // an open menu closes when the program loses the focus
     ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));

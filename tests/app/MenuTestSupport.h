@@ -101,6 +101,25 @@ struct ScopedMainComponentFactory
     std::function<GenericAppComponent*()> previous;
 };
 
+/** The real main window with a recording product component, as the program shows it;
+    `shown` is false when the window never reached the screen.
+*/
+struct ShownMainWindow
+{
+    ShownMainWindow()
+    {
+        shown = pumpUntil ([this]
+                           { return window->isShowing() && window->getPeer() != nullptr; });
+    }
+
+    RecordingApplication application;
+    const ScopedMainComponentFactory factory { []
+                                               { return new ProductComponent(); } };
+    std::unique_ptr<OrloMainWindow> window = std::make_unique<OrloMainWindow>();
+    ProductComponent& app = *dynamic_cast<ProductComponent*> (window->mainComponent);
+    bool shown = false;
+};
+
 //==============================================================================
 /** The direct child of parent with that name, or null. */
 inline juce::Component* findByName (juce::Component& parent, const juce::String& name)

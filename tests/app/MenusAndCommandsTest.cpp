@@ -279,13 +279,10 @@ TEST (Commands, AHostRenamesSavePhotoToApplyToPhoto)
 //==============================================================================
 TEST (MenusOnScreen, TheMenusOpenUnderTheMouseTheirCommandsRunAndCtrlQAsksToQuit)
 {
-    RecordingApplication application;
-    const ScopedMainComponentFactory factory ([]
-                                              { return new ProductComponent(); });
-    auto window = std::make_unique<OrloMainWindow>();
-    auto& app = *dynamic_cast<ProductComponent*> (window->mainComponent);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return window->isShowing() && window->getPeer() != nullptr; }));
+    ShownMainWindow shownWindow;
+    ASSERT_TRUE (shownWindow.shown);
+    auto& window = shownWindow.window;
+    auto& app = shownWindow.app;
     auto* bar = window->getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
 
@@ -319,5 +316,5 @@ TEST (MenusOnScreen, TheMenusOpenUnderTheMouseTheirCommandsRunAndCtrlQAsksToQuit
 
     ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
     window->getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ (application.quitRequests, 1);
+    EXPECT_EQ (shownWindow.application.quitRequests, 1);
 }

@@ -236,7 +236,9 @@ TEST (PresetRoad, SmallFilesLoadAtOnceFromFiveThousandKilobytesAfterAnOverlay)
 
     // No "Loading Preset": at most the render's own overlay.
     if (auto* overlay = app.getActivityOverlay())
+    {
         EXPECT_NE (overlay->messageLabel->getText(), "Loading Preset");
+    }
     EXPECT_EQ (app.renders, rendersBefore + 1);
     EXPECT_EQ (app.currentPresetFile, small);
     ASSERT_TRUE (app.waitForRenderEnd());
