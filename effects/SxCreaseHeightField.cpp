@@ -790,9 +790,18 @@ namespace
         Returns the column after the span, or the first column of a group where a bump
         falls on the rounded core (the caller does those eight one by one).
     */
+    template <bool plain>
     __attribute__ ((target ("avx512f,avx512vl")))
-    int renderCentreLineAvx512 (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
+    int renderCentreLineAvx512Lanes (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
     {
+        // The row's fields as locals: the stores through the row pointers could alias
+        // them, which made the compiler reload and test each one in every step.
+        float* const row = r.row;
+        float* const secondRow = r.secondRow;
+        const double* const levels = plain ? nullptr : r.levels;
+        const double* const terms = plain ? nullptr : r.terms;
+        const bool bumps = ! plain && r.bumps;
+        const int besideFrom = r.besideFrom, besideTo = r.besideTo;
         const __m512d x1 = _mm512_set1_pd (p.x1), x2 = _mm512_set1_pd (p.x2);
         const __m512d ux = _mm512_set1_pd (p.ux), uy = _mm512_set1_pd (p.uy), L = _mm512_set1_pd (p.L);
         const __m512d pyv = _mm512_set1_pd (r.py), qyv = _mm512_set1_pd (r.qy);
@@ -819,7 +828,7 @@ namespace
             __m512d D = _mm512_mul_pd (across, across);
 
             // Beside the segment the distance is across alone; elsewhere along decides.
-            if (x < r.besideFrom || x + 7 > r.besideTo)
+            if (x < besideFrom || x + 7 > besideTo)
             {
                 const __m512d along = _mm512_add_pd (_mm512_mul_pd (px, ux), pyuy);
                 const __mmask8 pastEnd = _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ);
@@ -838,7 +847,7 @@ namespace
             __m512d d = _mm512_maskz_sqrt_pd (0xff, _mm512_mul_pd (D, invR2));
             const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
 
-            if (r.bumps && (core & inside) != 0)
+            if (bumps && (core & inside) != 0)
                 return x;
 
             if (core != 0)
@@ -847,12 +856,12 @@ namespace
                 d = _mm512_mask_mul_pd (d, core, _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (u, u), half), half), k);
             }
 
-            if (r.levels != nullptr)
+            if (levels != nullptr)
             {
                 const __m512d w = _mm512_sub_pd (one, d);
                 const __m512d w3 = _mm512_mul_pd (_mm512_mul_pd (w, w), w);
                 const __m512d crinkle = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (w3, w3), w),
-                                                       _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, r.levels + x), uneven));
+                                                       _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, levels + x), uneven));
                 __m512d clamped = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (crinkle, one, _CMP_LT_OQ), one, crinkle);
                 clamped = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (crinkle, zero, _CMP_GT_OQ), clamped);
                 d = _mm512_mask_mul_pd (d, _mm512_cmp_pd_mask (d, one, _CMP_LT_OQ), d, _mm512_sub_pd (one, clamped));
@@ -860,19 +869,31 @@ namespace
 
             __m512d v = _mm512_sub_pd (one, d);
 
-            if (r.terms != nullptr)
-                v = _mm512_mul_pd (v, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, r.terms + x), quarterUneven)));
+            if (terms != nullptr)
+                v = _mm512_mul_pd (v, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_maskz_loadu_pd (inside, terms + x), quarterUneven)));
 
             const __m512d hd = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (v, v), v), signedScale);
             const __m256 h = _mm512_maskz_cvtpd_ps (0xff, hd);
 
-            _mm256_mask_storeu_ps (r.row + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, r.row + x), h));
+            _mm256_mask_storeu_ps (row + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, row + x), h));
 
-            if (r.secondRow != nullptr)
-                _mm256_mask_storeu_ps (r.secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, r.secondRow + x), h));
+            if (secondRow != nullptr)
+                _mm256_mask_storeu_ps (secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, secondRow + x), h));
         }
 
         return x;
+    }
+
+    /** renderCentreLineAvx512Lanes for the row: the plain form (no texture, unevenness or
+        bumps, as in the crumple network) without the tests its steps do not need.
+    */
+    __attribute__ ((target ("avx512f,avx512vl")))
+    int renderCentreLineAvx512 (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
+    {
+        if (r.levels == nullptr && r.terms == nullptr && ! r.bumps)
+            return renderCentreLineAvx512Lanes<true> (p, r, from, to);
+
+        return renderCentreLineAvx512Lanes<false> (p, r, from, to);
     }
    #endif
 
@@ -903,6 +924,18 @@ namespace
         const double* terms = uneven != 0.0 ? unevenTermsFor (*noise, s, y, from, to) : nullptr;
         const double py = (double) y - p.y1;
         const double qy = (double) y - p.y2;
+        const CentreLineRow args { row, secondRow, py, qy, levels, terms, bumps != 0.0, besideFrom, besideTo };
+        const auto path = activeSimdPath();
+
+       #if VANTROKE_CREASE_AVX2
+        // Without bumps the widest kernel finishes the span itself: no pixel is left for
+        // the steps below (whose set-up costs as much as a short span).
+        if (path >= SxSimdPath::avx512 && ! args.bumps)
+        {
+            renderCentreLineAvx512 (p, args, from, to);
+            return;
+        }
+       #endif
 
         // Distance, rounded core with its bumps, crinkle, uneven profile: each pixel sees
         // the same operations in the same order on every path.
@@ -953,13 +986,11 @@ namespace
                 secondRow[x] += h;
         };
 
-        const auto path = activeSimdPath();
         int x = from;
 
         // The widest path first, while at least shortest columns are left; a group where a
         // bump falls on the rounded core is done pixel by pixel, and the narrower paths
         // take the rest of the row.
-        const CentreLineRow args { row, secondRow, py, qy, levels, terms, bumps != 0.0, besideFrom, besideTo };
 
         auto runKernel = [&] (auto kernel, int lanes, int shortest)
         {
