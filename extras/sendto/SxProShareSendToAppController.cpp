@@ -71,6 +71,11 @@ juce::Image decodeAppIconPng (const void* data, size_t size)
 
 juce::File getMakerProgramsFolder()
 {
+    // Lets a scripted run of the real program offer a program of its own.
+    if (const char* folder = std::getenv ("VANTROKE_SENDTO_FOLDER"); folder != nullptr && folder[0] == '/')
+        if (const juce::File chosen { juce::String (juce::CharPointer_UTF8 (folder)) }; chosen.isDirectory())
+            return chosen;
+
     return juce::File (VANTROKE_SENDTO_FOLDER);
 }
 

@@ -18,7 +18,9 @@ struct SxSendToAppList
 };
 
 /** The folder holding the maker's programs (a build setting, "/opt/Orlomet Software"
-    unless configured otherwise). Any thread.
+    unless configured otherwise). VANTROKE_SENDTO_FOLDER, when it names an existing folder
+    by an absolute path, takes its place (a test aid for runs of the real program, not a
+    user option). Any thread.
 */
 juce::File getMakerProgramsFolder();
 

@@ -1,0 +1,381 @@
+// The real program driven as a user drives it: on an X server of the test's own (no other
+// test's window can cover it), with real pointer and key events, the screen's pixels read
+// back and the files it writes decoded. Each test starts the program with a home of its own
+// and a photo whose pixels it made, and ends it through its Quit key.
+
+#include "app/VantrokeAppComponent.h"
+#include "core/base/SxRandom.h"
+#include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxProductFolder.h"
+#include "tests/app/AppEnvironmentSupport.h"
+#include "tests/app/XDisplaySession.h"
+#include "tests/widgets/KitTestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace
+{
+constexpr int screenWidth = 1280, screenHeight = 800;
+constexpr int photoWidth = 1600, photoHeight = 1200;
+constexpr const char* seed = "4242";
+constexpr int patience = 20000; // ms for anything the program does on a loaded machine
+
+// Where the main screen puts what the tests press, from the top-left corner of the
+// 1024-wide window the program opens on this screen: the top bar hangs from the top, the
+// preset strip with its segments from the bottom (y counted up from the window's bottom).
+constexpr juce::Point<int> saveButton { 107, 40 };
+constexpr juce::Point<int> segmentFold { 383, -141 }, segmentCrease { 490, -141 }, segmentCrumple { 598, -141 };
+constexpr juce::Point<int> addPresetButton { 950, -141 };
+constexpr juce::Point<int> emptyMenuBar { 700, 10 }, emptyTopBar { 260, 40 };
+
+/** The strip's thumbnails sit 81 px apart. */
+juce::Point<int> thumbnail (int index)
+{
+    return { 43 + 81 * index, -84 };
+}
+
+/** Inside the picture the view shows (the photo fitted into the view's middle). */
+constexpr XScreenRect viewInside { 160, 110, 450, 330 };
+
+/** Polls the condition until it holds or the program's time is up. */
+bool soon (const std::function<bool()>& condition)
+{
+    return waitFor (condition, patience);
+}
+
+/** A red-to-blue photo with a yellow disc: every region differs from its neighbours. */
+juce::MemoryBlock makePhotoPng()
+{
+    juce::Image image (juce::Image::RGB, photoWidth, photoHeight, false);
+
+    for (int y = 0; y < photoHeight; ++y)
+        for (int x = 0; x < photoWidth; ++x)
+        {
+            const auto dx = x - photoWidth / 2, dy = y - photoHeight / 2;
+            const bool disc = dx * dx + dy * dy < 300 * 300;
+            const auto down = (juce::uint8) (y * 255 / (photoHeight - 1));
+            image.setPixelAt (x, y, disc ? juce::Colour (255, 230, 0) : juce::Colour ((juce::uint8) (255 - down), (juce::uint8) (x * 80 / photoWidth), down));
+        }
+
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+/** Share of the pixels whose channels differ by more than `tolerance` (0 to 1). */
+double differingShare (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int tolerance = 6)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+
+    size_t differing = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs ((int) ((a[i] >> shift) & 0xff) - (int) ((b[i] >> shift) & 0xff)) > tolerance)
+            {
+                ++differing;
+                break;
+            }
+
+    return (double) differing / (double) a.size();
+}
+
+/** The product with its save chooser answered, for the reference render. */
+struct ReferenceApp : VantrokeAppComponent
+{
+    juce::File chooseSaveFile (const juce::File&) override { return answer; }
+    void reportSaveFailure (const juce::String& message) override { failures.add (message); }
+
+    juce::File answer;
+    juce::StringArray failures;
+};
+
+/** The real program on a private X server, in a private home, with the test's photo. */
+struct ProgramWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        std::string failure;
+        session = XDisplaySession::start (screenWidth, screenHeight, failure);
+
+        if (session == nullptr)
+            GTEST_SKIP() << "no X server of our own: " << failure;
+
+        runtime.createDirectory();
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        makers.createDirectory();
+        const auto png = makePhotoPng();
+        photo.replaceWithData (png.getData(), png.getSize());
+    }
+
+    void TearDown() override
+    {
+        if (program != nullptr && program->process.isRunning())
+            program->process.kill();
+
+        if (reader.joinable())
+            reader.join();
+    }
+
+    /** Starts the program with the photo and waits for its window and first composite. */
+    void launch()
+    {
+        {
+            const ScopedEnvironment display ("DISPLAY", session->getDisplayName().c_str());
+            const ScopedEnvironment homeFolder ("HOME", root.getFullPathName().toRawUTF8());
+            const ScopedEnvironment config ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8());
+            const ScopedEnvironment runtimeFolder ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8());
+            const ScopedEnvironment random ("VANTROKE_RANDOM_SEED", seed);
+            const ScopedEnvironment sendTo ("VANTROKE_SENDTO_FOLDER", makers.getFullPathName().toRawUTF8());
+            program = std::make_unique<Program> (juce::StringArray { photo.getFullPathName() },
+                                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        }
+
+        ASSERT_TRUE (program->started);
+
+        // The program's output arrives a byte at a time: its render lines are short and the
+        // read blocks until the bytes asked for arrive or the program ends.
+        reader = std::thread ([this]
+                              {
+                                  std::string line;
+                                  char c = 0;
+
+                                  while (program->process.readProcessOutput (&c, 1) == 1)
+                                  {
+                                      if (c != '\n')
+                                      {
+                                          line += c;
+                                          continue;
+                                      }
+
+                                      if (line.rfind ("Render Complete", 0) == 0)
+                                          ++renders;
+
+                                      {
+                                          const std::lock_guard<std::mutex> lock (outputLock);
+                                          output += line + "\n";
+                                      }
+
+                                      line.clear();
+                                  } });
+
+        ASSERT_TRUE (soon ([&]
+                           { return session->findWindow (photo.getFileName().toStdString(), window); }))
+            << "the program's window never showed; it wrote:\n"
+            << programOutput();
+        ASSERT_TRUE (soon ([&]
+                           { return renders.load() > 0; }))
+            << "no composite was rendered";
+        steadyView();
+    }
+
+    std::string programOutput()
+    {
+        const std::lock_guard<std::mutex> lock (outputLock);
+        return output;
+    }
+
+    /** A negative y counts from the window's bottom. */
+    juce::Point<int> onScreen (juce::Point<int> inWindow) const
+    {
+        return { window.x + inWindow.x, window.y + (inWindow.y < 0 ? window.height + inWindow.y : inWindow.y) };
+    }
+
+    /** Clicks there, then rests the pointer on the empty middle of the menu bar, where it
+        raises no hover pop-up over the view (the strip's thumbnails show a large one).
+    */
+    void click (juce::Point<int> inWindow)
+    {
+        const auto at = onScreen (inWindow);
+        session->click (at.x, at.y);
+        restPointer();
+    }
+
+    void restPointer()
+    {
+        const auto rest = onScreen (emptyMenuBar);
+        session->movePointer (rest.x, rest.y);
+    }
+
+    std::vector<std::uint32_t> readView()
+    {
+        std::vector<std::uint32_t> rgb;
+        session->readPixels ({ window.x + viewInside.x, window.y + viewInside.y, viewInside.width, viewInside.height }, rgb);
+        return rgb;
+    }
+
+    /** The view once it and the renders stopped changing: the same pixels and no further
+        completed render in four reads 150 ms apart (the activity overlay's spinner turns).
+    */
+    std::vector<std::uint32_t> steadyView()
+    {
+        auto last = readView();
+        int rendered = renders.load();
+        int same = 0;
+
+        soon ([&]
+              {
+                  juce::Thread::sleep (100);
+                  auto now = readView();
+                  same = now == last && renders.load() == rendered ? same + 1 : 0;
+                  last = std::move (now);
+                  rendered = renders.load();
+                  return same >= 3; });
+        return last;
+    }
+
+    /** Runs the action, waits for a render it starts to complete, then for a steady view. */
+    std::vector<std::uint32_t> afterRender (const std::function<void()>& action)
+    {
+        const int before = renders.load();
+        action();
+        EXPECT_TRUE (soon ([&]
+                           { return renders.load() > before; }))
+            << "no render followed";
+        auto view = steadyView();
+        saveScreenshotIfAsked (("program-step-" + std::to_string (++shots)).c_str());
+        return view;
+    }
+
+    /** A key with Control, given to the main window (a closed chooser leaves no X focus). */
+    void pressControlKey (const std::string& key)
+    {
+        click (emptyTopBar);
+        session->pressKey (key, true);
+    }
+
+    /** Waits for the chooser, replaces the proposed name with the typed one, Return. */
+    void answerSaveChooser (const juce::String& name)
+    {
+        XScreenRect chooser;
+        ASSERT_TRUE (soon ([&]
+                           { return session->findWindow ("Save Image Location", chooser); }))
+            << "the save chooser never showed";
+        // The file-name box runs along the chooser's foot.
+        session->click (chooser.x + chooser.width / 2, chooser.y + chooser.height - 62);
+        session->pressKey ("a", true);
+        session->typeText (name.toStdString());
+        session->pressKey ("Return");
+    }
+
+    /** A file that exists, stopped growing and decodes; null otherwise. */
+    static std::unique_ptr<SxImageRgbaBytes> waitForImageFile (const juce::File& file)
+    {
+        std::unique_ptr<SxImageRgbaBytes> image;
+        soon ([&]
+              { return file.existsAsFile() && (image = loadImageFile (file.getFullPathName())) != nullptr; });
+        return image;
+    }
+
+    /** Quits through the Quit key and expects a clean end. */
+    void quit()
+    {
+        pressControlKey ("q");
+        EXPECT_EQ (program->waitForExit(), 0);
+    }
+
+    void saveScreenshotIfAsked (const char* name)
+    {
+        if (const char* folder = std::getenv ("VANTROKE_TEST_SHOTS"))
+            session->saveScreenshot (std::string (folder) + "/" + name + ".ppm");
+    }
+
+    std::unique_ptr<XDisplaySession> session;
+    PrivateFolder home { "vt-win-" };
+    juce::File root = home.folder;
+    juce::File runtime = root.getChildFile ("run");
+    juce::File makers = root.getChildFile ("makers");
+    juce::File photo = root.getChildFile ("photo.png");
+    juce::File productFolder = root.getChildFile ("config").getChildFile ("Vantroke");
+    std::unique_ptr<Program> program;
+    std::thread reader;
+    std::mutex outputLock;
+    std::string output;
+    std::atomic<int> renders { 0 };
+    XScreenRect window;
+    int shots = 0;
+};
+} // namespace
+
+TEST_F (ProgramWindow, SegmentPresetAndUndoShowInTheViewAndCtrlSSavesTheFullSizeRender)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+    const auto fold = steadyView();
+
+    // Another effect, then one of its presets: each shows a different picture.
+    const auto crease = afterRender ([&]
+                                     { click (segmentCrease); });
+    EXPECT_GT (differingShare (fold, crease), 0.2);
+    const auto creasePreset = afterRender ([&]
+                                           { click (thumbnail (1)); });
+    EXPECT_GT (differingShare (crease, creasePreset), 0.05);
+
+    // Ctrl+Z brings back the picture seen before the preset.
+    const auto undone = afterRender ([&]
+                                     { pressControlKey ("z"); });
+    EXPECT_LT (differingShare (crease, undone), 0.002);
+
+    // The first effect with its third preset, saved through the chooser under a typed name.
+    afterRender ([&]
+                 { click (segmentFold); });
+    const auto shown = afterRender ([&]
+                                    { click (thumbnail (2)); });
+    saveScreenshotIfAsked ("program-before-save");
+    pressControlKey ("s");
+    answerSaveChooser ("saved.png");
+
+    const auto savedFile = root.getChildFile ("saved.png");
+    const auto saved = waitForImageFile (savedFile);
+    ASSERT_NE (saved, nullptr) << "nothing decodable was saved";
+    // 1600 x 1200 is enlarged to 2000 wide, the height by the same spans (1199 x 1999 / 1599 + 1).
+    EXPECT_EQ (saved->width, 2000);
+    EXPECT_EQ (saved->height, 1499);
+
+    // The window still shows the composite it showed before the save.
+    const auto afterSave = steadyView();
+    saveScreenshotIfAsked ("program-after-save");
+    EXPECT_LT (differingShare (shown, afterSave), 0.002);
+    quit();
+
+    // The same photo and preset rendered off screen by the product's own component.
+    const auto preset = productFolder.getChildFile ("EffectPresets").getChildFile ("Fold").getChildFile ("Fold 03.pre");
+    ASSERT_TRUE (preset.existsAsFile());
+    const ScopedProductFolder scope;
+    seedAllRandomDraws (juce::String (seed).getLargeIntValue());
+    auto* app = new ReferenceApp();
+    KitTestWindow referenceWindow (1024, 768, app, true);
+    const auto idle = [&]
+    { return ! app->isRenderRunning() && app->controlsEnabled; };
+    app->openImage (photo, false);
+    ASSERT_TRUE (pumpUntil (idle, 60000));
+    app->presetChosen (preset);
+    ASSERT_TRUE (pumpUntil (idle, 60000));
+    app->answer = root.getChildFile ("reference.png");
+    app->savePhoto();
+    ASSERT_TRUE (app->failures.isEmpty()) << app->failures.joinIntoString ("\n");
+    const auto reference = loadImageFile (app->answer.getFullPathName());
+    ASSERT_NE (reference, nullptr);
+    ASSERT_EQ (reference->width, saved->width);
+    ASSERT_EQ (reference->height, saved->height);
+
+    std::vector<std::uint32_t> a, b;
+    a.reserve ((size_t) saved->width * (size_t) saved->height);
+    b.reserve (a.capacity());
+
+    for (int y = 0; y < saved->height; ++y)
+        for (int x = 0; x < saved->width; ++x)
+        {
+            // Alpha is the first byte of our pixels: the colour bytes are the upper three.
+            a.push_back ((std::uint32_t) saved->getPixel (x, y) >> 8);
+            b.push_back ((std::uint32_t) reference->getPixel (x, y) >> 8);
+        }
+
+    EXPECT_LT (differingShare (a, b, 3), 0.001) << "the saved file is not the full-size render of what the window showed";
+}
