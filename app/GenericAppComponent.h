@@ -23,6 +23,7 @@ class Layer;
 class SxActivityContainer;
 class SxAdvertisementClass;
 class CropController;
+class LayerController;
 class SxCallOutBox;
 class SxGlobalRandomizeHintGlow;
 class SxLabel;
@@ -316,9 +317,25 @@ public:
         (later photos keep the chosen effect, marked changed), shows the plain preview
         fitted to the view, resets the undo store to the first state and asks for a
         render. keepState: the same photo changed in place (crop). Nothing without a
-        photo; waits for a running render. Message thread.
+        photo; waits for a running render. Message thread. In layer-stack mode the stack
+        above the base is emptied and filled again from the saved default layers
+        (loadStartupLayers), or with the first effect when none were saved.
     */
     virtual void rebuildDocument (bool keepState);
+
+    /** "Reset Layers": rebuildDocument with keepState true. Message thread. */
+    void rebuildDocumentFromDefaults() override;
+
+    /** Loads the saved default layers ("startupLayerSettings" of the default-layer-settings
+        file) into the stack when hasDefaultLayerSettings and the entry parses to a non-empty
+        set; the layers panel (when there is one) re-reads its rows. Returns whether layers
+        were loaded; false leaves the stack as it was. Message thread.
+    */
+    bool loadStartupLayers();
+
+    /** The layers panel of the layer-stack mode; null when not built (this product builds
+        none). */
+    juce::Component::SafePointer<LayerController> layersPanel;
 
     /** selectEffect (0, false), then renderPreview. */
     virtual void selectFirstEffect();

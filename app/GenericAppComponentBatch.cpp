@@ -67,9 +67,10 @@ void GenericAppComponent::runBatchRender()
         return;
     }
 
+    // Opening rebuilt the document already; a second rebuild would only make the
+    // preview again.
     if (! isLayerStackMode())
     {
-        rebuildDocument (false);
         refreshControls();
         randomize();
     }

@@ -65,6 +65,10 @@ public:
         opens the photo, Cancel does nothing. */
     void saveProjectQuestionAnswered (int result, const juce::File& file);
 
+    /** In layer-stack mode the layers panel selects every layer (nothing without a
+        panel); otherwise the framework's Select All. Message thread. */
+    void selectAll() override;
+
     /** The project chooser ("Image Selection", pattern "*" + extension + ";"); a chosen file
         opens with openProject. */
     void showOpenProjectDialog() override;

@@ -316,7 +316,18 @@ void GenericAppComponent::rebuildDocument (bool keepState)
     previewImage = preview.get();
     compositeImage = previewImage;
 
-    if (auto* effect = layerManager->getEffectLayer())
+    if (isLayerStackMode())
+    {
+        // The stack is built anew: the saved default layers, else the first effect.
+        returnStackLayers();
+
+        if (! loadStartupLayers())
+        {
+            selectEffect (0, false);
+            installFirstEffectIfMissing();
+        }
+    }
+    else if (auto* effect = layerManager->getEffectLayer())
     {
         effect->markChanged (true);
     }

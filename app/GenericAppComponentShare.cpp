@@ -10,7 +10,7 @@
 #include "platform/SxDesktopLauncher.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/dialogs/SxAlertComponent.h"
-#include "widgets/dialogs/SxNamingDialog.h"
+#include "widgets/dialogs/SxEmailSignupDialog.h"
 #include "widgets/popups/SxCallOutBox.h"
 
 #include <iostream>
@@ -241,24 +241,7 @@ void GenericAppComponentLayers::showEmailSignupDialog()
     if (emailSignupDialog != nullptr)
         return;
 
-    // The naming sheet, with the newsletter's explanation and an address field that takes
-    // any text.
-    auto* dialog = new SxNamingDialog ("EmailSignup", &emailSignupReceiver, {});
-    emailSignupDialog = dialog;
-
-    for (auto* child : dialog->getChildren())
-    {
-        if (auto* caption = dynamic_cast<juce::Label*> (child); caption != nullptr && caption->getName() == "savePresetLabel")
-        {
-            caption->setText ("Fill in email address to sign up for Orlomet Newsletters and new product announcements. (You can opt-out at any time)", juce::dontSendNotification);
-            caption->setFont (juce::Font (14.0f));
-            caption->setColour (juce::Label::textColourId, juce::Colours::white);
-            caption->setBounds (20, 4, dialog->getWidth() - 40, 52);
-        }
-    }
-
-    if (dialog->nameBox != nullptr)
-        dialog->nameBox->setInputRestrictions (0, {});
+    emailSignupDialog = new SxEmailSignupDialog (&emailSignupReceiver);
 }
 
 juce::String GenericAppComponentLayers::getNewsletterSignupEndpoint()

@@ -10,7 +10,7 @@
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/buttons/SxButtons.h"
-#include "widgets/dialogs/SxNamingDialog.h"
+#include "widgets/dialogs/SxEmailSignupDialog.h"
 #include "widgets/popups/SxCallOutBox.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ public:
 
     juce::String getNewsletterSignupEndpoint() override { return "https://newsletter.test/style/js/newsletterparams.php"; }
     std::unique_ptr<SxHttpPostTransport> createNewsletterTransport() override { return std::make_unique<LoopbackPostTransport> (server.getPort()); }
-    SxNamingDialog* getEmailSignupDialog() const { return emailSignupDialog.getComponent(); }
+    SxEmailSignupDialog* getEmailSignupDialog() const { return dynamic_cast<SxEmailSignupDialog*> (emailSignupDialog.getComponent()); }
 
     void searchProgramsIn (const juce::File& folder)
     {
@@ -311,4 +311,33 @@ TEST_F (ShareFixture, EscapeInTheNewsletterDialogCancelsWithoutARequest)
     pumpMessages (100);
     EXPECT_EQ (app->server.getRequests().size(), 0);
     EXPECT_EQ (app->getNewsletterRequest(), nullptr);
+}
+
+TEST_F (ShareFixture, TheNewsletterSheetIs300By200AndItsOkButtonTakesARealClick)
+{
+    app->showEmailSignupDialog();
+    auto* dialog = app->getEmailSignupDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! dialog->animator.isAnimating (dialog); }));
+
+    // 300 x 200, centred, slid from y = -201 down by 200 - 24 to -25.
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (app->getWidth() / 2 - 150, -25, 300, 200));
+    ASSERT_NE (dialog->textBlock, nullptr);
+    EXPECT_EQ (dialog->textBlock->getBounds(), juce::Rectangle<int> (20, 35, 245, 55));
+    EXPECT_EQ (dialog->textBlock->getText(), "Fill in email address to sign up for Orlomet Newsletters and new product announcements. (You can opt-out at any time)");
+    EXPECT_TRUE (dialog->textBlock->isReadOnly());
+    EXPECT_EQ (dialog->nameBox->getBounds(), juce::Rectangle<int> (75, 100, 150, 25));
+    // Ok at width / 2 + 5, Cancel at width / 2 - 76, both 12 below the field's bottom (125).
+    EXPECT_EQ (dialog->okButton->getBounds(), juce::Rectangle<int> (155, 137, 71, 22));
+    EXPECT_EQ (dialog->cancelButton->getBounds(), juce::Rectangle<int> (74, 137, 71, 22));
+
+    typeInto (window, *dialog->nameBox, "reader@example.org");
+    window.clickWithPointer (window.positionOf (*dialog->okButton, dialog->okButton->getLocalBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app->server.getRequests().size() == 1; },
+                            20000));
+    EXPECT_EQ (app->getEmailSignupDialog(), nullptr);
+    const auto body = app->server.getRequests()[0].fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+    EXPECT_TRUE (body.startsWith ("email=" + juce::URL::addEscapeChars ("reader@example.org", true) + "&")) << body;
 }

@@ -103,23 +103,29 @@ void deleteSoon (juce::Component* c)
 
 //==============================================================================
 SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback* receiver, const juce::String& caption)
+    : SxNamingDialog (name, receiver, caption, { "(parent.width / 2) - (width / 2), -151, left+400, top+150", 60, true })
+{
+}
+
+SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback* receiver, const juce::String& caption, const Layout& layout)
     : callback (receiver)
 {
     setName (name);
     callbackComponent = dynamic_cast<juce::Component*> (receiver);
     callbackIsComponent = callbackComponent != nullptr;
 
-    if (! attachSheet (*this, "(parent.width / 2) - (width / 2), -151, left+400, top+150"))
+    if (! attachSheet (*this, layout.sheetBounds))
     {
         deleteSoon (this);
         return;
     }
 
-    addSheetCaption (*this, caption, 0.3f);
+    if (layout.withCaption)
+        addSheetCaption (*this, caption, 0.3f);
 
     nameBox = new juce::TextEditor ("presetNameBox");
     addAndMakeVisible (nameBox);
-    nameBox->setBounds ("parent.width / 2 - (width / 2), 60, left+150, top+25");
+    nameBox->setBounds ("parent.width / 2 - (width / 2), " + juce::String (layout.nameBoxTop) + ", left+150, top+25");
     nameBox->setEscapeAndReturnKeysConsumed (false);
     nameBox->setInputRestrictions (20, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_- ");
 

@@ -66,6 +66,18 @@ public:
     SxRoundRectangleButton* cancelButton = nullptr; // child "cancelPresetDoneButton"
     juce::Button* clickedButton = nullptr;
 
+protected:
+    /** Where a sheet of another size puts itself and its name box. */
+    struct Layout
+    {
+        const char* sheetBounds; // a bounds expression just above the parent's top edge
+        int nameBoxTop;
+        bool withCaption;
+    };
+
+    /** A sheet laid out by layout, behaving as the naming sheet. For derived sheets. */
+    SxNamingDialog (const juce::String& name, SxNamingDialogCallback* callback, const juce::String& caption, const Layout& layout);
+
 private:
     friend class SxNameDialogPassMessage;
     juce::Component::SafePointer<juce::Component> callbackComponent; // when the callback is a component

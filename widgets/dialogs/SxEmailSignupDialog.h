@@ -1,0 +1,22 @@
+#pragma once
+
+#include "widgets/dialogs/SxNamingDialog.h"
+
+//==============================================================================
+/** The newsletter sign-up sheet ("EmailSignup", 300 x 200): slides down from the
+    application component's top edge with the newsletter's explanation and an address box
+    ("presetNameBox", any text); it closes and hands the address on as the naming sheet
+    does (Ok or Return after the slide-up, Cancel or Escape without a call, clicks during a
+    slide ignored). Create with new and forget. Needs the application component. Message
+    thread only.
+*/
+class SxEmailSignupDialog : public SxNamingDialog
+{
+public:
+    explicit SxEmailSignupDialog (SxNamingDialogCallback* callback);
+
+    /** The explanation shown above the address box. */
+    static constexpr const char* explanation = "Fill in email address to sign up for Orlomet Newsletters and new product announcements. (You can opt-out at any time)";
+
+    juce::TextEditor* textBlock = nullptr; // child "savePresetLabel"
+};
