@@ -326,7 +326,7 @@ void GenericAppComponent::buildUI()
 
     mainTabController = new SxMainTabController();
     effectControlComponent->addAndMakeVisible (mainTabController);
-    mainTabController->setBounds ("0, 30, left + parent.width, top + parent.height");
+    mainTabController->setBounds ("0, 30, left + parent.width, parent.height"); // ends at the panel's bottom edge
     mainTabController->tabBar = tabSegmentController;
     tabSegmentController->mainTabController = mainTabController;
 

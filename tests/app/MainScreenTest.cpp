@@ -167,6 +167,7 @@ TEST (MainScreen, ChildrenSitWhereTheirExpressionsPutThemAt1024)
     EXPECT_EQ (app->topBar->getBounds(), juce::Rectangle<int> (0, 0, 1024, 33));
     EXPECT_EQ (app->topBarShadow->getBounds(), juce::Rectangle<int> (0, 33, 1024, 8));
     EXPECT_EQ (app->effectControlComponent->getBounds(), juce::Rectangle<int> (1024, 33, 256, 768 - 33)); // beyond the right edge
+    EXPECT_EQ (app->mainTabController->getBounds(), juce::Rectangle<int> (0, 30, 256, 768 - 33 - 30)); // under the title bar, down to the panel's bottom
     EXPECT_EQ (app->getPresetBrowser()->getBounds(), juce::Rectangle<int> (0, 768, 1024, 155)); // below the bottom
     EXPECT_EQ (app->subToolBar->getBounds(), juce::Rectangle<int> (0, 0, 1024, 30)); // under the top bar
     EXPECT_EQ (app->getDocument()->getBounds(), juce::Rectangle<int> (0, 30, 1025, 739));
