@@ -7,6 +7,7 @@
 #include "app/presets/AppPresetBrowserHost.h"
 #include "app/presets/PresetPreviewRenderer.h"
 #include "app/preview/RenderThread.h"
+#include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "core/properties/SxPropertySet.h"

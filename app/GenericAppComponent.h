@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/host/HostColourProfile.h"
 #include "app/host/HostHandOff.h"
 #include "app/undo/SxUndo.h"
 #include "core/base/SxSmartPtr.h"
@@ -32,6 +33,7 @@ class SxTabSegmentController;
 class SxPropertySet;
 class SxColorComponent;
 class SxImageRgbaBytes;
+class SxImageAlphaByte;
 class LayerManager;
 class RenderThread;
 class StaticImageLayer;
@@ -257,6 +259,38 @@ public:
         back (the normal road follows). */
     virtual bool handBackToHost();
 
+    /** Hosts that take a file back (codes 3, 4 and 8): renders at full size and writes
+        the result over the opened file (the photo-library host also gets the settings as
+        a "VER2" preset at hostPresetPath), then quits. A failed render or write is
+        reported and nothing quits. False for other hosts (the normal road follows). */
+    virtual bool handFileBackToHost();
+
+    /** After the host picture was read: without a repeat, rebuilds the document for
+        editing. With one, reads the action-data file (ending the session when it is
+        missing, damaged, or names no effect of the group), loads its settings into the
+        named effect (the whole stack in layer-stack mode) and saves at once, unseen. */
+    virtual void applyHostActionData();
+
+    /** Converts a picture from the host's colour profile to sRGB, or back. Only in plug-in
+        mode with a profile present; a profile Little CMS refuses leaves the picture as it
+        was (a line on stderr). Returns whether it converted. Any thread. */
+    bool convertHostImageToSrgb (SxImageRgbaBytes& image);
+    bool convertSrgbToHostProfile (SxImageRgbaBytes& image);
+    bool convertWithHostProfile (SxImageRgbaBytes& image, HostProfileDirection direction);
+
+    /** In plug-in mode composites photo over result weighted by the host mask (inverted
+        selection, the photo's size) and multiplies the result's alpha by the photo's, so
+        what the host did not select comes back unchanged. False (result untouched)
+        outside plug-in mode, without a mask, or when the sizes differ. */
+    virtual bool applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& photo, const SxImageAlphaByte& mask);
+
+    /** The host mask at the photo's size, or null when the host sent no selection. */
+    std::unique_ptr<SxImageAlphaByte> makeHostMaskForPhoto() const;
+
+    /** Shows the unchanged preview outside the host's selection in the composite the view
+        gets (a copy: the stack's own composite stays as rendered). */
+    void maskCompositeForHost();
+
     /** A quit request in plug-in mode shows "Quit or Apply?" and refuses (false); true
         otherwise. */
     bool confirmPluginQuit();
@@ -264,7 +298,10 @@ public:
     juce::int32 hostRepeatLength = 0;
     HostImageRecord hostImageRecord;
     juce::MemoryBlock hostProfile;
-    std::vector<uint8_t> hostMask; // one byte a pixel of the host picture, inverted
+    std::vector<uint8_t> hostMask; // one byte a pixel of the host picture, inverted; empty: no selection
+    std::unique_ptr<SxImageAlphaByte> previewMask; // hostMask at the preview's size
+    SxRef<SxImageRgbaBytes> hostMaskedComposite; // what the view shows in host mode
+    juce::String hostPresetPath; // the photo-library host's settings file
 
     /** Batch mode: opens batchInputPath, picks a random effect with random settings and
         saves to batchOutputPath (or its first free " (n)" name) on the save road. Every

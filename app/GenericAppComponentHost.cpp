@@ -7,6 +7,7 @@
 #include "app/GenericAppDocument.h"
 #include "app/host/HostHandOff.h"
 #include "core/files/SxAtomicFile.h"
+#include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayerManager.h"
 #include "platform/SxParentProcess.h"
@@ -123,6 +124,9 @@ void GenericAppComponent::startHostSession()
         return;
     }
 
+    if (! isLayerStackMode())
+        selectEffectGroupByName (hostEffectName, 0, true);
+
     startTimer (loadHostDataTimerId, 325);
 }
 
@@ -163,13 +167,14 @@ bool GenericAppComponent::loadHostData()
     hostImageRecord = file.record;
     hostProfile = std::move (file.profile); // a copy of an empty block hands memcpy a null pointer
     hostMask = std::move (mask);
+    previewMask.reset();
+    convertHostImageToSrgb (*picture);
     replaceOriginalImage (std::move (picture));
 
     if (! hostRequiresOriginalSize())
         juce::File (handOffImagePath).deleteFile();
 
-    rebuildDocument (false);
-    refreshControls();
+    applyHostActionData();
 
     if (hostRepeatLength == 0 && document != nullptr)
         document->fitInWindow (false);
@@ -201,6 +206,13 @@ bool GenericAppComponent::handBackToHost()
     }
 
     // The host's selection keeps the unchanged photo outside it.
+    if (originalImage != nullptr)
+        if (const auto mask = makeHostMaskForPhoto())
+            applyHostMask (*result, *originalImage, *mask);
+
+    convertSrgbToHostProfile (*result);
+
+    // The selection plane of a 5-plane layout goes back as the host sent it.
     std::vector<uint8_t> mask;
 
     if (hostMask.size() == (size_t) r.getWidth() * (size_t) r.getHeight() && result->width == r.getWidth() && result->height == r.getHeight())
@@ -224,13 +236,7 @@ bool GenericAppComponent::handBackToHost()
         action.setValue ("EffectName", effect->getDisplayName());
     }
 
-    juce::String actionText;
-
-    if (auto xml = action.createPlistXml())
-    {
-        xml->setTagName ("actionData");
-        actionText = xml->toString();
-    }
+    const auto actionText = makeHostActionData (action);
 
     const juce::File imageFile (handOffImagePath), dataFile (handOffDataPath);
 

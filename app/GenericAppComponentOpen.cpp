@@ -7,6 +7,7 @@
 #include "app/StaticImageLayer.h"
 #include "app/SxPhotoFile.h"
 #include "core/files/SxImageFileLoading.h"
+#include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxImagePersistence.h"
 #include "effects/layers/SxLayerManager.h"
@@ -311,6 +312,16 @@ void GenericAppComponent::rebuildDocument (bool keepState)
                        {
                            effect.setLayerCallback (this);
                            effect.sourceImageChanged (preview.get(), keepState); });
+
+    // In host mode the view shows the unchanged photo outside the host's selection.
+    previewMask.reset();
+
+    if (isHost (1))
+        if (const auto mask = makeHostMaskForPhoto())
+        {
+            previewMask = std::make_unique<SxImageAlphaByte> (size.x, size.y);
+            previewMask->drawImage (*mask, { 0.0f, 0.0f, (float) (mask->width - 1), (float) (mask->height - 1) }, { 0.0f, 0.0f, (float) (size.x - 1), (float) (size.y - 1) }, 1);
+        }
 
     // The view and the stack move to the new preview before the old one goes.
     previewImage = preview.get();

@@ -196,6 +196,8 @@ void GenericAppComponent::renderNow()
     if (auto* composite = layerManager->renderComposite (nullptr, false))
         compositeImage = composite;
 
+    maskCompositeForHost();
+
     if (compositeImage != nullptr)
         setDocumentImage (compositeImage);
 }

@@ -201,7 +201,7 @@ void GenericAppComponent::savePhoto()
 {
     willSavePhoto();
 
-    if (handBackToHost())
+    if (handBackToHost() || handFileBackToHost())
         return;
 
     auto* user = getUserSettings();

@@ -1,6 +1,8 @@
 // The host image file of the hand-off: any bytes are read whole or refused, and a read
-// file converts into a picture of its record's size without reading past its blocks.
+// file converts into a picture of its record's size without reading past its blocks; its
+// colour profile converts a small picture or is refused, both ways.
 
+#include "app/host/HostColourProfile.h"
 #include "app/host/HostHandOff.h"
 #include "core/image/SxImageRgbaBytes.h"
 
@@ -30,8 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (image == nullptr || image->width != file.record.getWidth() || image->height != file.record.getHeight())
             __builtin_trap();
 
-        if (mask.size() != (size_t) image->width * (size_t) image->height)
+        // No selection: no mask.
+        if (! mask.empty() && mask.size() != (size_t) image->width * (size_t) image->height)
             __builtin_trap();
+
+        if (! original && ! file.profile.isEmpty() && (int64_t) image->width * image->height <= 4096)
+            for (const auto direction : { HostProfileDirection::hostToSrgb, HostProfileDirection::srgbToHost })
+                convertImageWithHostProfile (*image, file.profile.getData(), file.profile.getSize(), direction);
 
         // And back into the host's layout (bounded: a small picture only).
         if ((int64_t) image->height * file.record.rowBytes <= (1 << 20))

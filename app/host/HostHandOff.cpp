@@ -1,5 +1,6 @@
 #include "app/host/HostHandOff.h"
 
+#include "app/presets/PresetFile.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxImagePersistence.h"
 
@@ -244,6 +245,8 @@ std::unique_ptr<SxImageRgbaBytes> convertHostPixels (const HostImageFile& file, 
     mask.assign ((size_t) width * (size_t) height, 0);
 
     const int bpp = getHostBytesPerPixel (r, requiresOriginalSize);
+    const bool maskBlockUsed = r.hasMask != 0 && ! file.mask.isEmpty() && r.maskRowBytes > 0;
+    const bool selectionPlane = bpp > 0 && r.getExtraPlanes() == 4 && (r.imageMode == 3 || r.imageMode == 11);
     const auto* pixels = static_cast<const uint8_t*> (file.pixels.getData());
     const auto available = (juce::int64) file.pixels.getSize();
 
@@ -268,7 +271,7 @@ std::unique_ptr<SxImageRgbaBytes> convertHostPixels (const HostImageFile& file, 
             }
         }
 
-    if (r.hasMask != 0 && ! file.mask.isEmpty() && r.maskRowBytes > 0)
+    if (maskBlockUsed)
     {
         const auto* source = static_cast<const uint8_t*> (file.mask.getData());
         const auto maskBytes = (juce::int64) file.mask.getSize();
@@ -284,6 +287,11 @@ std::unique_ptr<SxImageRgbaBytes> convertHostPixels (const HostImageFile& file, 
             std::memcpy (mask.data() + (size_t) y * (size_t) width, source + start, count);
         }
     }
+
+    // Without a selection the host asked for the whole picture: an inverted empty mask
+    // would hand the unchanged photo back everywhere and lose the edit.
+    if (! maskBlockUsed && ! selectionPlane)
+        mask.clear();
 
     for (auto& m : mask)
         m = (uint8_t) (255 - m);
@@ -426,4 +434,33 @@ int recogniseHost (const juce::String& hostText)
         return hostAffinity;
 
     return hostNone;
+}
+
+//==============================================================================
+juce::String makeHostActionData (const SxPropertySet& settings)
+{
+    auto xml = settings.createPlistXml();
+
+    if (xml == nullptr)
+        return {};
+
+    xml->setTagName ("actionData");
+    return xml->toString();
+}
+
+juce::Result readHostActionData (const void* data, size_t size, SxPropertySet& settings)
+{
+    if (data == nullptr || size == 0)
+        return juce::Result::fail ("The action data is empty.");
+
+    if (size > maxHostActionDataBytes)
+        return juce::Result::fail ("The action data is too large.");
+
+    auto contents = readPresetData (data, size, false);
+
+    if (contents.form != PresetFileForm::xml || ! contents.hasSettings())
+        return juce::Result::fail ("The action data holds no settings.");
+
+    settings = std::move (contents.settings);
+    return juce::Result::ok();
 }

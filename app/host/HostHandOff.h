@@ -7,6 +7,7 @@
 #include <vector>
 
 class SxImageRgbaBytes;
+class SxPropertySet;
 
 //==============================================================================
 // The hand-off files through which a host photo editor passes a picture to the program
@@ -73,7 +74,10 @@ juce::Result readHostImageFile (const void* data, size_t size, HostImageFile& fi
 int getHostBytesPerPixel (const HostImageRecord& record, bool requiresOriginalSize) noexcept;
 
 /** The picture of a read file converted into the program's pixels, and the host mask
-    (one byte a pixel, inverted: 255 - value) in mask. Rows past the pixel block stay 0. */
+    (one byte a pixel, inverted: 255 - value) in mask: from the selection plane of a
+    5-plane layout, overwritten by the mask block when hasMask is set and one is present;
+    empty when the file has neither (the whole picture is selected). Rows past the pixel
+    block stay 0. */
 std::unique_ptr<SxImageRgbaBytes> convertHostPixels (const HostImageFile& file, bool requiresOriginalSize, std::vector<uint8_t>& mask);
 
 /** The result in the host's layout: (result height) x rowBytes bytes; mask (one byte a
@@ -89,3 +93,15 @@ juce::MemoryBlock makeHostReturnFile (const juce::String& applicationName, const
     "lightroom" 4, "photoshop" 2, "paintShop" 9 (contained, any case), a file name
     without extension equal to "Photo" or a text containing "Affinity" 10; else 0. */
 int recogniseHost (const juce::String& hostText);
+
+/** The largest action-data file read. */
+inline constexpr size_t maxHostActionDataBytes = (size_t) 16 << 20;
+
+/** The action data the program hands back and the host supplies again for a repeat: the
+    settings' XML property-set form under the root element "actionData". */
+juce::String makeHostActionData (const SxPropertySet& settings);
+
+/** Reads action data into settings. Fails (settings untouched) for empty data, data
+    larger than maxHostActionDataBytes, or anything but an XML property set with at least
+    one pair. */
+juce::Result readHostActionData (const void* data, size_t size, SxPropertySet& settings);

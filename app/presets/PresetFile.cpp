@@ -188,6 +188,21 @@ bool writeVer3PresetFile (const juce::File& target, const SxPropertySet& setting
                                 { return out.write (data.getData(), data.getSize()); });
 }
 
+juce::MemoryBlock makeVer2PresetData (const SxPropertySet& settings)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VER2", 4);
+    out << propertySetToBytes (settings);
+    return out.getMemoryBlock();
+}
+
+bool writeVer2PresetFile (const juce::File& target, const SxPropertySet& settings)
+{
+    const auto data = makeVer2PresetData (settings);
+    return writeFileAtomically (target, presetWriteBuffer, [&data] (juce::OutputStream& out)
+                                { return out.write (data.getData(), data.getSize()); });
+}
+
 //==============================================================================
 bool clearDataFolderContents (const juce::File& productFolder)
 {

@@ -89,6 +89,12 @@ juce::MemoryBlock makeVer3PresetData (const SxPropertySet& settings, const juce:
 */
 bool writeVer3PresetFile (const juce::File& target, const SxPropertySet& settings, const juce::MemoryBlock& thumbnailJpeg);
 
+/** The bytes of a "VER2" preset: "VER2", then the settings in byte form. */
+juce::MemoryBlock makeVer2PresetData (const SxPropertySet& settings);
+
+/** Writes a "VER2" preset the way writeVer3PresetFile writes its form. */
+bool writeVer2PresetFile (const juce::File& target, const SxPropertySet& settings);
+
 //==============================================================================
 /** Empties the application's data folder: every entry directly inside it whose name does
     not begin with a dot goes, with everything below it; entries beginning with a dot stay

@@ -8,64 +8,14 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "tests/app/AppEnvironmentSupport.h"
+#include "tests/app/HostFileSupport.h"
 
 #include <gtest/gtest.h>
 
+using namespace hostfiles;
+
 namespace
 {
-/** The fields of a host image file, written as the host writes them. */
-struct HostFileBuilder
-{
-    juce::String effectName { "Crease" };
-    std::vector<uint8_t> repeat;
-    std::array<juce::int32, 14> record { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-    std::vector<uint8_t> profile, pixels, mask;
-
-    /** extra planes, mode, width x height, row length. */
-    HostFileBuilder (int extra, int mode, int width, int height, int rowBytes)
-    {
-        record = { extra, 0, 10, 20, 10 + width, 20 + height, mode, rowBytes, 0, 0, 0, 0, 0, 0 };
-    }
-
-    juce::MemoryBlock build() const
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (effectName.getNumBytesAsUTF8() + 1);
-        out.write (effectName.toRawUTF8(), effectName.getNumBytesAsUTF8() + 1);
-        out.writeInt ((int) repeat.size());
-        out.write (repeat.data(), repeat.size());
-
-        for (auto v : record)
-            out.writeInt (v);
-
-        for (const auto* block : { &profile, &pixels, &mask })
-        {
-            out.writeInt ((int) block->size());
-            out.write (block->data(), block->size());
-        }
-
-        return out.getMemoryBlock();
-    }
-};
-
-void le16 (std::vector<uint8_t>& b, int v)
-{
-    b.push_back ((uint8_t) (v & 0xff));
-    b.push_back ((uint8_t) ((v >> 8) & 0xff));
-}
-
-struct Argb
-{
-    int a, r, g, b;
-    bool operator== (const Argb& o) const { return a == o.a && r == o.r && g == o.g && b == o.b; }
-};
-
-Argb pixel (const SxImageRgbaBytes& image, int x, int y)
-{
-    const auto* p = reinterpret_cast<const uint8_t*> (image.getLinePointer (y) + x);
-    return { p[0], p[1], p[2], p[3] };
-}
-
 std::unique_ptr<SxImageRgbaBytes> convert (const HostFileBuilder& b, bool original, std::vector<uint8_t>& mask)
 {
     const auto data = b.build();
@@ -86,8 +36,11 @@ TEST (HostHandOff, PixelLayoutsConvertByTheirRules)
         bool original;
         std::vector<int> bytes; // one pixel, as bytes (16-bit values already split)
         Argb expected;
-        int maskAfter; // the inverted selection, or -1 to skip
+        int maskAfter; // the inverted selection, or noSelection
     };
+
+    // Without a selection plane or mask block the whole picture is selected: no mask.
+    constexpr int noSelection = -1;
 
     auto s16 = [] (std::initializer_list<int> samples)
     {
@@ -98,20 +51,20 @@ TEST (HostHandOff, PixelLayoutsConvertByTheirRules)
     };
 
     const Case cases[] = {
-        { "8-bit grey", 0, 1, false, { 77 }, { 255, 77, 77, 77 }, 255 },
-        { "8-bit grey + alpha", 1, 1, false, { 77, 128 }, { 128, 77, 77, 77 }, 255 },
+        { "8-bit grey", 0, 1, false, { 77 }, { 255, 77, 77, 77 }, noSelection },
+        { "8-bit grey + alpha", 1, 1, false, { 77, 128 }, { 128, 77, 77, 77 }, noSelection },
         // 32768 is the host's full value: 32768 x 255 / 32768 = 255, and 32768 / 128 = 256, limited to 255.
-        { "16-bit grey, original size", 0, 10, true, s16 ({ 32768 }), { 255, 255, 255, 255 }, 255 },
-        { "16-bit grey + alpha, original size", 1, 10, true, s16 ({ 16384, 8192 }), { 63, 127, 127, 127 }, 255 },
-        { "16-bit grey", 0, 10, false, s16 ({ 32768 }), { 255, 255, 255, 255 }, 255 },
-        { "16-bit grey 12800", 3, 10, false, s16 ({ 12800 }), { 255, 100, 100, 100 }, 255 },
-        { "8-bit RGB", 2, 3, false, { 1, 2, 3 }, { 255, 1, 2, 3 }, 255 },
-        { "8-bit RGBA", 3, 3, false, { 1, 2, 3, 4 }, { 4, 1, 2, 3 }, 255 },
+        { "16-bit grey, original size", 0, 10, true, s16 ({ 32768 }), { 255, 255, 255, 255 }, noSelection },
+        { "16-bit grey + alpha, original size", 1, 10, true, s16 ({ 16384, 8192 }), { 63, 127, 127, 127 }, noSelection },
+        { "16-bit grey", 0, 10, false, s16 ({ 32768 }), { 255, 255, 255, 255 }, noSelection },
+        { "16-bit grey 12800", 3, 10, false, s16 ({ 12800 }), { 255, 100, 100, 100 }, noSelection },
+        { "8-bit RGB", 2, 3, false, { 1, 2, 3 }, { 255, 1, 2, 3 }, noSelection },
+        { "8-bit RGBA", 3, 3, false, { 1, 2, 3, 4 }, { 4, 1, 2, 3 }, noSelection },
         { "8-bit RGBA + selection", 4, 3, false, { 1, 2, 3, 4, 200 }, { 4, 1, 2, 3 }, 55 },
         // 16384 x 255 / 32768 = 127.5, truncated.
-        { "16-bit RGB", 2, 11, false, s16 ({ 32768, 16384, 0 }), { 255, 255, 127, 0 }, 255 },
+        { "16-bit RGB", 2, 11, false, s16 ({ 32768, 16384, 0 }), { 255, 255, 127, 0 }, noSelection },
         { "16-bit RGBA + selection", 4, 11, false, s16 ({ 0, 0, 32768, 16384, 32768 }), { 127, 0, 0, 255 }, 0 },
-        { "unknown layout", 1, 3, false, { 9, 9 }, { 0, 0, 0, 0 }, 255 },
+        { "unknown layout", 1, 3, false, { 9, 9 }, { 0, 0, 0, 0 }, noSelection },
     };
 
     for (const auto& c : cases)
@@ -129,8 +82,13 @@ TEST (HostHandOff, PixelLayoutsConvertByTheirRules)
         EXPECT_EQ (image->width, 2) << c.what;
         EXPECT_TRUE (pixel (*image, 1, 0) == c.expected) << c.what << ": " << pixel (*image, 1, 0).a << " " << pixel (*image, 1, 0).r << " " << pixel (*image, 1, 0).g << " " << pixel (*image, 1, 0).b;
 
-        if (c.maskAfter >= 0)
+        if (c.maskAfter == noSelection)
         {
+            EXPECT_TRUE (mask.empty()) << c.what;
+        }
+        else
+        {
+            ASSERT_EQ (mask.size(), 2u) << c.what;
             EXPECT_EQ (mask[1], c.maskAfter) << c.what;
         }
     }
@@ -333,9 +291,7 @@ TEST (HostHandOff, ModeOffTouchesNoHandOffFileAndModeOnReadsThem)
     const auto bytes = b.build();
     const auto image = home.folder.getChildFile (hostImageFileName);
 
-    // The fuzz target's seed: $VANTROKE_CORPUS_DIR receives this file.
-    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("VANTROKE_CORPUS_DIR", {}); dir.isNotEmpty())
-        juce::File (dir).getChildFile ("rgba_2x1.dat").replaceWithData (bytes.getData(), bytes.getSize());
+    writeSeedIfAsked ("rgba_2x1.dat", bytes.getData(), bytes.getSize());
     image.replaceWithData (bytes.getData(), bytes.getSize());
     home.folder.getChildFile (hostFlagFileName).replaceWithText ("");
 
