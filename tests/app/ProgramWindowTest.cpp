@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace
@@ -33,6 +33,12 @@ constexpr juce::Point<int> saveButton { 107, 40 };
 constexpr juce::Point<int> segmentFold { 383, -141 }, segmentCrease { 490, -141 }, segmentCrumple { 598, -141 };
 constexpr juce::Point<int> addPresetButton { 950, -141 };
 constexpr juce::Point<int> emptyMenuBar { 700, 10 }, emptyTopBar { 260, 40 };
+
+// The share pop-over under the save button: an area it covers, its "Save" row, and the row
+// of the one program of the "Send To..." section with the program's name in it.
+const juce::Rectangle<int> popoverArea { 30, 80, 250, 300 };
+constexpr juce::Point<int> saveRow { 95, 110 }, testerRow { 99, 395 };
+const juce::Rectangle<int> testerRowLabel { 78, 386, 45, 18 };
 
 /** The strip's thumbnails sit 81 px apart. */
 juce::Point<int> thumbnail (int index)
@@ -85,6 +91,13 @@ double differingShare (const std::vector<std::uint32_t>& a, const std::vector<st
             }
 
     return (double) differing / (double) a.size();
+}
+
+/** How many pixels are light (text on the kit's dark surfaces). */
+int lightPixels (const std::vector<std::uint32_t>& rgb)
+{
+    return (int) std::count_if (rgb.begin(), rgb.end(), [] (std::uint32_t c)
+                                { return ((c >> 16) & 0xff) > 170 && ((c >> 8) & 0xff) > 170 && (c & 0xff) > 170; });
 }
 
 /** The product with its save chooser answered, for the reference render. */
@@ -204,6 +217,15 @@ struct ProgramWindow : ::testing::Test
         session->movePointer (rest.x, rest.y);
     }
 
+    /** The pixels of a rectangle of the window (a negative y counts from its bottom). */
+    std::vector<std::uint32_t> readArea (const juce::Rectangle<int>& inWindow)
+    {
+        const auto at = onScreen (inWindow.getPosition());
+        std::vector<std::uint32_t> rgb;
+        session->readPixels ({ at.x, at.y, inWindow.getWidth(), inWindow.getHeight() }, rgb);
+        return rgb;
+    }
+
     std::vector<std::uint32_t> readView()
     {
         std::vector<std::uint32_t> rgb;
@@ -212,7 +234,7 @@ struct ProgramWindow : ::testing::Test
     }
 
     /** The view once it and the renders stopped changing: the same pixels and no further
-        completed render in four reads 150 ms apart (the activity overlay's spinner turns).
+        completed render in six reads 150 ms apart (the activity overlay's spinner turns).
     */
     std::vector<std::uint32_t> steadyView()
     {
@@ -227,7 +249,7 @@ struct ProgramWindow : ::testing::Test
                   same = now == last && renders.load() == rendered ? same + 1 : 0;
                   last = std::move (now);
                   rendered = renders.load();
-                  return same >= 3; });
+                  return same >= 5; });
         return last;
     }
 
@@ -378,4 +400,109 @@ TEST_F (ProgramWindow, SegmentPresetAndUndoShowInTheViewAndCtrlSSavesTheFullSize
         }
 
     EXPECT_LT (differingShare (a, b, 3), 0.001) << "the saved file is not the full-size render of what the window showed";
+}
+
+TEST_F (ProgramWindow, SharePopoverSavesAndSendsACompletePngToAnInstalledProgram)
+{
+    // A program of the maker's: it records its arguments and copies the picture it was given
+    // the moment it starts, so the copy shows whether the file was complete by then.
+    const auto tester = makers.getChildFile ("Tester");
+    const auto arguments = root.getChildFile ("arguments.txt");
+    const auto received = root.getChildFile ("received.png");
+    tester.replaceWithText ("#!/bin/sh\ncp \"$1\" '" + received.getFullPathName() + "'\nprintf '%s\\n' \"$#\" \"$@\" > '"
+                                + arguments.getFullPathName() + ".tmp'\nmv '" + arguments.getFullPathName() + ".tmp' '"
+                                + arguments.getFullPathName() + "'\n",
+                            false,
+                            false,
+                            "\n");
+    ASSERT_EQ (::chmod (tester.getFullPathName().toRawUTF8(), 0755), 0);
+
+    ASSERT_NO_FATAL_FAILURE (launch());
+    const auto closed = readArea (popoverArea);
+
+    // The pop-over hangs from the save button; its last section lists the program by name.
+    const auto open = [&]
+    {
+        click (saveButton);
+        EXPECT_TRUE (soon ([&]
+                           { return differingShare (closed, readArea (popoverArea)) > 0.3; }))
+            << "the pop-over did not open";
+    };
+    open();
+    saveScreenshotIfAsked ("program-share-popover");
+    EXPECT_GT (lightPixels (readArea (testerRowLabel)), 20) << "no program row under \"Send To...\"";
+
+    // A click outside closes it.
+    click (emptyTopBar);
+
+    // "Save" takes the save road: the chooser, a typed name, the full-size file.
+    open();
+    click (saveRow);
+    answerSaveChooser ("from-popover.png");
+    const auto saved = waitForImageFile (root.getChildFile ("from-popover.png"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->width, 2000);
+    EXPECT_EQ (saved->height, 1499);
+
+    // The program's row writes the picture and starts the program with its path alone.
+    open();
+    click (testerRow);
+    ASSERT_TRUE (soon ([&]
+                       { return arguments.existsAsFile(); }))
+        << "the program was not started; it wrote:\n"
+        << programOutput() << "pictures: " << root.getChildFile ("Pictures").findChildFiles (juce::File::findFiles, true).size();
+    const auto sent = root.getChildFile ("Pictures").getChildFile ("Orlomet").getChildFile ("photo.png");
+    juce::StringArray lines;
+    arguments.readLines (lines);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("|");
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], sent.getFullPathName());
+
+    // What the program found at its start was the whole full-size picture.
+    const auto copy = loadImageFile (received.getFullPathName());
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->width, 2000);
+    EXPECT_EQ (copy->height, 1499);
+    EXPECT_EQ (received.getSize(), sent.getSize());
+    quit();
+}
+
+TEST_F (ProgramWindow, APresetSavedThroughItsDialogBringsItsSettingsBack)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+    const auto opened = steadyView();
+
+    // The strip's star opens the naming dialog, whose box has the keys; Return saves.
+    const auto firstThumbnail = juce::Rectangle<int> (10, -110, 60, 50);
+    const auto stripBefore = readArea (firstThumbnail);
+    click (addPresetButton);
+    juce::Thread::sleep (500); // the dialog slides in; typing goes to its box once shown
+    session->typeText ("A Mine");
+    session->pressKey ("Return");
+    const auto preset = productFolder.getChildFile ("EffectPresets").getChildFile ("Fold").getChildFile ("A Mine.pre");
+    ASSERT_TRUE (soon ([&]
+                       { return preset.existsAsFile(); }))
+        << "the dialog saved nothing";
+
+    // The strip reloads with the new preset first (names in order), the built-ins after it.
+    ASSERT_TRUE (soon ([&]
+                       { return differingShare (stripBefore, readArea (firstThumbnail)) > 0.3; }))
+        << "the strip never showed the new preset";
+
+    // Other settings, another effect and back: the other settings show.
+    const auto other = afterRender ([&]
+                                    { click (thumbnail (3)); });
+    EXPECT_GT (differingShare (opened, other), 0.05);
+    afterRender ([&]
+                 { click (segmentCrumple); });
+    const auto back = afterRender ([&]
+                                   { click (segmentFold); });
+    EXPECT_LT (differingShare (other, back), 0.002);
+
+    // The new preset brings back the picture it was saved with.
+    const auto mine = afterRender ([&]
+                                   { click (thumbnail (0)); });
+    EXPECT_LT (differingShare (opened, mine), 0.002);
+    quit();
 }
