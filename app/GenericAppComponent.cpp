@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "app/presets/BuiltInPresetInstall.h"
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
@@ -112,7 +113,8 @@ GenericAppComponent::~GenericAppComponent()
     if (getLayerAppServices() == this)
         setLayerAppServices (nullptr);
 
-    // The thumbnail renderer reads the effect layer and the photo: it stops first.
+    // The preset install and the thumbnail renderer read the effects: they stop first.
+    waitForBuiltInPresetInstall();
     stopPresetPreviewThread();
     attachPresetBrowser (nullptr);
     presetBrowserHost.reset();
@@ -250,14 +252,16 @@ void GenericAppComponent::initialise()
         clearApplicationDataFolder();
 
     const int reinstallVersion = getPresetReinstallVersion();
-    installBuiltInPresets (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
-    SxStartupTrace::mark ("presets installed");
+    startBuiltInPresetInstall (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
+    SxStartupTrace::mark ("preset install started");
     prepareHandOffPaths();
     openHandOffSession();
 }
 
 void GenericAppComponent::installBuiltInPresets (bool force)
 {
+    waitForBuiltInPresetInstall(); // one writer at a time
+
     if (isLayerStackMode())
     {
         installBuiltInPresetsInLayerMode (force);

@@ -43,6 +43,7 @@ class AppPresetBrowserHost;
 class PresetPreviewRenderer;
 
 class GenericAppComponent;
+class BuiltInPresetInstall;
 
 /** The answers of the plug-in mode's "Quit or Apply?" alert: Apply saves (hands the
     picture back), Quit quits, Cancel does nothing. Message thread.
@@ -225,6 +226,19 @@ public:
 
     /** Built-in preset install of the layer-stack mode (nothing here). */
     virtual void installBuiltInPresetsInLayerMode (bool reinstall) { juce::ignoreUnused (reinstall); }
+
+    /** Blocks until the start's built-in preset install has finished (at once when none
+        runs). Message thread.
+    */
+    void waitForBuiltInPresetInstall();
+
+    /** True while the start's built-in preset install runs on its worker. */
+    bool isInstallingBuiltInPresets() const;
+
+    /** Called on the message thread, by a posted message, once the start's built-in preset
+        install has finished: the preset strip reads its folder again.
+    */
+    virtual void builtInPresetsInstalled();
 
     //==============================================================================
     // Host hand-off mode (app/GenericAppComponentHost.cpp); nothing outside host mode.
@@ -1184,6 +1198,10 @@ private:
         one file, or every effect when forced (layer-stack mode: its own install).
     */
     void installBuiltInPresets (bool force);
+    /** The same install on a worker, for the start: the files are written one by one, each
+        whole under its name, and builtInPresetsInstalled follows by message. */
+    void startBuiltInPresetInstall (bool force);
+    std::unique_ptr<BuiltInPresetInstall> builtInPresetInstall;
     bool handlePresetTimer (int timerId);
     void startPresetThumbnailRenderer();
     void savePresetNow (const juce::String& name, bool layers);

@@ -319,15 +319,6 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
 
 bool GenericAppComponent::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
-    // A chosen menu item closes its menu by destroying the menu's window. JUCE's X layer
-    // waits for that with a round trip that reads the Expose events for the window below
-    // into Xlib's queue, where nothing wakes the event loop for them: the menu's pixels
-    // stayed on screen until the next X event. The command comes after the menu window
-    // is gone, so the whole window is painted again here.
-    if (invocation.invocationMethod == juce::ApplicationCommandTarget::InvocationInfo::fromMenu)
-        if (auto* window = getTopLevelComponent())
-            window->repaint();
-
     switch (invocation.commandID)
     {
         case savePresetCommand:

@@ -26,8 +26,8 @@ juce::Array<juce::File> PresetImageListCategory::listEffectPresetFiles (const ju
         return files;
 
     if (projects && folder.getFileName() == "Projects")
-        files = folder.findChildFiles (juce::File::findFiles, false, "*." + host->getProjectExtension() + "*");
+        files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*." + host->getProjectExtension() + "*");
 
-    files.addArray (folder.findChildFiles (juce::File::findFiles, false, "*.pre*"));
+    files.addArray (folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.pre*"));
     return files;
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <typeinfo>
 
 namespace
@@ -69,6 +70,55 @@ int countFiles (const juce::File& folder, const juce::String& pattern = "*")
 {
     return folder.getNumberOfChildFiles (juce::File::findFiles, pattern);
 }
+
+/** The table effect whose install waits until the test opens its gate. */
+struct GatedTableEffect : TableEffect
+{
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<GatedTableEffect>(); }
+
+    void installDefaultPresets() override
+    {
+        gate.wait();
+        TableEffect::installDefaultPresets();
+    }
+
+    static inline std::shared_future<void> gate;
+};
+
+/** Records when, where and over how many files the install's completion arrives. */
+struct GatedTableProduct : TableProduct
+{
+    void registerEffects() override { addEffect (std::make_unique<GatedTableEffect>()); }
+
+    void builtInPresetsInstalled() override
+    {
+        ++completions;
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        filesWhenDone = countFiles (getProductFolder().getChildFile ("EffectPresets").getChildFile ("Table"));
+        TableProduct::builtInPresetsInstalled();
+    }
+
+    int completions = 0, filesWhenDone = -1;
+    bool onMessageThread = false;
+};
+
+/** Opens the gate when it goes, so a failed test never leaves the install waiting. */
+struct Gate
+{
+    Gate() { GatedTableEffect::gate = promise.get_future().share(); }
+    ~Gate() { open(); }
+
+    void open()
+    {
+        if (! opened)
+            promise.set_value();
+
+        opened = true;
+    }
+
+    std::promise<void> promise;
+    bool opened = false;
+};
 } // namespace
 
 //==============================================================================
@@ -78,6 +128,7 @@ TEST_F (FreshProductFolder, FirstStartWritesTheVersionAndFillsEveryPresetFolderF
         VantrokeAppComponent app;
         EXPECT_EQ (getAppComponent(), &app);
         app.initialise();
+        app.waitForBuiltInPresetInstall();
         EXPECT_EQ (app.lastVersionNumber, 0);
         EXPECT_EQ (app.currentVersionNumber, 67584);
         EXPECT_EQ (app.getUserSettings()->getIntValue ("lastVersionNumber"), 67584);
@@ -123,9 +174,35 @@ TEST_F (FreshProductFolder, APresetFolderWithOneFileIsFilledAgainOneWithTwoIsLef
         TableEffect::installs = 0;
         TableProduct app;
         app.initialise();
+        app.waitForBuiltInPresetInstall();
         EXPECT_EQ (TableEffect::installs, c.installs) << c.filesBefore;
         EXPECT_EQ (countFiles (presets), c.filesAfter) << c.filesBefore;
     }
+}
+
+TEST_F (FreshProductFolder, TheStartLeavesThePresetInstallToAWorkerAndHearsWhenItIsDone)
+{
+    setProductFolder (folder.getFile().getChildFile ("TableProduct"));
+    TableEffect::installs = 0;
+    GatedTableProduct app;
+    Gate gate; // goes before the component, whose destructor waits for the install
+
+    // initialise returns while the install still waits; nothing is announced meanwhile
+    app.initialise();
+    EXPECT_TRUE (app.isInstallingBuiltInPresets());
+    pumpMessages (100);
+    EXPECT_EQ (app.completions, 0);
+
+    // once it has written both files the component hears of it, once, on its own thread
+    gate.open();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return app.completions > 0; }));
+    pumpMessages (100);
+    EXPECT_EQ (app.completions, 1);
+    EXPECT_TRUE (app.onMessageThread);
+    EXPECT_EQ (app.filesWhenDone, 2);
+    EXPECT_EQ (TableEffect::installs, 1);
+    EXPECT_FALSE (app.isInstallingBuiltInPresets());
 }
 
 TEST_F (FreshProductFolder, ProductValuesEffectsAndRenderSize)

@@ -1,101 +1,158 @@
-// The pixels under a menu whose item was chosen: once the menu is gone the screen shows the
-// main window there again, also when the item opens a modal box (Help > About).
+// What lay under a closed menu is painted again once its window is gone, for a pop-up menu
+// anywhere as for the menu bar's. The checks record the paints themselves, never the screen.
 
 #include "app/OrloMainWindow.h"
 #include "tests/app/MenuTestSupport.h"
-#include "tests/app/ScreenPixels.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
+#include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** How many pixels of the screen area differ from the window's own picture of it by more
-    than a few levels in a channel.
+/** A see-through cover over its parent that records, in screen coordinates, every area
+    painted from the moment the watched menu window starts to go away.
 */
-int countPixelsUnlikeTheWindow (juce::Component& window, juce::Rectangle<int> screenArea)
+struct PaintRecorder : juce::Component, juce::ComponentListener
 {
-    std::vector<std::uint32_t> screen;
+    explicit PaintRecorder (juce::Component& parent)
+    {
+        setInterceptsMouseClicks (false, false);
+        parent.addAndMakeVisible (this);
+        setBounds (parent.getLocalBounds());
+    }
 
-    if (! readScreenPixels (screenArea.getX(), screenArea.getY(), screenArea.getWidth(), screenArea.getHeight(), screen))
-        return -1;
+    ~PaintRecorder() override { watch (nullptr); }
 
-    const auto local = window.getLocalArea (nullptr, screenArea);
-    const auto picture = window.createComponentSnapshot (local, true, 1.0f);
-    int unlike = 0;
+    void paint (juce::Graphics& g) override
+    {
+        if (recording)
+            painted.add (localAreaToGlobal (g.getClipBounds()));
+    }
 
-    for (int y = 0; y < screenArea.getHeight(); ++y)
-        for (int x = 0; x < screenArea.getWidth(); ++x)
-        {
-            const auto drawn = picture.getPixelAt (x, y);
-            const auto shown = screen[(size_t) (y * screenArea.getWidth() + x)];
-            const auto near = [] (int a, int b)
-            { return std::abs (a - b) <= 4; };
+    /** Starts recording when this menu window is deleted. */
+    void watch (juce::Component* menu)
+    {
+        if (watched != nullptr)
+            watched->removeComponentListener (this);
 
-            if (! (near (drawn.getRed(), (int) (shown >> 16) & 0xff) && near (drawn.getGreen(), (int) (shown >> 8) & 0xff) && near (drawn.getBlue(), (int) shown & 0xff)))
-                ++unlike;
-        }
+        watched = menu;
 
-    return unlike;
+        if (watched != nullptr)
+            watched->addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        watched = nullptr;
+        recording = true;
+    }
+
+    /** True once the painted areas cover the part of screenArea this cover shows. */
+    bool repainted (juce::Rectangle<int> screenArea) const
+    {
+        const auto shown = screenArea.getIntersection (getScreenBounds());
+        return ! shown.isEmpty() && painted.containsRectangle (shown);
+    }
+
+    juce::Component::SafePointer<juce::Component> watched;
+    bool recording = false;
+    juce::RectangleList<int> painted;
+};
+
+/** The item's row in an open menu window, or null. */
+juce::Component* menuRow (juce::Component& menu, int index)
+{
+    return index < menu.getNumChildComponents() ? menu.getChildComponent (index) : nullptr;
+}
+
+/** Opens a menu with `open` and clicks its row `row` where it is shown (a menu ignores a
+    release right after it opened); the recorder starts when the menu window goes. A menu
+    closes by itself when another test process's window takes the display's focus: it is
+    then opened again, and every look at it goes through a pointer that knows when it has
+    gone. Returns the menu's screen area, empty when it never stayed open to be clicked.
+*/
+juce::Rectangle<int> chooseMenuRow (juce::Component& window, juce::Component& focusTarget, const std::function<bool()>& open, int row, PaintRecorder& recorder)
+{
+    const KeyFocusLock focus; // an open menu closes when the program loses the focus
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (! takeKeyboardFocusLocked (window, focusTarget) || ! open())
+            continue;
+
+        juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
+        pumpMessages (400);
+
+        if (menu == nullptr || menuRow (*menu, row) == nullptr)
+            continue;
+
+        const auto area = menu->getScreenBounds();
+        recorder.watch (menu);
+        clickThroughPeer (*menu, menuRow (*menu, row)->getBounds().getCentre());
+        return area;
+    }
+
+    return {};
 }
 } // namespace
 
-// Off in the suite: it reads the screen of a display that every test process shares, and the
-// other processes' windows, centred like this one, pass over the menu's area. Run it alone
-// with --gtest_also_run_disabled_tests.
-TEST (MenuRepaint, DISABLED_AfterHelpAboutTheScreenUnderTheClosedMenuShowsTheWindow)
+TEST (MenuRepaint, APopUpMenuOutsideTheMenuBarLeavesTheAreaUnderItPaintedAgain)
+{
+    SxMainLookAndFeel lookAndFeel; // the program's menus draw with it
+    GuiTestWindow window (500, 400);
+    window.setWantsKeyboardFocus (true);
+    PaintRecorder recorder (window);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return window.isShowing(); }));
+
+    int chosen = 0;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addItem (1, "First");
+    menu.addItem (2, "Second");
+    const auto open = [&]
+    {
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (window.localAreaToGlobal (juce::Rectangle<int> (60, 60, 1, 1))),
+                            [&] (int result)
+                            { chosen = result; });
+        return pumpUntil ([]
+                          { return findMenuWindow() != nullptr; });
+    };
+
+    const auto menuArea = chooseMenuRow (window, window, open, 1, recorder);
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
+    ASSERT_FALSE (menuArea.getIntersection (window.getScreenBounds()).isEmpty());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return chosen == 2 && findMenuWindow() == nullptr; }));
+    EXPECT_TRUE (recorder.recording);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return recorder.repainted (menuArea); }))
+        << "painted after the menu closed: " << recorder.painted.getBounds().toString();
+}
+
+TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPaintedAgain)
 {
     ShownMainWindow shownWindow;
     ASSERT_TRUE (shownWindow.shown);
     auto& window = shownWindow.window;
     auto& app = shownWindow.app;
+    PaintRecorder recorder (app);
 
-    const KeyFocusLock focus; // an open menu closes when the program loses the focus
-    ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
-
-    // Help opened with the mouse; its first row is About Vantroke, clicked where it is shown
-    // (a menu ignores a release right after it opened). The menu closes by itself when
-    // another test process's window takes the display's focus meanwhile: then it is opened
-    // again, and every look at it goes through a pointer that knows when it has gone.
-    juce::Rectangle<int> menuArea;
-    bool clicked = false;
-
-    for (int attempt = 0; attempt < 5 && ! clicked; ++attempt)
-    {
-        if (attempt > 0)
-        {
-            ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
-        }
-
-        ASSERT_TRUE (openMenu (*window, 3));
-        juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
-        ASSERT_NE (menu, nullptr);
-        ASSERT_GT (menu->getNumChildComponents(), 0);
-        menuArea = menu->getScreenBounds().getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
-        ASSERT_FALSE (menuArea.isEmpty());
-
-        if (! pumpUntil ([&]
-                         { return menu == nullptr || countPixelsUnlikeTheWindow (*window, menuArea) > menuArea.getWidth(); }))
-            continue;
-
-        pumpMessages (400);
-
-        if (menu == nullptr || menu->getChildComponent (0) == nullptr)
-            continue;
-
-        clickThroughPeer (*menu, menu->getChildComponent (0)->getBounds().getCentre());
-        clicked = true;
-    }
-
-    ASSERT_TRUE (clicked) << "the menu never stayed open long enough to be clicked";
+    // Help > About Vantroke is the Help menu's first row; the box lies in the middle,
+    // away from the menu.
+    const auto menuArea = chooseMenuRow (
+        *window, app, [&]
+        { return openMenu (*window, 3); },
+        0,
+        recorder);
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
     ASSERT_TRUE (pumpUntil ([&]
                             { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; }));
-
-    // Where the menu was, the screen comes to show the window's own picture (the about box
-    // lies elsewhere, in the middle).
     EXPECT_TRUE (pumpUntil ([&]
-                            { return countPixelsUnlikeTheWindow (*window, menuArea) == 0; }))
-        << countPixelsUnlikeTheWindow (*window, menuArea) << " pixels still differ";
+                            { return recorder.repainted (menuArea); }))
+        << "painted after the menu closed: " << recorder.painted.getBounds().toString();
 
     if (auto* box = findByName (app, "aboutBox"))
         box->inputCompletedWhenModal();

@@ -322,6 +322,7 @@ TEST (PresetRoad, RebuildDefaultPresetsRestoresABuiltInAndKeepsUserPresets)
     registerBuiltInPresetFiles(); // the program's tables, as its start-up hands them over
     VantrokeAppComponent app;
     app.initialise();
+    app.waitForBuiltInPresetInstall();
 
     const auto crease = scope.presets ("Crease");
     auto presets = crease.findChildFiles (juce::File::findFiles, false, "*.pre");

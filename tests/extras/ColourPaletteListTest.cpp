@@ -255,8 +255,8 @@ TEST (ColourSelectorBase, PressesAndDragsInTheSquareAndTheStripBroadcastOnReleas
     EXPECT_EQ (selector.getCurrentColour(), juce::Colours::black);
     EXPECT_EQ (counter.count, 0);
     window.release (window.positionOf (square, { 4 + 145, 4 + 150 }));
-    pumpMessages();
-    EXPECT_EQ (counter.count, 1);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return counter.count == 1; }));
     EXPECT_EQ (selector.getSlider (1)->getValue(), 0.0);
 
     // a third of the way down the strip is green at full saturation and brightness
@@ -268,19 +268,22 @@ TEST (ColourSelectorBase, PressesAndDragsInTheSquareAndTheStripBroadcastOnReleas
     EXPECT_TRUE (near (selector.getCurrentColour(), juce::Colour (0, 255, 0)));
     EXPECT_EQ (counter.count, 1);
     window.release (window.positionOf (strip, { 20, 4 + 50 }));
-    pumpMessages();
-    EXPECT_EQ (counter.count, 2);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return counter.count == 2; }));
 
-    // with alwaysNotify every step of a drag broadcasts
+    // with alwaysNotify every step of a drag broadcasts. Change messages are posted and
+    // coalesce, so each one is awaited before the next step.
     selector.alwaysNotify = true;
     window.waitPastDoubleClick();
     window.press (window.positionOf (square, { 40, 40 }));
-    pumpMessages();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return counter.count == 3; }));
     window.dragTo (window.positionOf (square, { 60, 40 }));
-    pumpMessages();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return counter.count == 4; }));
     window.dragTo (window.positionOf (square, { 80, 40 }));
-    pumpMessages();
-    EXPECT_EQ (counter.count, 2 + 3);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return counter.count == 5; }));
     window.release (window.positionOf (square, { 80, 40 }));
     pumpMessages();
     selector.removeChangeListener (&counter);

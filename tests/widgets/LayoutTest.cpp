@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -346,6 +347,23 @@ struct ScrollerFixture
     std::vector<juce::Component*> buttons;
     int clicks = 0;
 };
+
+/** Records the view offsets a scroller's content passes through (content y is minus the offset). */
+struct ContentMoves : juce::ComponentListener
+{
+    explicit ContentMoves (juce::Component& c)
+        : content (c) { content.addComponentListener (this); }
+    ~ContentMoves() override { content.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component& c, bool moved, bool) override
+    {
+        if (moved)
+            ys.push_back (-c.getY());
+    }
+
+    juce::Component& content;
+    std::vector<int> ys;
+};
 } // namespace
 
 TEST (Scroller, AShortPressClicksALongerDragScrollsWithoutClicking)
@@ -427,13 +445,15 @@ TEST (Scroller, SmoothScrollGlidesToTheClampedTarget)
     EXPECT_FALSE (list.scroller->smoothScrollTo ({ 0, -50 }, false, false)); // clamps to here
     EXPECT_FALSE (list.scroller->smoothScrollTo ({ 500, 0 }, false, true)); // x clamps, y kept
 
+    // Every step the glide takes moves the content; the steps are recorded as they happen,
+    // so the check follows the animation however late its timer fires.
+    ContentMoves moves (*list.scroller->getViewedComponent());
     EXPECT_TRUE (list.scroller->smoothScrollTo ({ 0, 250 }, true, false));
-    pumpMessages (100);
-    const int midway = list.scroller->getViewPositionY();
-    EXPECT_GT (midway, 0);
-    EXPECT_LT (midway, 250);
     EXPECT_TRUE (pumpUntil ([&]
                             { return list.scroller->getViewPositionY() == 250; }));
+    EXPECT_TRUE (std::any_of (moves.ys.begin(), moves.ys.end(), [] (int y)
+                              { return y > 0 && y < 250; }));
+    EXPECT_TRUE (std::is_sorted (moves.ys.begin(), moves.ys.end()));
 
     EXPECT_TRUE (list.scroller->smoothScrollTo ({ 0, 1000 }, true, false)); // ends at the bottom
     EXPECT_TRUE (pumpUntil ([&]
