@@ -11,7 +11,7 @@
 namespace
 {
 /** A see-through cover over its parent that records, in screen coordinates, every area
-    painted from the moment the watched menu window starts to go away.
+    painted from the moment the watched menu window hides or starts to go away.
 */
 struct PaintRecorder : juce::Component, juce::ComponentListener
 {
@@ -30,7 +30,7 @@ struct PaintRecorder : juce::Component, juce::ComponentListener
             painted.add (localAreaToGlobal (g.getClipBounds()));
     }
 
-    /** Starts recording when this menu window is deleted. */
+    /** Starts recording when this menu window hides or is deleted. */
     void watch (juce::Component* menu)
     {
         if (watched != nullptr)
@@ -40,6 +40,13 @@ struct PaintRecorder : juce::Component, juce::ComponentListener
 
         if (watched != nullptr)
             watched->addComponentListener (this);
+    }
+
+    // A closing menu may hide its window before deleting it.
+    void componentVisibilityChanged (juce::Component& c) override
+    {
+        if (! c.isVisible())
+            recording = true;
     }
 
     void componentBeingDeleted (juce::Component& c) override
