@@ -130,11 +130,19 @@ struct ProgramWindow : ::testing::Test
 
     void TearDown() override
     {
-        if (program != nullptr && program->process.isRunning())
+        const bool running = program != nullptr && program->process.isRunning();
+
+        if (running)
             program->process.kill();
 
         if (reader.joinable())
             reader.join();
+
+        // What the program said is what explains a failed step (it may have ended early).
+        if (HasFailure() && program != nullptr)
+            ADD_FAILURE() << (running ? "the program was still running" : "the program had ended")
+                          << "; it wrote:\n"
+                          << programOutput();
     }
 
     /** Starts the program with the photo and waits for its window and first composite. */
