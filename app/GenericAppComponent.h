@@ -1178,6 +1178,8 @@ public:
     SxImageRgbaBytes* originalImage = nullptr; // owned (one counted reference) by the file roads
     SxImageRgbaBytes* previewImage = nullptr; // owned (one counted reference) by the rebuild
     SxImageRgbaBytes* compositeImage = nullptr;
+    /** A copy of the last composite while the effect that drew it has let go of its images. */
+    std::unique_ptr<SxImageRgbaBytes> heldComposite;
     bool firstDocumentBuilt = false;
 
     GenericAppDocument* document = nullptr; // a child
@@ -1235,6 +1237,9 @@ private:
     Layer* getKeyLayer();
     bool hasBaseLayer() const;
     void buildEffectPanels (Layer* effect);
+    /** Points the view and compositeImage at a copy of the composite when it may be an
+        effect's own output, which that effect's releaseCaches frees. Message thread. */
+    void holdShownComposite();
     void showToolPanel (Layer* effect);
     bool isModalBlockingDocument() const;
     std::unique_ptr<juce::MouseListener> originalButtonWatcher; // the pointer leaving it while held

@@ -4,6 +4,7 @@
 // switching moves instances in and out of the stack, so every effect keeps its settings.
 
 #include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
 
 #include "app/SxAppIcon.h"
 #include "core/base/SxRandom.h"
@@ -170,6 +171,7 @@ void GenericAppComponent::switchToEffect (Layer* effect, bool notify)
         outgoing->releaseUI();
 
     shownEffect = nullptr;
+    holdShownComposite();
 
     for (auto& group : effectGroups)
         for (auto* e : group.effects)
@@ -193,6 +195,25 @@ void GenericAppComponent::switchToEffect (Layer* effect, bool notify)
     effect->markChanged (true);
     layerManager->layerChanged (effect, notify);
     buildEffectPanels (effect);
+}
+
+void GenericAppComponent::holdShownComposite()
+{
+    if (compositeImage == nullptr || compositeImage == previewImage)
+        return;
+
+    // The view keeps showing the last composite until the incoming effect's arrives.
+    // Without memory for the copy it shows the plain preview instead.
+    auto copy = compositeImage->clone();
+    auto* shown = copy != nullptr ? copy.get() : previewImage;
+
+    if (document != nullptr && document->getImage() == compositeImage)
+        document->setImage (shown);
+
+    compositeImage = shown;
+
+    if (copy != nullptr)
+        heldComposite = std::move (copy);
 }
 
 void GenericAppComponent::buildEffectPanels (Layer* effect)

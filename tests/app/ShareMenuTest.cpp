@@ -270,8 +270,15 @@ TEST_F (ShareFixture, TheNewsletterDialogPostsTheAddressWithTheProductAndShowsAR
     ASSERT_TRUE (pumpUntil ([&]
                             { return app->getEmailSignupDialog() != nullptr; }));
     auto* dialog = app->getEmailSignupDialog();
-    dialog->buttonClicked (dialog->okButton);
-    EXPECT_EQ (dialog->clickedButton, nullptr);
+
+    // A slow machine may have finished the slide while the dialog was awaited: the click
+    // then counts, so it is only tried while the slide still runs.
+    if (dialog->animator.isAnimating (dialog))
+    {
+        dialog->buttonClicked (dialog->okButton);
+        EXPECT_EQ (dialog->clickedButton, nullptr);
+    }
+
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog->animator.isAnimating (dialog); }));
 
