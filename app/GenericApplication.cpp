@@ -145,6 +145,9 @@ void GenericApplication::shutdown()
 
     if (mainComponent != nullptr)
         mainComponent->stopPresetPreviewThread();
+
+    // The icon's images would otherwise live on in a static past JUCE's own clean-up.
+    releaseApplicationIcon();
 }
 
 GenericAppComponent* GenericApplication::createMainComponent()

@@ -94,6 +94,18 @@ void prepareApplicationIconInBackground()
                                     SxStartupTrace::mark ("icon ready"); });
 }
 
+void releaseApplicationIcon()
+{
+    auto& s = store();
+
+    if (s.worker.joinable())
+        s.worker.join();
+
+    const std::lock_guard<std::recursive_mutex> guard (s.lock);
+    s.icon = {};
+    s.scaled.clear();
+}
+
 int getApplicationIconDecodeCount() noexcept
 {
     return store().decodes.load();

@@ -23,5 +23,9 @@ juce::Image getApplicationIconAtSize (int size);
 */
 void prepareApplicationIconInBackground();
 
+/** Lets go of the decoded icon and its sizes (after the worker has finished), so no image
+    outlives the application's shut-down; a later call decodes again. Message thread. */
+void releaseApplicationIcon();
+
 /** How many times this process decoded the icon resource. Any thread. */
 int getApplicationIconDecodeCount() noexcept;
