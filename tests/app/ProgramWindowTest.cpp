@@ -24,7 +24,13 @@ namespace
 constexpr int screenWidth = 1280, screenHeight = 800;
 constexpr int photoWidth = 1600, photoHeight = 1200;
 constexpr const char* seed = "4242";
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build of the program is several times slower, and its first start writes
+// the built-in presets on a worker while the test clicks.
+constexpr int patience = 90000;
+#else
 constexpr int patience = 20000; // ms for anything the program does on a loaded machine
+#endif
 
 // Where the main screen puts what the tests press, from the top-left corner of the
 // 1024-wide window the program opens on this screen: the top bar hangs from the top, the
