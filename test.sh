@@ -38,6 +38,12 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     run_ctest build-asan
+step "Real-program display tests under sanitizers, one at a time"
+VANTROKE_PROGRAM_TESTS_ALONE=1 \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ./build-asan/tests_app --gtest_filter='ProgramWindow.*' || failures=$((failures + 1))
 
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     step "Fuzz build (libFuzzer)"

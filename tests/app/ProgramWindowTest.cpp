@@ -121,6 +121,12 @@ struct ProgramWindow : ::testing::Test
 {
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Beside a full parallel suite the sanitizer build of the program misses its steps'
+        // time; ./test.sh runs these tests again on their own with this variable set.
+        if (std::getenv ("VANTROKE_PROGRAM_TESTS_ALONE") == nullptr)
+            GTEST_SKIP() << "sanitizer build: run alone with VANTROKE_PROGRAM_TESTS_ALONE=1";
+#endif
         std::string failure;
         session = XDisplaySession::start (screenWidth, screenHeight, failure);
 
