@@ -155,8 +155,10 @@ TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPain
         0,
         recorder);
     ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
+    // A sanitizer build beside a full parallel suite takes long to build the box.
     ASSERT_TRUE (pumpUntil ([&]
-                            { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; }));
+                            { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; },
+                            30000));
     EXPECT_TRUE (pumpUntil ([&]
                             { return recorder.repainted (menuArea); }))
         << "painted after the menu closed: " << recorder.painted.getBounds().toString();
