@@ -76,7 +76,8 @@ TEST (ActivityWindow, AJobThatReturnsAtOnceClosesTheOverlayAtTheFirstTick)
 
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (job.runThread (5));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u); // one tick, not the stop time-out
+    // One tick, not the 10 s stop time-out (half of it leaves room for a loaded sanitizer run).
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
     EXPECT_TRUE (job.finished);
     EXPECT_EQ (job.result, 42);
     EXPECT_FALSE (overlay->isVisible());
