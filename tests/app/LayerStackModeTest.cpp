@@ -11,6 +11,7 @@
 #include "panels/layers/LayerItem.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/PhotoFileFixtures.h"
+#include "tests/app/RenderWorkerSupport.h"
 #include "tests/effects/LayerTestHost.h"
 #include "tests/widgets/KitTestWindow.h"
 
@@ -22,11 +23,7 @@ struct StackApp : GenericAppComponentLayers
 {
     ~StackApp() override
     {
-        if (auto* worker = getRunningRenderThread())
-        {
-            worker->cancel();
-            worker->join();
-        }
+        stopRenderWorker (*this);
     }
 
     juce::String getProductName() override { return "LayerStackTest"; }

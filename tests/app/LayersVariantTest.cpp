@@ -8,6 +8,7 @@
 #include "core/properties/SxProductFolder.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/PhotoFileFixtures.h"
+#include "tests/app/RenderWorkerSupport.h"
 #include "tests/effects/LayerTestHost.h"
 #include "tests/widgets/KitTestWindow.h"
 
@@ -19,11 +20,7 @@ struct LayersApp : GenericAppComponentLayers
 {
     ~LayersApp() override
     {
-        if (auto* worker = getRunningRenderThread())
-        {
-            worker->cancel();
-            worker->join();
-        }
+        stopRenderWorker (*this);
     }
 
     juce::String getProductName() override { return "LayersVariantTest"; }

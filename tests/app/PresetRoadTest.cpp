@@ -10,6 +10,7 @@
 #include "core/properties/SxProductFolder.h"
 #include "effects/crease/CreaseEffect.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RenderWorkerSupport.h"
 #include "tests/effects/LayerTestHost.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
@@ -26,11 +27,7 @@ struct PresetRoadApp : GenericAppComponent
     {
         // A render the last click started reads this fixture's photo: it ends before the
         // photo goes (the base only stops it after the derived members are gone).
-        if (auto* worker = getRunningRenderThread())
-        {
-            worker->cancel();
-            worker->join();
-        }
+        stopRenderWorker (*this);
     }
 
     juce::String getProductName() override { return "PresetRoad"; }

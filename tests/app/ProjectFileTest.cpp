@@ -12,6 +12,7 @@
 #include "effects/layers/SxLayerManager.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/PhotoFileFixtures.h"
+#include "tests/app/RenderWorkerSupport.h"
 #include "tests/effects/LayerTestHost.h"
 #include "tests/widgets/KitTestWindow.h"
 
@@ -23,11 +24,7 @@ struct ProjectApp : GenericAppComponent
 {
     ~ProjectApp() override
     {
-        if (auto* worker = getRunningRenderThread())
-        {
-            worker->cancel();
-            worker->join();
-        }
+        stopRenderWorker (*this);
     }
 
     juce::String getProductName() override { return "ProjectTest"; }
