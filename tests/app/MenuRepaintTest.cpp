@@ -128,8 +128,21 @@ TEST (MenuRepaint, APopUpMenuOutsideTheMenuBarLeavesTheAreaUnderItPaintedAgain)
                           { return findMenuWindow() != nullptr; });
     };
 
-    const auto menuArea = chooseMenuRow (window, window, open, 1, recorder);
-    ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
+    // Another test process's window may take the focus between the click and its release,
+    // which closes the menu unchosen: it is then opened and clicked again.
+    juce::Rectangle<int> menuArea;
+
+    for (int attempt = 0; attempt < 5 && chosen != 2; ++attempt)
+    {
+        menuArea = chooseMenuRow (window, window, open, 1, recorder);
+        ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
+        pumpUntil ([&]
+                   { return chosen == 2 || findMenuWindow() == nullptr; });
+        pumpUntil ([&]
+                   { return chosen == 2; },
+                   500);
+    }
+
     ASSERT_FALSE (menuArea.getIntersection (window.getScreenBounds()).isEmpty());
     ASSERT_TRUE (pumpUntil ([&]
                             { return chosen == 2 && findMenuWindow() == nullptr; }));
@@ -149,16 +162,27 @@ TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPain
 
     // Help > About Vantroke is the Help menu's first row; the box lies in the middle,
     // away from the menu.
-    const auto menuArea = chooseMenuRow (
-        *window, app, [&]
-        { return openMenu (*window, 3); },
-        0,
-        recorder);
-    ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
-    // A sanitizer build beside a full parallel suite takes long to build the box.
+    // A focus change between the click and its release closes the menu unchosen: it is
+    // then opened and clicked again.
+    juce::Rectangle<int> menuArea;
+
+    for (int attempt = 0; attempt < 5 && findByName (app, "aboutBox") == nullptr; ++attempt)
+    {
+        menuArea = chooseMenuRow (
+            *window, app, [&]
+            { return openMenu (*window, 3); },
+            0,
+            recorder);
+        ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
+        pumpUntil ([&]
+                   { return findMenuWindow() == nullptr; });
+        pumpUntil ([&]
+                   { return findByName (app, "aboutBox") != nullptr; },
+                   2000);
+    }
+
     ASSERT_TRUE (pumpUntil ([&]
-                            { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; },
-                            30000));
+                            { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; }));
     EXPECT_TRUE (pumpUntil ([&]
                             { return recorder.repainted (menuArea); }))
         << "painted after the menu closed: " << recorder.painted.getBounds().toString();
