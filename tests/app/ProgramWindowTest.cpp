@@ -35,7 +35,7 @@ constexpr int patience = 20000; // ms for anything the program does on a loaded 
 // Where the main screen puts what the tests press, from the top-left corner of the
 // 1024-wide window the program opens on this screen: the top bar hangs from the top, the
 // preset strip with its segments from the bottom (y counted up from the window's bottom).
-constexpr juce::Point<int> saveButton { 107, 40 };
+constexpr juce::Point<int> getPhotoButton { 41, 40 }, saveButton { 107, 40 }, cropButton { 325, 40 };
 constexpr juce::Point<int> segmentFold { 383, -141 }, segmentCrease { 490, -141 }, segmentCrumple { 598, -141 };
 constexpr juce::Point<int> addPresetButton { 950, -141 };
 constexpr juce::Point<int> emptyMenuBar { 700, 10 }, emptyTopBar { 260, 40 };
@@ -54,6 +54,16 @@ juce::Point<int> thumbnail (int index)
 
 /** Inside the picture the view shows (the photo fitted into the view's middle). */
 constexpr XScreenRect viewInside { 160, 110, 450, 330 };
+
+/** The whole view between the sub-tool bar, the effect panel and the preset strip, and a
+    band across its upper part that the centred activity overlay leaves free.
+*/
+const juce::Rectangle<int> wholeView { 0, 92, 776, 380 }, upperBand { 160, 110, 450, 80 };
+
+// A slider of the first effect's panel (its thumb, and where a drag takes it), and the
+// crop pop-over's "Square" segment and Apply button.
+constexpr juce::Point<int> sliderThumb { 901, 246 }, sliderMoved { 961, 246 };
+constexpr juce::Point<int> squareSegment { 375, 428 }, cropApply { 325, 466 };
 
 /** Polls the condition until it holds or the program's time is up. */
 bool soon (const std::function<bool()>& condition)
@@ -80,6 +90,16 @@ juce::MemoryBlock makePhotoPng()
     return out.getMemoryBlock();
 }
 
+/** True when no channel of the two 0xRRGGBB colours differs by more than `tolerance`. */
+bool closeColours (std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
+            return false;
+
+    return true;
+}
+
 /** Share of the pixels whose channels differ by more than `tolerance` (0 to 1). */
 double differingShare (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int tolerance = 6)
 {
@@ -89,14 +109,52 @@ double differingShare (const std::vector<std::uint32_t>& a, const std::vector<st
     size_t differing = 0;
 
     for (size_t i = 0; i < a.size(); ++i)
-        for (int shift = 0; shift <= 16; shift += 8)
-            if (std::abs ((int) ((a[i] >> shift) & 0xff) - (int) ((b[i] >> shift) & 0xff)) > tolerance)
-            {
-                ++differing;
-                break;
-            }
+        if (! closeColours (a[i], b[i], tolerance))
+            ++differing;
 
     return (double) differing / (double) a.size();
+}
+
+/** Share of the pixels that could be the test's photo as drawn (0 to 1): its yellow disc,
+    or its ramp, whose red and blue add up to 255 over a green of at most 80. Effects shade
+    the photo, which breaks that sum.
+*/
+double plainPhotoShare (const std::vector<std::uint32_t>& rgb)
+{
+    if (rgb.empty())
+        return 0.0;
+
+    const auto plain = std::count_if (rgb.begin(), rgb.end(), [] (std::uint32_t c)
+                                      {
+                                          const int r = (int) (c >> 16) & 0xff, g = (int) (c >> 8) & 0xff, b = (int) c & 0xff;
+                                          const bool disc = r > 245 && std::abs (g - 230) < 10 && b < 10;
+                                          return disc || (std::abs (r + b - 255) <= 6 && g <= 86); });
+    return (double) plain / (double) rgb.size();
+}
+
+/** The size of the picture in a view read back: the span of the rows and columns that hold
+    a pixel other than the view's background (its top-left pixel).
+*/
+juce::Point<int> pictureSize (const std::vector<std::uint32_t>& rgb, int width)
+{
+    if (rgb.empty() || width <= 0)
+        return {};
+
+    const auto background = rgb.front();
+    const int height = (int) rgb.size() / width;
+    int left = width, right = -1, top = height, bottom = -1;
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (! closeColours (rgb[(size_t) (y * width + x)], background, 6))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+
+    return right < left ? juce::Point<int>() : juce::Point<int> { right - left + 1, bottom - top + 1 };
 }
 
 /** How many pixels are light (text on the kit's dark surfaces). */
@@ -160,6 +218,17 @@ struct ProgramWindow : ::testing::Test
     /** Starts the program with the photo and waits for its window and first composite. */
     void launch()
     {
+        ASSERT_NO_FATAL_FAILURE (start ({ photo.getFullPathName() }));
+        ASSERT_NO_FATAL_FAILURE (waitForWindow (photo.getFileName()));
+        ASSERT_TRUE (soon ([&]
+                           { return renders.load() > 0; }))
+            << "no composite was rendered";
+        steadyView();
+    }
+
+    /** Starts the program with the arguments and reads what it writes. */
+    void start (const juce::StringArray& arguments)
+    {
         {
             const ScopedEnvironment display ("DISPLAY", session->getDisplayName().c_str());
             const ScopedEnvironment homeFolder ("HOME", root.getFullPathName().toRawUTF8());
@@ -167,8 +236,7 @@ struct ProgramWindow : ::testing::Test
             const ScopedEnvironment runtimeFolder ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8());
             const ScopedEnvironment random ("VANTROKE_RANDOM_SEED", seed);
             const ScopedEnvironment sendTo ("VANTROKE_SENDTO_FOLDER", makers.getFullPathName().toRawUTF8());
-            program = std::make_unique<Program> (juce::StringArray { photo.getFullPathName() },
-                                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+            program = std::make_unique<Program> (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
         }
 
         ASSERT_TRUE (program->started);
@@ -198,15 +266,15 @@ struct ProgramWindow : ::testing::Test
 
                                       line.clear();
                                   } });
+    }
 
+    /** Waits for the main window with the text in its title. */
+    void waitForWindow (const juce::String& title)
+    {
         ASSERT_TRUE (soon ([&]
-                           { return session->findWindow (photo.getFileName().toStdString(), window); }))
+                           { return session->findWindow (title.toStdString(), window); }))
             << "the program's window never showed; it wrote:\n"
             << programOutput();
-        ASSERT_TRUE (soon ([&]
-                           { return renders.load() > 0; }))
-            << "no composite was rendered";
-        steadyView();
     }
 
     std::string programOutput()
@@ -296,15 +364,21 @@ struct ProgramWindow : ::testing::Test
     /** Waits for the chooser, replaces the proposed name with the typed one, Return. */
     void answerSaveChooser (const juce::String& name)
     {
+        typeIntoChooser ("Save Image Location", name);
+        session->pressKey ("Return");
+    }
+
+    /** Waits for the chooser with the title and types the text into its file-name box. */
+    void typeIntoChooser (const std::string& title, const juce::String& text)
+    {
         XScreenRect chooser;
         ASSERT_TRUE (soon ([&]
-                           { return session->findWindow ("Save Image Location", chooser); }))
-            << "the save chooser never showed";
+                           { return session->findWindow (title, chooser); }))
+            << "the chooser \"" << title << "\" never showed";
         // The file-name box runs along the chooser's foot.
         session->click (chooser.x + chooser.width / 2, chooser.y + chooser.height - 62);
         session->pressKey ("a", true);
-        session->typeText (name.toStdString());
-        session->pressKey ("Return");
+        session->typeText (text.toStdString());
     }
 
     /** A file that exists, stopped growing and decodes; null otherwise. */
@@ -524,5 +598,68 @@ TEST_F (ProgramWindow, APresetSavedThroughItsDialogBringsItsSettingsBack)
     const auto mine = afterRender ([&]
                                    { click (thumbnail (0)); });
     EXPECT_LT (differingShare (opened, mine), 0.002);
+    quit();
+}
+
+TEST_F (ProgramWindow, APhotoTypedIntoTheChooserShowsPlainThenRenderedAndFollowsASliderAndASquareCrop)
+{
+    // Without a photo the window carries the program's name over an empty view.
+    ASSERT_NO_FATAL_FAILURE (start ({}));
+    ASSERT_NO_FATAL_FAILURE (waitForWindow ("Vantroke"));
+    EXPECT_LT (plainPhotoShare (steadyView()), 0.05);
+
+    // JUCE's own chooser (no desktop dialog helper on the test's server): a typed path and
+    // Return show its folder with the name in the box, a second Return opens it.
+    click (getPhotoButton);
+    ASSERT_NO_FATAL_FAILURE (typeIntoChooser ("Image Selection", photo.getFullPathName()));
+    session->pressKey ("Return");
+    session->pressKey ("Return");
+
+    // Until the first render completes the view shows the plain photo (read as often as
+    // the server answers: a fast render leaves it on screen briefly).
+    bool plainShown = false;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) patience;
+
+    while (renders.load() == 0 && juce::Time::getMillisecondCounter() < end)
+        plainShown = plainPhotoShare (readArea (upperBand)) > 0.9 || plainShown;
+
+    ASSERT_GT (renders.load(), 0) << "the chosen photo was never rendered";
+    const auto opened = steadyView();
+    saveScreenshotIfAsked ("program-opened-by-chooser");
+    EXPECT_TRUE (plainShown) << "the plain photo did not show before the render";
+    EXPECT_LT (plainPhotoShare (readArea (upperBand)), 0.3) << "the view does not show the rendered picture";
+    EXPECT_TRUE (session->findWindow (photo.getFileName().toStdString(), window)) << "the title does not name the photo";
+
+    // A slider of the effect panel reports once, on its release: nothing renders while it
+    // is held, its release renders once and the picture changes.
+    const auto from = onScreen (sliderThumb), to = onScreen (sliderMoved);
+    const int beforeDrag = renders.load();
+    session->pressButton (from.x, from.y);
+    session->moveHeld (from.x, from.y, to.x, to.y);
+    const auto held = steadyView();
+    EXPECT_EQ (renders.load(), beforeDrag) << "a render ran while the slider was held";
+    EXPECT_LT (differingShare (opened, held), 0.002);
+    const auto released = afterRender ([&]
+                                       {
+                                           session->releaseButton();
+                                           restPointer(); });
+    EXPECT_EQ (renders.load(), beforeDrag + 1);
+    EXPECT_GT (differingShare (opened, released), 0.05) << "the release did not change the picture";
+
+    // "Square" in the crop pop-over, then Apply: the document becomes square.
+    const auto viewBefore = readArea (wholeView);
+    const auto before = pictureSize (viewBefore, wholeView.getWidth());
+    EXPECT_NEAR ((double) before.x / before.y, (double) photoWidth / photoHeight, 0.02) << before.x << " x " << before.y;
+    click (cropButton);
+    EXPECT_TRUE (soon ([&]
+                       { return differingShare (viewBefore, readArea (wholeView)) > 0.2; }))
+        << "the crop pop-over did not open";
+    saveScreenshotIfAsked ("program-crop-popover");
+    click (squareSegment);
+    saveScreenshotIfAsked ("program-crop-square");
+    afterRender ([&]
+                 { click (cropApply); });
+    const auto after = pictureSize (readArea (wholeView), wholeView.getWidth());
+    EXPECT_LE (std::abs (after.x - after.y), 1) << after.x << " x " << after.y;
     quit();
 }

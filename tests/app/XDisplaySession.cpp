@@ -267,16 +267,29 @@ void XDisplaySession::click (int px, int py)
 
 void XDisplaySession::drag (int fromX, int fromY, int toX, int toY)
 {
-    movePointer (fromX, fromY);
+    pressButton (fromX, fromY);
+    moveHeld (fromX, fromY, toX, toY);
+    releaseButton();
+}
+
+void XDisplaySession::pressButton (int px, int py)
+{
+    movePointer (px, py);
     x->fakeButton (static_cast<Display*> (display), 1, True, 0);
     flush();
     pause (60);
+}
 
+void XDisplaySession::moveHeld (int fromX, int fromY, int toX, int toY)
+{
     constexpr int steps = 10;
 
     for (int step = 1; step <= steps; ++step)
         movePointer (fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+}
 
+void XDisplaySession::releaseButton()
+{
     x->fakeButton (static_cast<Display*> (display), 1, False, 0);
     flush();
     pause (60);

@@ -45,6 +45,13 @@ public:
     /** Presses the left button at `from`, moves in steps to `to`, releases there. */
     void drag (int fromX, int fromY, int toX, int toY);
 
+    /** The steps of a drag on their own, for a look while the button is held: press the
+        left button at (x, y); move in steps from one point to another; release.
+    */
+    void pressButton (int x, int y);
+    void moveHeld (int fromX, int fromY, int toX, int toY);
+    void releaseButton();
+
     /** Moves the pointer without a button. */
     void movePointer (int x, int y);
 
