@@ -7,6 +7,8 @@
 #include "app/SxFontScan.h"
 #include "app/SxStartupTrace.h"
 #include "core/base/SxRandom.h"
+#include "core/resources/SxResourceArchive.h"
+#include "guilib/GuiLibraryHooks.h"
 #include "platform/SxSingleInstance.h"
 #include "resources/SxUiCatalogue.h"
 
@@ -81,6 +83,10 @@ void GenericApplication::initialise (const juce::String& text)
 {
     SxStartupTrace::mark ("initialise");
 
+    // The program's settings of the GUI library (file-chooser lists, version text, the
+    // repaint under closed menus) before any window or dialog exists.
+    installGuiLibraryHooks();
+
     // JUCE's scan of the installed fonts runs while the display opens; the window waits
     // for it before its first component is made.
     SxFontScan::startInBackground();
@@ -89,6 +95,11 @@ void GenericApplication::initialise (const juce::String& text)
     // icon then decodes on a worker while the display opens.
     installUiCatalogue();
     prepareApplicationIconInBackground();
+
+    // The effects read options from the resource archive as they are registered: its index
+    // is read on a worker meanwhile. Its path is found now, before the GL worker's driver
+    // load holds the dynamic loader's lock that finding the executable needs.
+    startReadingResourceArchiveIndex();
     SxStartupTrace::mark ("catalogue installed");
 
     // Scripted runs repeat exactly when they give a seed.
@@ -145,6 +156,8 @@ void GenericApplication::shutdown()
 
     if (mainComponent != nullptr)
         mainComponent->stopPresetPreviewThread();
+
+    waitForResourceArchiveIndexRead();
 
     // The icon's images would otherwise live on in a static past JUCE's own clean-up.
     releaseApplicationIcon();

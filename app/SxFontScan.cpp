@@ -1,24 +1,15 @@
 #include "app/SxFontScan.h"
 
 #include "app/SxStartupTrace.h"
+#include "core/base/SxJoiningThread.h"
 
 #include <juce_graphics/juce_graphics.h>
-
-#include <thread>
 
 namespace
 {
 struct FontScan
 {
-    ~FontScan() { join(); }
-
-    void join()
-    {
-        if (worker.joinable())
-            worker.join();
-    }
-
-    std::thread worker;
+    SxJoiningThread worker;
     bool started = false;
 };
 
@@ -37,15 +28,15 @@ void SxFontScan::startInBackground()
         return;
 
     scan.started = true;
-    scan.worker = std::thread ([]
-                               {
-                                   // Listing the families builds JUCE's font list; it reaches no
-                                   // look-and-feel, so nothing of the desktop is touched here.
-                                   juce::ignoreUnused (juce::Font::findAllTypefaceNames());
-                                   SxStartupTrace::mark ("fonts scanned"); });
+    scan.worker.start ([]
+                       {
+                           // Listing the families builds JUCE's font list; it reaches no
+                           // look-and-feel, so nothing of the desktop is touched here.
+                           juce::ignoreUnused (juce::Font::findAllTypefaceNames());
+                           SxStartupTrace::mark ("fonts scanned"); });
 }
 
 void SxFontScan::waitUntilDone()
 {
-    fontScan().join();
+    fontScan().worker.join();
 }

@@ -1,6 +1,7 @@
 #include "guilib/GuiLibraryHooks.h"
 
 #include "guilib/FileChooserFilters.h"
+#include "guilib/SxClosedMenuRepaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,4 +22,5 @@ void installGuiLibraryHooks()
     juce::SystemStats::setJUCEVersionText (getFrameworkBanner());
     juce::FileChooser::setFilterListProvider (makeFileChooserFilterList);
     juce::TextPropertyComponent::setDroppedFileRootFolder (getDroppedFileRootFolder());
+    juce::PopupMenu::setMenuWindowWatcher (repaintUnderMenuWindowWhenClosed);
 }

@@ -18,7 +18,8 @@ juce::File getDroppedFileRootFolder();
 
 /** Installs the program's settings into the GUI library: the framework banner as its
     version text, the fixed file-chooser lists (makeFileChooserFilterList) for every file
-    dialog, and the dropped-file root folder of text property components.
+    dialog, the dropped-file root folder of text property components, and the repaint of
+    what lay under every pop-up menu once it closes (repaintUnderMenuWindowWhenClosed).
 
     Call once at start-up, before any window opens, on the message thread (after the
     message manager exists). Calling it again does no harm.

@@ -1,4 +1,5 @@
 #include "core/resources/SxResourceArchive.h"
+#include "core/base/SxJoiningThread.h"
 
 #include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageAlphaByte.h"
@@ -259,6 +260,13 @@ bool appendArchiveEntry (const juce::String& folder, const juce::String& name, j
     return in.openedOk() && SxResourceArchiveIndex::readEntryBytes (in, location, size, scrambled, destination);
 }
 
+/** The start-up's worker that reads the index ahead of its first lookup. */
+SxJoiningThread& archiveIndexRead()
+{
+    static SxJoiningThread read;
+    return read;
+}
+
 template <typename Query>
 auto queryIndex (Query&& query)
 {
@@ -346,6 +354,25 @@ bool readResourceArchiveIndex()
     loadIndexLocked (state);
     ++state.generation;
     return ! state.index.getRecords().empty();
+}
+
+void startReadingResourceArchiveIndex()
+{
+    const auto archive = getResourceArchiveFile();
+
+    archiveIndexRead().start ([archive]
+                              {
+                    auto& state = getArchiveState();
+                    const std::lock_guard<std::mutex> guard (state.lock);
+
+                    // Another archive chosen meanwhile is read on its first lookup.
+                    if (! state.loaded && getArchiveFileLocked (state) == archive)
+                        loadIndexLocked (state); });
+}
+
+void waitForResourceArchiveIndexRead()
+{
+    archiveIndexRead().join();
 }
 
 bool readResourceEntry (const juce::String& folder, const juce::String& name, juce::HeapBlock<uint8_t>& data, int& length)

@@ -119,6 +119,19 @@ void setResourceArchiveFile (const juce::File& archive);
     archive leaves no folders. Returns true when an index was read. Any thread. */
 bool readResourceArchiveIndex();
 
+/** Starts reading the archive's index on a worker, so the first lookup finds it ready; a
+    lookup made meanwhile waits for it. An earlier read is waited for first; once the index
+    is loaded (or another archive was chosen) the worker reads nothing. The archive's path is worked out on the calling thread first:
+    finding the executable asks the dynamic loader, whose lock a library load on another
+    thread may hold for a long time. Message thread, at start-up.
+*/
+void startReadingResourceArchiveIndex();
+
+/** Returns once a read started by startReadingResourceArchiveIndex has ended (at once
+    when none runs). Message thread.
+*/
+void waitForResourceArchiveIndexRead();
+
 /** The unscrambled bytes of the entry (see SxResourceArchiveIndex::appendEntry) in a
     new block with its length. When there is no such entry, both outputs keep what
     the caller put there and the result is false. Any thread. */

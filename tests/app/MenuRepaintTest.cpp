@@ -1,5 +1,6 @@
 // What lay under a closed menu is painted again once its window is gone, for a pop-up menu
-// anywhere as for the menu bar's. The checks record the paints themselves, never the screen.
+// anywhere, whichever look-and-feel draws it, as for the menu bar's. The checks record the
+// paints themselves, never the screen.
 
 #include "app/OrloMainWindow.h"
 #include "tests/app/MenuTestSupport.h"
@@ -103,11 +104,12 @@ juce::Rectangle<int> chooseMenuRow (juce::Component& window, juce::Component& fo
 
     return {};
 }
-} // namespace
 
-TEST (MenuRepaint, APopUpMenuOutsideTheMenuBarLeavesTheAreaUnderItPaintedAgain)
+/** Shows a two-item pop-up menu drawn with lookAndFeel over a test window, chooses its
+    second item and expects the window under the menu painted again once it has gone.
+*/
+void expectChosenMenuLeavesItsAreaPaintedAgain (juce::LookAndFeel& lookAndFeel)
 {
-    SxMainLookAndFeel lookAndFeel; // the program's menus draw with it
     GuiTestWindow window (500, 400);
     window.setWantsKeyboardFocus (true);
     PaintRecorder recorder (window);
@@ -150,6 +152,21 @@ TEST (MenuRepaint, APopUpMenuOutsideTheMenuBarLeavesTheAreaUnderItPaintedAgain)
     EXPECT_TRUE (pumpUntil ([&]
                             { return recorder.repainted (menuArea); }))
         << "painted after the menu closed: " << recorder.painted.getBounds().toString();
+}
+} // namespace
+
+TEST (MenuRepaint, APopUpMenuOutsideTheMenuBarLeavesTheAreaUnderItPaintedAgain)
+{
+    SxMainLookAndFeel lookAndFeel; // the program's menus draw with it
+    expectChosenMenuLeavesItsAreaPaintedAgain (lookAndFeel);
+}
+
+// A menu drawn by a look-and-feel that knows nothing of the repaint (as a JUCE widget
+// with its own look-and-feel would show) is covered the same way.
+TEST (MenuRepaint, AMenuOfAPlainJuceLookAndFeelLeavesTheAreaUnderItPaintedAgain)
+{
+    juce::LookAndFeel_V4 lookAndFeel;
+    expectChosenMenuLeavesItsAreaPaintedAgain (lookAndFeel);
 }
 
 TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPaintedAgain)

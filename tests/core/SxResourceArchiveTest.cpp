@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/TempFolderTestSupport.h"
 #include <atomic>
 #include <thread>
-#include "tests/core/TempFolderTestSupport.h"
 
 namespace
 {
@@ -325,6 +325,37 @@ TEST_F (SxResourceArchiveFileTest, ConcurrentReadersSeeOneConsistentIndex)
         t.join();
 
     EXPECT_EQ (failures.load(), 0);
+}
+
+TEST_F (SxResourceArchiveFileTest, AnIndexReadAheadServesTheLookupsAndNeverOverridesANewerChoice)
+{
+    use (makeExampleArchive (1).toMemoryBlock());
+
+    // Lookups made while the worker reads wait for it and answer from the archive.
+    startReadingResourceArchiveIndex();
+    EXPECT_EQ (getResourceArchiveOption ("Paper_Texture_Maps", "limestone_t"), "0.5");
+    EXPECT_EQ (getResourceArchiveEntryCount ("Paper_Texture_Maps"), 2);
+    waitForResourceArchiveIndexRead();
+
+    // Once the index is loaded a later start reads nothing: the file's new bytes stay unseen.
+    SxResourceArchiveWriter other (1);
+    other.addEntry ("Paper_Texture_Maps", "only", bytesOf ("one"));
+    const auto otherBytes = other.toMemoryBlock();
+    ASSERT_TRUE (file.replaceWithData (otherBytes.getData(), otherBytes.getSize()));
+    startReadingResourceArchiveIndex();
+    waitForResourceArchiveIndexRead();
+    EXPECT_EQ (getResourceArchiveEntryCount ("Paper_Texture_Maps"), 2);
+
+    // An archive chosen while a read is under way is the one every lookup answers from.
+    const auto second = folder.getChildFile ("Second.bin");
+    ASSERT_TRUE (second.replaceWithData (otherBytes.getData(), otherBytes.getSize()));
+    setResourceArchiveFile ({});
+    startReadingResourceArchiveIndex();
+    setResourceArchiveFile (second);
+    EXPECT_EQ (getResourceArchiveEntryCount ("Paper_Texture_Maps"), 1);
+    EXPECT_EQ (readEntryText ("Paper_Texture_Maps", "only"), "one");
+    waitForResourceArchiveIndexRead();
+    EXPECT_EQ (getResourceArchiveEntryCount ("Paper_Texture_Maps"), 1);
 }
 
 TEST (SxResourceArchiveWriterTest, LayoutMatchesTheFormat)

@@ -1,5 +1,4 @@
 #include "widgets/lookandfeel/SxComboBoxLookAndFeel.h"
-#include "widgets/lookandfeel/SxClosedMenuRepaint.h"
 
 void drawKitBubble (juce::Graphics& g, juce::Point<float> tip, const juce::Rectangle<float>& body, juce::Colour fill)
 {
@@ -169,10 +168,4 @@ void SxComboBoxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Re
 
     r.removeFromRight (3);
     g.drawFittedText (text, r, juce::Justification::centredLeft, 1, 0.7f);
-}
-
-void SxComboBoxLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
-{
-    juce::LookAndFeel_V2::preparePopupMenuWindow (menuWindow);
-    repaintUnderMenuWindowWhenClosed (menuWindow);
 }

@@ -1,5 +1,4 @@
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
-#include "widgets/lookandfeel/SxClosedMenuRepaint.h"
 
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxSharedInstance.h"
@@ -205,10 +204,4 @@ void SxMainWindowLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int
 
     g.setFont (getMenuBarFont (menuBar, 0, itemText));
     g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1, 0.7f);
-}
-
-void SxMainLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
-{
-    juce::LookAndFeel_V2::preparePopupMenuWindow (menuWindow);
-    repaintUnderMenuWindowWhenClosed (menuWindow);
 }

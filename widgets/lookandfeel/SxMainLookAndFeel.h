@@ -17,9 +17,6 @@ public:
     /** Beeps only while the application component allows the alert sound. */
     void playAlertSound() override;
 
-    /** Has what lay under the menu window painted again once the window has gone. */
-    void preparePopupMenuWindow (juce::Component& menuWindow) override;
-
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour) override;
 
     /** The laid-out text (bold 13, at most 300 wide) plus 8 pixels each way. */

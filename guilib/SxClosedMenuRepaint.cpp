@@ -1,4 +1,4 @@
-#include "widgets/lookandfeel/SxClosedMenuRepaint.h"
+#include "guilib/SxClosedMenuRepaint.h"
 
 namespace
 {
