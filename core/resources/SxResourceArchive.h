@@ -121,9 +121,10 @@ bool readResourceArchiveIndex();
 
 /** Starts reading the archive's index on a worker, so the first lookup finds it ready; a
     lookup made meanwhile waits for it. An earlier read is waited for first; once the index
-    is loaded (or another archive was chosen) the worker reads nothing. The archive's path is worked out on the calling thread first:
-    finding the executable asks the dynamic loader, whose lock a library load on another
-    thread may hold for a long time. Message thread, at start-up.
+    is loaded (or another archive was chosen) the worker reads nothing. The archive's path
+    is worked out on the calling thread first: finding the executable asks the dynamic
+    loader, whose lock a library load on another thread may hold for a long time.
+    Message thread, at start-up.
 */
 void startReadingResourceArchiveIndex();
 
