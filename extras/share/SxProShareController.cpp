@@ -61,8 +61,20 @@ int SxProShareController::contentWidth() const
 
 void SxProShareController::contentGrew()
 {
-    if (content != nullptr)
-        content->setSize (contentWidth(), nextY + 5);
+    if (content == nullptr)
+        return;
+
+    // The column ends in 5 blank pixels, but the owner sizes the pop-over to the rows alone
+    // (nextY). When that blank tail is all that would overflow, the column stops at the
+    // pop-over's foot so that rows that fit show no scroll bar.
+    const int full = nextY + 5;
+    const bool onlyTheTailOverflows = full > getHeight() && nextY <= getHeight();
+    content->setSize (contentWidth(), onlyTheTailOverflows ? getHeight() : full);
+}
+
+void SxProShareController::resized()
+{
+    contentGrew();
 }
 
 void SxProShareController::buildContent()
@@ -82,8 +94,8 @@ void SxProShareController::buildContent()
     content = new SxColorComponent();
     content->setOpaque (false);
     content->setColor (packedKitFromColour (juce::Colours::white.withAlpha ((juce::uint8) 0))); // nothing visible
-    content->setSize (contentWidth(), nextY + 5);
     scroller->setViewedComponent (content, true);
+    contentGrew();
     content->addMouseListener (scroller, true);
 
     setWantsKeyboardFocus (true);

@@ -102,6 +102,9 @@ public:
 
     void paint (juce::Graphics&) override {}
 
+    /** Fits the column to the new height (see contentGrew). */
+    void resized() override;
+
     /** A row: shareItemChosen with the id its name carries; "closeImage": shareMenuClosed. */
     void buttonClicked (juce::Button* button) override;
 

@@ -39,6 +39,18 @@ bool containsName (const std::vector<juce::String>& names, const juce::String& n
 {
     return std::find (names.begin(), names.end(), name) != names.end();
 }
+
+constexpr int scrollBarThickness = 10;
+
+/** A caption's label reaches into the strip's scroll bar along the list's foot: its text
+    area stops a few pixels above the bar, so that a second line never touches it.
+*/
+juce::BorderSize<int> captionInsets (int labelBottom, int listHeight)
+{
+    constexpr int gapAboveBar = 4;
+    const int barTop = listHeight - scrollBarThickness;
+    return { 1, 5, juce::jmax (1, labelBottom - barTop + gapAboveBar), 5 };
+}
 } // namespace
 
 //==============================================================================
@@ -251,7 +263,7 @@ void PresetImageList::rebuild()
         scroller->setScrollBarsShown (false, true);
     }
 
-    scroller->setScrollBarThickness (10);
+    scroller->setScrollBarThickness (scrollBarThickness);
     scroller->setViewedComponent (insideComponent, true);
     insideComponent->addMouseListener (scroller, true);
     placeScroller (60);
@@ -340,6 +352,7 @@ void PresetImageList::addThumbnail (int index, int x, int y)
         label->setInterceptsMouseClicks (false, false);
         label->setSize (85, labelHeight);
         label->setCentrePosition ((int) ((float) x + size / 2.0f), (int) ((float) y + size + (float) labelHeight / 2.0f));
+        label->setBorderSize (captionInsets (label->getBottom(), insideComponent->getHeight()));
         insideComponent->addAndMakeVisible (label);
         thumbnail->nameLabel = label;
     }

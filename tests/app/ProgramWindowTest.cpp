@@ -515,19 +515,42 @@ TEST_F (ProgramWindow, SharePopoverSavesAndSendsACompletePngToAnInstalledProgram
     const auto closed = readArea (popoverArea);
 
     // The pop-over hangs from the save button; its last section lists the program by name.
+    std::vector<std::uint32_t> shown;
     const auto open = [&]
     {
         click (saveButton);
         EXPECT_TRUE (soon ([&]
                            { return differingShare (closed, readArea (popoverArea)) > 0.3; }))
             << "the pop-over did not open";
+        soon ([&]
+              {
+                  const auto before = readArea (popoverArea);
+                  juce::Thread::sleep (150);
+                  shown = readArea (popoverArea);
+                  return differingShare (before, shown) < 0.01; });
+    };
+    // The area lies inside the pop-over: once it closed, the view shows there instead.
+    const auto shut = [&] (const char* how)
+    {
+        EXPECT_TRUE (soon ([&]
+                           { return differingShare (shown, readArea (popoverArea)) > 0.3; }))
+            << how << " did not close the pop-over";
     };
     open();
     saveScreenshotIfAsked ("program-share-popover");
     EXPECT_GT (lightPixels (readArea (testerRowLabel)), 20) << "no program row under \"Send To...\"";
 
-    // A click outside closes it.
+    // Escape closes it; the key goes to the window under the pointer, the pop-over's.
+    const auto overPopover = onScreen (popoverArea.getCentre());
+    session->movePointer (overPopover.x, overPopover.y);
+    session->pressKey ("Escape");
+    restPointer();
+    shut ("Escape");
+
+    // So does a click outside.
+    open();
     click (emptyTopBar);
+    shut ("a click outside");
 
     // "Save" takes the save road: the chooser, a typed name, the full-size file.
     open();

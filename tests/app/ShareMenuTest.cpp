@@ -104,6 +104,22 @@ struct ShareFixture : ::testing::Test
     KitTestWindow window { 1000, 700, app };
 };
 
+/** Pixels drawn with any cover in the pop-over's right-most 10 columns, where its scroll
+    bar runs; the rows and separators end before them.
+*/
+int pixelsAlongTheBar (juce::Component& share)
+{
+    const auto strip = share.getLocalBounds().removeFromRight (10);
+    const auto shot = share.createComponentSnapshot (strip);
+    int covered = 0;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            covered += shot.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+    return covered;
+}
+
 int modalCount()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents();
@@ -124,6 +140,12 @@ TEST_F (ShareFixture, TheSaveButtonOpensSaveAndSocialRowsSizedToTheColumn)
     EXPECT_EQ (app->getShareController()->getWidth(), 280);
     EXPECT_TRUE (app->getShareCallOut()->isCurrentlyModal (false));
 
+    // The rows fit: the whole column shows, with no scroll bar reported or drawn.
+    auto* scroller = app->getShareController()->getScroller();
+    EXPECT_FALSE (scroller->getVerticalScrollBar().isVisible());
+    EXPECT_LE (app->getShareController()->getContent()->getHeight(), scroller->getHeight());
+    EXPECT_EQ (pixelsAlongTheBar (*app->getShareController()), 0);
+
     // Escape closes and empties it; the next opening builds it again.
     pressKeyInto (window, *app->getShareController(), juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (pumpUntil ([&]
@@ -142,6 +164,10 @@ TEST_F (ShareFixture, TheSaveButtonOpensSaveAndSocialRowsSizedToTheColumn)
     EXPECT_EQ (rowTitles().joinIntoString (","), "Save=0,Save Preset=2,Follow Us=8,Newsletter Signup=9,Email Support=10,Alpha=100,Beta Tool=101,Delta=102,Gamma=103");
     EXPECT_EQ (app->getShareController()->getNextY(), 8 + 15 + 90 + 30 + 135 + 30 + 180);
     EXPECT_EQ (app->getShareController()->getHeight(), 450);
+    scroller = app->getShareController()->getScroller();
+    EXPECT_TRUE (scroller->getVerticalScrollBar().isVisible());
+    EXPECT_EQ (app->getShareController()->getContent()->getHeight(), app->getShareController()->getNextY() + 5);
+    EXPECT_GT (pixelsAlongTheBar (*app->getShareController()), 10 * 50);
 
     // A click outside only dismisses the box: the rows stay for the next opening.
     app->getShareCallOut()->inputCompletedWhenModal();

@@ -118,6 +118,38 @@ TEST (SharePopover, ARowClickReportsTheIdItsButtonCarriesAndEscapeAsksToClose)
     window.removeChildComponent (share.get());
 }
 
+TEST (SharePopover, AScrollBarShowsOnlyWhenTheRowsDoNotFit)
+{
+    // One section and two rows: the rows end at 8 + 15 + 2 x 45 = 113, the column 5 lower.
+    struct Case
+    {
+        int height, columnHeight;
+        bool scrolls;
+    };
+
+    for (const auto c : { Case { 113, 113, false }, Case { 116, 116, false }, Case { 118, 118, false }, Case { 119, 118, false }, Case { 112, 118, true }, Case { 60, 118, true } })
+    {
+        RecordingShareCallback callback;
+        auto share = makeController (callback);
+        share->buildContent();
+        share->addSection ("Save");
+        share->addItem ("Save", {}, 0);
+        share->addItem ("Save Preset", {}, 2);
+        ASSERT_EQ (share->getNextY(), 113);
+
+        share->setSize (280, c.height);
+        EXPECT_EQ (share->getScroller()->getHeight(), c.height);
+        EXPECT_EQ (share->getContent()->getHeight(), c.columnHeight) << c.height;
+        EXPECT_EQ (share->getScroller()->getVerticalScrollBar().isVisible(), c.scrolls) << c.height;
+        EXPECT_FALSE (share->getScroller()->getHorizontalScrollBar().isVisible());
+
+        // A row added later lengthens the column again: now it scrolls.
+        share->addItem ("Follow Us", {}, 8);
+        EXPECT_EQ (share->getContent()->getHeight(), 163);
+        EXPECT_TRUE (share->getScroller()->getVerticalScrollBar().isVisible()) << c.height;
+    }
+}
+
 TEST (SharePopover, ClearingEmptiesTheColumnAndDoesNothingBeforeItWasBuilt)
 {
     RecordingShareCallback callback;

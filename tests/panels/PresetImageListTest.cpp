@@ -347,3 +347,47 @@ TEST (PresetImageList, RenderedPreviewReplacesTheStoredPicture)
     window.list().rebuild();
     EXPECT_EQ (window.thumbnailFor ("Fold 1")->getNormalImage().getWidth(), 40);
 }
+
+TEST (PresetImageList, TwoLineCaptionsKeepClearOfTheScrollBar)
+{
+    const PresetFolder clean;
+    writePreset (presetFolder ("Fold"), "Deep Paper Folding");
+
+    for (int i = 1; i <= 13; ++i) // wider than the strip: its scroll bar shows
+        writePreset (presetFolder ("Fold"), "Fold " + juce::String (i));
+
+    PresetStripWindow window (useFoldEffect);
+    auto& list = window.list();
+    ASSERT_TRUE (list.scroller->getHorizontalScrollBar().isVisible());
+    const int barTop = list.getHeight() - 10;
+
+    auto* thumb = window.thumbnailFor ("Deep Paper Folding");
+    ASSERT_NE (thumb, nullptr);
+    auto* label = thumb->nameLabel;
+    ASSERT_NE (label, nullptr);
+
+    // The label keeps its place: 85 x 39, centred under the 76-pixel thumbnail.
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (thumb->getBounds().getCentreX() - 42, 5 + 76 + 19 - 19, 85, 39));
+
+    // Its text area holds two lines of the 13-pixel font and ends 4 pixels above the bar.
+    const auto text = label->getBorderSize().subtractedFrom (label->getBounds());
+    EXPECT_GE (text.getHeight(), 2 * 13);
+    EXPECT_EQ (text.getBottom(), barTop - 4);
+
+    // Drawn: light text on both lines, none between the text area and the bar.
+    const auto shot = window.app->createComponentSnapshot (window.app->getLocalArea (label->getParentComponent(), label->getBounds()));
+    const auto lightRows = [&] (int fromY, int toY) // label coordinates
+    {
+        int light = 0;
+
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                light += shot.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+
+        return light;
+    };
+    const int middle = text.getCentreY() - label->getY();
+    EXPECT_GT (lightRows (text.getY() - label->getY(), middle), 20);
+    EXPECT_GT (lightRows (middle, text.getBottom() - label->getY()), 20);
+    EXPECT_EQ (lightRows (text.getBottom() - label->getY(), barTop - label->getY()), 0);
+}
