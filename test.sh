@@ -15,7 +15,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 ./scripts/install-deps.sh || exit 1
 
 failures=0
-step() { echo; echo "=== $* ==="; }
+start_time=$SECONDS
+step() { echo; echo "=== $* === ($(date +%T), $((SECONDS - start_time)) s)"; }
 
 run_ctest() {
     local dir="$1"
@@ -50,20 +51,32 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVANTROKE_FUZZ=ON >/dev/null || exit 1
     cmake --build build-fuzz -j "$jobs" || exit 1
-    step "Fuzzing, ${fuzz_seconds}s per target"
-    for src in fuzz/fuzz_*.cpp; do
-        name="$(basename "$src" .cpp)"
-        corpus="fuzz/corpus/${name#fuzz_}"
+    step "Fuzzing, ${fuzz_seconds}s per target, $jobs at a time"
+    # Each libFuzzer run is one thread: run as many side by side as there are jobs.
+    fuzz_one() {
+        local name="$1" corpus="fuzz/corpus/${1#fuzz_}" work
         work="$(mktemp -d)"
         [ -d "$corpus" ] || corpus=""
-        if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-               "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
-               -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 "$work" $corpus > "build-fuzz/$name.log" 2>&1; then
+        ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
+            -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 "$work" $corpus > "build-fuzz/$name.log" 2>&1
+        echo $? > "build-fuzz/$name.rc"
+        rm -rf "$work"
+    }
+    names=()
+    for src in fuzz/fuzz_*.cpp; do
+        name="$(basename "$src" .cpp)"
+        names+=("$name")
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+        fuzz_one "$name" &
+    done
+    wait
+    for name in "${names[@]}"; do
+        if [ "$(cat "build-fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
             echo "fuzz $name: ok"
         else
             echo "fuzz $name: FAILED"; tail -40 "build-fuzz/$name.log"; failures=$((failures + 1))
         fi
-        rm -rf "$work"
     done
 else
     echo "clang-14 not found: fuzz targets skipped"
@@ -71,7 +84,7 @@ fi
 
 echo
 if [ "$failures" -ne 0 ]; then
-    echo "FAILED: $failures test stage(s) failed"
+    echo "FAILED: $failures test stage(s) failed ($((SECONDS - start_time)) s)"
     exit 1
 fi
-echo "All test stages passed"
+echo "All test stages passed in $((SECONDS - start_time)) s"
