@@ -21,3 +21,9 @@ enum class SxDisplacementPath
     sse2
 };
 void setHeightDisplacementPath (SxDisplacementPath path) noexcept;
+
+/** The fewest pixels a picture needs for applyHeightDisplacement to work in place rather
+    than from a copy (where the heights allow it); a negative count restores the default.
+    Any thread; takes effect from the next call.
+*/
+void setHeightDisplacementInPlaceFrom (int64_t pixels) noexcept;

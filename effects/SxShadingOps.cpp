@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -223,30 +224,246 @@ namespace
             }
         }
 
-        /** Row y of the picture, every pixel sampled bilinearly from source (w x h)
-            at its displaced point.
+        /** Row y of the picture, every pixel sampled bilinearly at its displaced point
+            from source, which holds the picture's rows firstRow .. firstRow + rows - 1
+            (w pixels each): every point of the row must fall within them.
         */
-        void displaceRow (const uint32_t* source, uint32_t* out, int y, float* xs, float* ys) const noexcept
+        void displaceRow (const uint32_t* source, int firstRow, int rows, uint32_t* out, int y, float* xs, float* ys) const noexcept
         {
             rowPoints (y, xs, ys);
+
+            // A whole number at or below the point: the difference is exact, so the
+            // fractions and the bytes are those of the whole picture.
+            if (firstRow > 0)
+                for (int x = 0; x < width; ++x)
+                    ys[x] -= (float) firstRow;
 
            #if VANTROKE_DISPLACE_AVX2
             if (useAvx2Displacement())
             {
-                sampleRowAvx2 (source, width, height, xs, ys, out, width);
+                sampleRowAvx2 (source, width, rows, xs, ys, out, width);
                 return;
             }
            #endif
 
             for (int x = 0; x < width; ++x)
-                out[x] = sampleBilinearClamped (source, width, height, xs[x], ys[x]);
+                out[x] = sampleBilinearClamped (source, width, rows, xs[x], ys[x]);
         }
     };
+
+    /** Row by row, more rows than a displaced point can lie from its own row, for a
+        picture of the map's size whose heights are all finite and at least 0 with an
+        amount at least 0: then every point moves toward the middle row. Empty when
+        that does not hold.
+    */
+    std::vector<int> displacementRowReaches (const SxHeightMap& map, float amount, int w, int h)
+    {
+        if (map.width != w || map.height != h || ! (amount >= 0.0f) || ! std::isfinite (amount))
+            return {};
+
+        std::vector<float> rowLargest ((size_t) h, 0.0f);
+        std::vector<uint8_t> rowOutside ((size_t) h, 0);
+
+        // A quick scan: a preview's map is read on the calling thread alone.
+        parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
+                         {
+            for (int y = rowBegin; y < rowEnd; ++y)
+            {
+                const float* row = map.getLinePointer (y);
+                float largest = 0.0f;
+                bool outside = false;
+
+                for (int x = 0; x < w; ++x)
+                {
+                    const float v = row[x];
+                    largest = v > largest ? v : largest;
+                    outside |= ! (v >= 0.0f);
+                }
+
+                rowOutside[(size_t) y] = outside || ! std::isfinite (largest) ? 1 : 0;
+                rowLargest[(size_t) y] = largest;
+            } }, (int64_t) 1 << 20);
+
+        if (std::find (rowOutside.begin(), rowOutside.end(), (uint8_t) 1) != rowOutside.end())
+            return {};
+
+        // A row's offset is ((height * rowTerm) * 2.75) * amount, three roundings of at
+        // most a relative 2^-24 each; the margin covers them and the bilinear pair.
+        const double largest = (double) *std::max_element (rowLargest.begin(), rowLargest.end());
+        const double bound = largest * 2.75 * (double) amount * (1.0 + 1.0e-6);
+
+        if (! (bound < (double) h))
+            return {};
+
+        const float cy = (float) h * 0.5f;
+        std::vector<int> reaches ((size_t) h);
+
+        for (int y = 0; y < h; ++y)
+            reaches[(size_t) y] = (int) std::ceil (bound * std::abs ((double) (((float) y - cy) / cy))) + 2;
+
+        return reaches;
+    }
+
+    /** Displaces the picture in place without a copy of it. Points above the middle row
+        move down and the rest up, so rows above it are done top down and the others
+        bottom up, each band of rows on one thread: a row then reads only rows its band
+        has not written yet (below the middle, the row under it too, with weight 0).
+        Reads across a band's edge come from a buffer that holds those rows as they
+        were, taken before any row is written.
+    */
+    void displaceInBands (SxImageRgbaBytes& image, const HeightDisplacement& displacement, const std::vector<int>& reaches)
+    {
+        const int w = image.width, h = image.height;
+        const int threads = (int64_t) h * w < 65536 ? 1 : std::max (1, getNumCpusCached());
+        const float cy = (float) h * 0.5f;
+        int middle = 0; // the first row whose points move up
+
+        while (middle < h && (float) middle < cy)
+            ++middle;
+
+        struct Band
+        {
+            int first, end;
+            bool downward;              // above the middle: rows done top down
+            int switchRow;              // from this row on (in the band's order) rows read the buffer
+            int bufferFirst, bufferEnd; // the rows the buffer holds
+            SxPixelBufferPtr<uint32_t> buffer;
+        };
+
+        std::vector<Band> bands;
+
+        auto addBands = [&] (int from, int to, bool downward)
+        {
+            const int count = std::min (threads, to - from);
+
+            for (int i = 0; i < count; ++i)
+                bands.push_back ({ from + (int) ((int64_t) (to - from) * i / count), from + (int) ((int64_t) (to - from) * (i + 1) / count), downward, 0, 0, 0, {} });
+        };
+
+        addBands (0, middle, true);
+        addBands (middle, h, false);
+
+        for (auto& band : bands)
+        {
+            if (band.downward)
+            {
+                band.switchRow = band.end;
+                int lastRead = band.end - 1;
+
+                for (int y = band.first; y < band.end; ++y)
+                {
+                    const int reach = std::min (h - 1, y + reaches[(size_t) y]);
+                    lastRead = std::max (lastRead, reach);
+
+                    if (reach >= band.end)
+                        band.switchRow = std::min (band.switchRow, y);
+                }
+
+                band.bufferFirst = band.switchRow;
+                band.bufferEnd = lastRead + 1;
+            }
+            else
+            {
+                band.switchRow = band.first - 1;
+                int firstRead = band.first;
+
+                for (int y = band.first; y < band.end; ++y)
+                {
+                    const int reach = std::max (0, y - reaches[(size_t) y]);
+                    firstRead = std::min (firstRead, reach);
+
+                    if (reach < band.first)
+                        band.switchRow = std::max (band.switchRow, y);
+                }
+
+                band.bufferFirst = firstRead;
+                band.bufferEnd = band.switchRow + 1;
+            }
+
+            if (band.bufferEnd > band.bufferFirst)
+                band.buffer.reset (static_cast<uint32_t*> (allocateUninitialisedPixelBuffer (w, band.bufferEnd - band.bufferFirst, 4)));
+        }
+
+        auto copyRows = [&] (const Band& band, int from, int to)
+        {
+            if (to > from)
+                std::memcpy (band.buffer.get() + (size_t) (from - band.bufferFirst) * (size_t) w, image.getLinePointer (from), (size_t) (to - from) * (size_t) w * 4);
+        };
+
+        // The rows beyond each band's edge, before any band writes.
+        int64_t edgeRows = 0;
+
+        for (const auto& band : bands)
+            edgeRows += band.downward ? band.bufferEnd - band.end : band.first - band.bufferFirst;
+
+        parallelForRows ((int) bands.size(), (int64_t) w * edgeRows / (int64_t) bands.size(), [&] (int first, int last)
+                         {
+            for (int i = first; i < last; ++i)
+            {
+                const auto& band = bands[(size_t) i];
+
+                if (band.downward)
+                    copyRows (band, band.end, band.bufferEnd);
+                else
+                    copyRows (band, band.bufferFirst, band.first);
+            } });
+
+        std::atomic<int> nextBand { 0 };
+
+        runParticipants (std::min (threads, (int) bands.size()), [&]
+                         {
+            std::vector<float> xs ((size_t) w), ys ((size_t) w);
+            std::vector<uint32_t> out ((size_t) w);
+
+            for (int i = nextBand++; i < (int) bands.size(); i = nextBand++)
+            {
+                const auto& band = bands[(size_t) i];
+                const int count = band.end - band.first;
+
+                for (int step = 0; step < count; ++step)
+                {
+                    if (step % 16 == 0 && SxParallelCancelScope::isCancelled())
+                        return;
+
+                    const int y = band.downward ? band.first + step : band.end - 1 - step;
+
+                    // The band's own rows join the buffer while they are still unwritten.
+                    if (y == band.switchRow)
+                    {
+                        if (band.downward)
+                            copyRows (band, band.switchRow, band.end);
+                        else
+                            copyRows (band, band.first, band.switchRow + 1);
+                    }
+
+                    const bool fromBuffer = band.downward ? y >= band.switchRow : y <= band.switchRow;
+
+                    if (fromBuffer)
+                        displacement.displaceRow (band.buffer.get(), band.bufferFirst, band.bufferEnd - band.bufferFirst, out.data(), y, xs.data(), ys.data());
+                    else
+                        displacement.displaceRow (image.getLinePointer (0), 0, band.downward ? h : band.end, out.data(), y, xs.data(), ys.data());
+
+                    std::memcpy (image.getLinePointer (y), out.data(), (size_t) w * 4);
+                }
+            } });
+    }
 } // namespace
 
 void setHeightDisplacementPath (SxDisplacementPath path) noexcept
 {
     displacementPathChoice.store ((int) path, std::memory_order_relaxed);
+}
+
+namespace
+{
+    // Below this a copy is cheap (a preview's comes from the kept buffers, already mapped).
+    constexpr int64_t defaultInPlaceFrom = 2000000;
+    std::atomic<int64_t> inPlaceFrom { defaultInPlaceFrom };
+} // namespace
+
+void setHeightDisplacementInPlaceFrom (int64_t pixels) noexcept
+{
+    inPlaceFrom.store (pixels < 0 ? defaultInPlaceFrom : pixels, std::memory_order_relaxed);
 }
 
 void applyHeightDisplacement (SxImageRgbaBytes& image, const SxHeightMap& map, const SxMaterial& material)
@@ -259,8 +476,17 @@ void applyHeightDisplacement (SxImageRgbaBytes& image, const SxHeightMap& map, c
     const int h = image.height;
     const HeightDisplacement displacement (map, amount, w, h);
 
-    // Every pixel reads the picture as it was: a copy (into a reused large buffer, in
-    // parallel) that the rows are sampled from.
+    // Every pixel reads the picture as it was: in place for a large picture whose points
+    // all move toward the middle row, otherwise from a whole copy.
+    if ((int64_t) w * h >= inPlaceFrom.load (std::memory_order_relaxed))
+    {
+        if (const auto reaches = displacementRowReaches (map, amount, w, h); ! reaches.empty())
+        {
+            displaceInBands (image, displacement, reaches);
+            return;
+        }
+    }
+
     const SxPixelBufferPtr<uint32_t> source (static_cast<uint32_t*> (allocateUninitialisedPixelBuffer (w, h, 4)));
 
     parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
@@ -271,7 +497,7 @@ void applyHeightDisplacement (SxImageRgbaBytes& image, const SxHeightMap& map, c
         std::vector<float> xs ((size_t) w), ys ((size_t) w);
 
         for (int y = rowBegin; y < rowEnd; ++y)
-            displacement.displaceRow (source.get(), image.getLinePointer (y), y, xs.data(), ys.data()); });
+            displacement.displaceRow (source.get(), 0, h, image.getLinePointer (y), y, xs.data(), ys.data()); });
 }
 
 void displaceByHeightAround (float& x, float& y, float centreX, float centreY,

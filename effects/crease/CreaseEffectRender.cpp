@@ -6,7 +6,6 @@
 #include "core/geometry/SxCompositing.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
-#include "core/image/SxPixelBuffer.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceNames.h"
 #include "effects/SxCreaseHeightField.h"
@@ -224,14 +223,10 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
 
     applyHeightDisplacement (out, *map, material);
 
-    // The displacement's copy of the picture is kept for reuse once freed; a full-size
-    // render has no second picture of that size to come, so its memory goes back now.
-    if (ctx.fullSizeRender)
-        releaseKeptPixelBuffers();
-
     if (ctx.isCancelled())
         return;
 
+    // Kept buffers stay: the mask takes the crumple relief's freed one, already mapped.
     SxImageAlphaByte paperMask;
     copyAlphaFrom (paperMask, out);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 //==============================================================================
@@ -203,35 +204,54 @@ namespace
 
 TEST (SxShadingOps, HeightDisplacementFollowsTheRuleOnEveryPixelAndThreadCount)
 {
-    // Large enough for several threads; maps of the picture's size, smaller (read
-    // clamped) and with steep heights that push points past the edges.
+    // Large enough for several threads; maps of the picture's size (points moving a few
+    // rows, dozens, or across several threads' rows; an odd height; negative heights
+    // that move points away from the middle), smaller (read clamped), with steep heights
+    // that push points past the edges, and with a NaN height (its point reads row 0).
     struct Case
     {
         int mapWidth, mapHeight;
         float heightScale, displacement;
+        bool nanHeight = false;
     };
 
-    for (const auto& c : { Case { 640, 480, 1.0f, 6.0f }, Case { 300, 200, 1.0f, 9.0f }, Case { 640, 480, 40.0f, 25.0f } })
+    for (const auto& c : { Case { 640, 480, 1.0f, 6.0f }, Case { 640, 480, 4.0f, 6.0f }, Case { 640, 480, 10.0f, 6.0f },
+                           Case { 640, 481, 1.0f, 6.0f }, Case { 640, 480, -2.0f, 3.0f }, Case { 300, 200, 1.0f, 9.0f },
+                           Case { 640, 480, 40.0f, 25.0f }, Case { 640, 480, 1.0f, 6.0f, true } })
     {
+        const int pictureHeight = c.mapWidth == 640 ? c.mapHeight : 480;
         auto map = makeHillyMap (c.mapWidth, c.mapHeight);
 
         for (int64_t i = 0; i < map->getNumValues(); ++i)
             map->data[i] *= c.heightScale;
 
+        if (c.nanHeight)
+            map->data[map->getNumValues() - 7] = std::numeric_limits<float>::quiet_NaN();
+
         SxMaterial material;
         material.heightDisplacement = c.displacement;
         material.setHeightMap (map.get(), false);
-        const auto original = makeNoiseImage (640, 480, 9);
+        const auto original = makeNoiseImage (640, pictureHeight, 9);
         std::unique_ptr<SxImageRgbaBytes> first;
 
-        // Every thread count, and the SSE2 path forced as well as the best one.
-        for (const int cpus : { 1, 3, 8, -1 })
+        // Every thread count, from a copy and in place, and the SSE2 path forced as well
+        // as the best one.
+        struct Run
         {
-            const ScopedCpuCount count (std::abs (cpus));
-            setHeightDisplacementPath (cpus < 0 ? SxDisplacementPath::sse2 : SxDisplacementPath::automatic);
-            auto image = makeNoiseImage (640, 480, 9);
+            int cpus;
+            bool inPlace, sse2;
+        };
+
+        for (const auto& run : { Run { 1, false, false }, Run { 1, true, false }, Run { 3, true, false }, Run { 8, true, false },
+                                 Run { 8, false, false }, Run { 3, true, true } })
+        {
+            const ScopedCpuCount count (run.cpus);
+            setHeightDisplacementPath (run.sse2 ? SxDisplacementPath::sse2 : SxDisplacementPath::automatic);
+            setHeightDisplacementInPlaceFrom (run.inPlace ? 0 : std::numeric_limits<int64_t>::max());
+            auto image = makeNoiseImage (640, pictureHeight, 9);
             applyHeightDisplacement (image, *map, material);
             setHeightDisplacementPath (SxDisplacementPath::automatic);
+            setHeightDisplacementInPlaceFrom (-1);
 
             if (first == nullptr)
             {
@@ -240,7 +260,7 @@ TEST (SxShadingOps, HeightDisplacementFollowsTheRuleOnEveryPixelAndThreadCount)
             }
             else
             {
-                EXPECT_TRUE (image.isEqualTo (*first)) << cpus;
+                EXPECT_TRUE (image.isEqualTo (*first)) << run.cpus << (run.inPlace ? " in place" : " copy") << (run.sse2 ? " SSE2" : "");
             }
         }
     }
