@@ -186,12 +186,13 @@ public:
     //==============================================================================
     // Grey-plane filters (defined in filters/). Caller's thread unless stated.
 
-    /** Median of radius r in place (filters/blurs/SxMedianFilter.h), split into an
-        upper band of rows filtered on a worker of the shared pool and a lower band
-        filtered on the calling thread, which waits for the worker without a time limit;
-        both read one private copy of the image and write their rows straight into it.
-        Equal to medianFilterAlpha for every radius. Throws std::bad_alloc when memory
-        runs out (the image is unchanged). */
+    /** Median of radius r in place (filters/blurs/SxMedianFilter.h) on the calling
+        thread and one worker of the shared pool: an upper and a lower band of rows, cut
+        into the column plan's stripes, which the two threads take in turn; the caller
+        waits for the worker without a time limit. Every piece reads one private copy of
+        the image and writes its own pixels straight into it. Equal to medianFilterAlpha
+        for every radius. Throws std::bad_alloc when memory runs out (the image is
+        unchanged). */
     void medianFilterThreaded (int radius);
 
     /** dst (which may be this image) receives the Sobel magnitude |gx| + |gy| capped at

@@ -323,11 +323,9 @@ public:
     // Filters (defined in filters/). Caller's thread unless stated.
 
     /** Median of radius r of all four bytes in place (filters/blurs/SxMedianFilter.h),
-        split into two bands of rows: the upper one on a worker of the shared pool, the
-        lower one on the calling thread, which waits for the worker without a time limit;
-        both read one private copy and write their rows straight into the image. Equal
-        to medianFilterRgba for every radius. Throws std::bad_alloc when memory runs out
-        (the image is unchanged). */
+        on the calling thread and one worker of the shared pool, as
+        SxImageAlphaByte::medianFilterThreaded. Equal to medianFilterRgba for every
+        radius. Throws std::bad_alloc when memory runs out (the image is unchanged). */
     void medianFilterThreaded (int radius);
 
     /** Resizes to trunc (width) x trunc (height) with CImg's Lanczos filter, all four

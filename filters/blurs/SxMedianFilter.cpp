@@ -1,6 +1,7 @@
 #include "filters/blurs/SxMedianFilter.h"
 
 #include "core/base/SxParallel.h"
+#include "core/image/SxPixelBuffer.h"
 #include "filters/SxFilterSource.h"
 
 #include <algorithm>
@@ -523,39 +524,72 @@ template class MedianFilterBand<SxImageRgbaBytes>;
 namespace
 {
 /**
-        The two-band median in place: one private copy of the image is the source of
-        both bands, each band writes its own rows of the image straight from it (its
-        window still reads the rows beyond the band, so the bytes equal the one-band
-        filter's for every radius). The upper band runs on a worker of the shared pool
-        while the calling thread runs the lower one (both on the caller when the pool is
-        busy); the call returns when both are done, without a time limit. Every
-        allocation happens before the first write, so a failure leaves the image as it
-        was.
+        The two-band median in place, on the calling thread and one worker of the shared
+        pool. The image is split into an upper and a lower band of rows and each band
+        into the stripes of the column plan; the two threads take these pieces in turn
+        from one counter, so a worker that starts late, or shares its processor, leaves
+        more pieces to the caller instead of making it wait. Every piece reads one
+        private copy of the image (its window reaches rows and columns beyond the piece,
+        so the bytes equal the one-band filter's for every radius) and writes its own
+        rows and columns straight into the image. The two threads also take the copy
+        half each. The copy and both threads' histograms are allocated before anything
+        is written, so a failure leaves the image as it was; the call returns when every
+        piece is done, without a time limit.
     */
-template <typename Worker, typename Image>
+template <typename Image>
 void medianTwoBands (Image& image, int radius)
 {
     if (image.isEmpty() || radius <= 0)
         return;
 
-    const auto source = image.clone();
-    const int c = image.height / 2;
-    Worker bands[2] = { { *source, image, (float) radius, 0, c }, { *source, image, (float) radius, c, image.height } };
-    std::atomic<int> next { 0 };
+    constexpr int ch = channelsOf<Image>();
+    const int width = image.width, height = image.height;
+    const size_t step = (size_t) width * (size_t) ch;
+    auto* const pixels = reinterpret_cast<uint8_t*> (image.pixels);
 
-    runParticipants (2, [&]
+    const SxPixelBufferPtr<uint8_t> copy (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (width, height, ch)));
+    const auto plan = planMedianStripes (width, radius, medianMemoryBudget);
+    const SxMedianScratch scratch[2] = { { plan, radius, ch }, { plan, radius, ch } };
+
+    constexpr int threads = 2;
+    std::atomic<int> nextHalf { 0 };
+
+    runParticipants (threads, [&]
                      {
-        for (int band = next++; band < 2; band = next++)
-            bands[1 - band].run(); });
+        for (int half = nextHalf++; half < threads; half = nextHalf++)
+        {
+            const size_t first = (size_t) height * (size_t) half / threads, end = (size_t) height * (size_t) (half + 1) / threads;
+            std::memcpy (copy.get() + first * step, pixels + first * step, (end - first) * step);
+        } });
+
+    // Pieces in order: the upper band's stripes, then the lower band's.
+    const int bandEnds[2] = { height / 2, height };
+    const int pieces = 2 * (int) plan.size();
+    std::atomic<int> nextPiece { 0 }, nextScratch { 0 };
+
+    runParticipants (threads, [&]
+                     {
+        const SxMedianScratch& own = scratch[std::min (nextScratch++, threads - 1)];
+
+        for (int piece = nextPiece++; piece < pieces; piece = nextPiece++)
+        {
+            const int band = piece / (int) plan.size();
+            const int rowBegin = band == 0 ? 0 : bandEnds[0], rowEnd = bandEnds[band];
+            const SxMedianStripe& stripe = plan[(size_t) piece % plan.size()];
+            const size_t offset = (size_t) ch * (size_t) stripe.start;
+
+            if (rowBegin < rowEnd)
+                runPlannedStripe (copy.get() + offset, pixels + offset, stripe.width, height, (int) step, (int) step, radius, ch, stripe.padLeft, stripe.padRight, rowBegin, rowEnd, own.get());
+        } });
 }
 } // namespace
 
 void SxImageAlphaByte::medianFilterThreaded (int radius)
 {
-    medianTwoBands<MedianFilterAlphaThread> (*this, radius);
+    medianTwoBands (*this, radius);
 }
 
 void SxImageRgbaBytes::medianFilterThreaded (int radius)
 {
-    medianTwoBands<MedianFilterColorThread> (*this, radius);
+    medianTwoBands (*this, radius);
 }

@@ -113,8 +113,7 @@ private:
     std::unique_ptr<SxMedianScratch> scratch;
 };
 
-/** A band of a grey plane: SxImageAlphaByte::medianFilterThreaded runs the upper one
-    on a worker and the lower one on the calling thread. */
+/** A band of a grey plane, filtered on whichever thread calls run(). */
 class MedianFilterAlphaThread : public MedianFilterBand<SxImageAlphaByte>
 {
 public:

@@ -254,6 +254,23 @@ TEST (SxMedianFilter, TwoBandsEqualOneBandForEveryRadius)
             colour->medianFilterThreaded (r);
             EXPECT_TRUE (colour->isEqualTo (expectedColour)) << "h " << h << " r " << r;
         }
+
+    // Wide enough for several stripes per band, which the two threads share out.
+    for (int r : { 1, 2, 9 })
+    {
+        auto grey = makeNoiseAlpha (1500, 9, (uint32_t) (7 + r));
+        SxImageAlphaByte expectedGrey (1500, 9);
+        medianFilterAlpha (*grey, expectedGrey, r);
+        ASSERT_GE (planMedianStripes (1500, r, medianMemoryBudget).size(), 3u);
+        grey->medianFilterThreaded (r);
+        EXPECT_EQ (0, std::memcmp (grey->pixels, expectedGrey.pixels, (size_t) (1500 * 9))) << "r " << r;
+
+        auto colour = makeNoiseRgba (1500, 9, (uint32_t) (70 + r));
+        SxImageRgbaBytes expectedColour (1500, 9);
+        medianFilterRgba (*colour, expectedColour, r);
+        colour->medianFilterThreaded (r);
+        EXPECT_TRUE (colour->isEqualTo (expectedColour)) << "r " << r;
+    }
 }
 
 TEST (SxMedianFilter, RowBandsReadBeyondTheirRowsAndWriteOnlyTheirOwn)
