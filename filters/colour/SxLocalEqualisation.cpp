@@ -757,6 +757,7 @@ void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes
     AVX2 form, and each pixel's sixteen lanes fold to eight before the eight-pixel sums.
 */
 #define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl,avx512bw"))) inline
+#define VANTROKE_AVX512_LAMBDA __attribute__ ((target ("avx512f,avx512vl,avx512bw"), always_inline))
 
 VANTROKE_AVX512 __m512i loadWideLanes (const int32_t* p) noexcept
 {
@@ -837,48 +838,59 @@ VANTROKE_AVX512 void accumulateWideRowLanes (const LaneJob& job, const WideLaneB
         startWideRowSums<G> (b, leaving, centre, hw, sLeave);
     }
 
-    for (int x = x0; x < x1; x += 8)
+    // One pixel's sixteen lanes of every block, folded to eight.
+    const auto pixel = [&] (int xi) VANTROKE_AVX512_LAMBDA
     {
-        const int count = std::min (8, x1 - x);
-        __m256i v[8];
+        __m512i* c = col + (size_t) (xi - x0) * G;
 
-        for (int i = 0; i < 8; ++i)
+        if (move)
         {
-            v[i] = _mm256_setzero_si256();
-
-            if (i >= count)
-                continue;
-
-            const int xi = x + i;
-            __m512i* c = col + (size_t) (xi - x0) * G;
-
-            if (move)
+            if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
             {
-                if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
-                {
-                    advanceWideRowSums<G> (b, entering, xi, hw, sEnter);
-                    advanceWideRowSums<G> (b, leaving, xi, hw, sLeave);
-                }
-
-#pragma GCC unroll 4
-                for (int j = 0; j < G; ++j)
-                    c[j] = _mm512_add_epi32 (c[j], _mm512_sub_epi32 (shiftRightWide (sEnter[j], r), shiftRightWide (sLeave[j], r)));
+                advanceWideRowSums<G> (b, entering, xi, hw, sEnter);
+                advanceWideRowSums<G> (b, leaving, xi, hw, sLeave);
             }
-
-            const int g = row[xi];
-            __m512i sum = _mm512_setzero_si512();
 
 #pragma GCC unroll 4
             for (int j = 0; j < G; ++j)
-            {
-                const __m512i product = _mm512_madd_epi16 (c[j], loadWideLanes (b[j].centre[g]));
-                sum = _mm512_add_epi32 (sum, _mm512_maskz_srav_epi32 (all, _mm512_add_epi32 (round[j], product), shift[j]));
-            }
-
-            v[i] = _mm256_add_epi32 (_mm512_maskz_extracti64x4_epi64 (0xff, sum, 0), _mm512_maskz_extracti64x4_epi64 (0xff, sum, 1));
+                c[j] = _mm512_add_epi32 (c[j], _mm512_sub_epi32 (shiftRightWide (sEnter[j], r), shiftRightWide (sLeave[j], r)));
         }
 
-        addLaneTotals (v, acc + x, count);
+        const int g = row[xi];
+        __m512i sum = _mm512_setzero_si512();
+
+#pragma GCC unroll 4
+        for (int j = 0; j < G; ++j)
+        {
+            const __m512i product = _mm512_madd_epi16 (c[j], loadWideLanes (b[j].centre[g]));
+            sum = _mm512_add_epi32 (sum, _mm512_maskz_srav_epi32 (all, _mm512_add_epi32 (round[j], product), shift[j]));
+        }
+
+        return _mm256_add_epi32 (_mm512_maskz_extracti64x4_epi64 (0xff, sum, 0), _mm512_maskz_extracti64x4_epi64 (0xff, sum, 1));
+    };
+
+    // Whole groups of eight keep their sums in registers; the tail pads with zeros.
+    int x = x0;
+
+    for (; x + 8 <= x1; x += 8)
+    {
+        __m256i v[8];
+
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            v[i] = pixel (x + i);
+
+        addLaneTotals (v, acc + x, 8);
+    }
+
+    if (x < x1)
+    {
+        __m256i v[8];
+
+        for (int i = 0; i < 8; ++i)
+            v[i] = x + i < x1 ? pixel (x + i) : _mm256_setzero_si256();
+
+        addLaneTotals (v, acc + x, x1 - x);
     }
 }
 
@@ -902,6 +914,7 @@ void runWideLaneGroup (const LaneJob& job, const WideLaneBlock* b, int x0, int x
 }
 
 #undef VANTROKE_AVX512
+#undef VANTROKE_AVX512_LAMBDA
 
 /** Adds every field to the accumulator with the vector kernel: column strips on the
     threads, each swept once per group of up to three blocks (sixteen fields a block
@@ -1184,8 +1197,8 @@ VANTROKE_VECTOR_STEP Int8 truncate8 (Double8 v) noexcept
     return __builtin_convertvector(v, Int8);
 }
 
-/** n / d for 0 <= n < 2^24 and d >= 1: the truncated product with the rounded 1 / d
-    is off by at most one either way, and one integer step corrects it. */
+/** n / d for 0 <= n < 2^24 and d >= 1: the truncated product with 1 / d rounded to
+    single precision is off by at most one either way, and one integer step corrects it. */
 VANTROKE_VECTOR_STEP Int8 quotient8 (Int8 n, Int8 d, Double8 inverse) noexcept
 {
     const Int8 q = truncate8 (toDouble8 (n) * inverse);
@@ -1272,6 +1285,35 @@ VANTROKE_VECTOR_STEP void clipToGamut8 (Int8 clipped, Int8 red, Int8 green, Floa
     Zn = wide ? clippedZ : Zn;
 }
 
+/** The gamut step of the lanes in `moving` (L > Y): their chromaticity, its sector
+    and the division-free test. Lanes beyond a relative 1e-9 of the boundary are
+    clipped here; the lanes within it are returned, for outputPixel. */
+VANTROKE_VECTOR_STEP Int8 fitGamut8 (Int8 X, Int8 Y, Int8 Z, Int8 L, Int8 moving, Double8& Ld, Double8& Xn, Double8& Zn) noexcept
+{
+    const Float8 total = __builtin_convertvector(X + Y + Z, Float8);
+    const Float8 x = __builtin_convertvector(X, Float8) / total, y = __builtin_convertvector(Y, Float8) / total;
+    const Float8 z = 1.0f - x - y;
+    const Float8 xo = x - 0.3128f, yo = y - 0.329f;
+    const Int8 above = y > 0.329f;
+    const Int8 redAbove = (x > 0.3128f) & narrowMask (__builtin_convertvector(yo, Double8) < __builtin_convertvector(xo * 0.176247f, Double8) / 0.10651899999999997);
+    const Int8 blueBelow = yo * 0.008145999999999987f / -0.17480500000000002f > xo;
+    const Int8 red = above ? redAbove : ~blueBelow;
+    const Int8 green = above & ~redAbove;
+
+    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8), dz = __builtin_convertvector(z, Double8);
+    const Double8 dRed = 3.240479 * dx - 1.53715 * dy - 0.498535 * dz;
+    const Double8 dGreen = 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
+    const Double8 dBlue = 1.057311 * dz + 0.055648 * dx - 0.204043 * dy;
+    const Double8 dTimesY = widenMask (red) ? dRed : (widenMask (green) ? dGreen : dBlue);
+    const Double8 needs = toDouble8 (L) * dTimesY, fits = 255.0 * dy;
+    const Int8 clipped = moving & narrowMask (needs > fits * (1.0 + 1.0e-9));
+
+    if (anyLane (clipped))
+        clipToGamut8 (clipped, red, green, x, y, L, Ld, Xn, Zn);
+
+    return moving & narrowMask (needs > fits * (1.0 - 1.0e-9)) & ~clipped;
+}
+
 /** outputPixel for in[0..7], out[0..7] and acc[0..7]; lanes that must take outputPixel
     itself are set in `scalar` (their output is left to the caller). */
 VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const int16_t* acc, int32_t* scalar) noexcept
@@ -1292,38 +1334,19 @@ VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const 
     const Int8 Y = luminance8 (Rd, Gd, Bd);
     const Int8 Z = truncate8 (0.119193 * Gd + 0.009334 * Rd + 0.950227 * Bd);
 
-    // Chromaticity, its sector and the division-free gamut test (L > Y lanes only).
-    const Float8 total = __builtin_convertvector(X + Y + Z, Float8);
-    const Float8 x = __builtin_convertvector(X, Float8) / total, y = __builtin_convertvector(Y, Float8) / total;
-    const Float8 z = 1.0f - x - y;
-    const Float8 xo = x - 0.3128f, yo = y - 0.329f;
-    const Int8 above = y > 0.329f;
-    const Int8 redAbove = (x > 0.3128f) & narrowMask (__builtin_convertvector(yo, Double8) < __builtin_convertvector(xo * 0.176247f, Double8) / 0.10651899999999997);
-    const Int8 blueBelow = yo * 0.008145999999999987f / -0.17480500000000002f > xo;
-    const Int8 red = above ? redAbove : ~blueBelow;
-    const Int8 green = above & ~redAbove;
-
-    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8), dz = __builtin_convertvector(z, Double8);
-    const Double8 dRed = 3.240479 * dx - 1.53715 * dy - 0.498535 * dz;
-    const Double8 dGreen = 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
-    const Double8 dBlue = 1.057311 * dz + 0.055648 * dx - 0.204043 * dy;
-    const Double8 dTimesY = widenMask (red) ? dRed : (widenMask (green) ? dGreen : dBlue);
-    const Double8 needs = toDouble8 (L) * dTimesY, fits = 255.0 * dy;
-    const Int8 moving = ~grey & (L > Y);
-    const Int8 clipped = moving & narrowMask (needs > fits * (1.0 + 1.0e-9));
-    const Int8 toScalar = moving & narrowMask (needs > fits * (1.0 - 1.0e-9)) & ~clipped;
-    std::memcpy (scalar, &toScalar, sizeof (toScalar));
-
     // X' and Z' scaled to the level; Y >= 1 outside the grey lanes.
     const Int8 level = L < 0 ? splat8 (0) : L;
     const Int8 divisor = Y < 1 ? splat8 (1) : Y;
-    const Double8 inverse = 1.0 / toDouble8 (divisor);
+    const Double8 inverse = __builtin_convertvector(1.0f / __builtin_convertvector(divisor, Float8), Double8);
     Double8 Ld = toDouble8 (level);
     Double8 Xn = toDouble8 (quotient8 (X * level, divisor, inverse));
     Double8 Zn = toDouble8 (quotient8 (Z * level, divisor, inverse));
 
-    if (anyLane (clipped))
-        clipToGamut8 (clipped, red, green, x, y, L, Ld, Xn, Zn);
+    // Only a lane brightened beyond its own luminance can leave the gamut; in a photo
+    // often none of eight neighbours is, and then the group skips the test.
+    const Int8 moving = ~grey & (L > Y);
+    const Int8 toScalar = anyLane (moving) ? fitGamut8 (X, Y, Z, L, moving, Ld, Xn, Zn) : splat8 (0);
+    std::memcpy (scalar, &toScalar, sizeof (toScalar));
 
     Int8 r = clampToByte (truncate8 (3.240479 * Xn - 1.53715 * Ld - 0.498535 * Zn + 0.5));
     Int8 g = clampToByte (truncate8 (1.876992 * Ld - 0.969256 * Xn + 0.041556 * Zn + 0.5));
@@ -1332,13 +1355,21 @@ VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const 
     // Dark pixels lean toward the plain grey level.
     Int8 brightest = R > G ? R : G;
     brightest = brightest > B ? brightest : B;
-    const Int8 dark = brightest < 127;
-    const Float8 d = __builtin_convertvector(255 - brightest, Float8) / 255.0f;
-    const Float8 P = d * d * d;
-    const Float8 shade = __builtin_convertvector(t, Float8) * P, keep = 1.0f - P;
-    r = grey ? t : (dark ? blendDark (r, keep, shade) : r);
-    g = grey ? t : (dark ? blendDark (g, keep, shade) : g);
-    b = grey ? t : (dark ? blendDark (b, keep, shade) : b);
+    const Int8 dark = ~grey & (brightest < 127);
+
+    if (anyLane (dark))
+    {
+        const Float8 d = __builtin_convertvector(255 - brightest, Float8) / 255.0f;
+        const Float8 P = d * d * d;
+        const Float8 shade = __builtin_convertvector(t, Float8) * P, keep = 1.0f - P;
+        r = dark ? blendDark (r, keep, shade) : r;
+        g = dark ? blendDark (g, keep, shade) : g;
+        b = dark ? blendDark (b, keep, shade) : b;
+    }
+
+    r = grey ? t : r;
+    g = grey ? t : g;
+    b = grey ? t : b;
 
     const Uint8 pixels = (destination & 0xffu) | ((Uint8) r << 8) | ((Uint8) g << 16) | ((Uint8) b << 24);
     std::memcpy (out, &pixels, sizeof (pixels));

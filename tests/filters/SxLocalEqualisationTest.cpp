@@ -288,6 +288,34 @@ TEST_P (LocalEqualisationPaths, OutputStepGivesTheLevelInTheSourceColour)
     }
 }
 
+TEST_P (LocalEqualisationPaths, OutputStepEqualsTheScalarRuleWhereWholeGroupsAgree)
+{
+    // Runs of sixteen equal pixels at one level: each group of eight lanes is brightened
+    // beyond its luminance in every lane or in none, dark in every lane or in none.
+    const uint32_t channel[] = { 0, 1, 5, 14, 60, 126, 127, 200, 255 };
+    const int16_t levels[] = { -32768, -16320, -3000, 0, 1500, 6000, 16320, 32767 };
+    std::vector<uint32_t> source, expected, actual;
+    std::vector<int16_t> acc;
+    for (const uint32_t r : channel)
+        for (const uint32_t g : channel)
+            for (const uint32_t b : channel)
+                for (const int16_t u : levels)
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        source.push_back (makePixel (r, r, g, b));
+                        acc.push_back (u);
+                        expected.push_back (makePixel ((uint32_t) source.size() & 0xffu, 9, 9, 9));
+                    }
+
+    actual = expected;
+    {
+        const ScopedSimd scalar (false);
+        equaliseOutputRow (source.data(), expected.data(), acc.data(), (int) source.size());
+    }
+    equaliseOutputRow (source.data(), actual.data(), acc.data(), (int) source.size());
+    EXPECT_EQ (actual, expected);
+}
+
 TEST_P (LocalEqualisationPaths, OutputStepEqualsTheScalarRuleForEveryLevel)
 {
     // Colours near every threshold of the rule (grey, near-black, dark, the gamut's
