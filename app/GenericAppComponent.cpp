@@ -391,6 +391,12 @@ void GenericAppComponent::timerCallback (int timerId)
         return;
     }
 
+    if (timerId == photosPresetTimerId)
+    {
+        applyPhotosHostPreset();
+        return;
+    }
+
     if (timerId == refitAfterOpenTimerId && document != nullptr)
         document->fitInWindow (false);
 }
@@ -399,8 +405,9 @@ bool GenericAppComponent::confirmQuit()
 {
     quitRequested = true;
 
+    // Once the picture went back, the host expects the program to end: nothing to ask.
     if (isPluginMode())
-        return confirmPluginQuit();
+        return handedBackToHost || confirmPluginQuit();
 
     getProductFolder().getChildFile (workingCopyFileName).deleteFile();
     return true;

@@ -309,7 +309,30 @@ public:
         otherwise. */
     bool confirmPluginQuit();
 
+    /** The result in the host's layout: the host's selection and colour profile applied
+        (in place), then encoded by the host record. Any thread; reads only the hand-off
+        state, which nothing changes while a hand-back runs.
+    */
+    juce::MemoryBlock encodeResultForHost (SxImageRgbaBytes& result);
+
+    /** The photo-library host's mode: host kind 8 and the "Apply to Photo" button in place
+        of the save button (the get-photo button goes: the host supplies the photo). The
+        first completed render then applies pendingPresetPath, when set. Message thread.
+    */
+    virtual void enterPhotosHostMode();
+
+    static constexpr int photosPresetTimerId = 304;
+
+    /** The photo-library host, at the first completed render: the host's preset is
+        applied 100 ms later (applyPhotosHostPreset). */
+    void photosHostRenderCompleted();
+
+    /** The photo-library host's preset (pendingPresetPath), chosen as if from the strip. */
+    void applyPhotosHostPreset();
+
     juce::int32 hostRepeatLength = 0;
+    bool hostRepeatPending = false; // applyHostActionData's save is the host's repeat
+    bool handedBackToHost = false; // the picture went back: quitting asks nothing more
     HostImageRecord hostImageRecord;
     juce::MemoryBlock hostProfile;
     std::vector<uint8_t> hostMask; // one byte a pixel of the host picture, inverted; empty: no selection
@@ -834,6 +857,27 @@ public:
     */
     virtual std::unique_ptr<SxImageRgbaBytes> renderFullSize();
 
+    /** The host's repeat: renders the stack over the host's picture itself (never
+        enlarged) on a RenderHiResActivityThread without rendering the preview again, and
+        runs afterRender on the result on the same worker. Null when there is no picture
+        or the render would not fit in memory (lastSaveError says why). Message thread.
+    */
+    std::unique_ptr<SxImageRgbaBytes> renderHostRepeat (const std::function<void (SxImageRgbaBytes&)>& afterRender);
+
+    /** Puts the stack into full-size state over input (not owned; it must outlive the
+        render): the base layer shows it and the layers scale their size-dependent data to
+        it. Message thread, no render running.
+    */
+    void enterFullSizeState (SxImageRgbaBytes& input);
+
+    /** Renders the stack, already in full-size state, into fullSizeImage on a worker and
+        returns it to preview state (see renderFullSizeOnWorker). Interactive: under the
+        modal "Rendering..." overlay, whose status reads "Saving..."; batch: the worker is
+        joined. afterRender, when given, runs on the same worker once the render is done
+        (it must touch no component). Message thread.
+    */
+    void runFullSizeJob (bool restorePreview, std::function<void()> afterRender = {});
+
     /** The worker's part of renderFullSize: the full-size composite into fullSizeImage,
         the stack back to preview state and, with restorePreview, compositeImage rendered
         again over the preview. Render worker, while the message thread waits.
@@ -865,6 +909,7 @@ public:
     virtual void setBaseLayerImage (SxImageRgbaBytes* image);
 
     std::unique_ptr<SxImageRgbaBytes> fullSizeImage; // the composite of a save in progress
+    std::unique_ptr<SxImageRgbaBytes> repeatShownCopy; // what the view shows after the host's repeat
     SxImageRgbaBytes* fullSizeInput = nullptr; // what the base layer shows during a full-size render
     float documentDpiX = 72.0f, documentDpiY = 72.0f;
     juce::NamedValueSet imageProperties; // the opened photo's, handed to the writers

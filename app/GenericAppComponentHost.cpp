@@ -11,6 +11,8 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayerManager.h"
 #include "platform/SxParentProcess.h"
+#include "widgets/base/SxKitColours.h"
+#include "widgets/buttons/SxButtons.h"
 #include "widgets/dialogs/SxAlertComponent.h"
 
 #include <cstdio>
@@ -187,39 +189,42 @@ bool GenericAppComponent::handBackToHost()
     if (! isHost (1) || ! takesPixelsBack (hostKind))
         return false;
 
-    auto result = renderFullSize();
+    juce::MemoryBlock pixels;
+    bool wrongSize = false;
+
+    const auto toHostLayout = [this, &pixels, &wrongSize] (SxImageRgbaBytes& result)
+    {
+        wrongSize = hostRequiresOriginalSize() && (result.width != hostImageRecord.getWidth() || result.height != hostImageRecord.getHeight());
+
+        if (! wrongSize)
+            pixels = encodeResultForHost (result);
+    };
+
+    std::unique_ptr<SxImageRgbaBytes> result;
+
+    // The repeat converts on the render's worker; the interactive road after its render.
+    if (hostRepeatPending)
+    {
+        result = renderHostRepeat (toHostLayout);
+    }
+    else if ((result = renderFullSize()) != nullptr)
+    {
+        toHostLayout (*result);
+    }
 
     if (result == nullptr)
     {
-        if (lastSaveError.isNotEmpty())
-            reportSaveFailure (lastSaveError);
-
+        reportSaveFailure (lastSaveError.isNotEmpty() ? lastSaveError : juce::String ("There is no picture to hand back."));
         return true;
     }
 
-    const auto& r = hostImageRecord;
+    result.reset();
 
-    if (hostRequiresOriginalSize() && (result->width != r.getWidth() || result->height != r.getHeight()))
+    if (wrongSize)
     {
         new SxAlertComponent ("HostSizeAlert", getProductName(), "The host requires the original image dimensions. Undo the crop or resize before applying.", nullptr);
         return true;
     }
-
-    // The host's selection keeps the unchanged photo outside it.
-    if (originalImage != nullptr)
-        if (const auto mask = makeHostMaskForPhoto())
-            applyHostMask (*result, *originalImage, *mask);
-
-    convertSrgbToHostProfile (*result);
-
-    // The selection plane of a 5-plane layout goes back as the host sent it.
-    std::vector<uint8_t> mask;
-
-    if (hostMask.size() == (size_t) r.getWidth() * (size_t) r.getHeight() && result->width == r.getWidth() && result->height == r.getHeight())
-        mask = hostMask;
-
-    const auto pixels = encodeHostPixels (*result, r, hostRequiresOriginalSize(), mask);
-    result.reset();
 
     if (releasesFullSizeAfterHandOff())
         return true;
@@ -257,8 +262,69 @@ bool GenericAppComponent::handBackToHost()
     juce::MemoryOutputStream done;
     done.writeInt (32);
     dataFile.replaceWithData (done.getData(), done.getDataSize());
+    handedBackToHost = true;
     requestQuit();
     return true;
+}
+
+juce::MemoryBlock GenericAppComponent::encodeResultForHost (SxImageRgbaBytes& result)
+{
+    const auto& r = hostImageRecord;
+
+    // The host's selection keeps the unchanged photo outside it.
+    if (originalImage != nullptr)
+        if (const auto mask = makeHostMaskForPhoto())
+            applyHostMask (result, *originalImage, *mask);
+
+    convertSrgbToHostProfile (result);
+
+    // The selection plane of a 5-plane layout goes back as the host sent it.
+    std::vector<uint8_t> mask;
+
+    if (hostMask.size() == (size_t) r.getWidth() * (size_t) r.getHeight() && result.width == r.getWidth() && result.height == r.getHeight())
+        mask = hostMask;
+
+    return encodeHostPixels (result, r, hostRequiresOriginalSize(), mask);
+}
+
+void GenericAppComponent::enterPhotosHostMode()
+{
+    hostKind = hostPhotos;
+
+    // The host supplies the photo and takes it back: its button replaces the save and
+    // get-photo buttons of a screen already built.
+    for (auto* name : { "savePhotoButton", "getPhotoButton" })
+        if (auto* old = findScreenChild (name); old != nullptr && old->getParentComponent() == this)
+            delete old;
+
+    const auto packed = [] (juce::uint8 r, juce::uint8 g, juce::uint8 b)
+    { return packedKitFromColour (juce::Colour (r, g, b)); };
+
+    auto* apply = new SxRoundRectangleButton ("savePhotoButton", "Apply to Photo", {}, 0, packed (79, 195, 212), packed (129, 129, 129), packed (39, 39, 39), packed (49, 49, 49));
+    addAndMakeVisible (apply);
+    apply->setBounds ("15, 5, left + 130, top + 24");
+    apply->addListener (this);
+    apply->setTooltip ("Apply your image back to Photos.");
+
+    // An edit control like the save button it replaces: off while there is nothing to apply.
+    addModalControlledComponent (apply);
+    apply->setEnabled (controlsEnabled);
+    menuItemsChanged();
+}
+
+void GenericAppComponent::photosHostRenderCompleted()
+{
+    if (! isHost (hostPhotos) || renderCompleteSeen)
+        return;
+
+    renderCompleteSeen = true;
+    startTimer (photosPresetTimerId, 100);
+}
+
+void GenericAppComponent::applyPhotosHostPreset()
+{
+    if (isHost (hostPhotos) && pendingPresetPath.isNotEmpty())
+        presetChosen (juce::File (pendingPresetPath));
 }
 
 bool GenericAppComponent::confirmPluginQuit()

@@ -170,6 +170,8 @@ void GenericAppComponent::applyHostActionData()
         }
     }
 
+    // The hand-back renders the host's picture directly, without the preview road.
+    const juce::ScopedValueSetter<bool> repeat (hostRepeatPending, true);
     savePhoto();
 }
 
@@ -212,6 +214,7 @@ bool GenericAppComponent::handFileBackToHost()
         }
     }
 
+    handedBackToHost = true;
     requestQuit();
     return true;
 }

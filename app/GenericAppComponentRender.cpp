@@ -205,6 +205,7 @@ void GenericAppComponent::renderNow()
 void GenericAppComponent::onRenderComplete()
 {
     logTimingTotalB ("Render Complete");
+    photosHostRenderCompleted();
 }
 
 void GenericAppComponent::runWhenRenderIdle (std::function<void()> action)

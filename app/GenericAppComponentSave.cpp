@@ -124,29 +124,9 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
         return {};
     }
 
-    // Stops a preview composite that still runs before the stack's images change.
-    layers->beginFullSizeRender (previewImage, input);
-    layers->fullSizeRender = true;
-    fullSizeInput = input;
-    setBaseLayerImage (input);
-    layers->prepareRenderSnapshots();
-
+    enterFullSizeState (*input);
     const bool restorePreview = restoresPreviewAfterFullSizeRender() || isLayerStackMode();
-
-    if (batchMode)
-    {
-        // Joined, not waited for in a modal loop: without a display nothing shows, and
-        // JUCE ends the modal loop of a component that does not show.
-        std::thread worker ([this, restorePreview]
-                            { renderFullSizeOnWorker (restorePreview); });
-        worker.join();
-    }
-    else
-    {
-        RenderHiResActivityThread job ("Rendering...", 10000, *layers, *this, restorePreview);
-        job.setStatusMessageNow ("Saving...");
-        job.runThread (5);
-    }
+    runFullSizeJob (restorePreview);
 
     auto result = std::move (fullSizeImage);
     fullSizeInput = nullptr;
@@ -175,6 +155,98 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
     onRenderComplete();
     runDeferredActions();
     return result;
+}
+
+std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const std::function<void (SxImageRgbaBytes&)>& afterRender)
+{
+    lastSaveError.clear();
+    auto* layers = getLayerManager();
+
+    if (originalImage == nullptr || originalImage->isEmpty() || layers == nullptr || layers->getEffectLayer() == nullptr)
+    {
+        lastSaveError = "There is no picture to hand back.";
+        return {};
+    }
+
+    // The host's own picture, not enlarged: the host takes back what it gave.
+    const auto memoryCheck = checkFullSizeRenderMemory (originalImage->width, originalImage->height, getMemoryAvailableForRender());
+
+    if (memoryCheck.failed())
+    {
+        lastSaveError = memoryCheck.getErrorMessage();
+        return {};
+    }
+
+    const FullSizeRenderScope scope (*this);
+
+    // The view keeps its picture while the stack's images change under it.
+    if (document != nullptr && document->getImage() != nullptr)
+    {
+        repeatShownCopy = document->getImage()->clone();
+        document->setImage (repeatShownCopy.get());
+    }
+
+    enterFullSizeState (*originalImage);
+    runFullSizeJob (false, [this, &afterRender]
+                    {
+                        if (fullSizeImage != nullptr && afterRender != nullptr)
+                            afterRender (*fullSizeImage);
+                    });
+
+    // The worker returned the layers' data to preview size; the base layer follows.
+    layers->fullSizeRender = false;
+    fullSizeInput = nullptr;
+    setBaseLayerImage (previewImage);
+
+    if (fullSizeImage == nullptr)
+        lastSaveError = "The picture could not be rendered at full size.";
+
+    renderBusy = false;
+    onRenderComplete();
+    runDeferredActions();
+    return std::move (fullSizeImage);
+}
+
+void GenericAppComponent::enterFullSizeState (SxImageRgbaBytes& input)
+{
+    auto* layers = getLayerManager();
+
+    if (layers == nullptr)
+        return;
+
+    // Stops a preview composite that still runs before the stack's images change.
+    layers->beginFullSizeRender (previewImage, &input);
+    layers->fullSizeRender = true;
+    fullSizeInput = &input;
+    setBaseLayerImage (&input);
+    layers->prepareRenderSnapshots();
+}
+
+void GenericAppComponent::runFullSizeJob (bool restorePreview, std::function<void()> afterRender)
+{
+    auto* layers = getLayerManager();
+
+    if (layers == nullptr)
+        return;
+
+    if (batchMode)
+    {
+        // Joined, not waited for in a modal loop: without a display nothing shows, and
+        // JUCE ends the modal loop of a component that does not show.
+        std::thread worker ([this, restorePreview, &afterRender]
+                            {
+                                renderFullSizeOnWorker (restorePreview);
+
+                                if (afterRender != nullptr)
+                                    afterRender();
+                            });
+        worker.join();
+        return;
+    }
+
+    RenderHiResActivityThread job ("Rendering...", 10000, *layers, *this, restorePreview, std::move (afterRender));
+    job.setStatusMessageNow ("Saving...");
+    job.runThread (5);
 }
 
 void GenericAppComponent::renderFullSizeOnWorker (bool restorePreview)

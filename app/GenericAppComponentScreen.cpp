@@ -7,6 +7,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/crop/CropController.h"
+#include "app/host/HostHandOff.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayer.h"
 #include "effects/layers/SxLayerManager.h"
@@ -243,9 +244,16 @@ void GenericAppComponent::buildUI()
     if (photoHost)
         makeTopBarButton (*this, "getPhotoButton", uiImageToolGetPhoto, "Load a photo from your hard drive. ", "16, 1, left + 50, top + 30", true)->addListener (this);
 
-    auto* save = makeTopBarButton (*this, "savePhotoButton", uiImageToolSave, "Save your image to your hard drive.", "82, 1, left + 50, top + 30", true);
-    save->setComponentID ("savePhotoButton");
-    save->addListener (this);
+    if (isHost (hostPhotos))
+    {
+        enterPhotosHostMode();
+    }
+    else
+    {
+        auto* save = makeTopBarButton (*this, "savePhotoButton", uiImageToolSave, "Save your image to your hard drive.", "82, 1, left + 50, top + 30", true);
+        save->setComponentID ("savePhotoButton");
+        save->addListener (this);
+    }
 
     auto* crop = makeTopBarButton (*this, "cropButton", uiImageToolCrop, "Cut off unwanted areas around the image.", centre + " - 188 + 165, 1, left + 50, top + 30", photoHost && showsCropButton());
     crop->addListener (this);

@@ -2,8 +2,8 @@
 
 #include "app/GenericAppComponent.h"
 
-RenderHiResActivityThread::RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, LayerManager& layers, GenericAppComponent& app, bool shouldRestorePreview)
-    : ThreadedActivityWindow (message, stopTimeoutMs), layerManager (layers), appComponent (app), restorePreview (shouldRestorePreview)
+RenderHiResActivityThread::RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, LayerManager& layers, GenericAppComponent& app, bool shouldRestorePreview, std::function<void()> workAfterRender)
+    : ThreadedActivityWindow (message, stopTimeoutMs), layerManager (layers), appComponent (app), restorePreview (shouldRestorePreview), afterRender (std::move (workAfterRender))
 {
 }
 
@@ -17,4 +17,7 @@ RenderHiResActivityThread::~RenderHiResActivityThread()
 void RenderHiResActivityThread::run()
 {
     appComponent.renderFullSizeOnWorker (restorePreview);
+
+    if (afterRender != nullptr)
+        afterRender();
 }

@@ -39,16 +39,6 @@ public:
     std::atomic<bool> finished { false };
 };
 
-/** Polls on the message thread (inside the job's modal loop) until stopped. */
-struct Poller : juce::Timer
-{
-    explicit Poller (std::function<void()> f)
-        : tick (std::move (f)) { startTimer (5); }
-    ~Poller() override { stopTimer(); }
-    void timerCallback() override { tick(); }
-    std::function<void()> tick;
-};
-
 juce::String overlayText (const Job& job)
 {
     return job.getOverlay()->messageLabel->getText();

@@ -15,7 +15,13 @@
 #include "effects/layers/SxLayer.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/HostFileSupport.h"
+#include "tests/effects/PanelTestSupport.h"
 #include "tests/guilib/GuiTestWindow.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/base/SxKitColours.h"
+#include "widgets/buttons/SxButtons.h"
+#include "widgets/dialogs/SxAlertComponent.h"
+#include "widgets/indicators/SxActivityContainer.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -95,14 +101,32 @@ bool samePixels (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
 }
 
 //==============================================================================
-/** An effect that adds its "Level" setting to the red channel. */
+/** An effect that adds its "Level" setting to the red channel. With enlargeTo, its
+    full-size input is enlarged (nearest neighbour, by a whole factor) until the long side
+    reaches that many pixels, as the paper effects enlarge small photos.
+*/
 class LevelEffect : public Layer
 {
 public:
-    explicit LevelEffect (juce::String n)
-        : name (std::move (n)) {}
+    explicit LevelEffect (juce::String n, int enlargeToSide = 0)
+        : name (std::move (n)), enlargeTo (enlargeToSide) {}
 
-    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<LevelEffect> (name); }
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<LevelEffect> (name, enlargeTo); }
+
+    SxImageRgbaBytes* prepareInput (SxImageRgbaBytes* image) override
+    {
+        if (image == nullptr || enlargeTo <= 0 || juce::jmax (image->width, image->height) >= enlargeTo)
+            return image;
+
+        const int factor = (enlargeTo + juce::jmax (image->width, image->height) - 1) / juce::jmax (image->width, image->height);
+        auto* larger = new SxImageRgbaBytes (image->width * factor, image->height * factor);
+
+        for (int y = 0; y < larger->height; ++y)
+            for (int x = 0; x < larger->width; ++x)
+                larger->getLinePointer (y)[x] = image->getLinePointer (y / factor)[x / factor];
+
+        return larger;
+    }
     juce::String getDisplayName() const override { return name; }
 
     void saveToPropertySet (SxPropertySet& set, const LayerSaveOptions* options) override
@@ -120,6 +144,10 @@ public:
     void render (const LayerRenderContext& ctx) override
     {
         Layer::render (ctx);
+        ++renders;
+
+        if (duringRender != nullptr)
+            duringRender();
 
         if (outputImage == nullptr || ctx.compositeImage == nullptr)
             return;
@@ -135,14 +163,16 @@ public:
     }
 
     const juce::String name;
-    std::atomic<int> level { 0 };
+    const int enlargeTo;
+    std::atomic<int> level { 0 }, renders { 0 };
+    std::function<void()> duringRender; // set while no render runs
 };
 
 /** A product in host mode: group "Roads" with "Level", group "Second" with "Other". */
 struct RoadsApp : GenericAppComponent
 {
-    explicit RoadsApp (int kind)
-        : kindToDetect (kind) {}
+    explicit RoadsApp (int kind, int enlargeTo = 0)
+        : kindToDetect (kind), enlargeInputTo (enlargeTo) {}
 
     juce::String getProductName() override { return "Roads"; }
     bool detectsHost() override { return true; }
@@ -150,17 +180,19 @@ struct RoadsApp : GenericAppComponent
     void endHostSession (int code) override { endedWith = code; }
     void requestQuit() override { ++quits; }
     void reportSaveFailure (const juce::String& message) override { failures.add (message); }
+    int64_t getMemoryAvailableForRender() override { return memoryForRender >= 0 ? memoryForRender : GenericAppComponent::getMemoryAvailableForRender(); }
 
     void registerEffects() override
     {
-        level = dynamic_cast<LevelEffect*> (addEffect (std::make_unique<LevelEffect> ("Level")));
-        other = dynamic_cast<LevelEffect*> (addEffect (std::make_unique<LevelEffect> ("Other")));
+        level = dynamic_cast<LevelEffect*> (addEffect (std::make_unique<LevelEffect> ("Level", enlargeInputTo)));
+        other = dynamic_cast<LevelEffect*> (addEffect (std::make_unique<LevelEffect> ("Other", enlargeInputTo)));
         auto& groups = getEffectGroups();
         groups[0].effects.pop_back();
         groups.push_back ({ { other }, "Second", {}, {} });
     }
 
-    const int kindToDetect;
+    const int kindToDetect, enlargeInputTo;
+    int64_t memoryForRender = -1; // the system's when negative
     int endedWith = 0, quits = 0;
     juce::StringArray failures;
     LevelEffect* level = nullptr;
@@ -224,6 +256,16 @@ bool renderIdle (RoadsApp& app)
 {
     return pumpUntil ([&app]
                       { return ! app.isRenderRunning(); });
+}
+
+/** A 3 x 2 PNG of (100, 50, 20) in the folder, as the photo-library host hands it over. */
+juce::File writeHostPhoto (const juce::File& folder)
+{
+    const auto photo = folder.getChildFile ("photo.png");
+    juce::Image image (juce::Image::ARGB, 3, 2, true);
+    image.clear (image.getBounds(), juce::Colour (100, 50, 20));
+    juce::FileOutputStream out (photo);
+    return juce::PNGImageFormat().writeImageToStream (image, out) ? photo : juce::File();
 }
 
 bool dataFileSignalsDone (const juce::File& file)
@@ -563,4 +605,208 @@ TEST (HostHandOffRoads, AFailedFileBackIsReportedAndNothingQuits)
     EXPECT_EQ (app.failures.size(), 1);
     EXPECT_EQ (app.quits, 0);
     EXPECT_FALSE (photo.existsAsFile());
+}
+
+TEST (HostHandOffRoads, TheRepeatRendersTheHostsPictureOnAWorkerUnderItsOwnWindow)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t memory; // for the render; negative: the system's
+        bool handedBack;
+    };
+
+    const Case cases[] = {
+        { "memory enough", -1, true },
+        { "a render that would not fit", 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        HostHome home;
+        HostFileBuilder b (2, 3, 2, 1, 6);
+        b.effectName = "Second";
+        b.repeat = { 1 };
+        b.pixels = { 100, 50, 20, 10, 60, 30 };
+        home.writeImageFile (b);
+        SxPropertySet action;
+        action.setValue ("EffectName", "Other");
+        action.setValue ("Level", 60);
+        home.file (hostActionDataFileName).replaceWithText (makeHostActionData (action));
+
+        // The effects enlarge small photos for a save: the repeat must not.
+        auto* app = new RoadsApp (2, 2000);
+        app->memoryForRender = c.memory;
+        KitTestWindow window (1100, 700, app, true);
+        app->startHostSession();
+
+        // The render holds its worker until the message thread has seen the window.
+        std::atomic<bool> windowSeen { false }, renderedOnWorker { false }, windowSeenMeanwhile { false };
+        const Poller poller ([&windowSeen]
+                             {
+                                 auto* top = dynamic_cast<SxActivityContainer*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+
+                                 if (top != nullptr && top->isShowing() && top->messageLabel->getText() == "Saving...")
+                                     windowSeen = true;
+                             });
+        app->other->duringRender = [&]
+        {
+            renderedOnWorker = ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+            for (int i = 0; i < 1000 && ! windowSeen; ++i)
+                juce::Thread::sleep (10);
+
+            windowSeenMeanwhile = windowSeen.load();
+        };
+
+        app->other->renders = 0;
+        ASSERT_TRUE (app->loadHostData()) << c.what;
+        app->other->duringRender = nullptr;
+        EXPECT_EQ (app->endedWith, 0) << c.what;
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << c.what;
+
+        if (! c.handedBack)
+        {
+            EXPECT_EQ (app->other->renders.load(), 0) << c.what;
+            EXPECT_EQ (app->failures.size(), 1) << c.what;
+            EXPECT_EQ (app->quits, 0) << c.what;
+            EXPECT_FALSE (home.file (hostDataFileName).existsAsFile()) << c.what;
+            continue;
+        }
+
+        EXPECT_TRUE (app->failures.isEmpty()) << app->failures.joinIntoString ("\n");
+        EXPECT_TRUE (renderedOnWorker) << c.what;
+        EXPECT_TRUE (windowSeenMeanwhile) << c.what;
+        EXPECT_EQ (app->other->renders.load(), 1) << c.what; // no preview render after it
+        EXPECT_EQ (app->quits, 1) << c.what;
+        EXPECT_TRUE (dataFileSignalsDone (home.file (hostDataFileName))) << c.what;
+
+        // The host's 2 x 1 picture, red + 60.
+        EXPECT_EQ (readReturnFile (home.file (hostImageFileName)).pixels, juce::MemoryBlock ("\xa0\x32\x14\x46\x3c\x1e", 6)) << c.what;
+    }
+}
+
+TEST (HostHandOffRoads, PhotosModeAppliesThroughItsButtonOrTheQuitAlertAndThenQuitsWithoutAsking)
+{
+    for (const bool throughQuitAlert : { false, true })
+    {
+        HostHome home;
+        const auto photo = writeHostPhoto (home.home.folder);
+        ASSERT_TRUE (photo.existsAsFile());
+
+        auto* app = new RoadsApp (0);
+        KitTestWindow window (1100, 700, app, true);
+        ASSERT_NE (app->findScreenChild ("getPhotoButton"), nullptr);
+        app->hostPresetPath = home.home.folder.getChildFile ("settings.preset").getFullPathName();
+        app->enterPhotosHostMode();
+
+        EXPECT_EQ (app->hostKind, 8);
+        EXPECT_TRUE (app->isPluginMode());
+        EXPECT_EQ (app->findScreenChild ("getPhotoButton"), nullptr); // the host brings the photo
+
+        int saveButtons = 0;
+
+        for (auto* child : app->getChildren())
+            saveButtons += child->getName() == "savePhotoButton" ? 1 : 0;
+
+        EXPECT_EQ (saveButtons, 1);
+        auto* apply = dynamic_cast<SxRoundRectangleButton*> (app->findScreenChild ("savePhotoButton"));
+        ASSERT_NE (apply, nullptr);
+        EXPECT_EQ (apply->getComponentID(), "savePhotoButton");
+        EXPECT_EQ (apply->getBounds(), juce::Rectangle<int> (15, 5, 130, 24));
+        EXPECT_EQ (apply->getTooltip(), "Apply your image back to Photos.");
+        ASSERT_NE (apply->label, nullptr);
+        EXPECT_EQ (apply->label->getText(), "Apply to Photo");
+        EXPECT_EQ (apply->cornerSize, 0);
+        EXPECT_EQ (apply->fillColor, packedKitFromColour (juce::Colour (39, 39, 39)));
+        EXPECT_FALSE (apply->isEnabled()); // nothing to apply yet
+
+        app->openImage (photo, false);
+        ASSERT_TRUE (renderIdle (*app));
+        ASSERT_TRUE (pumpUntil ([apply]
+                                { return apply->isEnabled(); }));
+
+        // Drawn as the top bar shows it: the dark fill, the caption in light text.
+        const auto shot = apply->createComponentSnapshot (apply->getLocalBounds());
+        EXPECT_EQ (shot.getPixelAt (4, 4).withAlpha (1.0f), juce::Colour (39, 39, 39));
+        int light = 0;
+
+        for (int x = 0; x < shot.getWidth(); ++x)
+            light += shot.getPixelAt (x, 12).getBrightness() > 0.6f ? 1 : 0;
+
+        EXPECT_GT (light, 5);
+
+        app->level->level = 40;
+        app->level->markChanged (true);
+        ASSERT_TRUE (renderIdle (*app));
+
+        if (throughQuitAlert)
+        {
+            EXPECT_FALSE (app->confirmQuit());
+            auto* alert = dynamic_cast<SxPluginAlertComponent*> (findNamed (*app, "pluginQuitAlert"));
+            ASSERT_NE (alert, nullptr);
+            ASSERT_TRUE (pumpUntil ([alert]
+                                    { return ! alert->animator.isAnimating (alert); }));
+            window.clickWithPointer (window.positionOf (*alert->applyButton, { 48, 15 }));
+        }
+        else
+        {
+            window.clickWithPointer (window.positionOf (*apply, { 65, 12 }));
+        }
+
+        ASSERT_TRUE (pumpUntil ([app]
+                                { return app->quits > 0; }))
+            << throughQuitAlert;
+        EXPECT_TRUE (app->failures.isEmpty()) << app->failures.joinIntoString ("\n");
+        EXPECT_EQ (app->quits, 1);
+
+        const auto written = juce::ImageFileFormat::loadFrom (photo);
+        ASSERT_TRUE (written.isValid());
+        EXPECT_EQ (written.getPixelAt (1, 1).getRed(), 140);
+        EXPECT_EQ (readPresetFile (juce::File (app->hostPresetPath), false).settings.getValue ("Level"), "40");
+
+        // The host has its picture: quitting now asks nothing.
+        EXPECT_TRUE (app->confirmQuit());
+        pumpMessages (600); // the answered alert has slid out
+        int quitAlerts = 0;
+
+        for (auto* child : app->getChildren())
+            quitAlerts += child->getName() == "pluginQuitAlert" && child->getBottom() > 0 ? 1 : 0;
+
+        EXPECT_EQ (quitAlerts, 0) << throughQuitAlert;
+    }
+}
+
+TEST (HostHandOffRoads, PhotosModeAppliesTheHostsPresetAfterTheFirstRenderOnly)
+{
+    for (const bool photosMode : { true, false })
+    {
+        HostHome home;
+        const auto photo = writeHostPhoto (home.home.folder);
+        SxPropertySet preset;
+        preset.setValue ("Level", 25);
+        const auto presetFile = home.home.folder.getChildFile ("host.preset");
+        ASSERT_TRUE (writeVer2PresetFile (presetFile, preset));
+
+        RoadsApp app (0);
+        app.initialise();
+
+        if (photosMode)
+            app.enterPhotosHostMode();
+
+        app.pendingPresetPath = presetFile.getFullPathName();
+        app.openImage (photo, false);
+        ASSERT_TRUE (renderIdle (app));
+        pumpUntil ([&app]
+                   { return app.level->level.load() != 0; },
+                   photosMode ? 10000 : 400);
+        EXPECT_EQ (app.level->level.load(), photosMode ? 25 : 0) << photosMode;
+
+        // A later render leaves the user's own setting alone.
+        app.level->level = 5;
+        app.level->markChanged (true);
+        ASSERT_TRUE (renderIdle (app));
+        pumpMessages (300);
+        EXPECT_EQ (app.level->level.load(), 5) << photosMode;
+    }
 }

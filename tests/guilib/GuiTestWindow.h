@@ -23,6 +23,17 @@ inline bool pumpUntil (const std::function<bool()>& condition, int maxMillisecon
     return condition();
 }
 
+/** Calls a function on the message thread every 5 ms (also inside modal loops) while it
+    lives. */
+struct Poller : juce::Timer
+{
+    explicit Poller (std::function<void()> f)
+        : tick (std::move (f)) { startTimer (5); }
+    ~Poller() override { stopTimer(); }
+    void timerCallback() override { tick(); }
+    std::function<void()> tick;
+};
+
 //==============================================================================
 /** A top-level window on the (virtual) display, with helpers that feed mouse and key
     events through its peer the way the window system would.
