@@ -638,7 +638,6 @@ TEST (HostHandOffRoads, TheRepeatRendersTheHostsPictureOnAWorkerUnderItsOwnWindo
         auto* app = new RoadsApp (2, 2000);
         app->memoryForRender = c.memory;
         KitTestWindow window (1100, 700, app, true);
-        app->startHostSession();
 
         // The render holds its worker until the message thread has seen the window.
         std::atomic<bool> windowSeen { false }, renderedOnWorker { false }, windowSeenMeanwhile { false };
@@ -659,8 +658,14 @@ TEST (HostHandOffRoads, TheRepeatRendersTheHostsPictureOnAWorkerUnderItsOwnWindo
             windowSeenMeanwhile = windowSeen.load();
         };
 
+        // The host's picture is read by the first screen's timer, as in the program.
         app->other->renders = 0;
-        ASSERT_TRUE (app->loadHostData()) << c.what;
+        app->startHostSession();
+        ASSERT_TRUE (pumpUntil ([app]
+                                { return app->quits > 0 || ! app->failures.isEmpty() || app->endedWith != 0; },
+                                30000))
+            << c.what;
+        pumpMessages (100);
         app->other->duringRender = nullptr;
         EXPECT_EQ (app->endedWith, 0) << c.what;
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << c.what;
