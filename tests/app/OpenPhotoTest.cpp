@@ -1,8 +1,9 @@
 // Opening a photo (decoder choice, EXIF turn, resolution, failure that changes nothing),
-// the document rebuild with its base layer and preview sizes, and the preview render
-// worker with its completion.
+// the document rebuild with its base layer and preview sizes, the preview render worker
+// with its completion, and what the view draws of each composite.
 
 #include "app/GenericAppDocument.h"
+#include "app/OrloMainWindow.h"
 #include "app/StaticImageLayer.h"
 #include "app/SxPhotoFile.h"
 #include "app/VantrokeAppComponent.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <tuple>
 
 using namespace photofixtures;
 
@@ -523,95 +525,288 @@ struct OffscreenHost : LayerManagerCallback
     float getRenderScale() override { return scale; }
     float scale = 1.0f;
 };
-} // namespace
 
-TEST (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOffscreenRender)
+/** A private product folder for the product itself. */
+struct OpenPhotoEndToEnd : ::testing::Test
 {
-    const auto previous = getProductFolder();
-    juce::TemporaryFile folder;
-    setProductFolder (folder.getFile());
+    OpenPhotoEndToEnd() { setProductFolder (folder.getFile()); }
 
+    ~OpenPhotoEndToEnd() override
     {
-        auto* app = new ChooserVantroke();
-        KitTestWindow window (1024, 700, app);
-
-        // A 1600 x 1200 photo with a gradient and a few bars, written as JPEG.
-        juce::Image photo (juce::Image::RGB, 1600, 1200, true);
-        {
-            juce::Graphics g (photo);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (200, 120, 40), 0, 0, juce::Colour (30, 90, 180), 1600, 1200, false));
-            g.fillAll();
-            g.setColour (juce::Colours::white);
-
-            for (int x = 100; x < 1600; x += 300)
-                g.fillRect (x, 0, 40, 1200);
-        }
-
-        juce::JPEGImageFormat jpeg;
-        const auto file = folder.getFile().getChildFile ("street.jpg");
-        folder.getFile().createDirectory();
-        file.replaceWithData (encode (jpeg, photo).getData(), encode (jpeg, photo).getSize());
-        app->chooserAnswer = file;
-        app->getPhoto();
-
-        ASSERT_NE (app->previewImage, nullptr);
-        EXPECT_EQ (app->previewImage->width, 1101);
-        EXPECT_EQ (app->previewImage->height, 825); // 1199 x 1100 / 1599 = 824.8: spans 1100 x 824
-        EXPECT_EQ (app->document->getImage(), app->previewImage);
-        ASSERT_TRUE (pumpUntil ([app]
-                                { return ! app->isRenderRunning(); },
-                                120000));
-
-        auto* effect = app->getLayerManager()->getEffectLayer();
-        ASSERT_NE (effect, nullptr);
-        EXPECT_EQ (effect->getShortName(), "Fold");
-        ASSERT_NE (app->compositeImage, nullptr);
-        EXPECT_NE (app->compositeImage, app->previewImage);
-        EXPECT_EQ (app->document->getImage(), app->compositeImage);
-
-        // The same preview and settings rendered in a stack of our own.
-        OffscreenHost host;
-        host.scale = 1101.0f / 1024.0f;
-        LayerManager offscreen;
-        offscreen.callback = &host;
-        const auto preview = app->previewImage->clone();
-        auto base = std::make_unique<StaticImageLayer>();
-        base->image = preview.get();
-        std::unique_ptr<Layer> baseLayer (std::move (base));
-        ASSERT_TRUE (offscreen.addLayer (baseLayer));
-
-        SxPropertySet settings;
-        const LayerSaveOptions nested { true, false, false };
-        effect->saveToPropertySet (settings, &nested);
-        auto copy = effect->createInstance();
-        copy->setLayerCallback (app);
-        copy->sourceImageChanged (preview.get(), false);
-        copy->loadFromPropertySet (settings, &nested);
-        ASSERT_TRUE (offscreen.addLayer (copy));
-        const auto expected = offscreen.renderCompositeDetached (nullptr, false);
-        ASSERT_NE (expected, nullptr);
-        ASSERT_EQ (expected->width, app->compositeImage->width);
-        ASSERT_EQ (expected->height, app->compositeImage->height);
-
-        int far = 0;
-        double total = 0.0;
-
-        for (int y = 0; y < expected->height; ++y)
-            for (int x = 0; x < expected->width; ++x)
-            {
-                const auto a = pixelAt (*expected, x, y), b = pixelAt (*app->compositeImage, x, y);
-                const int d = std::max ({ std::abs (a.r - b.r), std::abs (a.g - b.g), std::abs (a.b - b.b), std::abs (a.a - b.a) });
-                total += d;
-                far += d > 3 ? 1 : 0;
-            }
-
-        const double pixels = (double) expected->width * expected->height;
-        EXPECT_LT (total / pixels, 0.5);
-        EXPECT_LT (far, (int) (pixels * 0.002));
-
-        saveShotIfAsked (window, "open-photo-fold");
+        folder.getFile().deleteRecursively();
+        setProductFolder (previous);
     }
 
-    folder.getFile().deleteRecursively();
-    setProductFolder (previous);
+    juce::File previous = getProductFolder();
+    juce::TemporaryFile folder;
+};
+
+/** Settings saved with their sub-layers, as a preset holds them. */
+const LayerSaveOptions nestedSettings { true, false, false };
+
+/** A w x h JPEG with a gradient and white bars w / 40 wide, in the folder. */
+juce::File writeBarsPhoto (const juce::File& folder, const juce::String& name, int w, int h)
+{
+    juce::Image photo (juce::Image::RGB, w, h, true);
+    {
+        juce::Graphics g (photo);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (200, 120, 40), 0, 0, juce::Colour (30, 90, 180), (float) w, (float) h, false));
+        g.fillAll();
+        g.setColour (juce::Colours::white);
+
+        for (int x = w / 16; x < w; x += w * 3 / 16)
+            g.fillRect (x, 0, w / 40, h);
+    }
+
+    juce::JPEGImageFormat jpeg;
+    const auto data = encode (jpeg, photo);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
+
+/** The app's preview under its current effect and settings, rendered in a stack of our own
+    (a copy of the effect, a copy of the preview), so nothing the app shows is reused. */
+std::unique_ptr<SxImageRgbaBytes> renderOffscreen (GenericAppComponent& app)
+{
+    auto* effect = app.getLayerManager()->getEffectLayer();
+
+    if (effect == nullptr || app.previewImage == nullptr)
+        return nullptr;
+
+    const auto preview = app.previewImage->clone(); // outlives the stack that points at it
+    OffscreenHost host;
+    host.scale = (float) juce::jmax (preview->width, preview->height) / 1024.0f;
+    LayerManager offscreen;
+    offscreen.callback = &host;
+    auto base = std::make_unique<StaticImageLayer>();
+    base->image = preview.get();
+    std::unique_ptr<Layer> baseLayer (std::move (base));
+
+    if (! offscreen.addLayer (baseLayer))
+        return nullptr;
+
+    SxPropertySet settings;
+    effect->saveToPropertySet (settings, &nestedSettings);
+    auto copy = effect->createInstance();
+    copy->setLayerCallback (&app);
+    copy->sourceImageChanged (preview.get(), false);
+    copy->loadFromPropertySet (settings, &nestedSettings);
+
+    if (! offscreen.addLayer (copy))
+        return nullptr;
+
+    return offscreen.renderCompositeDetached (nullptr, false);
+}
+} // namespace
+
+TEST_F (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOffscreenRender)
+{
+    auto* app = new ChooserVantroke();
+    KitTestWindow window (1024, 700, app);
+
+    const auto file = writeBarsPhoto (folder.getFile(), "street.jpg", 1600, 1200);
+    app->chooserAnswer = file;
+    app->getPhoto();
+
+    ASSERT_NE (app->previewImage, nullptr);
+    EXPECT_EQ (app->previewImage->width, 1101);
+    EXPECT_EQ (app->previewImage->height, 825); // 1199 x 1100 / 1599 = 824.8: spans 1100 x 824
+    EXPECT_EQ (app->document->getImage(), app->previewImage);
+    ASSERT_TRUE (pumpUntil ([app]
+                            { return ! app->isRenderRunning(); },
+                            120000));
+
+    auto* effect = app->getLayerManager()->getEffectLayer();
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->getShortName(), "Fold");
+    ASSERT_NE (app->compositeImage, nullptr);
+    EXPECT_NE (app->compositeImage, app->previewImage);
+    EXPECT_EQ (app->document->getImage(), app->compositeImage);
+
+    const auto expected = renderOffscreen (*app);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_EQ (expected->width, app->compositeImage->width);
+    ASSERT_EQ (expected->height, app->compositeImage->height);
+
+    int far = 0;
+    double total = 0.0;
+
+    for (int y = 0; y < expected->height; ++y)
+        for (int x = 0; x < expected->width; ++x)
+        {
+            const auto a = pixelAt (*expected, x, y), b = pixelAt (*app->compositeImage, x, y);
+            const int d = std::max ({ std::abs (a.r - b.r), std::abs (a.g - b.g), std::abs (a.b - b.b), std::abs (a.a - b.a) });
+            total += d;
+            far += d > 3 ? 1 : 0;
+        }
+
+    const double pixels = (double) expected->width * expected->height;
+    EXPECT_LT (total / pixels, 0.5);
+    EXPECT_LT (far, (int) (pixels * 0.002));
+
+    saveShotIfAsked (window, "open-photo-fold");
+}
+
+//==============================================================================
+namespace
+{
+/** Where a fitted picture goes in a view of the given size: the zoom and offsets of a fit
+    (95 % of the view, centred) and the rectangle the view's paint draws the picture into
+    (the picture's box fitted into int (size x zoom) - 1 spans, shifted by the whole offsets).
+*/
+struct FitPlacement
+{
+    FitPlacement (int viewW, int viewH, int w, int h)
+    {
+        zoom = juce::jmin ((float) viewW * 0.95f / (float) w, (float) viewH * 0.95f / (float) h);
+        x = ((float) viewW - (float) w * zoom) / 2.0f;
+        y = ((float) viewH - (float) h * zoom) / 2.0f;
+
+        const int a = w - 1, b = h - 1, spanW = (int) ((float) w * zoom) - 1, spanH = (int) ((float) h * zoom) - 1;
+        const int full = b * spanW / a;
+        const int nw = full > spanH ? spanH * a / b : spanW, nh = full > spanH ? spanH : full;
+        rect = { (spanW - nw) / 2 + (int) x, (spanH - nh) / 2 + (int) y, nw + 1, nh + 1 };
+    }
+
+    float zoom, x, y;
+    juce::Rectangle<int> rect;
+};
+
+/** The picture stretched over the rectangle as a bilinear resampler does it, sampling at
+    pixel centres with the edges held, over the view's backdrop: grey 120 under 8 x 8
+    checker cells of 0.9 and 0.5 grey at alpha 0.4 (the background colour's alpha is 0).
+*/
+juce::Colour expectedPixel (const SxImageRgbaBytes& picture, juce::Rectangle<int> rect, int vx, int vy)
+{
+    const auto clampedAt = [] (float p, int size, int& i0, int& i1, float& f)
+    {
+        p = juce::jlimit (0.0f, (float) (size - 1), p);
+        i0 = (int) p;
+        i1 = juce::jmin (i0 + 1, size - 1);
+        f = p - (float) i0;
+    };
+
+    int x0, x1, y0, y1;
+    float fx, fy;
+    clampedAt (((float) (vx - rect.getX()) + 0.5f) * (float) picture.width / (float) rect.getWidth() - 0.5f, picture.width, x0, x1, fx);
+    clampedAt (((float) (vy - rect.getY()) + 0.5f) * (float) picture.height / (float) rect.getHeight() - 0.5f, picture.height, y0, y1, fy);
+
+    const bool lightCell = ((((vx - rect.getX()) / 8) + ((vy - rect.getY()) / 8)) & 1) == 0;
+    const float cell = lightCell ? 0.9f * 255.0f : 0.5f * 255.0f;
+    const float backdrop = 120.0f + (cell - 120.0f) * 0.4f;
+
+    float premultiplied[4] = {}; // a, r, g, b
+
+    for (const auto& [px, py, weight] : { std::tuple { x0, y0, (1 - fx) * (1 - fy) }, std::tuple { x1, y0, fx * (1 - fy) }, std::tuple { x0, y1, (1 - fx) * fy }, std::tuple { x1, y1, fx * fy } })
+    {
+        const auto p = pixelAt (picture, px, py);
+        const float alpha = (float) p.a / 255.0f;
+        premultiplied[0] += weight * alpha;
+        premultiplied[1] += weight * alpha * (float) p.r;
+        premultiplied[2] += weight * alpha * (float) p.g;
+        premultiplied[3] += weight * alpha * (float) p.b;
+    }
+
+    const auto over = [&] (int channel)
+    { return (juce::uint8) juce::roundToInt (premultiplied[channel] + backdrop * (1.0f - premultiplied[0])); };
+    return juce::Colour (over (1), over (2), over (3));
+}
+
+/** What the window's peer draws of one of its components, painted as the peer paints the
+    window, into an image of our own rather than read back from the display server. */
+juce::Image drawnByPeer (GuiTestWindow& window, juce::Component& part)
+{
+    juce::Image whole (juce::Image::RGB, window.getWidth(), window.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::LowLevelGraphicsSoftwareRenderer context (whole);
+        window.peer().handlePaint (context);
+    }
+    return whole.getClippedImage (window.getLocalArea (&part, part.getLocalBounds()));
+}
+
+/** How far the drawing is from the picture placed in the rectangle: how many pixels differ
+    by more than a resampler may, and the mean of each pixel's largest channel difference
+    (well under one level when only resampling differs; a shift of every pixel by a level or
+    two, as a wrong blend would give, shows there). The renderer steps through the source in
+    1/256 of a pixel and weighs in 8 bits: between neighbours that differ by up to 255 that
+    is at most 2 levels, plus 1 of rounding.
+*/
+struct DrawingError
+{
+    DrawingError (const juce::Image& drawn, const SxImageRgbaBytes& picture, juce::Rectangle<int> rect)
+    {
+        for (int vy = rect.getY(); vy < rect.getBottom(); ++vy)
+            for (int vx = rect.getX(); vx < rect.getRight(); ++vx)
+            {
+                const auto e = expectedPixel (picture, rect, vx, vy), d = drawn.getPixelAt (vx, vy);
+                const int diff = std::max ({ std::abs (e.getRed() - d.getRed()), std::abs (e.getGreen() - d.getGreen()), std::abs (e.getBlue() - d.getBlue()) });
+                mean += diff;
+                far += diff > 3 ? 1 : 0;
+            }
+
+        mean /= (double) rect.getWidth() * rect.getHeight();
+    }
+
+    double mean = 0.0;
+    int far = 0;
+};
+} // namespace
+
+TEST_F (OpenPhotoEndToEnd, TheViewDrawsEachCompositeFittedAndCentredOnItsBackdrop)
+{
+    // The main screen at the size the program starts with on a 1920-wide screen.
+    const auto size = OrloMainWindow::getContentSizeForDesktopWidth (1920);
+    auto* app = new ChooserVantroke();
+    KitTestWindow window (size.x, size.y, app, true);
+    auto& view = *app->document;
+    const auto rendered = [app]
+    { return pumpUntil ([app]
+                        { return ! app->isRenderRunning(); },
+                        120000); };
+
+    // The first effect starts with random settings; it gets them as a preset file holds
+    // them (floats to six digits), so the copy made from that form renders the same picture.
+    ASSERT_FALSE (app->getCurrentEffectGroup().effects.empty());
+    auto* effect = app->getCurrentEffectGroup().effects.front();
+    SxPropertySet stored;
+    effect->saveToPropertySet (stored, &nestedSettings);
+    effect->loadFromPropertySet (stored, &nestedSettings);
+
+    app->chooserAnswer = writeBarsPhoto (folder.getFile(), "small.jpg", 320, 240);
+    app->getPhoto();
+    ASSERT_TRUE (rendered());
+    ASSERT_EQ (app->getLayerManager()->getEffectLayer(), effect);
+    EXPECT_EQ (view.getImage(), app->compositeImage);
+    const auto first = renderOffscreen (*app);
+    ASSERT_NE (first, nullptr);
+
+    // Fitted when the photo opened: 95 % of the view, centred.
+    const FitPlacement fit (view.getWidth(), view.getHeight(), first->width, first->height);
+    EXPECT_EQ (view.getImageViewRectangle(), fit.rect);
+    EXPECT_FLOAT_EQ (view.zoom, fit.zoom);
+    EXPECT_FLOAT_EQ (view.offsetX, fit.x);
+    EXPECT_FLOAT_EQ (view.offsetY, fit.y);
+
+    const DrawingError firstShown (drawnByPeer (window, view), *first, fit.rect);
+    EXPECT_LT (firstShown.mean, 0.5);
+    EXPECT_EQ (firstShown.far, 0);
+    saveShotIfAsked (window, "view-first-composite");
+
+    // A preset of the strip renders other settings into the same picture size: the view's
+    // copy must follow.
+    app->waitForBuiltInPresetInstall();
+    auto presets = getProductFolder().getChildFile ("EffectPresets").getChildFile ("Fold").findChildFiles (juce::File::findFiles, false, "*.pre");
+    ASSERT_FALSE (presets.isEmpty());
+    presets.sort();
+    app->presetChosen (presets.getLast());
+    ASSERT_TRUE (rendered());
+    const auto second = renderOffscreen (*app);
+    ASSERT_NE (second, nullptr);
+    const auto drawn = drawnByPeer (window, view);
+    const DrawingError secondShown (drawn, *second, fit.rect), stale (drawn, *first, fit.rect);
+    EXPECT_LT (secondShown.mean, 0.5);
+    EXPECT_EQ (secondShown.far, 0);
+    EXPECT_GT (stale.far, fit.rect.getWidth() * fit.rect.getHeight() / 10); // the two differ
 }
