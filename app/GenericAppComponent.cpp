@@ -3,6 +3,7 @@
 
 #include "app/GenericAppDocument.h"
 #include "app/SxAppIcon.h"
+#include "app/SxSettingsWriter.h"
 #include "app/SxStartupTrace.h"
 #include "app/crop/CropController.h"
 #include "app/presets/AppPresetBrowserHost.h"
@@ -201,12 +202,14 @@ void GenericAppComponent::initialise()
     options.folderName = folder.getFullPathName();
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 3000;
+    options.millisecondsBeforeSaving = -1; // the writer below saves 3000 ms after a change
     options.commonToAllUsers = false;
+    settingsWriter.reset();
     settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (options);
 
     auto layerOptions = options;
+    layerOptions.millisecondsBeforeSaving = 3000;
     layerOptions.applicationName = getProductName() + "_DefaultLayerSettings";
     layerOptions.storageFormat = juce::PropertiesFile::storeAsBinary;
     defaultLayerSettings = std::make_unique<juce::ApplicationProperties>();
@@ -220,6 +223,8 @@ void GenericAppComponent::initialise()
 
     if (auto* user = getUserSettings())
     {
+        settingsWriter = std::make_unique<SxSettingsWriter> (*user, 3000);
+
         // An empty stored value reads as false (the settings panel stores it so).
         useImageLocation = user->getBoolValue ("useImageLocation", true);
         // Outside data: a negative or garbled version counts as no earlier run.
@@ -511,6 +516,14 @@ SxAppDocumentAccess* GenericAppComponent::getDocumentAccess()
 juce::PropertiesFile* GenericAppComponent::getUserSettings()
 {
     return settings != nullptr ? settings->getUserSettings() : nullptr;
+}
+
+void GenericAppComponent::saveUserSettings()
+{
+    if (settingsWriter != nullptr)
+        settingsWriter->save();
+    else
+        SxAppComponentAccess::saveUserSettings();
 }
 
 void GenericAppComponent::beginModalActivity (juce::Component* component, int mode)

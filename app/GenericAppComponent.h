@@ -44,6 +44,7 @@ class PresetPreviewRenderer;
 
 class GenericAppComponent;
 class BuiltInPresetInstall;
+class SxSettingsWriter;
 
 /** The answers of the plug-in mode's "Quit or Apply?" alert: Apply saves (hands the
     picture back), Quit quits, Cancel does nothing. Message thread.
@@ -751,6 +752,7 @@ public:
     bool isShuttingDown() const override { return quitRequested; }
     bool isAlertSoundAllowed() const override { return alertSoundAllowed; }
     juce::PropertiesFile* getUserSettings() override;
+    void saveUserSettings() override;
     bool getUseImageLocation() const override { return useImageLocation; }
     void setUseImageLocation (bool shouldUse) override { useImageLocation = shouldUse; }
     juce::Component* getEffectControlComponent() override;
@@ -1235,6 +1237,7 @@ public:
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<juce::ApplicationProperties> defaultLayerSettings;
+    std::unique_ptr<SxSettingsWriter> settingsWriter; // the user settings' only writer; goes before them
 
     SxUndo undoStore;
     EaseComponentAnimator animator;

@@ -35,7 +35,15 @@ void GenericAppComponent::addEffectSubGroup (const juce::String& name)
 EffectGroup& GenericAppComponent::getCurrentEffectGroup()
 {
     if (effectGroups.empty())
-        addEffectGroup (getProductName(), getApplicationIconAtSize (128));
+    {
+        // The icon comes once the start-up's decode worker has made it: waiting for it here
+        // held up the first paint whenever that worker was short of CPU.
+        addEffectGroup (getProductName(), {});
+        callWhenApplicationIconReady (128, [safe = juce::Component::SafePointer<GenericAppComponent> (this)] (const juce::Image& icon)
+                                      {
+                                          if (safe != nullptr && ! safe->effectGroups.empty() && safe->effectGroups.front().icon.isNull())
+                                              safe->effectGroups.front().icon = icon; });
+    }
 
     currentGroupIndex = juce::jlimit (0, (int) effectGroups.size() - 1, currentGroupIndex);
     return effectGroups[(size_t) currentGroupIndex];

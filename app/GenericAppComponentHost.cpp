@@ -5,6 +5,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/SxSettingsWriter.h"
 #include "app/host/HostHandOff.h"
 #include "core/files/SxAtomicFile.h"
 #include "core/image/SxImageAlphaByte.h"
@@ -135,6 +136,11 @@ void GenericAppComponent::startHostSession()
 void GenericAppComponent::endHostSession (int exitCode)
 {
     std::cerr << "The host's hand-off files are missing or damaged." << std::endl;
+
+    // The process ends without its destructors: what was saved reaches the disk first.
+    if (settingsWriter != nullptr)
+        settingsWriter->flush();
+
     std::_Exit (exitCode);
 }
 

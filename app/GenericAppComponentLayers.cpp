@@ -216,7 +216,7 @@ void GenericAppComponentLayers::saveImageOrProject (bool loadPending)
     {
         user->setValue ("freshProjectUndoCount", juce::String());
         user->setValue ("freshProject", true);
-        user->saveIfNeeded();
+        saveUserSettings();
     }
 
     if (! loadPending || user == nullptr)

@@ -387,13 +387,17 @@ bool GenericAppComponent::perform (const juce::ApplicationCommandTarget::Invocat
             saveStartupLayerSettings();
             break;
         case resetDefaultsCommand:
-            for (auto* properties : { settings.get(), defaultLayerSettings.get() })
-                if (properties != nullptr)
-                    if (auto* user = properties->getUserSettings())
-                    {
-                        user->removeValue ("startupLayerSettings");
-                        user->saveIfNeeded();
-                    }
+            if (auto* user = getUserSettings())
+            {
+                user->removeValue ("startupLayerSettings");
+                saveUserSettings();
+            }
+
+            if (auto* defaults = defaultLayerSettings != nullptr ? defaultLayerSettings->getUserSettings() : nullptr)
+            {
+                defaults->removeValue ("startupLayerSettings");
+                defaults->saveIfNeeded();
+            }
             break;
         case openProjectCommand:
             showOpenProjectDialog();

@@ -81,7 +81,7 @@ void GenericAppComponent::saveProjectBeforeOpening (const juce::File& file)
     if (user != nullptr && ! current.hasFileExtension (getProjectExtension()))
     {
         user->setValue ("NeedsToLoadImagePath", file.getFullPathName());
-        user->saveIfNeeded();
+        saveUserSettings();
         stored = true;
     }
 
@@ -143,7 +143,7 @@ bool GenericAppComponent::loadProject (const juce::File& file)
     if (auto* user = getUserSettings())
     {
         user->setValue ("ImagePath", file.getFullPathName());
-        user->saveIfNeeded();
+        saveUserSettings();
     }
 
     imageProperties.clear();

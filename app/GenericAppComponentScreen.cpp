@@ -212,7 +212,7 @@ void GenericAppComponent::buildUI()
     if (auto* user = getUserSettings())
     {
         user->setValue ("freshProject", true);
-        user->saveIfNeeded();
+        saveUserSettings();
     }
 
     if (getUserSettings() == nullptr || getUserSettings()->getBoolValue ("showToolTips", true))
@@ -590,7 +590,7 @@ void GenericAppComponent::hideEffectPanel()
     if (auto* user = getUserSettings())
     {
         user->setValue ("effectControlComponentOpened", juce::var());
-        user->saveIfNeeded();
+        saveUserSettings();
     }
 }
 
@@ -610,7 +610,7 @@ void GenericAppComponent::showEffectPanel()
     if (auto* user = getUserSettings())
     {
         user->setValue ("effectControlComponentOpened", true);
-        user->saveIfNeeded();
+        saveUserSettings();
     }
 
     if (hidePanelArrow != nullptr)

@@ -136,12 +136,23 @@ OrloMainWindow::OrloMainWindow()
 
     // The native title bar and the task bar take the icon from the peer. The X server is
     // sent its pixels whole, so it gets a 256-pixel copy rather than the 1024 original.
-    if (const auto icon = getApplicationIconAtSize (256); icon.isValid())
+    // The window shows first; the icon follows when the decode worker has it.
+    callWhenApplicationIconReady (256, [safe = juce::Component::SafePointer<OrloMainWindow> (this)] (const juce::Image& icon)
+                                  {
+                                      if (safe != nullptr)
+                                          safe->applyIcon (icon); });
+}
+
+void OrloMainWindow::applyIcon (const juce::Image& icon)
+{
+    if (icon.isValid())
     {
         setIcon (icon);
 
         if (auto* peer = getPeer())
             peer->setIcon (icon);
+
+        windowIcon = icon;
     }
 
     SxStartupTrace::mark ("window icon set");
@@ -200,7 +211,7 @@ void OrloMainWindow::timerCallback()
     if (auto* settings = mainComponent->getUserSettings())
     {
         settings->setValue ("windowSavedState", pendingWindowState);
-        settings->saveIfNeeded();
+        mainComponent->saveUserSettings();
         windowStatePending = false;
         stopTimer();
     }

@@ -64,7 +64,11 @@ public:
     GenericAppComponent* mainComponent = nullptr;
     bool windowStatePending = false;
     juce::String pendingWindowState;
+    juce::Image windowIcon; // null until the icon reached the window and its peer
 
 private:
     void recordWindowState (bool needsSettings);
+
+    /** Gives the window and its peer the icon. Message thread. */
+    void applyIcon (const juce::Image& icon);
 };

@@ -3,10 +3,14 @@
 #include "app/SxStartupTrace.h"
 #include "core/resources/SxNamedBinaryResources.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -26,6 +30,11 @@ struct IconStore
     std::map<int, juce::Image> scaled;
     std::atomic<int> decodes { 0 };
     std::thread worker;
+
+    // Apart from the decode's lock, so asking never waits for the decode.
+    std::mutex waitersLock;
+    bool workerBusy = false;
+    std::vector<std::pair<int, std::function<void (const juce::Image&)>>> waiters;
 };
 
 IconStore& store()
@@ -78,20 +87,59 @@ juce::Image getApplicationIconAtSize (int size)
     return copy;
 }
 
-void prepareApplicationIconInBackground()
+void prepareApplicationIconInBackground (std::function<void()> beforeDecode)
 {
     auto& s = store();
     const std::lock_guard<std::recursive_mutex> guard (s.lock);
 
     // A caller that takes the lock before the worker does decodes itself; the worker then
     // finds the icon made, so it is decoded once either way.
-    if (! s.worker.joinable())
-        s.worker = std::thread ([]
-                                {
-                                    for (const int size : { 128, 256 })
-                                        getApplicationIconAtSize (size);
+    if (s.worker.joinable())
+        return;
 
-                                    SxStartupTrace::mark ("icon ready"); });
+    {
+        const std::lock_guard<std::mutex> waitersGuard (s.waitersLock);
+        s.workerBusy = true;
+    }
+
+    s.worker = std::thread ([&s, beforeDecode = std::move (beforeDecode)]
+                            {
+                                if (beforeDecode)
+                                    beforeDecode();
+
+                                for (const int size : { 128, 256 })
+                                    getApplicationIconAtSize (size);
+
+                                SxStartupTrace::mark ("icon ready");
+
+                                std::vector<std::pair<int, std::function<void (const juce::Image&)>>> waiting;
+                                {
+                                    const std::lock_guard<std::mutex> waitersGuard (s.waitersLock);
+                                    s.workerBusy = false;
+                                    waiting.swap (s.waiters);
+                                }
+
+                                // The images go with the message: the receiver never decodes.
+                                for (auto& [size, callback] : waiting)
+                                    juce::MessageManager::callAsync ([image = getApplicationIconAtSize (size), callback = std::move (callback)]
+                                                                     { callback (image); }); });
+}
+
+void callWhenApplicationIconReady (int size, std::function<void (const juce::Image&)> callback)
+{
+    auto& s = store();
+
+    {
+        const std::lock_guard<std::mutex> waitersGuard (s.waitersLock);
+
+        if (s.workerBusy)
+        {
+            s.waiters.emplace_back (size, std::move (callback));
+            return;
+        }
+    }
+
+    callback (getApplicationIconAtSize (size));
 }
 
 void releaseApplicationIcon()

@@ -114,7 +114,7 @@ void SxPreferenceController::storeQuality()
     if (auto* settings = userSettings())
     {
         settings->setValue (qualityKey, imageQuality);
-        settings->saveIfNeeded();
+        getAppComponentAccess()->saveUserSettings();
     }
 }
 

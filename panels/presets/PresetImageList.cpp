@@ -541,7 +541,7 @@ void PresetImageList::saveFavourites()
         if (auto* settings = app->getUserSettings())
         {
             settings->setValue (favouritesKey, makeFavouriteText (favourites));
-            settings->saveIfNeeded();
+            app->saveUserSettings();
         }
     }
 }

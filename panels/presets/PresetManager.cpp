@@ -657,7 +657,7 @@ void PresetManager::storeOpened (bool opened)
 
     // An empty value reads back as false.
     settings->setValue (openedKey, opened ? juce::var (true) : juce::var (juce::String()));
-    settings->saveIfNeeded();
+    app->saveUserSettings();
 }
 
 //==============================================================================

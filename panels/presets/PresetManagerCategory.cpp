@@ -170,7 +170,7 @@ void PresetManagerCategory::segmentSelected (int index, PresetSegmentController*
             if (auto* settings = app->getUserSettings())
             {
                 settings->setValue (lastCategoryKey, index);
-                settings->saveIfNeeded();
+                app->saveUserSettings();
             }
         }
 

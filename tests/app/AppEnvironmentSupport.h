@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 
@@ -107,6 +108,25 @@ inline bool waitFor (const std::function<bool()>& condition, int milliseconds = 
 
     return true;
 }
+
+/** A gate a worker waits at until the test opens it; it opens when it goes, so a failed
+    test never leaves the worker waiting. */
+struct TestGate
+{
+    ~TestGate() { open(); }
+
+    void open()
+    {
+        if (! opened)
+            promise.set_value();
+
+        opened = true;
+    }
+
+    std::promise<void> promise;
+    std::shared_future<void> future = promise.get_future().share();
+    bool opened = false;
+};
 
 /** A temporary product folder for one test, the previous one restored at the end. */
 struct ScopedProductFolder

@@ -122,7 +122,7 @@ TEST (AppComponent, ARemovedSettingStaysRemoved)
         auto* settings = window.app->getUserSettings();
         ASSERT_NE (settings, nullptr);
         settings->setValue ("removalProbe", 5);
-        ASSERT_TRUE (settings->saveIfNeeded());
+        window.app->saveUserSettings(); // the file's one writer
     }
 
     KitTestWindow window;

@@ -13,6 +13,8 @@
 #include "effects/crease/CrumpleEffect.h"
 #include "effects/layers/SxLayer.h"
 #include "effects/layers/SxLayerRegistry.h"
+#include "tests/app/AppEnvironmentSupport.h"
+#include "tests/app/MenuTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/indicators/SxActivityContainer.h"
 
@@ -102,22 +104,10 @@ struct GatedTableProduct : TableProduct
     bool onMessageThread = false;
 };
 
-/** Opens the gate when it goes, so a failed test never leaves the install waiting. */
-struct Gate
+/** The install's gate. */
+struct Gate : TestGate
 {
-    Gate() { GatedTableEffect::gate = promise.get_future().share(); }
-    ~Gate() { open(); }
-
-    void open()
-    {
-        if (! opened)
-            promise.set_value();
-
-        opened = true;
-    }
-
-    std::promise<void> promise;
-    bool opened = false;
+    Gate() { GatedTableEffect::gate = future; }
 };
 } // namespace
 
@@ -141,7 +131,7 @@ TEST_F (FreshProductFolder, FirstStartWritesTheVersionAndFillsEveryPresetFolderF
             EXPECT_EQ (countFiles (presetFolder (effect), "*.jpg"), expected) << effect;
         }
         app.getUserSettings()->setValue ("useImageLocation", juce::String());
-        app.settings->saveIfNeeded();
+        app.saveUserSettings();
     }
 
     VantrokeAppComponent second;
@@ -384,6 +374,34 @@ TEST_F (FreshProductFolder, SeveralMovesWriteTheWindowStateOnceAfterTheLast)
     user->setValue ("windowSavedState", "written once");
     window->timerCallback();
     EXPECT_EQ (user->getValue ("windowSavedState"), "written once");
+}
+
+TEST_F (FreshProductFolder, TheStartsSettingsReachTheDiskOnAQuitRightAfterTheStartAndOnALaterOne)
+{
+    const ScopedMainComponentFactory product ([]() -> GenericAppComponent*
+                                              { return new VantrokeAppComponent(); });
+    const auto plist = folder.getFile().getChildFile ("Vantroke.plist");
+
+    for (const int messagesMs : { 0, 300 })
+    {
+        plist.deleteFile();
+
+        {
+            auto window = std::make_unique<OrloMainWindow>();
+            pumpMessages (messagesMs);
+        }
+
+        // What the start writes: the version of this run and a fresh project.
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Vantroke";
+        options.filenameSuffix = "plist";
+        options.folderName = folder.getFile().getFullPathName();
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile onDisk (options);
+        ASSERT_TRUE (plist.existsAsFile()) << messagesMs;
+        EXPECT_EQ (onDisk.getIntValue ("lastVersionNumber"), 67584) << messagesMs;
+        EXPECT_TRUE (onDisk.getBoolValue ("freshProject")) << messagesMs;
+    }
 }
 
 //==============================================================================

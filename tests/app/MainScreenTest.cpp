@@ -304,7 +304,7 @@ TEST (MainScreen, TwoClicksOnTheHideArrowWithinASlideSlideOnceAndTheStateSurvive
         EXPECT_TRUE (pumpUntil ([&]
                                 { return app->showPanelArrow->isEnabled() && app->showPanelArrow->getAlpha() == 1.0f; }));
         EXPECT_FALSE (app->getUserSettings()->getBoolValue ("effectControlComponentOpened", true));
-        app->getUserSettings()->saveIfNeeded();
+        app->saveUserSettings();
     }
 
     // The next start restores the strip (default open) but leaves the panel hidden.

@@ -1,11 +1,16 @@
 // What the start-up hands to workers so the window paints sooner: the icon is decoded
-// once and its sizes made from that one decode, the GL limit is read off the calling
-// thread, and JUCE's font list is built before anything measures text.
+// once and its sizes made from that one decode (the window shows without waiting for it),
+// the GL limit is read off the calling thread, and JUCE's font list is built before
+// anything measures text.
 
 #include "app/GenericAppComponent.h"
+#include "app/OrloMainWindow.h"
 #include "app/SxAppIcon.h"
 #include "app/SxFontScan.h"
+#include "app/VantrokeAppComponent.h"
 #include "gpu/GPUImageOpenGLESContext.h"
+#include "tests/app/AppEnvironmentSupport.h"
+#include "tests/app/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +94,42 @@ TEST (StartupWorkers, TheFontListIsBuiltBeforeTheWaitReturns)
     // The list the worker built is the one every later text uses.
     EXPECT_FALSE (juce::Font::findAllTypefaceNames().isEmpty());
     EXPECT_GT (juce::Font (15.0f).getStringWidthFloat ("Vantroke"), 0.0f);
+}
+
+TEST (StartupWorkers, TheWindowShowsWithoutWaitingForTheIconWhichFollowsFromTheWorker)
+{
+    const ScopedProductFolder folder;
+
+    // The decode worker is held until the window is up.
+    TestGate gate;
+    prepareApplicationIconInBackground ([held = gate.future]
+                                        { held.wait(); });
+
+    const ScopedMainComponentFactory product ([]() -> GenericAppComponent*
+                                              { return new VantrokeAppComponent(); });
+    auto window = std::make_unique<OrloMainWindow>();
+    auto* app = window->mainComponent;
+    ASSERT_NE (app, nullptr);
+
+    // Built and shown with no icon yet, and nothing decoded on this thread meanwhile.
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (app->getEffectGroupNames(), std::vector<juce::String> { "Vantroke" });
+    EXPECT_TRUE (app->getCurrentEffectGroupIcon().isNull());
+    EXPECT_TRUE (window->windowIcon.isNull());
+    EXPECT_EQ (getApplicationIconDecodeCount(), 0);
+
+    gate.open();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return window->windowIcon.isValid() && app->getCurrentEffectGroupIcon().isValid(); },
+                            60000));
+
+    // The worker's one decode, its 256-pixel copy on the window and its 128 on the group.
+    EXPECT_EQ (getApplicationIconDecodeCount(), 1);
+    EXPECT_EQ (window->windowIcon.getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
+    EXPECT_EQ (window->windowIcon.getPixelData(), getApplicationIconAtSize (256).getPixelData());
+    EXPECT_EQ (app->getCurrentEffectGroupIcon().getBounds(), juce::Rectangle<int> (0, 0, 128, 128));
+    EXPECT_EQ (app->getCurrentEffectGroupIcon().getPixelData(), getApplicationIconAtSize (128).getPixelData());
+
+    window.reset();
+    releaseApplicationIcon();
 }

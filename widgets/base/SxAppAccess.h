@@ -213,6 +213,15 @@ public:
     /** The user settings file, or null when it could not be opened. */
     virtual juce::PropertiesFile* getUserSettings() = 0;
 
+    /** Saves the user settings' changes. The application writes them on a worker of its
+        own (the file's only writer); without one they are written here. Message thread.
+    */
+    virtual void saveUserSettings()
+    {
+        if (auto* settings = getUserSettings())
+            settings->saveIfNeeded();
+    }
+
     /** The product's display name and short name. */
     virtual juce::String getProductName() = 0;
     virtual juce::String getShortName() = 0;

@@ -152,9 +152,9 @@ void SxPreferenceComponent::controlChanged (juce::Component* control)
         }
     }
 
-    if (s != nullptr)
-        s->save();
-
     if (app != nullptr)
+    {
+        app->saveUserSettings();
         app->getAppContainer().repaint();
+    }
 }

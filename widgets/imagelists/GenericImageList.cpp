@@ -930,7 +930,7 @@ void GenericImageList::controlChanged (juce::Component* control)
     if (auto* settings = app != nullptr ? app->getUserSettings() : nullptr)
     {
         settings->setValue (autoCloseKey, autoCloseCheckbox->isChecked());
-        settings->saveIfNeeded();
+        app->saveUserSettings();
     }
 }
 
