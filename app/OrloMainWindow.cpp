@@ -133,18 +133,12 @@ OrloMainWindow::OrloMainWindow()
 
     setVisible (true);
     SxStartupTrace::mark ("window shown");
-
-    // The native title bar and the task bar take the icon from the peer. The X server is
-    // sent its pixels whole, so it gets a 256-pixel copy rather than the 1024 original.
-    // The window shows first; the icon follows when the decode worker has it.
-    callWhenApplicationIconReady (256, [safe = juce::Component::SafePointer<OrloMainWindow> (this)] (const juce::Image& icon)
-                                  {
-                                      if (safe != nullptr)
-                                          safe->applyIcon (icon); });
 }
 
 void OrloMainWindow::applyIcon (const juce::Image& icon)
 {
+    // The native title bar and the task bar take the icon from the peer. The X server is
+    // sent its pixels whole, so it gets a 256-pixel copy rather than the 1024 original.
     if (icon.isValid())
     {
         setIcon (icon);
@@ -201,6 +195,20 @@ void OrloMainWindow::paintOverChildren (juce::Graphics& g)
 {
     juce::DocumentWindow::paintOverChildren (g);
     SxStartupTrace::markFirstPaint();
+
+    // The icon follows the first picture: handing its pixels to the X server took tens of
+    // milliseconds before it, and its decode worker may not have finished yet.
+    if (! iconRequested)
+    {
+        iconRequested = true;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OrloMainWindow> (this)]
+                                         {
+                                             if (safe != nullptr)
+                                                 callWhenApplicationIconReady (256, [safe] (const juce::Image& icon)
+                                                                               {
+                                                                                   if (safe != nullptr)
+                                                                                       safe->applyIcon (icon); }); });
+    }
 }
 
 void OrloMainWindow::timerCallback()

@@ -26,7 +26,8 @@ public:
     void moved() override;
     void closeButtonPressed() override;
 
-    /** Marks the first picture of the window in the start-up timing log. */
+    /** Marks the first picture of the window in the start-up timing log and then asks for
+        the window's icon. */
     void paintOverChildren (juce::Graphics& g) override;
 
     /** The content size for a desktop whose user areas span totalWidth pixels: 0.3 x the
@@ -64,10 +65,11 @@ public:
     GenericAppComponent* mainComponent = nullptr;
     bool windowStatePending = false;
     juce::String pendingWindowState;
-    juce::Image windowIcon; // null until the icon reached the window and its peer
+    juce::Image windowIcon; // null until the icon reached the window and its peer (after the first paint)
 
 private:
     void recordWindowState (bool needsSettings);
+    bool iconRequested = false;
 
     /** Gives the window and its peer the icon. Message thread. */
     void applyIcon (const juce::Image& icon);
