@@ -269,9 +269,11 @@ public:
         document is rebuilt. A missing or bad file ends the session. Returns success. */
     virtual bool loadHostData();
 
-    /** savePhoto's host road: renders at full size and writes the result back in the
-        host's layout, then signals the host and quits. False when no host takes pixels
-        back (the normal road follows). */
+    /** savePhoto's host road: renders at full size and converts the result into the
+        host's layout on the render's worker; the message thread writes the bytes back,
+        signals the host and quits. A render or conversion that fails (memory) is reported
+        and nothing is handed back. False when no host takes pixels back (the normal road
+        follows). */
     virtual bool handBackToHost();
 
     /** Hosts that take a file back (codes 3, 4 and 8): renders at full size and writes
@@ -859,6 +861,11 @@ public:
     */
     virtual std::unique_ptr<SxImageRgbaBytes> renderFullSize();
 
+    /** renderFullSize, then afterRender on the result on the render's own worker, still
+        under the overlay (it must touch no component). Message thread.
+    */
+    std::unique_ptr<SxImageRgbaBytes> renderFullSizeThen (const std::function<void (SxImageRgbaBytes&)>& afterRender);
+
     /** The host's repeat: renders the stack over the host's picture itself (never
         enlarged) on a RenderHiResActivityThread without rendering the preview again, and
         runs afterRender on the result on the same worker. Null when there is no picture
@@ -875,10 +882,10 @@ public:
     /** Renders the stack, already in full-size state, into fullSizeImage on a worker and
         returns it to preview state (see renderFullSizeOnWorker). Interactive: under the
         modal "Rendering..." overlay, whose status reads "Saving..."; batch: the worker is
-        joined. afterRender, when given, runs on the same worker once the render is done
-        (it must touch no component). Message thread.
+        joined. afterRender, when given, runs on the result on the same worker once the
+        render is done (it must touch no component). Message thread.
     */
-    void runFullSizeJob (bool restorePreview, std::function<void()> afterRender = {});
+    void runFullSizeJob (bool restorePreview, const std::function<void (SxImageRgbaBytes&)>& afterRender = {});
 
     /** The worker's part of renderFullSize: the full-size composite into fullSizeImage,
         the stack back to preview state and, with restorePreview, compositeImage rendered

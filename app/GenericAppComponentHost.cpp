@@ -196,27 +196,29 @@ bool GenericAppComponent::handBackToHost()
         return false;
 
     juce::MemoryBlock pixels;
-    bool wrongSize = false;
+    bool wrongSize = false, outOfMemory = false;
 
-    const auto toHostLayout = [this, &pixels, &wrongSize] (SxImageRgbaBytes& result)
+    // Both roads convert on the render's worker, under its window: the message thread only
+    // writes the finished bytes.
+    const auto toHostLayout = [this, &pixels, &wrongSize, &outOfMemory] (SxImageRgbaBytes& result)
     {
         wrongSize = hostRequiresOriginalSize() && (result.width != hostImageRecord.getWidth() || result.height != hostImageRecord.getHeight());
 
-        if (! wrongSize)
+        if (wrongSize)
+            return;
+
+        try
+        {
             pixels = encodeResultForHost (result);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+            pixels.reset();
+        }
     };
 
-    std::unique_ptr<SxImageRgbaBytes> result;
-
-    // The repeat converts on the render's worker; the interactive road after its render.
-    if (hostRepeatPending)
-    {
-        result = renderHostRepeat (toHostLayout);
-    }
-    else if ((result = renderFullSize()) != nullptr)
-    {
-        toHostLayout (*result);
-    }
+    auto result = hostRepeatPending ? renderHostRepeat (toHostLayout) : renderFullSizeThen (toHostLayout);
 
     if (result == nullptr)
     {
@@ -225,6 +227,12 @@ bool GenericAppComponent::handBackToHost()
     }
 
     result.reset();
+
+    if (outOfMemory)
+    {
+        reportSaveFailure ("There is not enough memory to hand the picture back to the host.");
+        return true;
+    }
 
     if (wrongSize)
     {

@@ -89,6 +89,11 @@ juce::Result GenericAppComponent::writeSavedImage (const juce::File& file, SxIma
 //==============================================================================
 std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
 {
+    return renderFullSizeThen ({});
+}
+
+std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const std::function<void (SxImageRgbaBytes&)>& afterRender)
+{
     lastSaveError.clear();
     auto* layers = getLayerManager();
     auto* effect = layers != nullptr ? layers->getEffectLayer() : nullptr;
@@ -126,7 +131,7 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSize()
 
     enterFullSizeState (*input);
     const bool restorePreview = restoresPreviewAfterFullSizeRender() || isLayerStackMode();
-    runFullSizeJob (restorePreview);
+    runFullSizeJob (restorePreview, afterRender);
 
     auto result = std::move (fullSizeImage);
     fullSizeInput = nullptr;
@@ -187,11 +192,7 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const s
     }
 
     enterFullSizeState (*originalImage);
-    runFullSizeJob (false, [this, &afterRender]
-                    {
-                        if (fullSizeImage != nullptr && afterRender != nullptr)
-                            afterRender (*fullSizeImage);
-                    });
+    runFullSizeJob (false, afterRender);
 
     // The worker returned the layers' data to preview size; the base layer follows.
     layers->fullSizeRender = false;
@@ -222,29 +223,38 @@ void GenericAppComponent::enterFullSizeState (SxImageRgbaBytes& input)
     layers->prepareRenderSnapshots();
 }
 
-void GenericAppComponent::runFullSizeJob (bool restorePreview, std::function<void()> afterRender)
+void GenericAppComponent::runFullSizeJob (bool restorePreview, const std::function<void (SxImageRgbaBytes&)>& afterRender)
 {
     auto* layers = getLayerManager();
 
     if (layers == nullptr)
         return;
 
+    std::function<void()> onResult;
+
+    if (afterRender != nullptr)
+        onResult = [this, &afterRender]
+        {
+            if (fullSizeImage != nullptr)
+                afterRender (*fullSizeImage);
+        };
+
     if (batchMode)
     {
         // Joined, not waited for in a modal loop: without a display nothing shows, and
         // JUCE ends the modal loop of a component that does not show.
-        std::thread worker ([this, restorePreview, &afterRender]
+        std::thread worker ([this, restorePreview, &onResult]
                             {
                                 renderFullSizeOnWorker (restorePreview);
 
-                                if (afterRender != nullptr)
-                                    afterRender();
+                                if (onResult != nullptr)
+                                    onResult();
                             });
         worker.join();
         return;
     }
 
-    RenderHiResActivityThread job ("Rendering...", 10000, *layers, *this, restorePreview, std::move (afterRender));
+    RenderHiResActivityThread job ("Rendering...", 10000, *layers, *this, restorePreview, std::move (onResult));
     job.setStatusMessageNow ("Saving...");
     job.runThread (5);
 }

@@ -27,6 +27,7 @@
 #include <lcms2.h>
 
 #include <atomic>
+#include <new>
 #include <cmath>
 
 using namespace hostfiles;
@@ -688,6 +689,103 @@ TEST (HostHandOffRoads, TheRepeatRendersTheHostsPictureOnAWorkerUnderItsOwnWindo
 
         // The host's 2 x 1 picture, red + 60.
         EXPECT_EQ (readReturnFile (home.file (hostImageFileName)).pixels, juce::MemoryBlock ("\xa0\x32\x14\x46\x3c\x1e", 6)) << c.what;
+    }
+}
+
+TEST (HostHandOffRoads, TheApplyConvertsOnTheRenderWorkerWhileTheWindowShows)
+{
+    /** Records the thread the conversion runs on, and holds it until the message thread
+        has shown the render's window meanwhile. */
+    struct WatchedApp : RoadsApp
+    {
+        using RoadsApp::RoadsApp;
+
+        bool applyHostMask (SxImageRgbaBytes& result, const SxImageRgbaBytes& photo, const SxImageAlphaByte& mask) override
+        {
+            convertedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            converting = true;
+
+            for (int i = 0; i < 1000 && ! windowSeenWhileConverting; ++i)
+                juce::Thread::sleep (10);
+
+            if (runsOutOfMemory)
+                throw std::bad_alloc();
+
+            return RoadsApp::applyHostMask (result, photo, mask);
+        }
+
+        std::atomic<bool> converting { false }, convertedOnMessageThread { true }, windowSeenWhileConverting { false };
+        bool runsOutOfMemory = false;
+    };
+
+    for (const bool outOfMemory : { false, true })
+    {
+        HostHome home;
+
+        // 2 x 1, 8-bit RGBA with the selection plane, rows padded to 12 bytes: (100, 50, 20)
+        // with alpha 255, selected; the same with alpha 51, not selected.
+        HostFileBuilder b (4, 3, 2, 1, 12);
+        b.effectName = "Roads";
+        b.pixels = { 100, 50, 20, 255, 255, 100, 50, 20, 51, 0, 0, 0 };
+        home.writeImageFile (b);
+
+        auto* app = new WatchedApp (2);
+        app->runsOutOfMemory = outOfMemory;
+        KitTestWindow window (1100, 700, app, true);
+        const Poller poller ([app]
+                             {
+                                 auto* top = dynamic_cast<SxActivityContainer*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+
+                                 if (app->converting && top != nullptr && top->isShowing() && top->messageLabel->getText() == "Saving...")
+                                     app->windowSeenWhileConverting = true;
+                             });
+
+        app->startHostSession();
+        ASSERT_TRUE (pumpUntil ([app]
+                                { return app->originalImage != nullptr && app->hostMask.size() == 2; }));
+        ASSERT_TRUE (renderIdle (*app));
+        app->level->level = 40;
+        app->level->markChanged (true);
+        ASSERT_TRUE (renderIdle (*app));
+
+        auto* save = app->findScreenChild ("savePhotoButton");
+        ASSERT_NE (save, nullptr);
+        ASSERT_TRUE (pumpUntil ([save]
+                                { return save->isEnabled(); }));
+        window.clickWithPointer (window.positionOf (*save, { 25, 15 }));
+        ASSERT_TRUE (pumpUntil ([app]
+                                { return app->quits > 0 || ! app->failures.isEmpty(); },
+                                30000))
+            << outOfMemory;
+        pumpMessages (100);
+
+        EXPECT_TRUE (app->converting) << outOfMemory;
+        EXPECT_FALSE (app->convertedOnMessageThread) << outOfMemory;
+        EXPECT_TRUE (app->windowSeenWhileConverting) << outOfMemory;
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << outOfMemory;
+        EXPECT_EQ (app->endedWith, 0) << outOfMemory;
+
+        if (outOfMemory)
+        {
+            ASSERT_EQ (app->failures.size(), 1);
+            EXPECT_TRUE (app->failures[0].contains ("memory")) << app->failures[0];
+            EXPECT_EQ (app->quits, 0);
+            EXPECT_FALSE (home.file (hostImageFileName).existsAsFile()); // read and deleted; nothing handed back
+            EXPECT_FALSE (home.file (hostDataFileName).existsAsFile());
+            continue;
+        }
+
+        EXPECT_TRUE (app->failures.isEmpty()) << app->failures.joinIntoString ("\n");
+        EXPECT_EQ (app->quits, 1);
+        EXPECT_TRUE (dataFileSignalsDone (home.file (hostDataFileName)));
+
+        // Selected (mask weight 0): the effect's pixel, red 140, alpha 255. Not selected: the
+        // photo (alpha 51) over the effect's pixel (alpha 51) at weight 255 x 51 / 255 = 51:
+        // alpha (255 - 51) x 51 / 255 + 51 = 91.8 -> 91, red (100 x 51 + 140 x 40.8) / 91.8
+        // + 0.5 -> 118, green and blue unchanged; then alpha 51 / 255 x 91 = 18.2 -> 18. Each
+        // pixel ends with its selection byte (255 - the inverted mask); the padding stays 0.
+        const auto back = readReturnFile (home.file (hostImageFileName)).pixels;
+        EXPECT_EQ (juce::String::toHexString (back.getData(), (int) back.getSize()), "8c 32 14 ff ff 76 32 14 12 00 00 00");
     }
 }
 
