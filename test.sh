@@ -15,13 +15,33 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 ./scripts/install-deps.sh || exit 1
 
 failures=0
+failed_names=()   # repeated in the last lines, which are all a CI summary may show
 start_time=$SECONDS
 step() { echo; echo "=== $* === ($(date +%T), $((SECONDS - start_time)) s)"; }
 
 run_ctest() {
-    local dir="$1"
+    local dir="$1" log="$1/last-ctest.log"
     xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" || failures=$((failures + 1))
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+        failures=$((failures + 1))
+        while read -r line; do failed_names+=("$dir: $line"); done \
+            < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
+    fi
+    check_left_over "$dir"
+}
+
+# A test process still alive after its suite is a fault of its own (a forked child that never
+# ran its program, say); left alone it would also slow every later stage.
+check_left_over() {
+    local dir="$1" pids
+    pids="$(pgrep -f "^(\./|$root/)$dir/tests_" | tr '\n' ' ')"
+    [ -n "$pids" ] || return 0
+    echo "Test processes left running after the $dir tests:"
+    ps -o pid,etime,args -p $pids | cut -c1-200
+    kill -9 $pids 2>/dev/null
+    failures=$((failures + 1))
+    failed_names+=("$dir: $(wc -w <<< "$pids") test process(es) left running")
 }
 
 step "Release build"
@@ -44,7 +64,16 @@ VANTROKE_PROGRAM_TESTS_ALONE=1 \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ./build-asan/tests_app --gtest_filter='ProgramWindow.*' || failures=$((failures + 1))
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ./build-asan/tests_app --gtest_filter='ProgramWindow.*' 2>&1 \
+    | tee build-asan/last-program-tests.log
+if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    failures=$((failures + 1))
+    while read -r line; do failed_names+=("build-asan alone: $line"); done \
+        < <(grep -E '^\[  FAILED  \] [A-Za-z]' build-asan/last-program-tests.log | sort -u)
+    [ -n "$(grep -E '^\[  FAILED  \] [A-Za-z]' build-asan/last-program-tests.log)" ] \
+        || failed_names+=("build-asan alone: tests_app ended abnormally (see ERROR lines above)")
+fi
+check_left_over build-asan
 
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     step "Fuzz build (libFuzzer)"
@@ -76,6 +105,7 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
             echo "fuzz $name: ok"
         else
             echo "fuzz $name: FAILED"; tail -40 "build-fuzz/$name.log"; failures=$((failures + 1))
+            failed_names+=("fuzz: $name")
         fi
     done
 else
@@ -84,6 +114,7 @@ fi
 
 echo
 if [ "$failures" -ne 0 ]; then
+    for line in "${failed_names[@]}"; do echo "failed: $line"; done
     echo "FAILED: $failures test stage(s) failed ($((SECONDS - start_time)) s)"
     exit 1
 fi
