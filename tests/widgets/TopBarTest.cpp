@@ -1,6 +1,7 @@
 // Top-bar buttons (face under the mouse, press/release/exit reports, number badge) and the
 // kit's check box.
 
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/topbar/SxTopBarButtons.h"
@@ -155,6 +156,12 @@ TEST (Checkbox, CaptionClickTogglesAndReportsOnce)
     window.click (window.positionOf (*box, { 16, 16 })); // on the mark
     EXPECT_TRUE (box->isChecked());
     EXPECT_EQ (log.changed.size(), 2u);
+
+    // Deleted while its mark holds the focus under the mouse: the mark's change back to normal
+    // on losing the focus must not reach the half-destroyed box (the sanitizer build checks the call).
+    const KeyFocusLock lock;
+    ASSERT_TRUE (takeKeyboardFocusLocked (window, *box->checkButton));
+    box->checkButton->setState (juce::Button::buttonOver);
     delete box;
 }
 

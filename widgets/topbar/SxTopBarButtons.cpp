@@ -196,7 +196,12 @@ SxCheckbox::SxCheckbox (const juce::String& name, const juce::String& caption, S
     setInterceptsMouseClicks (true, false);
 }
 
-SxCheckbox::~SxCheckbox() = default;
+SxCheckbox::~SxCheckbox()
+{
+    // The children go in the base's destructor, after this object: a mark that still has the
+    // keyboard focus then reports its state change, which must not reach us.
+    checkButton->removeListener (this);
+}
 
 bool SxCheckbox::isChecked() const
 {
