@@ -1,6 +1,7 @@
 // The filters of the filter library on a 4000 x 3000 photo, one thread each side, beside
 // OpenCV (and MagickCore, libvips) where they are installed.
 
+#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -308,6 +309,21 @@ namespace
         perPixel (state);
     }
     BENCHMARK (BM_EqualizeLocalHistogramDefault)->Unit (benchmark::kMillisecond);
+
+    /** The same with the eight-lane kernels, as on a processor without AVX-512. */
+    void BM_EqualizeLocalHistogramDefaultAvx2 (benchmark::State& state)
+    {
+        if (! isSimdPathAvailable (SxSimdPath::avx2))
+        {
+            state.SkipWithError ("AVX2 is not available");
+            return;
+        }
+
+        const SxSimdPath previous = limitSimdPathForTesting (SxSimdPath::avx2);
+        BM_EqualizeLocalHistogramDefault (state);
+        limitSimdPathForTesting (previous);
+    }
+    BENCHMARK (BM_EqualizeLocalHistogramDefaultAvx2)->Unit (benchmark::kMillisecond);
 
     /** A smooth swirl field over the photo. */
     const std::vector<float>& swirl()

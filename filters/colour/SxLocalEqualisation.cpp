@@ -465,11 +465,14 @@ void accumulateFields (const Settings& s, const uint8_t* grey, int16_t* acc, con
 #if VANTROKE_LANE_KERNEL
 //==============================================================================
 /*
-    The vector form of the term loop: eight fields side by side in the lanes of one
-    AVX2 register. A grey value then indexes one row of eight table entries (a plain
-    load, no gather), and a column strip of the image is swept once per group of
-    fields with running row and column sums that stay in cache, instead of writing
-    and reading every field's row sums over the whole image. Each field keeps its own
+    The vector form of the term loop: eight fields (AVX2) or sixteen (AVX-512) side by
+    side in the lanes of one register. A grey value then indexes one row of table
+    entries (a plain load, no gather), and a column strip of the image is swept once
+    per group of fields with running row and column sums that stay in cache, instead
+    of writing and reading every field's row sums over the whole image. A row's window
+    sums at the strip's first column are kept from its turn as entering row for its
+    turn as leaving row. The kernel's source (SxLocalEqualisationLanes.inc) serves
+    both widths. Each field keeps its own
     integer arithmetic (the shift of the row sums, 32-bit column sums, the top 16 bits
     times the centre table, the rounding shift); the accumulator takes the sum of the
     fields modulo 2^16, which is what adding them one after another into 16 bits gives.
@@ -484,17 +487,11 @@ struct alignas (64) LaneBlockOf
     int32_t round[N];
 };
 
-using LaneBlock = LaneBlockOf<8>;
-using WideLaneBlock = LaneBlockOf<16>;
-
-struct alignas (32) Lanes8
+/** One vector of N lanes in memory. */
+template <int N>
+struct alignas (4 * N) LaneValuesOf
 {
-    int32_t v[8];
-};
-
-struct alignas (64) Lanes16
-{
-    int32_t v[16];
+    int32_t v[N];
 };
 
 struct LaneJob
@@ -552,94 +549,38 @@ std::vector<LaneBlockOf<N>> makeLaneBlocks (const std::vector<const FieldScaling
 }
 
 /** The rows of one column strip: the column sums start with the window of the first
-    centre row (addRow), then every row accumulates (accumulate), taking the entering and
-    leaving grey rows when its centre row moves the window and null rows otherwise.
+    centre row (addRow (row)), then every row y accumulates (accumulate (entering,
+    leaving, y)), with the grey rows that enter and leave the window when its centre
+    row moves it and -1 for both otherwise.
 */
 template <typename AddRow, typename Accumulate>
 void sweepStrip (const LaneJob& job, AddRow&& addRow, Accumulate&& accumulate)
 {
     const int H = job.height, hh = job.halfHeight;
-    const auto W = (size_t) job.width;
 
     for (int yy = 0; yy <= 2 * hh; ++yy)
-        addRow (job.grey + (size_t) yy * W);
+        addRow (yy);
 
     int centre = hh;
 
     for (int y = 0; y < H; ++y)
     {
         const int next = std::clamp (y, hh, H - hh - 1);
-        const uint8_t* row = job.grey + (size_t) y * W;
-        int16_t* acc = job.acc + (size_t) y * W;
 
         if (next != centre)
         {
-            accumulate (job.grey + (size_t) (next + hh) * W, job.grey + (size_t) (centre - hh) * W, row, acc);
+            accumulate (next + hh, centre - hh, y);
             centre = next;
         }
         else
         {
-            accumulate (nullptr, nullptr, row, acc);
+            accumulate (-1, -1, y);
         }
     }
 }
 
-#define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
-
-VANTROKE_AVX2 __m256i loadLanes (const int32_t* p) noexcept
-{
-    return _mm256_load_si256 (reinterpret_cast<const __m256i*> (p));
-}
-
-/** The window sums of one grey row centred on the given column, for G blocks. */
-template <int G>
-VANTROKE_AVX2 void startRowSums (const LaneBlock* b, const uint8_t* g, int centre, int hw, __m256i* s) noexcept
-{
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
-        s[j] = _mm256_setzero_si256();
-
-    for (int i = centre - hw; i <= centre + hw; ++i)
-#pragma GCC unroll 4
-        for (int j = 0; j < G; ++j)
-            s[j] = _mm256_add_epi32 (s[j], loadLanes (b[j].field[g[i]]));
-}
-
-/** Moves the window sums from column x - 1 to x (a column inside the moving range). */
-template <int G>
-VANTROKE_AVX2 void advanceRowSums (const LaneBlock* b, const uint8_t* g, int x, int hw, __m256i* s) noexcept
-{
-    const int entering = g[x + hw], leaving = g[x - hw - 1];
-
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
-        s[j] = _mm256_add_epi32 (s[j], _mm256_sub_epi32 (loadLanes (b[j].field[entering]), loadLanes (b[j].field[leaving])));
-}
-
-/** Adds the shifted window sums of one grey row to the strip's column sums. */
-template <int G>
-VANTROKE_AVX2 void addRowToColumns (const LaneJob& job, const LaneBlock* b, const uint8_t* g, int x0, int x1, __m256i* col) noexcept
-{
-    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
-    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
-    __m256i s[G];
-    startRowSums<G> (b, g, std::clamp (x0, hw, moveEnd), hw, s);
-
-    for (int x = x0; x < x1; ++x)
-    {
-        if (x > x0 && x >= moveBegin && x <= moveEnd)
-            advanceRowSums<G> (b, g, x, hw, s);
-
-        __m256i* c = col + (size_t) (x - x0) * G;
-
-#pragma GCC unroll 4
-        for (int j = 0; j < G; ++j)
-            c[j] = _mm256_add_epi32 (c[j], _mm256_sra_epi32 (s[j], r));
-    }
-}
-
 /** Adds the eight lane sums of v[0..7] (one pixel each), modulo 2^16, to acc[0..count). */
-VANTROKE_AVX2 void addLaneTotals (const __m256i* v, int16_t* acc, int count) noexcept
+__attribute__ ((target ("avx2"))) inline void addLaneTotals (const __m256i* v, int16_t* acc, int count) noexcept
 {
     const __m256i h01 = _mm256_hadd_epi32 (v[0], v[1]), h23 = _mm256_hadd_epi32 (v[2], v[3]);
     const __m256i h45 = _mm256_hadd_epi32 (v[4], v[5]), h67 = _mm256_hadd_epi32 (v[6], v[7]);
@@ -663,258 +604,67 @@ VANTROKE_AVX2 void addLaneTotals (const __m256i* v, int16_t* acc, int count) noe
         acc[i] = (int16_t) (uint16_t) ((uint32_t) (uint16_t) acc[i] + lanes[i]);
 }
 
-/** One accumulator row of the strip from G blocks; with `move` the column sums first
-    take the entering row and give up the leaving one.
+/** Eight fields a block in AVX2 registers. */
+namespace lanes8
+{
+#define VANTROKE_LANES __attribute__ ((target ("avx2"))) inline
+#define VANTROKE_LANES_LAMBDA __attribute__ ((target ("avx2"), always_inline))
+
+struct Lanes
+{
+    using V = __m256i;
+    static constexpr int width = 8;
+
+    static VANTROKE_LANES V zero() noexcept { return _mm256_setzero_si256(); }
+    static VANTROKE_LANES V load (const int32_t* p) noexcept { return _mm256_load_si256 (reinterpret_cast<const __m256i*> (p)); }
+    static VANTROKE_LANES V add (V a, V b) noexcept { return _mm256_add_epi32 (a, b); }
+    static VANTROKE_LANES V sub (V a, V b) noexcept { return _mm256_sub_epi32 (a, b); }
+    static VANTROKE_LANES V sra (V v, __m128i r) noexcept { return _mm256_sra_epi32 (v, r); }
+    static VANTROKE_LANES V srav (V v, V r) noexcept { return _mm256_srav_epi32 (v, r); }
+    static VANTROKE_LANES V madd (V a, V b) noexcept { return _mm256_madd_epi16 (a, b); }
+    static VANTROKE_LANES __m256i fold (V v) noexcept { return v; }
+};
+
+#include "filters/colour/SxLocalEqualisationLanes.inc"
+
+#undef VANTROKE_LANES
+#undef VANTROKE_LANES_LAMBDA
+} // namespace lanes8
+
+/** Sixteen fields a block in AVX-512 registers (F and BW). The zero-masked forms of
+    the shifts and the halves spare the compiler's undefined-value warnings of the
+    plain ones.
 */
-template <int G, bool move>
-VANTROKE_AVX2 void accumulateRowLanes (const LaneJob& job, const LaneBlock* b, const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc, int x0, int x1, __m256i* col) noexcept
+namespace lanes16
 {
-    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
-    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
-    __m256i sEnter[G], sLeave[G], shift[G], round[G];
+#define VANTROKE_LANES __attribute__ ((target ("avx512f,avx512vl,avx512bw"))) inline
+#define VANTROKE_LANES_LAMBDA __attribute__ ((target ("avx512f,avx512vl,avx512bw"), always_inline))
 
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
+struct Lanes
+{
+    using V = __m512i;
+    static constexpr int width = 16;
+    static constexpr auto all = (__mmask16) 0xffff;
+
+    static VANTROKE_LANES V zero() noexcept { return _mm512_setzero_si512(); }
+    static VANTROKE_LANES V load (const int32_t* p) noexcept { return _mm512_load_si512 (p); }
+    static VANTROKE_LANES V add (V a, V b) noexcept { return _mm512_add_epi32 (a, b); }
+    static VANTROKE_LANES V sub (V a, V b) noexcept { return _mm512_sub_epi32 (a, b); }
+    static VANTROKE_LANES V sra (V v, __m128i r) noexcept { return _mm512_maskz_sra_epi32 (all, v, r); }
+    static VANTROKE_LANES V srav (V v, V r) noexcept { return _mm512_maskz_srav_epi32 (all, v, r); }
+    static VANTROKE_LANES V madd (V a, V b) noexcept { return _mm512_madd_epi16 (a, b); }
+
+    static VANTROKE_LANES __m256i fold (V v) noexcept
     {
-        shift[j] = loadLanes (b[j].shift);
-        round[j] = loadLanes (b[j].round);
+        return _mm256_add_epi32 (_mm512_maskz_extracti64x4_epi64 (0xff, v, 0), _mm512_maskz_extracti64x4_epi64 (0xff, v, 1));
     }
+};
 
-    if (move)
-    {
-        const int centre = std::clamp (x0, hw, moveEnd);
-        startRowSums<G> (b, entering, centre, hw, sEnter);
-        startRowSums<G> (b, leaving, centre, hw, sLeave);
-    }
+#include "filters/colour/SxLocalEqualisationLanes.inc"
 
-    for (int x = x0; x < x1; x += 8)
-    {
-        const int count = std::min (8, x1 - x);
-        __m256i v[8];
-
-        for (int i = 0; i < 8; ++i)
-        {
-            v[i] = _mm256_setzero_si256();
-
-            if (i >= count)
-                continue;
-
-            const int xi = x + i;
-            __m256i* c = col + (size_t) (xi - x0) * G;
-
-            if (move)
-            {
-                if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
-                {
-                    advanceRowSums<G> (b, entering, xi, hw, sEnter);
-                    advanceRowSums<G> (b, leaving, xi, hw, sLeave);
-                }
-
-#pragma GCC unroll 4
-                for (int j = 0; j < G; ++j)
-                    c[j] = _mm256_add_epi32 (c[j], _mm256_sub_epi32 (_mm256_sra_epi32 (sEnter[j], r), _mm256_sra_epi32 (sLeave[j], r)));
-            }
-
-            const int g = row[xi];
-
-#pragma GCC unroll 4
-            for (int j = 0; j < G; ++j)
-            {
-                const __m256i product = _mm256_madd_epi16 (c[j], loadLanes (b[j].centre[g]));
-                v[i] = _mm256_add_epi32 (v[i], _mm256_srav_epi32 (_mm256_add_epi32 (round[j], product), shift[j]));
-            }
-        }
-
-        addLaneTotals (v, acc + x, count);
-    }
-}
-
-/** All rows of the column strip x0..x1 for G blocks. */
-template <int G>
-void runLaneGroup (const LaneJob& job, const LaneBlock* b, int x0, int x1, Lanes8* columns)
-{
-    std::fill (columns, columns + (size_t) (x1 - x0) * G, Lanes8 {});
-    auto* col = reinterpret_cast<__m256i*> (columns);
-
-    sweepStrip (
-        job, [&] (const uint8_t* g)
-        { addRowToColumns<G> (job, b, g, x0, x1, col); },
-        [&] (const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc)
-        {
-            if (entering != nullptr)
-                accumulateRowLanes<G, true> (job, b, entering, leaving, row, acc, x0, x1, col);
-            else
-                accumulateRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
-        });
-}
-
-#undef VANTROKE_AVX2
-
-//==============================================================================
-/*
-    The same kernel sixteen fields wide (AVX-512 F and BW): the product of a field's
-    top 16 bits and its centre value is one multiply-add of 16-bit pairs, as in the
-    AVX2 form, and each pixel's sixteen lanes fold to eight before the eight-pixel sums.
-*/
-#define VANTROKE_AVX512 __attribute__ ((target ("avx512f,avx512vl,avx512bw"))) inline
-#define VANTROKE_AVX512_LAMBDA __attribute__ ((target ("avx512f,avx512vl,avx512bw"), always_inline))
-
-VANTROKE_AVX512 __m512i loadWideLanes (const int32_t* p) noexcept
-{
-    return _mm512_load_si512 (p);
-}
-
-/** v >> r in every lane (the zero-masked form spares the compiler's undefined-value
-    warning of the plain one).
-*/
-VANTROKE_AVX512 __m512i shiftRightWide (__m512i v, __m128i r) noexcept
-{
-    return _mm512_maskz_sra_epi32 ((__mmask16) 0xffff, v, r);
-}
-
-template <int G>
-VANTROKE_AVX512 void startWideRowSums (const WideLaneBlock* b, const uint8_t* g, int centre, int hw, __m512i* s) noexcept
-{
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
-        s[j] = _mm512_setzero_si512();
-
-    for (int i = centre - hw; i <= centre + hw; ++i)
-#pragma GCC unroll 4
-        for (int j = 0; j < G; ++j)
-            s[j] = _mm512_add_epi32 (s[j], loadWideLanes (b[j].field[g[i]]));
-}
-
-template <int G>
-VANTROKE_AVX512 void advanceWideRowSums (const WideLaneBlock* b, const uint8_t* g, int x, int hw, __m512i* s) noexcept
-{
-    const int entering = g[x + hw], leaving = g[x - hw - 1];
-
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
-        s[j] = _mm512_add_epi32 (s[j], _mm512_sub_epi32 (loadWideLanes (b[j].field[entering]), loadWideLanes (b[j].field[leaving])));
-}
-
-template <int G>
-VANTROKE_AVX512 void addWideRowToColumns (const LaneJob& job, const WideLaneBlock* b, const uint8_t* g, int x0, int x1, __m512i* col) noexcept
-{
-    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
-    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
-    __m512i s[G];
-    startWideRowSums<G> (b, g, std::clamp (x0, hw, moveEnd), hw, s);
-
-    for (int x = x0; x < x1; ++x)
-    {
-        if (x > x0 && x >= moveBegin && x <= moveEnd)
-            advanceWideRowSums<G> (b, g, x, hw, s);
-
-        __m512i* c = col + (size_t) (x - x0) * G;
-
-#pragma GCC unroll 4
-        for (int j = 0; j < G; ++j)
-            c[j] = _mm512_add_epi32 (c[j], shiftRightWide (s[j], r));
-    }
-}
-
-template <int G, bool move>
-VANTROKE_AVX512 void accumulateWideRowLanes (const LaneJob& job, const WideLaneBlock* b, const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc, int x0, int x1, __m512i* col) noexcept
-{
-    const int hw = job.halfWidth, moveBegin = hw + 1, moveEnd = job.width - hw - 1;
-    const __m128i r = _mm_cvtsi32_si128 (job.rowShift);
-    const auto all = (__mmask16) 0xffff; // zero-masked forms: see shiftRightWide
-    __m512i sEnter[G], sLeave[G], shift[G], round[G];
-
-#pragma GCC unroll 4
-    for (int j = 0; j < G; ++j)
-    {
-        shift[j] = loadWideLanes (b[j].shift);
-        round[j] = loadWideLanes (b[j].round);
-    }
-
-    if (move)
-    {
-        const int centre = std::clamp (x0, hw, moveEnd);
-        startWideRowSums<G> (b, entering, centre, hw, sEnter);
-        startWideRowSums<G> (b, leaving, centre, hw, sLeave);
-    }
-
-    // One pixel's sixteen lanes of every block, folded to eight.
-    const auto pixel = [&] (int xi) VANTROKE_AVX512_LAMBDA
-    {
-        __m512i* c = col + (size_t) (xi - x0) * G;
-
-        if (move)
-        {
-            if (xi > x0 && xi >= moveBegin && xi <= moveEnd)
-            {
-                advanceWideRowSums<G> (b, entering, xi, hw, sEnter);
-                advanceWideRowSums<G> (b, leaving, xi, hw, sLeave);
-            }
-
-#pragma GCC unroll 4
-            for (int j = 0; j < G; ++j)
-                c[j] = _mm512_add_epi32 (c[j], _mm512_sub_epi32 (shiftRightWide (sEnter[j], r), shiftRightWide (sLeave[j], r)));
-        }
-
-        const int g = row[xi];
-        __m512i sum = _mm512_setzero_si512();
-
-#pragma GCC unroll 4
-        for (int j = 0; j < G; ++j)
-        {
-            const __m512i product = _mm512_madd_epi16 (c[j], loadWideLanes (b[j].centre[g]));
-            sum = _mm512_add_epi32 (sum, _mm512_maskz_srav_epi32 (all, _mm512_add_epi32 (round[j], product), shift[j]));
-        }
-
-        return _mm256_add_epi32 (_mm512_maskz_extracti64x4_epi64 (0xff, sum, 0), _mm512_maskz_extracti64x4_epi64 (0xff, sum, 1));
-    };
-
-    // Whole groups of eight keep their sums in registers; the tail pads with zeros.
-    int x = x0;
-
-    for (; x + 8 <= x1; x += 8)
-    {
-        __m256i v[8];
-
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            v[i] = pixel (x + i);
-
-        addLaneTotals (v, acc + x, 8);
-    }
-
-    if (x < x1)
-    {
-        __m256i v[8];
-
-        for (int i = 0; i < 8; ++i)
-            v[i] = x + i < x1 ? pixel (x + i) : _mm256_setzero_si256();
-
-        addLaneTotals (v, acc + x, x1 - x);
-    }
-}
-
-/** All rows of the column strip x0..x1 for G wide blocks. */
-template <int G>
-void runWideLaneGroup (const LaneJob& job, const WideLaneBlock* b, int x0, int x1, Lanes16* columns)
-{
-    std::fill (columns, columns + (size_t) (x1 - x0) * G, Lanes16 {});
-    auto* col = reinterpret_cast<__m512i*> (columns);
-
-    sweepStrip (
-        job, [&] (const uint8_t* g)
-        { addWideRowToColumns<G> (job, b, g, x0, x1, col); },
-        [&] (const uint8_t* entering, const uint8_t* leaving, const uint8_t* row, int16_t* acc)
-        {
-            if (entering != nullptr)
-                accumulateWideRowLanes<G, true> (job, b, entering, leaving, row, acc, x0, x1, col);
-            else
-                accumulateWideRowLanes<G, false> (job, b, nullptr, nullptr, row, acc, x0, x1, col);
-        });
-}
-
-#undef VANTROKE_AVX512
-#undef VANTROKE_AVX512_LAMBDA
+#undef VANTROKE_LANES
+#undef VANTROKE_LANES_LAMBDA
+} // namespace lanes16
 
 /** Adds every field to the accumulator with the vector kernel: column strips on the
     threads, each swept once per group of up to three blocks (sixteen fields a block
@@ -922,11 +672,10 @@ void runWideLaneGroup (const LaneJob& job, const WideLaneBlock* b, int x0, int x
 */
 void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, const std::vector<const FieldScaling*>& fields)
 {
-    constexpr int groupBlocks = 3;
     static const bool hasAvx512bw = __builtin_cpu_supports ("avx512bw");
     const bool wide = activeSimdPath() >= SxSimdPath::avx512 && hasAvx512bw;
-    const auto blocks = wide ? std::vector<LaneBlock>() : makeLaneBlocks<8> (fields);
-    const auto wideBlocks = wide ? makeLaneBlocks<16> (fields) : std::vector<WideLaneBlock>();
+    const auto blocks = wide ? std::vector<LaneBlockOf<8>>() : makeLaneBlocks<8> (fields);
+    const auto wideBlocks = wide ? makeLaneBlocks<16> (fields) : std::vector<LaneBlockOf<16>>();
     const LaneJob job { grey, acc, s.width, s.height, s.halfWidth, s.halfHeight, fields.front()->rowShift };
 
     // Each strip starts its row sums afresh, so strips narrower than a few windows waste work.
@@ -935,45 +684,17 @@ void accumulateLanes (const Settings& s, const uint8_t* grey, int16_t* acc, cons
 
     runParticipants (strips, [&]
                      {
-        std::vector<Lanes8> columns;
-        std::vector<Lanes16> wideColumns;
+        std::vector<LaneValuesOf<8>> columns, starts;
+        std::vector<LaneValuesOf<16>> wideColumns, wideStarts;
 
         for (int strip = nextStrip++; strip < strips; strip = nextStrip++)
         {
             const int x0 = (int) ((int64_t) s.width * strip / strips), x1 = (int) ((int64_t) s.width * (strip + 1) / strips);
 
             if (wide)
-            {
-                wideColumns.resize ((size_t) (x1 - x0) * groupBlocks);
-
-                for (size_t first = 0; first < wideBlocks.size(); first += groupBlocks)
-                {
-                    const WideLaneBlock* b = wideBlocks.data() + first;
-
-                    switch (std::min ((size_t) groupBlocks, wideBlocks.size() - first))
-                    {
-                        case 1: runWideLaneGroup<1> (job, b, x0, x1, wideColumns.data()); break;
-                        case 2: runWideLaneGroup<2> (job, b, x0, x1, wideColumns.data()); break;
-                        default: runWideLaneGroup<3> (job, b, x0, x1, wideColumns.data()); break;
-                    }
-                }
-
-                continue;
-            }
-
-            columns.resize ((size_t) (x1 - x0) * groupBlocks);
-
-            for (size_t first = 0; first < blocks.size(); first += groupBlocks)
-            {
-                const LaneBlock* b = blocks.data() + first;
-
-                switch (std::min ((size_t) groupBlocks, blocks.size() - first))
-                {
-                    case 1: runLaneGroup<1> (job, b, x0, x1, columns.data()); break;
-                    case 2: runLaneGroup<2> (job, b, x0, x1, columns.data()); break;
-                    default: runLaneGroup<3> (job, b, x0, x1, columns.data()); break;
-                }
-            }
+                lanes16::runLaneStrip (job, wideBlocks, x0, x1, wideColumns, wideStarts);
+            else
+                lanes8::runLaneStrip (job, blocks, x0, x1, columns, starts);
         } });
 }
 #endif

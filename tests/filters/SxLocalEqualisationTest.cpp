@@ -229,6 +229,17 @@ TEST_P (LocalEqualisationPaths, EveryPathGivesTheScalarRulesBytes)
         { 41, 300, false, 3.0f, 1.0f, 1.0f, 0.0f, 0.6f, 2 },
         { 9, 4, true, 0.5f, 0.4f, 3.0f, 0.0f, 0.45f, 1 },
         { 320, 200, false, 0.1f, 1.0f, 3.0f, 0.0f, 0.1f, 4 },
+        // Strips narrower than the window's reach from either edge, with odd widths
+        // and partial groups of eight; many rows leaving the window again.
+        { 1000, 30, false, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 3 },
+        { 523, 301, true, 0.3f, 1.0f, 3.0f, 0.0f, 0.45f, 2 },
+        // Strength 0 (linear differences), the most terms, and images narrower or
+        // lower than the window would be.
+        { 77, 53, false, 0.5f, 0.0f, 3.0f, 0.0f, 0.45f, 3 },
+        { 131, 29, true, 0.5f, 1.0f, 20.0f, 0.0f, 0.45f, 2 },
+        { 260, 3, false, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 1 },
+        { 3, 150, true, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 1 },
+        { 1, 1, false, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f, 1 },
     };
 
     for (const auto& c : cases)
