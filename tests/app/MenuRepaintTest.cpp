@@ -85,8 +85,13 @@ juce::Rectangle<int> chooseMenuRow (juce::Component& window, juce::Component& fo
 {
     const KeyFocusLock focus; // an open menu closes when the program loses the focus
 
-    for (int attempt = 0; attempt < 5; ++attempt)
+    // A starting program's window (the real-program tests) takes the focus without the lock,
+    // and may do so several times in a second: give it time to settle between attempts.
+    for (int attempt = 0; attempt < 20; ++attempt)
     {
+        if (attempt > 0)
+            pumpMessages (250);
+
         if (! takeKeyboardFocusLocked (window, focusTarget) || ! open())
             continue;
 
