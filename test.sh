@@ -88,7 +88,8 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
         [ -d "$corpus" ] || corpus=""
         ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
             "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
-            -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 "$work" $corpus > "build-fuzz/$name.log" 2>&1
+            -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" \
+            "$work" $corpus > "build-fuzz/$name.log" 2>&1
         echo $? > "build-fuzz/$name.rc"
         rm -rf "$work"
     }
