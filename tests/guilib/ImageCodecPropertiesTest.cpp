@@ -6,6 +6,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using jpegtest::Bytes;
 
 namespace
@@ -254,4 +256,37 @@ TEST (ImageCodecProperties, DamagedAndOversizedFilesDecodeToNothing)
     Bytes hugeGif { 'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0,
                     ',', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 2, 2, 0x44, 0x01, 0, ';' };
     EXPECT_FALSE (decode (gif, hugeGif).isValid());
+
+    // A frame under the pixel cap whose data could never fill it: one LZW code (at least
+    // 2 bits) gives at most 4096 pixels, so 16000 x 16000 needs at least 15625 bytes.
+    Bytes bigFrame { 'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3e, 0x80, 0x3e, 0, 0, 0,
+                     ',', 0, 0, 0, 0, 0x80, 0x3e, 0x80, 0x3e, 0, 2, 2, 0x4c, 0x0a, 0, ';' };
+    EXPECT_FALSE (decode (gif, bigFrame).isValid());
+}
+
+TEST (ImageCodecProperties, GifFrameEndingEarlyLeavesTheRestBlack)
+{
+    // 64 x 64, palette white and red, no transparency; the LZW data (2-bit start size,
+    // three-bit codes: clear, then 1) gives a red pixel and ends within the first row.
+    const Bytes shortFrame { 'G', 'I', 'F', '8', '9', 'a', 64, 0, 64, 0, 0x80, 0, 0,
+                             0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
+                             ',', 0, 0, 0, 0, 64, 0, 64, 0, 0,
+                             2, 1, 0x0c, 0, ';' };
+
+    // New heap blocks come filled with 0xa5 during the decode (the sanitizer's allocator
+    // fills them with its own byte), so pixels nobody wrote are not black by chance.
+    juce::GIFImageFormat gif;
+    mallopt (M_PERTURB, 0x5a);
+    const auto image = decode (gif, shortFrame);
+    mallopt (M_PERTURB, 0);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), 64);
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xffff0000));
+
+    int notBlack = 0;
+    for (int y = 1; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            notBlack += image.getPixelAt (x, y) != juce::Colour (0xff000000) ? 1 : 0;
+
+    EXPECT_EQ (notBlack, 0);
 }
