@@ -4,6 +4,7 @@
 #include "core/base/SxSimd.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageKernels.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelBuffer.h"
 #include "effects/SxShadingKernel.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -138,7 +140,78 @@ namespace
     {
         return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
     }
+
+    /** The union of half-open index ranges lane by lane, starting from the first range:
+        its lowest begin and highest end over the non-empty ranges (had: there was one,
+        else begin and end mean nothing), and gap where a range neither touched nor
+        overlapped the union before it, so the union is not one range.
+    */
+    struct LaneRanges
+    {
+        __attribute__ ((target ("avx2"))) LaneRanges (__m256i b, __m256i e) noexcept
+            : begin (b), end (e), had (_mm256_cmpgt_epi32 (e, b)), gap (_mm256_setzero_si256())
+        {
+        }
+
+        __m256i begin, end, had, gap;
+
+        __attribute__ ((target ("avx2"))) void add (__m256i b, __m256i e) noexcept
+        {
+            const __m256i nonEmpty = _mm256_cmpgt_epi32 (e, b);
+            const __m256i apart = _mm256_or_si256 (_mm256_cmpgt_epi32 (b, end), _mm256_cmpgt_epi32 (begin, e));
+            gap = _mm256_or_si256 (gap, _mm256_and_si256 (_mm256_and_si256 (nonEmpty, had), apart));
+            const __m256i joinedBegin = _mm256_blendv_epi8 (b, _mm256_min_epi32 (begin, b), had);
+            const __m256i joinedEnd = _mm256_blendv_epi8 (e, _mm256_max_epi32 (end, e), had);
+            begin = _mm256_blendv_epi8 (begin, joinedBegin, nonEmpty);
+            end = _mm256_blendv_epi8 (end, joinedEnd, nonEmpty);
+            had = _mm256_or_si256 (had, nonEmpty);
+        }
+    };
+
+    /** The range of mask indices that three projected coordinates span, lane by lane as
+        the scalar projection clamps it: begin within lo..hi, end within lo + 1..hi + 1.
+    */
+    __attribute__ ((target ("avx2"))) inline void spanOf (__m256 a, __m256 b, __m256 c, int lo, int hi, __m256i& begin, __m256i& end) noexcept
+    {
+        begin = truncLimitedAvx2 (firstMinimum (a, b, c), lo, hi);
+        end = _mm256_add_epi32 (truncLimitedAvx2 (firstMaximum (a, b, c), lo - 1, hi), _mm256_set1_epi32 (1));
+    }
+
+    /** Raises the bytes begin..end - 1 of a mask row to at least value; a run of up to 16
+        bytes with 16 bytes of room from its start takes one step (the bytes around it
+        are written back unchanged, so room must not reach another thread's row).
+    */
+    __attribute__ ((target ("avx2"))) inline void raiseBytes (uint8_t* row, int begin, int end, int room, uint8_t value) noexcept
+    {
+        if (end - begin <= 16 && begin + 16 <= room)
+        {
+            auto* at = reinterpret_cast<__m128i*> (row + begin);
+            const __m128i inside = _mm_cmpgt_epi8 (_mm_set1_epi8 ((char) (end - begin)),
+                                                   _mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            _mm_storeu_si128 (at, _mm_max_epu8 (_mm_loadu_si128 (at), _mm_and_si128 (inside, _mm_set1_epi8 ((char) value))));
+            return;
+        }
+
+        for (int x = begin; x < end; ++x)
+            row[x] = std::max (row[x], value);
+    }
 #endif
+
+    /** The rows of a shadow mask being filled: the whole mask, or a ring of rows that a
+        band reuses as its projection moves down (row r lives in slot r & slotMask, so a
+        ring holds any slotMask + 1 consecutive rows). width and height are the whole
+        mask's.
+    */
+    struct MaskRows
+    {
+        uint8_t* base;
+        size_t stride;
+        int slotMask;
+        int width, height;
+        int room;   // bytes a row may be written from its start
+
+        uint8_t* row (int r) const noexcept { return base + (size_t) (r & slotMask) * stride; }
+    };
 
     /** How one light throws the paper's shape onto the supersampled shadow mask: a point
         (X, Y) at height h lands at (X - dx1 - h dx2, Y - dy1 - h dy2).
@@ -195,6 +268,21 @@ namespace
             return { low, high, std::isfinite (low) && std::isfinite (high) };
         }
 
+        /** The first source row whose points can land in mask rows from rowBegin on, and
+            the last that can land above rowEnd, within the working rows.
+        */
+        static int firstSourceRow (const Reach& reach, const SxPixelArea& work, int rowBegin) noexcept
+        {
+            return reach.isFinite && rowBegin > 0 ? truncLimited ((float) rowBegin - reach.high - 2.0f, work.top, work.bottom + 1)
+                                                  : work.top;
+        }
+
+        static int lastSourceRow (const Reach& reach, const SxPixelArea& work, int rowEnd, int maskHeight) noexcept
+        {
+            return reach.isFinite && rowEnd < maskHeight ? truncLimited ((float) rowEnd - reach.low + 2.0f, work.top - 1, work.bottom)
+                                                         : work.bottom;
+        }
+
         /** Fills the shadow mask from the source rows first..last (columns left..right),
             writing only mask rows rowBegin..rowEnd - 1, and grows box by what it filled.
 
@@ -203,7 +291,7 @@ namespace
             boxes of a pixel's points together cover exactly the union of their column
             ranges times the union of their row ranges, which is filled once per pixel.
         */
-        void fill (SxImageAlphaByte& shadowMask, const SxImageAlphaByte& paper, const SxHeightMap& map,
+        void fill (const MaskRows& shadowMask, const SxImageAlphaByte& paper, const SxHeightMap& map,
                    int left, int right, int first, int last, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
         {
             if (first > last || left > right || s < 1 || s > maxFactor)
@@ -226,17 +314,16 @@ namespace
                 int sx = left / s;
 
 #if VANTROKE_SHADOW_AVX2
-                // Without supersampling the boxes of eight pixels are worked out at once
-                // (column 0 reads itself as its left neighbour, so it stays below).
-                if (s == 1 && activeSimdPath() >= SxSimdPath::avx2)
+                // The boxes of eight pixels whose points are all taken are worked out at
+                // once (column 0 reads itself as its left neighbour and a pixel cut by the
+                // working box has fewer points, so both stay below).
+                if (numY == s && activeSimdPath() >= SxSimdPath::avx2)
                 {
-                    if (sx == 0 && sx <= right)
-                    {
-                        fillPixel (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, numY, left, right, rowBegin, rowEnd, 0, box);
-                        sx = 1;
-                    }
+                    for (; sx <= right / s && (sx == 0 || sx * s < left); ++sx)
+                        fillPixel (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, numY, left, right, rowBegin, rowEnd, sx, box);
 
-                    sx = fillRowAvx2 (shadowMask, paperRow, paperAbove, heights, heightsAbove, (float) sy - dy1, sx, right, rowBegin, rowEnd, box);
+                    const auto row = s == 1 ? &ShadowProjection::fillRowAvx2<1> : s == 2 ? &ShadowProjection::fillRowAvx2<2> : &ShadowProjection::fillRowAvx2<3>;
+                    sx = (this->*row) (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, left, right, rowBegin, rowEnd, sx, box);
                 }
 #endif
 
@@ -248,7 +335,7 @@ namespace
         /** Fills the boxes of the points of paper pixel sx of a paper row: numY point rows
             (baseY[j] is the row's coordinate minus dy1), its columns within left..right.
         */
-        void fillPixel (SxImageAlphaByte& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, const float* baseY, int numY, int left, int right, int rowBegin, int rowEnd, int sx, ProjectedBox& box) const noexcept
+        void fillPixel (const MaskRows& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, const float* baseY, int numY, int left, int right, int rowBegin, int rowEnd, int sx, ProjectedBox& box) const noexcept
         {
             const int sw = shadowMask.width;
             const int sh = shadowMask.height;
@@ -293,7 +380,7 @@ namespace
             for (int r = 0; r < rows.count; ++r)
                 for (int fy = rows.begin[r]; fy < rows.end[r]; ++fy)
                 {
-                    uint8_t* row = shadowMask.getLinePointer (fy);
+                    uint8_t* row = shadowMask.row (fy);
 
                     for (int c = 0; c < columns.count; ++c)
                         for (int fx = columns.begin[c]; fx < columns.end[c]; ++fx)
@@ -304,20 +391,22 @@ namespace
         }
 
 #if VANTROKE_SHADOW_AVX2
-        /** fillPixel for columns sx.. (sx >= 1) of a paper row without supersampling, eight
-            at a time: the boxes lane by lane with the scalar steps, then each filled as
-            fillPixel does. Returns the first column it left.
+        /** fillPixel for the pixels sx.. (sx >= 1, sx * s >= left, all s point rows taken,
+            S = s) of a paper row, eight at a time: the row and column ranges lane by lane with the
+            scalar steps, joined into one box per pixel; a pixel whose ranges leave a gap
+            goes to fillPixel. Returns the first pixel it left.
         */
-        __attribute__ ((target ("avx2"))) int fillRowAvx2 (SxImageAlphaByte& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, float baseY, int sx, int right, int rowBegin, int rowEnd, ProjectedBox& box) const noexcept
+        template <int S>
+        __attribute__ ((target ("avx2"))) int fillRowAvx2 (const MaskRows& shadowMask, const uint8_t* paperRow, const uint8_t* paperAbove, const float* heights, const float* heightsAbove, const float* baseY, int left, int right, int rowBegin, int rowEnd, int sx, ProjectedBox& box) const noexcept
         {
             const int sw = shadowMask.width;
             const int sh = shadowMask.height;
             const __m256 vdx2 = _mm256_set1_ps (dx2), vdy2 = _mm256_set1_ps (dy2), vdx1 = _mm256_set1_ps (dx1);
-            const __m256 vBaseY = _mm256_set1_ps (baseY);
-            const __m256i zero = _mm256_setzero_si256(), lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-            const __m256i first = _mm256_set1_epi32 (rowBegin), end = _mm256_set1_epi32 (rowEnd), one = _mm256_set1_epi32 (1);
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i laneColumns = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 (S));
+            const __m256i first = _mm256_set1_epi32 (rowBegin), end = _mm256_set1_epi32 (rowEnd);
 
-            for (; sx + 7 <= right; sx += 8)
+            for (; (sx + 8) * S - 1 <= right; sx += 8)
             {
                 const __m256i m = bytesAt (paperRow + sx);
                 const __m256i covered = _mm256_cmpgt_epi32 (m, zero);
@@ -328,46 +417,85 @@ namespace
                 const __m256 hc = _mm256_loadu_ps (heights + sx);
                 const __m256 hu = _mm256_blendv_ps (_mm256_loadu_ps (heightsAbove + sx), hc, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (bytesAt (paperAbove + sx), zero)));
                 const __m256 hl = _mm256_blendv_ps (_mm256_loadu_ps (heightsAbove + sx - 1), hc, _mm256_castsi256_ps (_mm256_cmpeq_epi32 (bytesAt (paperAbove + sx - 1), zero)));
+                const __m256 offY[3] = { _mm256_mul_ps (hc, vdy2), _mm256_mul_ps (hu, vdy2), _mm256_mul_ps (hl, vdy2) };
+                const __m256 offX[3] = { _mm256_mul_ps (hc, vdx2), _mm256_mul_ps (hu, vdx2), _mm256_mul_ps (hl, vdx2) };
+                // Rows first: the source rows a band reads around its own rows mostly
+                // land outside it, and then their columns are never needed.
+                const auto rowRange = [&] (int j) __attribute__ ((target ("avx2")))
+                {
+                    const __m256 by = _mm256_set1_ps (baseY[j]);
+                    __m256i b, e;
+                    spanOf (_mm256_sub_ps (by, offY[0]), _mm256_sub_ps (by, offY[1]), _mm256_sub_ps (by, offY[2]), 0, sh - 1, b, e);
+                    return std::pair (_mm256_max_epi32 (first, b), _mm256_min_epi32 (end, e));
+                };
 
-                const __m256 py0 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hc, vdy2));
-                const __m256 py1 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hu, vdy2));
-                const __m256 py2 = _mm256_sub_ps (vBaseY, _mm256_mul_ps (hl, vdy2));
-                const __m256i r0 = _mm256_max_epi32 (first, truncLimitedAvx2 (firstMinimum (py0, py1, py2), 0, sh - 1));
-                const __m256i r1 = _mm256_min_epi32 (end, _mm256_add_epi32 (truncLimitedAvx2 (firstMaximum (py0, py1, py2), -1, sh - 1), one));
+                const __m256i pixelColumns = _mm256_add_epi32 (_mm256_set1_epi32 (sx * S), laneColumns);
+                const auto columnRange = [&] (int i) __attribute__ ((target ("avx2")))
+                {
+                    const __m256 bx = _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (pixelColumns, _mm256_set1_epi32 (i))), vdx1);
+                    __m256i b, e;
+                    spanOf (_mm256_sub_ps (bx, offX[0]), _mm256_sub_ps (bx, offX[1]), _mm256_sub_ps (bx, offX[2]), 0, sw - 1, b, e);
+                    return std::pair (b, e);
+                };
 
-                const __m256 baseX = _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (sx), lanes)), vdx1);
-                const __m256 px0 = _mm256_sub_ps (baseX, _mm256_mul_ps (hc, vdx2));
-                const __m256 px1 = _mm256_sub_ps (baseX, _mm256_mul_ps (hu, vdx2));
-                const __m256 px2 = _mm256_sub_ps (baseX, _mm256_mul_ps (hl, vdx2));
-                const __m256i c0 = truncLimitedAvx2 (firstMinimum (px0, px1, px2), 0, sw - 1);
-                const __m256i c1 = _mm256_add_epi32 (truncLimitedAvx2 (firstMaximum (px0, px1, px2), -1, sw - 1), one);
+                const auto [rowBegin0, rowEnd0] = rowRange (0);
+                LaneRanges rows (rowBegin0, rowEnd0);
 
-                const __m256i live = _mm256_and_si256 (covered, _mm256_and_si256 (_mm256_cmpgt_epi32 (r1, r0), _mm256_cmpgt_epi32 (c1, c0)));
+                for (int j = 1; j < S; ++j)
+                {
+                    const auto [b, e] = rowRange (j);
+                    rows.add (b, e);
+                }
+
+                if (_mm256_testz_si256 (covered, rows.had))
+                    continue;
+
+                const auto [columnBegin0, columnEnd0] = columnRange (0);
+                LaneRanges columns (columnBegin0, columnEnd0);
+
+                for (int i = 1; i < S; ++i)
+                {
+                    const auto [b, e] = columnRange (i);
+                    columns.add (b, e);
+                }
+
+                const __m256i live = _mm256_and_si256 (covered, _mm256_and_si256 (rows.had, columns.had));
                 const int liveLanes = _mm256_movemask_ps (_mm256_castsi256_ps (live));
 
                 if (liveLanes == 0)
                     continue;
 
+                const int gapLanes = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_or_si256 (rows.gap, columns.gap)));
                 alignas (32) int values[8], top[8], bottom[8], leftEdge[8], rightEdge[8];
                 _mm256_store_si256 (reinterpret_cast<__m256i*> (values), m);
-                _mm256_store_si256 (reinterpret_cast<__m256i*> (top), r0);
-                _mm256_store_si256 (reinterpret_cast<__m256i*> (bottom), r1);
-                _mm256_store_si256 (reinterpret_cast<__m256i*> (leftEdge), c0);
-                _mm256_store_si256 (reinterpret_cast<__m256i*> (rightEdge), c1);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (top), rows.begin);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (bottom), rows.end);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (leftEdge), columns.begin);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (rightEdge), columns.end);
 
                 for (int lane = 0; lane < 8; ++lane)
                 {
                     if ((liveLanes >> lane & 1) == 0)
                         continue;
 
+                    if ((gapLanes >> lane & 1) != 0)
+                    {
+                        fillPixel (shadowMask, paperRow, paperAbove, heights, heightsAbove, baseY, S, left, right, rowBegin, rowEnd, sx + lane, box);
+                        continue;
+                    }
+
                     const auto value = (uint8_t) values[lane];
 
                     for (int fy = top[lane]; fy < bottom[lane]; ++fy)
                     {
-                        uint8_t* row = shadowMask.getLinePointer (fy);
+                        uint8_t* row = shadowMask.row (fy);
 
-                        for (int fx = leftEdge[lane]; fx < rightEdge[lane]; ++fx)
-                            row[fx] = std::max (row[fx], value);
+                        // Supersampled boxes are a few bytes wide; unsampled ones one or two.
+                        if constexpr (S > 1)
+                            raiseBytes (row, leftEdge[lane], rightEdge[lane], shadowMask.room, value);
+                        else
+                            for (int fx = leftEdge[lane]; fx < rightEdge[lane]; ++fx)
+                                row[fx] = std::max (row[fx], value);
                     }
 
                     box.include (leftEdge[lane], top[lane], rightEdge[lane], bottom[lane]);
@@ -378,6 +506,105 @@ namespace
         }
 #endif
     };
+
+    /** A ring of mask rows for one band: enough consecutive rows for every row that the
+        points of one source row can reach and for the tallest reduced row's span, or the
+        whole band where that is no less.
+    */
+    struct MaskRing
+    {
+        MaskRing (int width, int height, int bandRows, int rowsNeeded)
+        {
+            int slots = 1;
+
+            while (slots < std::min (bandRows, rowsNeeded))
+                slots <<= 1;
+
+            stride = (size_t) width + 16;
+            buffer.reset (new uint8_t[stride * (size_t) slots]);
+            rows = { buffer.get(), stride, slots - 1, width, height, (int) stride };
+        }
+
+        int slots() const noexcept { return rows.slotMask + 1; }
+
+        std::unique_ptr<uint8_t[]> buffer;
+        size_t stride = 0;
+        MaskRows rows {};
+    };
+
+    /** What SxImageAlphaByte::drawImage with quality 3 makes of the whole shadow mask
+        reduced to the paper's size, without holding that mask: each band of reduced rows
+        projects the source rows that reach it, in order, into a ring of mask rows, and
+        averages a reduced row as soon as no later source row can reach its span.
+    */
+    void projectReduced (SxImageAlphaByte& reduced, const SxImageAlphaByte& paper, const SxHeightMap& map,
+                         const ShadowProjection& projection, const SxPixelArea& work, const ShadowProjection::Reach& reach,
+                         ProjectedBox& box)
+    {
+        using namespace SxImageKernels;
+        const int w = reduced.width, h = reduced.height, s = projection.s;
+        const int sw = w * s, sh = h * s;
+        const auto columns = makeAreaSpans (0, w - 1, 0.0f, (float) w, 0.0f, (float) sw, sw);
+        const auto rows = makeAreaSpans (0, h - 1, 0.0f, (float) h, 0.0f, (float) sh, sh);
+        std::mutex boxLock;
+
+        parallelForRows (h, (int64_t) sw * s, [&] (int yBegin, int yEnd)
+        {
+            int maskBegin = yBegin == 0 ? 0 : sh, maskEnd = yEnd == h ? sh : 0, tallest = 1;
+
+            for (int y = yBegin; y < yEnd; ++y)
+            {
+                maskBegin = std::min (maskBegin, rows[(size_t) y].inBegin);
+                maskEnd = std::max (maskEnd, rows[(size_t) y].inEnd);
+                tallest = std::max (tallest, rows[(size_t) y].inEnd - rows[(size_t) y].inBegin);
+            }
+
+            const int bandRows = std::max (1, maskEnd - maskBegin);
+            const float spread = reach.high - reach.low + (float) (tallest + 3 * s + 16);
+            const MaskRing ring (sw, sh, bandRows, reach.isFinite && spread < (float) bandRows ? (int) spread + 1 : bandRows);
+            const int slots = ring.slots();
+
+            AreaAverager<uint8_t, uint32_t> averager (columns, sw);
+            int low = maskBegin, cleared = maskBegin;
+            const auto clearUpTo = [&] (int end)
+            {
+                for (; cleared < end; ++cleared)
+                    std::memset (ring.rows.row (cleared), 0, (size_t) sw);
+            };
+
+            // A reduced row's span stays in the ring until it is averaged: the ring then
+            // moves on to the next row's span.
+            int y = yBegin;
+            const auto reduceRow = [&]
+            {
+                low = std::max (low, rows[(size_t) y].inBegin);
+                clearUpTo (std::min (maskEnd, low + slots));
+                averager.averageRow (reduced.getLinePointer (y), ring.rows, rows[(size_t) y]);
+                ++y;
+            };
+
+            clearUpTo (std::min (maskEnd, low + slots));
+            const int first = ShadowProjection::firstSourceRow (reach, work, maskBegin);
+            const int last = ShadowProjection::lastSourceRow (reach, work, maskEnd, sh);
+            ProjectedBox bandBox;
+
+            for (int sy = first / s; first <= last && sy <= last / s; ++sy)
+            {
+                const int rowLast = std::min (last, sy * s + s - 1);
+                projection.fill (ring.rows, paper, map, work.left, work.right, std::max (first, sy * s), rowLast,
+                                 low, std::min (maskEnd, low + slots), bandBox);
+
+                while (y < yEnd && ShadowProjection::lastSourceRow (reach, work, rows[(size_t) y].inEnd, sh) <= rowLast)
+                    reduceRow();
+            }
+
+            while (y < yEnd)
+                reduceRow();
+
+            const std::lock_guard<std::mutex> hold (boxLock);
+            box.include (bandBox);
+        });
+    }
 }
 
 //==============================================================================
@@ -486,13 +713,14 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
     const int sw = w * s;
     const int sh = h * s;
 
-    // The projection clears each band of the mask itself, on the band's thread.
-    SxImageAlphaByte shadowMask;
-    shadowMask.replacePixels (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (sw, sh, 1)), sw, sh);
-    std::unique_ptr<SxImageAlphaByte> reduced;
+    // Without supersampling the projection is the mask itself, each band clearing its own
+    // rows on its own thread; supersampled masks are reduced band by band as they fill.
+    SxImageAlphaByte projected;
 
-    if (s > 1)
-        reduced = std::make_unique<SxImageAlphaByte> (w, h);
+    if (s == 1)
+        projected.replacePixels (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (w, h, 1)), w, h);
+    else
+        projected.replacePixels (static_cast<uint8_t*> (allocatePixelBuffer (w, h, 1)), w, h);
 
     SxImageAlphaByte blurred (w, h);
 
@@ -521,30 +749,29 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
         const ShadowProjection projection { s, dx1, dy1, dx2, dy2 };
         const auto reach = projection.verticalReach (heightRange);
         ProjectedBox projectedBox;
-        std::mutex boxLock;
 
-        parallelForRows (sh, sw, [&] (int rowBegin, int rowEnd)
+        if (s > 1)
         {
-            int first = workPixels.top;
-            int last = workPixels.bottom;
+            projectReduced (projected, paper, map, projection, workPixels, reach, projectedBox);
+        }
+        else
+        {
+            const MaskRows maskRows { projected.pixels, (size_t) w, -1, w, h, w };
+            std::mutex boxLock;
 
-            if (reach.isFinite)
+            parallelForRows (h, w, [&] (int rowBegin, int rowEnd)
             {
-                if (rowBegin > 0)
-                    first = truncLimited ((float) rowBegin - reach.high - 2.0f, workPixels.top, workPixels.bottom + 1);
+                std::memset (maskRows.row (rowBegin), 0, (size_t) w * (size_t) (rowEnd - rowBegin));
+                ProjectedBox bandBox;
+                projection.fill (maskRows, paper, map, workPixels.left, workPixels.right,
+                                 ShadowProjection::firstSourceRow (reach, workPixels, rowBegin),
+                                 ShadowProjection::lastSourceRow (reach, workPixels, rowEnd, h),
+                                 rowBegin, rowEnd, bandBox);
 
-                if (rowEnd < sh)
-                    last = truncLimited ((float) rowEnd - reach.low + 2.0f, workPixels.top - 1, workPixels.bottom);
-            }
-
-            std::memset (shadowMask.getLinePointer (rowBegin), 0, (size_t) sw * (size_t) (rowEnd - rowBegin));
-            ProjectedBox bandBox;
-            projection.fill (shadowMask, paper, map, workPixels.left, workPixels.right, first, last,
-                             rowBegin, rowEnd, bandBox);
-
-            const std::lock_guard<std::mutex> hold (boxLock);
-            projectedBox.include (bandBox);
-        });
+                const std::lock_guard<std::mutex> hold (boxLock);
+                projectedBox.include (bandBox);
+            });
+        }
 
         // 6.5 A light whose shadow falls nowhere adds nothing.
         if (projectedBox.isEmpty())
@@ -552,22 +779,13 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
 
         SxBounds lightBox { (float) projectedBox.left / (float) s, (float) projectedBox.top / (float) s,
                             (float) projectedBox.right / (float) s, (float) projectedBox.bottom / (float) s };
-        const SxImageAlphaByte* projected = &shadowMask;
-
-        if (s > 1)
-        {
-            reduced->drawImage (shadowMask, SxBounds { 0.0f, 0.0f, (float) sw, (float) sh },
-                                SxBounds { 0.0f, 0.0f, (float) w, (float) h }, 3);
-            projected = reduced.get();
-        }
-
         widen (lightBox, wholePixels (blur * 1.125f + 4.0f));
         lightBox.clipTo (whole);
         lightBox.clipTo (box);
         unionBox = unionOf (unionBox, lightBox);
 
         // 6.6
-        fractionalBoxBlurAlpha (*projected, blurred, blur);
+        fractionalBoxBlurAlpha (projected, blurred, blur);
 
         // 6.7 Shadow under every pixel the paper does not fully cover.
         const SxPixelArea lightPixels = pixelAreaOf (lightBox, w, h);

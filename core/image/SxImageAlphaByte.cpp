@@ -228,21 +228,8 @@ namespace
 
         if (quality == sxQualityAreaAverage)
         {
-            const auto start = [] (int i, float destStart, float sourceSize, float destSize, float sourceStart)
-            {
-                return ((float) i - destStart) * sourceSize * (1.0f / destSize) + sourceStart;
-            };
-
-            std::vector<AreaSpan> columns ((size_t) numColumns), rows ((size_t) numRows);
-
-            for (int x = firstColumn; x <= lastColumn; ++x)
-                columns[(size_t) (x - firstColumn)] = makeAreaSpan (start (x, dbox.left, sourceW, destW, sbox.left),
-                                                                    start (x + 1, dbox.left, sourceW, destW, sbox.left), src.width);
-
-            for (int y = firstRow; y <= lastRow; ++y)
-                rows[(size_t) (y - firstRow)] = makeAreaSpan (start (y, dbox.top, sourceH, destH, sbox.top),
-                                                              start (y + 1, dbox.top, sourceH, destH, sbox.top), src.height);
-
+            const auto columns = makeAreaSpans (firstColumn, lastColumn, dbox.left, destW, sbox.left, sourceW, src.width);
+            const auto rows = makeAreaSpans (firstRow, lastRow, dbox.top, destH, sbox.top, sourceH, src.height);
             areaAverage<uint8_t> (dst, src, columns, firstColumn, rows, firstRow);
             return;
         }

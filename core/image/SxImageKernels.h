@@ -118,6 +118,21 @@ namespace SxImageKernels
         return span;
     }
 
+    /** The spans of the destination indices first..last when the source run of
+        sourceSize from sourceStart is averaged onto the destination run of destSize from
+        destStart; limit is the source's size along that axis. */
+    inline std::vector<AreaSpan> makeAreaSpans (int first, int last, float destStart, float destSize,
+                                                float sourceStart, float sourceSize, int limit)
+    {
+        const auto start = [&] (int i) { return ((float) i - destStart) * sourceSize * (1.0f / destSize) + sourceStart; };
+        std::vector<AreaSpan> spans ((size_t) std::max (0, last - first + 1));
+
+        for (int i = first; i <= last; ++i)
+            spans[(size_t) (i - first)] = makeAreaSpan (start (i), start (i + 1), limit);
+
+        return spans;
+    }
+
     template <typename PixelType> struct Channels;
 
     template <> struct Channels<uint32_t>
@@ -146,14 +161,14 @@ namespace SxImageKernels
     }
 
    #if defined(__SSE2__)
-    /** Four pixels per step: their bytes widened to 32-bit lanes, channel order kept. */
+    /** Sixteen bytes per step, widened to 32-bit lanes. */
     template <>
-    inline void addRowToColumnSums<uint32_t, uint32_t> (const uint32_t* in, uint32_t* sums, int count) noexcept
+    inline void addRowToColumnSums<uint8_t, uint32_t> (const uint8_t* in, uint32_t* sums, int count) noexcept
     {
         const __m128i zero = _mm_setzero_si128();
         int u = 0;
 
-        for (; u + 4 <= count; u += 4)
+        for (; u + 16 <= count; u += 16)
         {
             const __m128i bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + u));
             const __m128i low = _mm_unpacklo_epi8 (bytes, zero), high = _mm_unpackhi_epi8 (bytes, zero);
@@ -162,50 +177,62 @@ namespace SxImageKernels
 
             for (int k = 0; k < 4; ++k)
             {
-                auto* target = reinterpret_cast<__m128i*> (sums + 4 * (u + k));
+                auto* target = reinterpret_cast<__m128i*> (sums + u + 4 * k);
                 _mm_storeu_si128 (target, _mm_add_epi32 (_mm_loadu_si128 (target), lanes[k]));
             }
         }
 
         for (; u < count; ++u)
-            for (int c = 0; c < 4; ++c)
-                sums[4 * u + c] += (in[u] >> (8 * c)) & 0xffu;
+            sums[u] += in[u];
+    }
+
+    /** A colour pixel's channels are its four bytes in memory order (little-endian), so
+        its sums are those of its bytes. */
+    template <>
+    inline void addRowToColumnSums<uint32_t, uint32_t> (const uint32_t* in, uint32_t* sums, int count) noexcept
+    {
+        addRowToColumnSums<uint8_t, uint32_t> (reinterpret_cast<const uint8_t*> (in), sums, count * 4);
     }
    #endif
 
-    /** Area average of the destination rows [rowBegin, rowEnd) and the columns
-        firstColumn.. of dst: every covered source pixel counts once; the channel is
-        trunc (sum * (1 / count)) in single precision; no covered pixel gives 0.
-        Column sums per destination row keep the work near one read per source pixel. */
+    /** The area average one destination row at a time, for the destination columns the
+        given spans describe: every covered source pixel counts once; the channel is
+        trunc (sum * (1 / count)) in single precision; no covered pixel gives 0. Column
+        sums per destination row keep the work near one read per source pixel. Holds its
+        own scratch, so one averager serves one thread.
+    */
     template <typename PixelType, typename SumType>
-    void areaAverageRows (View<PixelType> dst, View<const PixelType> src,
-                          const std::vector<AreaSpan>& columns, int firstColumn,
-                          const std::vector<AreaSpan>& rows, int firstRow,
-                          int rowBegin, int rowEnd)
+    class AreaAverager
     {
-        using Ch = Channels<PixelType>;
-        constexpr int C = Ch::count;
-
-        int sumBegin = src.width, sumEnd = 0;
-
-        for (const auto& c : columns)
-            if (c.inBegin < c.inEnd)
-            {
-                sumBegin = std::min (sumBegin, c.inBegin);
-                sumEnd = std::max (sumEnd, c.inEnd);
-            }
-
-        std::vector<SumType> columnSums ((size_t) std::max (0, sumEnd - sumBegin) * C);
-
-        for (int y = rowBegin; y < rowEnd; ++y)
+    public:
+        AreaAverager (const std::vector<AreaSpan>& columnSpans, int sourceWidth)
+            : columns (columnSpans), sumBegin (sourceWidth)
         {
-            const auto& rowSpan = rows[(size_t) (y - firstRow)];
-            auto* out = dst.row (y) + firstColumn;
+            for (const auto& c : columns)
+                if (c.inBegin < c.inEnd)
+                {
+                    sumBegin = std::min (sumBegin, c.inBegin);
+                    sumEnd = std::max (sumEnd, c.inEnd);
+                }
 
+            columnSums.resize ((size_t) std::max (0, sumEnd - sumBegin) * C);
+        }
+
+        /** Writes the destination row out (its first span's column first) from the source
+            rows rowSpan covers. Source is any raster with row (v): a View, or a ring of rows.
+        */
+        template <typename Source>
+        void averageRow (PixelType* out, const Source& src, const AreaSpan& rowSpan)
+        {
             std::fill (columnSums.begin(), columnSums.end(), SumType (0));
 
             for (int v = rowSpan.inBegin; v < rowSpan.inEnd; ++v)
                 addRowToColumnSums (src.row (v) + sumBegin, columnSums.data(), sumEnd - sumBegin);
+
+            // Neighbouring areas mostly share their pixel count, so its reciprocal is
+            // worked out again only when the count changes.
+            int64_t lastCount = 0;
+            float scale = 0.0f;
 
             for (size_t x = 0; x < columns.size(); ++x)
             {
@@ -221,7 +248,11 @@ namespace SxImageKernels
                         for (int c = 0; c < C; ++c)
                             totals[c] += columnSums[(size_t) (u - sumBegin) * C + (size_t) c];
 
-                    const float scale = 1.0f / (float) count;
+                    if (count != lastCount)
+                    {
+                        lastCount = count;
+                        scale = 1.0f / (float) count;
+                    }
 
                     for (int c = 0; c < C; ++c)
                         values[c] = truncToByte ((float) totals[c] * scale);
@@ -230,6 +261,28 @@ namespace SxImageKernels
                 out[x] = Ch::pack (values);
             }
         }
+
+    private:
+        using Ch = Channels<PixelType>;
+        static constexpr int C = Ch::count;
+
+        const std::vector<AreaSpan>& columns;
+        int sumBegin, sumEnd = 0;
+        std::vector<SumType> columnSums;
+    };
+
+    /** The area average of the destination rows [rowBegin, rowEnd) and the columns
+        firstColumn.. of dst (see AreaAverager). */
+    template <typename PixelType, typename SumType>
+    void areaAverageRows (View<PixelType> dst, View<const PixelType> src,
+                          const std::vector<AreaSpan>& columns, int firstColumn,
+                          const std::vector<AreaSpan>& rows, int firstRow,
+                          int rowBegin, int rowEnd)
+    {
+        AreaAverager<PixelType, SumType> averager (columns, src.width);
+
+        for (int y = rowBegin; y < rowEnd; ++y)
+            averager.averageRow (dst.row (y) + firstColumn, src, rows[(size_t) (y - firstRow)]);
     }
 
     /** Runs areaAverageRows over every destination row, split into bands, with sums wide

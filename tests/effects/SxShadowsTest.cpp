@@ -429,16 +429,61 @@ TEST (SxShadows, OneLightFollowsTheProjectionRule)
     }
 }
 
+TEST (SxShadows, SupersampledShadowFollowsTheRuleInEveryBand)
+{
+    // A tall picture is reduced band by band while its supersampled mask is projected,
+    // each band through a ring of mask rows much shorter than the band: every pixel must
+    // still be the rule's, for shadows thrown up, down and sideways, long and short,
+    // reaching past the edges, on one thread and on several.
+    const int width = 96, height = 300;
+    auto map = makeHillyMap (width, height);
+    SxImageRgbaBytes picture (width, height);
+
+    for (int y = 8; y < height - 8; ++y)
+        for (int x = 7; x < width - 9; ++x)
+            picture.setPixel (x == 40 || y == 150 ? makePixel (90, 200, 180, 160) : paperColour, x, y);
+
+    struct Case { float azimuth, elevation, height, relief; };
+    const Case cases[] = {
+        { 0.25f, 0.4f, 3.0f, 1.0f },    // down
+        { 0.75f, 0.3f, 1.0f, 1.25f },   // up
+        { 0.05f, 0.5f, 0.0f, 1.0f },    // sideways, relief alone
+        { 0.6f, 0.1f, 12.0f, 3.0f },    // long, past the top and left edges
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SxShading shading = makeShading (c.azimuth, c.elevation);
+        auto& light = *shading.lights[0];
+        light.shadowHeight = c.height;
+        light.shadowColor = makePixel (255, 20, 40, 90);
+
+        auto expected = picture.clone();
+        referenceShadow (*expected, *map, light, 1.0f, c.relief, true);
+        EXPECT_FALSE (expected->isEqualTo (picture)) << "case " << i;
+
+        for (const int cpus : { 1, 3 })
+        {
+            const ScopedCpuCount count (cpus);
+            auto image = picture.clone();
+            shading.renderShadows (*image, nullptr, *map, nullptr, 1.0f, c.relief, true);
+            EXPECT_TRUE (image->isEqualTo (*expected)) << "case " << i << ", " << cpus << " cpus";
+        }
+    }
+}
+
 class ShadowProjectionPaths : public SimdPathTest
 {
 };
 
 TEST_P (ShadowProjectionPaths, ProjectionEqualsTheScalarPath)
 {
-    // Without supersampling the boxes of several paper pixels are worked out at once:
-    // the shadow must be the scalar path's, with soft and missing paper above and to
-    // the left, non-finite heights, shadows reaching past every edge, and widths that
-    // leave a remainder.
+    // The boxes of several paper pixels are worked out at once, with and without
+    // supersampling: the shadow must be the scalar path's, with soft and missing paper
+    // above and to the left, non-finite heights, shadows reaching past every edge,
+    // widths that leave a remainder, and (supersampled) a working box whose left edge
+    // cuts through a paper pixel's points.
     for (const int width : { 61, 96, 133 })
     {
         auto map = makeHillyMap (width, 70);
@@ -455,25 +500,30 @@ TEST_P (ShadowProjectionPaths, ProjectionEqualsTheScalarPath)
             for (int x = 6; x < width - 6; ++x)
                 picture.setPixel ((x + y) % 5 == 0 ? makePixel ((uint32_t) ((x * 37 + y * 11) % 256), 200, 180, 160) : paperColour, x, y);
 
-        for (const float azimuth : { 0.05f, 0.4f, 0.7f })
-        {
-            SxShading shading = makeShading (azimuth, 0.3f);
-            shading.lights[0]->shadowRadius = 6.0f;
-            shading.lights[0]->shadowHeight = 25.0f;
-
-            auto render = [&]
+        for (const bool supersample : { false, true })
+            for (const float azimuth : { 0.05f, 0.4f, 0.7f })
             {
-                auto image = picture.clone();
-                shading.renderShadows (*image, nullptr, *map, nullptr, 1.0f, 1.5f, false);
-                return image;
-            };
+                SxShading shading = makeShading (azimuth, 0.3f);
+                shading.lights[0]->shadowRadius = supersample ? 1.0f : 6.0f;
+                shading.lights[0]->shadowHeight = 25.0f;
 
-            const auto shadowed = render();
-            const ScopedSimdPath scalar (SxSimdPath::scalar);
-            const auto expected = render();
-            EXPECT_TRUE (shadowed->isEqualTo (*expected)) << width << " " << azimuth;
-            EXPECT_FALSE (shadowed->isEqualTo (picture)) << width << " " << azimuth;
-        }
+                // Widened by 214 mask pixels (71 1/3 paper pixels) the area's working box
+                // starts inside a paper pixel.
+                const SxBounds area { (float) width - 28.0f, 4.0f, (float) width - 1.0f, 60.0f };
+
+                auto render = [&]
+                {
+                    auto image = picture.clone();
+                    shading.renderShadows (*image, nullptr, *map, supersample ? &area : nullptr, 1.0f, 1.5f, supersample);
+                    return image;
+                };
+
+                const auto shadowed = render();
+                const ScopedSimdPath scalar (SxSimdPath::scalar);
+                const auto expected = render();
+                EXPECT_TRUE (shadowed->isEqualTo (*expected)) << width << " " << azimuth << " " << supersample;
+                EXPECT_FALSE (shadowed->isEqualTo (picture)) << width << " " << azimuth << " " << supersample;
+            }
     }
 }
 
