@@ -569,7 +569,7 @@ namespace
             const auto clearUpTo = [&] (int end)
             {
                 for (; cleared < end; ++cleared)
-                    std::memset (ring.rows.row (cleared), 0, (size_t) sw);
+                    std::memset (ring.rows.row (cleared), 0, ring.stride);
             };
 
             // A reduced row's span stays in the ring until it is averaged: the ring then
