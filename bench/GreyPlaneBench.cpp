@@ -2,6 +2,7 @@
 // each side: Sobel magnitude, Otsu and the local-mean threshold.
 
 #include "FilterBenchPhoto.h"
+#include "core/base/SxUtilities.h"
 #include "filters/colour/SxGreyPlane.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,19 @@ static void BM_Grey_AdaptiveThreshold (benchmark::State& state)
         adaptiveThresholdAlpha (src, dst, (float) state.range (0), 0.5f);
 }
 BENCHMARK (BM_Grey_AdaptiveThreshold)->Arg (7)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The same on the calling thread alone, to set beside OpenCV's one thread.
+static void BM_Grey_AdaptiveThresholdOneThread (benchmark::State& state)
+{
+    const auto& src = greyPhoto();
+    SxImageAlphaByte dst (src.width, src.height);
+    const int cpus = getNumCpusCached();
+    setNumCpusCached (1);
+    for (auto _ : state)
+        adaptiveThresholdAlpha (src, dst, (float) state.range (0), 0.5f);
+    setNumCpusCached (cpus);
+}
+BENCHMARK (BM_Grey_AdaptiveThresholdOneThread)->Arg (7)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 #if VANTROKE_HAVE_OPENCV
 namespace

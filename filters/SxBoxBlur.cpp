@@ -1,6 +1,7 @@
 #include "filters/SxBoxBlur.h"
 
 #include "core/base/SxParallel.h"
+#include "filters/SxFilterSimd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -408,6 +409,226 @@ namespace
             blur (*source, area);
     }
 } // namespace
+
+//==============================================================================
+namespace
+{
+    /** floor (s / n) for 0 <= s < 256 n as (s x multiplier) >> shift, with a 16-bit
+        multiplier; exact is false when no such pair holds for every s. The quotient
+        never falls as s grows, so checking both ends of every run of equal quotients
+        proves it for all s.
+    */
+    struct ByteMeanDivisor
+    {
+        uint16_t multiplier = 0;
+        int shift = 0;
+        bool exact = false;
+
+        explicit ByteMeanDivisor (int n)
+        {
+            if (n < 1 || 256 * n > 65536)
+                return;
+
+            // The largest shift whose multiplier fits is the most precise one.
+            for (int p = 31; p >= 16; --p)
+            {
+                const uint64_t m = (((uint64_t) 1 << p) + (uint64_t) n - 1) / (uint64_t) n;
+
+                if (m > 0xffff)
+                    continue;
+
+                multiplier = (uint16_t) m;
+                shift = p;
+                exact = true;
+
+                for (uint64_t q = 0; q < 256 && exact; ++q)
+                    exact = ((q * (uint64_t) n * m) >> p) == q && (((q * (uint64_t) n + (uint64_t) n - 1) * m) >> p) == q;
+
+                return;
+            }
+        }
+    };
+
+    /**
+        A byte box blur produced one row at a time, top to bottom, for radii 1 to 7:
+        there every window sum ((2r + 1)^2 x 255 at most) fits 16 bits, so the column
+        and window sums run eight to a register. Each byte is floor (window sum / pixels
+        in the window), the window clipped to the plane: the bytes of boxBlurAlpha.
+        Rows come from a callable row (j) returning source row j; they are asked for in
+        ascending order of the entering row, the leaving row 2r + 1 behind it.
+    */
+    class ByteBoxRowStream
+    {
+    public:
+        ByteBoxRowStream (int width, int height, int radius)
+            : w (width), h (height), r (radius), columns ((size_t) width, 0)
+        {
+            for (int count = 1; count <= 2 * r + 1; ++count)
+                divisors.emplace_back (count * (2 * r + 1));
+        }
+
+        /** The next row produced is y. */
+        template <typename Rows>
+        void start (int y, Rows&& row)
+        {
+            std::fill (columns.begin(), columns.end(), (uint16_t) 0);
+
+            for (int j = std::max (y - r - 1, 0); j <= std::min (y + r - 1, h - 1); ++j)
+                updateColumns (row (j), nullptr);
+
+            next = y;
+        }
+
+        template <typename Rows>
+        void produce (Rows&& row, uint8_t* out)
+        {
+            const int y = next++;
+            const uint8_t* entering = y + r < h ? row (y + r) : nullptr;
+            const uint8_t* leaving = y - r - 1 >= 0 ? row (y - r - 1) : nullptr;
+            updateColumns (entering, leaving);
+            blurRow (std::min (y + r, h - 1) - std::max (y - r, 0) + 1, out);
+        }
+
+    private:
+        const int w, h, r;
+        std::vector<uint16_t> columns;
+        std::vector<ByteMeanDivisor> divisors;
+        int next = 0;
+
+        /** Column sums modulo 2^16: the true sums fit, so wrapping steps cancel. */
+        void updateColumns (const uint8_t* entering, const uint8_t* leaving) noexcept
+        {
+            uint16_t* col = columns.data();
+            int x = 0;
+
+           #if defined (__SSE2__)
+            if (filtersUseSimd() && entering != nullptr && leaving != nullptr)
+            {
+                const __m128i zero = _mm_setzero_si128();
+
+                for (; x + 16 <= w; x += 16)
+                {
+                    const __m128i in = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (entering + x));
+                    const __m128i out = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leaving + x));
+                    auto* c = reinterpret_cast<__m128i*> (col + x);
+                    const __m128i lo = _mm_sub_epi16 (_mm_add_epi16 (_mm_loadu_si128 (c), _mm_unpacklo_epi8 (in, zero)), _mm_unpacklo_epi8 (out, zero));
+                    const __m128i hi = _mm_sub_epi16 (_mm_add_epi16 (_mm_loadu_si128 (c + 1), _mm_unpackhi_epi8 (in, zero)), _mm_unpackhi_epi8 (out, zero));
+                    _mm_storeu_si128 (c, lo);
+                    _mm_storeu_si128 (c + 1, hi);
+                }
+            }
+           #endif
+
+            for (; x < w; ++x)
+                col[x] = (uint16_t) (col[x] + (entering != nullptr ? entering[x] : 0) - (leaving != nullptr ? leaving[x] : 0));
+        }
+
+       #if defined (__SSE2__)
+        /** The means of the window sums of radius R, sixteen a step from column x while
+            the window stays left of end; returns the first column not written. The
+            radius is a constant, so that the sum of the 2R + 1 columns unrolls. */
+        template <int R>
+        static int interiorMeans (const uint16_t* col, uint8_t* out, int x, int end, const ByteMeanDivisor& divisor) noexcept
+        {
+            const __m128i multiplier = _mm_set1_epi16 ((short) divisor.multiplier);
+            const __m128i shift = _mm_cvtsi32_si128 (divisor.shift - 16);
+
+            auto means = [&] (int at)
+            {
+                __m128i sum = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + at - R));
+
+                for (int k = 1 - R; k <= R; ++k)
+                    sum = _mm_add_epi16 (sum, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + at + k)));
+
+                return _mm_srl_epi16 (_mm_mulhi_epu16 (sum, multiplier), shift);
+            };
+
+            for (; x + 16 <= end; x += 16)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (means (x), means (x + 8)));
+
+            return x;
+        }
+       #endif
+
+        uint8_t windowMean (int x, int count) const noexcept
+        {
+            const int first = std::max (x - r, 0), last = std::min (x + r, w - 1);
+            uint32_t sum = 0;
+
+            for (int c = first; c <= last; ++c)
+                sum += columns[(size_t) c];
+
+            return (uint8_t) (sum / (uint32_t) (count * (last - first + 1)));
+        }
+
+        void blurRow (int count, uint8_t* out) const noexcept
+        {
+            int x = 0;
+
+            for (; x < std::min (r, w); ++x)
+                out[x] = windowMean (x, count);
+
+            // Inside, the whole window lies within the row.
+            const int interiorEnd = w - r; // exclusive
+           #if defined (__SSE2__)
+            const ByteMeanDivisor& divisor = divisors[(size_t) count - 1];
+
+            if (filtersUseSimd() && divisor.exact)
+            {
+                using RowMeans = int (*) (const uint16_t*, uint8_t*, int, int, const ByteMeanDivisor&);
+                static constexpr RowMeans rowMeans[] = { interiorMeans<1>, interiorMeans<2>, interiorMeans<3>, interiorMeans<4>,
+                                                         interiorMeans<5>, interiorMeans<6>, interiorMeans<7> };
+                x = rowMeans[r - 1] (columns.data(), out, x, interiorEnd, divisor);
+            }
+           #endif
+
+            for (; x < w; ++x)
+                out[x] = windowMean (x, count);
+        }
+    };
+} // namespace
+
+bool streamFractionalBoxBlurAlpha (const SxImageAlphaByte& src, float radius, const std::function<void (int y, const uint8_t* row)>& rowDone)
+{
+    // From 3 on the fractional blur is two box passes at half the radius; below 15
+    // their whole radius is at most 7.
+    if (! (radius >= 3.0f && radius < 15.0f) || src.isEmpty())
+        return false;
+
+    const int r = (int) (radius * 0.5f + 0.5f);
+    const int w = src.width, h = src.height;
+
+    parallelForRows (h, (int64_t) w * 2, [&] (int begin, int end)
+    {
+        // The first pass keeps the last 2r + 2 of its rows: the second pass reads
+        // its entering row and the one 2r + 1 above it.
+        const int ring = 2 * r + 2;
+        std::vector<uint8_t> firstRows ((size_t) ring * (size_t) w), out ((size_t) w);
+        ByteBoxRowStream first (w, h, r), second (w, h, r);
+
+        auto sourceRow = [&src] (int j) { return src.getLinePointer (j); };
+        int produced = std::max (begin - r - 1, 0);
+        first.start (produced, sourceRow);
+
+        auto firstPassRow = [&] (int j)
+        {
+            for (; produced <= j; ++produced)
+                first.produce (sourceRow, firstRows.data() + (size_t) (produced % ring) * (size_t) w);
+
+            return static_cast<const uint8_t*> (firstRows.data() + (size_t) (j % ring) * (size_t) w);
+        };
+
+        second.start (begin, firstPassRow);
+
+        for (int y = begin; y < end; ++y)
+        {
+            second.produce (firstPassRow, out.data());
+            rowDone (y, out.data());
+        }
+    });
+
+    return true;
+}
 
 //==============================================================================
 void boxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)

@@ -5,6 +5,8 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 
+#include <functional>
+
 //==============================================================================
 /*
     Running-sum box blurs. Each replaces every pixel by the mean of the square
@@ -51,6 +53,14 @@ void fractionalBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, 
     sake and not used: the whole plane is always blurred.
 */
 void fractionalBoxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds* unusedRegion = nullptr);
+
+/** The bytes fractionalBoxBlurAlpha gives, handed over row by row without a whole
+    blurred plane: rowDone (y, row) runs once for every row of src, from several
+    threads at once for different rows (a row is valid during the call only). Covers
+    radii from 3 to below 15; returns false, calling nothing, for any other radius or
+    an empty plane.
+*/
+bool streamFractionalBoxBlurAlpha (const SxImageAlphaByte& src, float radius, const std::function<void (int y, const uint8_t* row)>& rowDone);
 
 /** Two fractional blurs, at the floor and the ceiling of the radius, blended by its fraction. */
 void blendedBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius);

@@ -43,6 +43,61 @@ int truncToInt (double v) noexcept
 
 //==============================================================================
 /**
+        The Sobel magnitude of one inner row of a packed plane, sixteen pixels a step in
+        16-bit lanes (the masks' sums stay within +-1020, their absolute sum within 2040,
+        and the unsigned pack caps it at 255). Returns the first column left to the
+        scalar loop.
+    */
+int sobelRowSimd (const uint8_t* top, const uint8_t* mid, const uint8_t* bot, uint8_t* out, int w) noexcept
+{
+    int x = 1;
+
+#if defined(__SSE2__)
+    if (! filtersUseSimd())
+        return x;
+
+    const __m128i zero = _mm_setzero_si128();
+
+    auto load = [] (const uint8_t* p)
+    { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); };
+
+    // Eight pixels of one half: gx = V (x - 1) - V (x + 1) with V = top + 2 mid + bot,
+    // gy = D (x - 1) + 2 D (x) + D (x + 1) with D = bot - top.
+    auto half = [&] (auto widen, __m128i tl, __m128i tc, __m128i tr, __m128i ml, __m128i mr, __m128i bl, __m128i bc, __m128i br)
+    {
+        const __m128i vl = _mm_add_epi16 (_mm_add_epi16 (widen (tl), widen (bl)), _mm_slli_epi16 (widen (ml), 1));
+        const __m128i vr = _mm_add_epi16 (_mm_add_epi16 (widen (tr), widen (br)), _mm_slli_epi16 (widen (mr), 1));
+        const __m128i gx = _mm_sub_epi16 (vl, vr);
+        const __m128i dl = _mm_sub_epi16 (widen (bl), widen (tl));
+        const __m128i dc = _mm_sub_epi16 (widen (bc), widen (tc));
+        const __m128i dr = _mm_sub_epi16 (widen (br), widen (tr));
+        const __m128i gy = _mm_add_epi16 (_mm_add_epi16 (dl, dr), _mm_slli_epi16 (dc, 1));
+        const __m128i ax = _mm_max_epi16 (gx, _mm_sub_epi16 (zero, gx));
+        const __m128i ay = _mm_max_epi16 (gy, _mm_sub_epi16 (zero, gy));
+        return _mm_add_epi16 (ax, ay);
+    };
+
+    auto low = [zero] (__m128i v) { return _mm_unpacklo_epi8 (v, zero); };
+    auto high = [zero] (__m128i v) { return _mm_unpackhi_epi8 (v, zero); };
+
+    // The right neighbours of the last pixel of a step must lie inside the row.
+    for (; x + 17 <= w; x += 16)
+    {
+        const __m128i tl = load (top + x - 1), tc = load (top + x), tr = load (top + x + 1);
+        const __m128i ml = load (mid + x - 1), mr = load (mid + x + 1);
+        const __m128i bl = load (bot + x - 1), bc = load (bot + x), br = load (bot + x + 1);
+        const __m128i lo = half (low, tl, tc, tr, ml, mr, bl, bc, br);
+        const __m128i hi = half (high, tl, tc, tr, ml, mr, bl, bc, br);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (lo, hi));
+    }
+#else
+    (void) top; (void) mid; (void) bot; (void) out; (void) w;
+#endif
+
+    return x;
+}
+
+/**
         Sobel magnitude |gx| + |gy| capped at 255 of one byte channel; border pixels
         get 0. Pixels are Stride bytes apart, rows rowStep bytes; only the channel
         byte of every destination pixel is written.
@@ -66,8 +121,12 @@ void sobelPlane (const uint8_t* src, size_t srcRow, uint8_t* dst, size_t dstRow,
         const uint8_t* mid = top + srcRow;
         const uint8_t* bot = mid + srcRow;
         out[0] = 0;
+        int x = 1;
 
-        for (int x = 1; x < w - 1; ++x)
+        if constexpr (Stride == 1)
+            x = sobelRowSimd (top, mid, bot, out, w);
+
+        for (; x < w - 1; ++x)
         {
             const size_t l = (size_t) (x - 1) * Stride, c = (size_t) x * Stride, r = (size_t) (x + 1) * Stride;
             const int gy = (bot[l] + 2 * bot[c] + bot[r]) - (top[l] + 2 * top[c] + top[r]);
@@ -277,14 +336,24 @@ void compareRowsWithBlur (const Image& src, Image& dst, float radius, PerRow&& p
 {
     const SxFilterSource<Image> source (src, dst);
     const auto& S = source.get();
+    const int w = std::min (S.width, dst.width), h = std::min (S.height, dst.height);
+
+    if constexpr (std::is_same_v<Image, SxImageAlphaByte>)
+    {
+        // The blurred rows are compared as they come, without a whole blurred plane.
+        if (streamFractionalBoxBlurAlpha (S, radius, [&] (int y, const uint8_t* blurredRow)
+                                          {
+                                              if (y < h)
+                                                  perRow (S.getLinePointer (y), blurredRow, dst.getLinePointer (y), (size_t) w); }))
+            return;
+    }
+
     Image blurred (S.width, S.height);
 
     if constexpr (std::is_same_v<Image, SxImageAlphaByte>)
         fractionalBoxBlurAlpha (S, blurred, radius);
     else
         fractionalBoxBlurRgba (S, blurred, radius);
-
-    const int w = std::min (S.width, dst.width), h = std::min (S.height, dst.height);
 
     for (int y = 0; y < h; ++y)
         perRow (reinterpret_cast<const uint8_t*> (S.getLinePointer (y)), reinterpret_cast<const uint8_t*> (blurred.getLinePointer (y)), reinterpret_cast<uint8_t*> (dst.getLinePointer (y)), (size_t) w);

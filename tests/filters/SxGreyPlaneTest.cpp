@@ -28,6 +28,40 @@ int sobelAt (const std::function<int (int, int)>& at, int x, int y, int w, int h
     const int gx = at (x - 1, y - 1) + 2 * at (x - 1, y) + at (x - 1, y + 1) - at (x + 1, y - 1) - 2 * at (x + 1, y) - at (x + 1, y + 1);
     return std::min (255, std::abs (gx) + std::abs (gy));
 }
+
+/** floor (mean) of the window of radius r around every pixel, clipped to the plane. */
+std::vector<uint8_t> boxMeans (const std::vector<uint8_t>& in, int w, int h, int r)
+{
+    std::vector<uint8_t> out (in.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            int sum = 0, count = 0;
+            for (int j = std::max (y - r, 0); j <= std::min (y + r, h - 1); ++j)
+                for (int i = std::max (x - r, 0); i <= std::min (x + r, w - 1); ++i, ++count)
+                    sum += in[(size_t) (j * w + i)];
+            out[(size_t) (y * w + x)] = (uint8_t) (sum / count);
+        }
+    return out;
+}
+
+/** The fractional box blur from radius 3 on: two boxes of radius trunc (x / 2 + 0.5). */
+std::vector<uint8_t> twoBoxMeans (const SxImageAlphaByte& image, float radius)
+{
+    const int r = (int) (radius * 0.5f + 0.5f);
+    const std::vector<uint8_t> in (image.pixels, image.pixels + image.width * image.height);
+    return boxMeans (boxMeans (in, image.width, image.height, r), image.width, image.height, r);
+}
+
+/** Noise with runs of 0 and 255 mixed in, so that sums reach their extremes. */
+std::unique_ptr<SxImageAlphaByte> makeHarshNoise (int w, int h, uint32_t seed)
+{
+    auto image = makeNoiseAlpha (w, h, seed);
+    for (int i = 0; i < w * h; ++i)
+        if (nextValue (seed) % 3 == 0)
+            image->pixels[i] = (uint8_t) (nextValue (seed) % 2 == 0 ? 0 : 255);
+    return image;
+}
 } // namespace
 
 TEST (SxGreyPlane, SobelOfTinyImagesIsZero)
@@ -79,6 +113,30 @@ TEST (SxGreyPlane, SobelMatchesTheMasksGreyAndPerChannel)
                 ASSERT_EQ (got[c], sobelAt (at, x, y, 19, 13)) << x << "," << y << " c " << c;
             }
         }
+}
+
+TEST (SxGreyPlane, SobelVectorAndScalarFollowTheMasksAtEveryWidth)
+{
+    // A vector step takes sixteen pixels and needs the column right of them: widths
+    // around 16 and 32 leave tails of every length.
+    for (const bool simd : { false, true })
+    {
+        const ScopedSimd mode (simd);
+        for (const int w : { 1, 2, 3, 16, 17, 18, 19, 33, 34, 35, 50 })
+            for (const int h : { 1, 3, 4 })
+            {
+                auto p = makeHarshNoise (w, h, (uint32_t) (100 + w * 7 + h));
+                SxImageAlphaByte out (w, h);
+                std::memset (out.pixels, 7, (size_t) (w * h));
+                p->sobelEdgeMagnitude (out);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ (out.getPixel (x, y), sobelAt ([&] (int i, int j)
+                                                                 { return (int) p->getPixel (i, j); },
+                                                                 x, y, w, h))
+                            << simd << " " << w << "x" << h << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST (SxGreyPlane, OtsuThresholds)
@@ -168,6 +226,71 @@ TEST (SxGreyPlane, AdaptiveThresholdVectorAndScalarFollowTheRule)
         }
     }
 }
+TEST (SxGreyPlane, LocalMeanThresholdFollowsTwoBoxPassesOnEveryPath)
+{
+    // Radius 3 to 14.9 gives boxes of 2 to 7 (the row-streamed blur), 15 one of 8 (the
+    // whole-plane blur). Widths below the window, around a sixteen-pixel step plus the
+    // window, and a plane of 255 (the largest window sums).
+    struct Case
+    {
+        int w, h;
+        float radius;
+        int kind; // 0 harsh noise, 1 blobs of 0 and 255, 2 all 255
+    };
+    for (const Case c : { Case { 1, 20, 7.0f, 0 }, Case { 4, 3, 7.0f, 0 }, Case { 9, 9, 14.9f, 1 }, Case { 24, 11, 7.0f, 0 },
+                          Case { 25, 13, 7.0f, 0 }, Case { 40, 33, 3.0f, 0 }, Case { 41, 30, 14.9f, 0 }, Case { 47, 31, 14.9f, 2 },
+                          Case { 60, 17, 9.9f, 1 }, Case { 37, 29, 15.0f, 0 }, Case { 70, 40, 5.5f, 0 } })
+    {
+        auto src = c.kind == 0 ? makeHarshNoise (c.w, c.h, (uint32_t) (c.w * 31 + c.h))
+                 : c.kind == 1 ? makeMaskAlpha (c.w, c.h, (uint32_t) c.w)
+                               : filledAlpha (c.w, c.h, 255);
+        const auto mean = twoBoxMeans (*src, c.radius);
+
+        for (const bool simd : { false, true })
+        {
+            const ScopedSimd mode (simd);
+            for (const float sensitivity : { 1.0f, 0.5f })
+            {
+                SxImageAlphaByte out (c.w, c.h);
+                adaptiveThresholdAlpha (*src, out, c.radius, sensitivity);
+                const double offset = (1.0 - (double) sensitivity) * 12.75;
+                for (int i = 0; i < c.w * c.h; ++i)
+                    ASSERT_EQ (out.pixels[i], mean[(size_t) i] - offset > src->pixels[i] ? 0 : 255)
+                        << c.w << "x" << c.h << " r " << c.radius << " simd " << simd << " at " << i;
+            }
+        }
+    }
+}
+
+TEST (SxGreyPlane, StreamedBlurRowsAreTheTwoBoxPassesOnAnyThreadCount)
+{
+    // Large enough for several bands, each starting its own running sums.
+    auto src = makeHarshNoise (600, 500, 77);
+    const auto mean = twoBoxMeans (*src, 7.0f);
+
+    for (const int threads : { 1, 4 })
+    {
+        const ScopedThreads limit (threads);
+        SxImageAlphaByte rows (600, 500);
+        std::vector<int> calls (500, 0);
+        EXPECT_TRUE (streamFractionalBoxBlurAlpha (*src, 7.0f, [&] (int y, const uint8_t* row)
+                                                   {
+                                                       ++calls[(size_t) y];
+                                                       std::memcpy (rows.getLinePointer (y), row, 600); }));
+        EXPECT_TRUE (std::all_of (calls.begin(), calls.end(), [] (int n)
+                                  { return n == 1; }));
+        EXPECT_EQ (0, std::memcmp (rows.pixels, mean.data(), mean.size())) << threads;
+    }
+
+    // Other radii and empty planes are left to the whole-plane blur.
+    SxImageAlphaByte empty (0, 0);
+    for (const float radius : { 2.9f, 15.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        EXPECT_FALSE (streamFractionalBoxBlurAlpha (*src, radius, [] (int, const uint8_t*)
+                                                    { FAIL(); }));
+    EXPECT_FALSE (streamFractionalBoxBlurAlpha (empty, 7.0f, [] (int, const uint8_t*)
+                                                { FAIL(); }));
+}
+
 TEST (SxGreyPlane, DivideByBlurOfFlatPlanes)
 {
     // v / v = 1 gives 255 (levels keep 255); 0 / 0 gives 0 (levels skip zero bytes).
