@@ -537,6 +537,7 @@ namespace
             {
                 __m128i sum = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + at - R));
 
+               #pragma GCC unroll 16
                 for (int k = 1 - R; k <= R; ++k)
                     sum = _mm_add_epi16 (sum, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (col + at + k)));
 
