@@ -25,3 +25,43 @@ juce::String encodeJuceBase64 (const void* data, size_t numBytes);
     decimal number or one above maxBytes leaves dest empty and returns false.
 */
 bool decodeJuceBase64 (const juce::String& text, juce::MemoryBlock& dest, size_t maxBytes = (size_t) std::numeric_limits<int>::max());
+
+//==============================================================================
+/**
+    The bytes of JUCE base-64 text as a stream, decoded as they are read, so that a
+    reader such as a zlib stream takes them in small pieces instead of from a decoded
+    copy of the whole text. Delivers exactly the bytes decodeJuceBase64 gives for the
+    same text and maxBytes, and knows their number before the first read.
+
+    It keeps a reference to the text. Moving backwards is not supported. Not
+    thread-safe: one reader at a time, like any juce::InputStream.
+*/
+class SxBase64InputStream : public juce::InputStream
+{
+public:
+    explicit SxBase64InputStream (const juce::String& text, size_t maxBytes = (size_t) std::numeric_limits<int>::max());
+
+    /** What decodeJuceBase64 returns for the same text: a plain count within
+        maxBytes, and characters enough for all the bytes it promises. */
+    bool isWellFormed() const noexcept { return wellFormed; }
+
+    /** The number of bytes the stream delivers in all. */
+    juce::int64 getTotalLength() override { return (juce::int64) totalBytes; }
+    bool isExhausted() override { return delivered == totalBytes; }
+    juce::int64 getPosition() override { return (juce::int64) delivered; }
+    bool setPosition (juce::int64 newPosition) override;
+    int read (void* destBuffer, int maxBytesToRead) override;
+
+private:
+    size_t decodeInto (juce::uint8* out, size_t numBytes) noexcept;
+
+    const juce::String text;
+    const char* next = nullptr;
+    const char* end = nullptr;
+    size_t totalBytes = 0, delivered = 0;
+    juce::uint32 bits = 0;
+    int numBits = 0;
+    bool wellFormed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SxBase64InputStream)
+};

@@ -9,6 +9,7 @@
 #include "core/properties/SxPropertySet.h"
 #include "core/files/SxZlibInputStream.h"
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -170,9 +171,15 @@ std::unique_ptr<ImageType> readCompressedBlock (SxZlibInputStream& zlib, juce::i
 
     try
     {
-        auto image = std::make_unique<ImageType> (width, height);
+        // The pixels are written once: inflated straight into the buffer, and only what
+        // the block does not hold is zeroed.
+        using Pixel = std::remove_pointer_t<decltype (ImageType::pixels)>;
+        auto image = std::make_unique<ImageType>();
+        image->replacePixels (static_cast<Pixel*> (allocateUninitialisedPixelBuffer (width, height, sizeof (Pixel))), width, height);
         const auto needed = pixelByteCount (*image);
-        complete = readFully (zlib, image->pixels, needed) == needed && endsIntact (zlib);
+        const auto numRead = readFully (zlib, image->pixels, needed);
+        std::memset (reinterpret_cast<char*> (image->pixels) + numRead, 0, needed - numRead);
+        complete = numRead == needed && endsIntact (zlib);
 
         if (flag != 0)
             reversePixelBytes (image->pixels, (size_t) width * (size_t) height);
@@ -247,15 +254,14 @@ std::unique_ptr<ImageType> createImageFromPropertySet (const juce::PropertySet& 
     else
     {
         const auto text = set.getValue (dataKey, {});
-        juce::MemoryBlock compressed;
 
         if (text.isNotEmpty())
         {
-            const auto decoded = decodeJuceBase64 (text, compressed);
-            juce::MemoryInputStream in (compressed, false);
-            SxZlibInputStream zlib (in);
-            image = readCompressedBlock<ImageType> (zlib, (juce::int64) compressed.getSize(), false, intact);
-            intact = intact && decoded;
+            // Decoded as the inflater takes it in, without a copy of the whole block.
+            SxBase64InputStream compressed (text);
+            SxZlibInputStream zlib (compressed);
+            image = readCompressedBlock<ImageType> (zlib, compressed.getTotalLength(), false, intact);
+            intact = intact && compressed.isWellFormed();
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/properties/SxBase64.h"
 #include "core/files/SxZlibInputStream.h"
+#include "tests/core/SimdPathTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,131 @@ TEST (SxBase64, CountsNeverSizeTheBlockAlone)
 
     EXPECT_FALSE (decodeJuceBase64 ("8.AAAAAAAAAAA", block, 4)); // above the caller's limit
 }
+
+namespace
+{
+/** JUCE's decoding of text, cut to the bytes the characters hold: JUCE sizes its
+    block by the count alone and leaves missing bytes zero. */
+juce::MemoryBlock juceDecoding (const juce::String& text, size_t bytesHeld)
+{
+    juce::MemoryBlock block;
+
+    if (bytesHeld > 0) // JUCE would take a count that is not a number as a size
+    {
+        block.fromBase64Encoding (text);
+        block.setSize (std::min (block.getSize(), bytesHeld));
+    }
+
+    return block;
+}
+
+/** Everything the stream delivers, read in pieces of chunk bytes. */
+juce::MemoryBlock readInPieces (SxBase64InputStream& in, int chunk)
+{
+    juce::MemoryOutputStream out;
+    juce::HeapBlock<char> piece ((size_t) chunk);
+
+    for (int numRead; (numRead = in.read (piece, chunk)) > 0;)
+        out.write (piece, (size_t) numRead);
+
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (SxBase64, StreamDeliversTheDecodedBytesInAnyPieces)
+{
+    // text, the bytes its characters hold (ceil (6 * digits / 8), at most the count), well formed
+    const struct
+    {
+        const char* text;
+        size_t bytes;
+        bool wellFormed;
+    } cases[] = {
+        { "3.Ab C\ndE", 3, true },      // blanks and line breaks between digits are skipped
+        { "4.Ab,-/:@[`cd", 4, true },    // in-range characters outside the alphabet count as 0
+        { "9.ABCDEFGH IJKL", 9, true },
+        { "2.ABCDEFGHIJ", 2, true },     // digits beyond the count are ignored
+        { "5.AAAA", 3, false },          // truncated: the bytes present
+        { "3.AAAAA", 3, true },
+        { "6.AAAAA", 4, false },         // a last partial byte is kept
+        { "20.AAAA", 3, false },
+        { "-1.AAAA", 0, false },
+        { "no dot", 0, false },
+        { "0.", 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int chunk : { 1, 2, 3, 4, 5, 7, 64 })
+        {
+            SxBase64InputStream in (c.text);
+            EXPECT_EQ (in.getTotalLength(), (juce::int64) c.bytes) << c.text;
+            EXPECT_EQ (in.isWellFormed(), c.wellFormed) << c.text;
+
+            const auto bytes = readInPieces (in, chunk);
+            EXPECT_TRUE (sameBytes (bytes, juceDecoding (c.text, c.bytes))) << c.text << " in pieces of " << chunk;
+            EXPECT_TRUE (in.isExhausted());
+
+            juce::MemoryBlock whole;
+            EXPECT_EQ (decodeJuceBase64 (c.text, whole), c.wellFormed) << c.text;
+            EXPECT_TRUE (sameBytes (whole, bytes)) << c.text;
+        }
+    }
+}
+
+TEST (SxBase64, StreamSkipsForwardOnly)
+{
+    SxBase64InputStream in (encodeJuceBase64 ("abcdefgh", 8));
+    ASSERT_TRUE (in.setPosition (5));
+    EXPECT_EQ (in.readEntireStreamAsString(), "fgh");
+    EXPECT_FALSE (in.setPosition (2));
+}
+
+class SxBase64Paths : public SimdPathTest
+{
+};
+
+TEST_P (SxBase64Paths, DecodesAsJuceAcrossGroupEdges)
+{
+    // Lengths around the wide path's 32-character groups, and characters that make it
+    // stop (a blank, an in-range character outside the alphabet, a byte above 'z') at
+    // every place of a group; the scalar path is the plain rule.
+    juce::Random random (11);
+
+    for (size_t size = 0; size < 100; ++size)
+    {
+        const auto block = randomBlock (random, size);
+        const auto text = encodeJuceBase64 (block.getData(), block.getSize());
+        juce::MemoryBlock decoded;
+        EXPECT_TRUE (decodeJuceBase64 (text, decoded));
+        EXPECT_TRUE (sameBytes (decoded, block)) << size;
+    }
+
+    const auto block = randomBlock (random, 3000);
+    const auto text = encodeJuceBase64 (block.getData(), block.getSize());
+    const auto digitsStart = text.indexOfChar ('.') + 1;
+
+    for (const auto* odd : { " ", "\n", "/", "\xc3\xa9" })
+    {
+        for (int at = digitsStart; at < digitsStart + 70; ++at)
+        {
+            const auto damaged = text.substring (0, at) + juce::String::fromUTF8 (odd) + text.substring (at);
+            SxBase64InputStream in (damaged);
+            const auto bytes = readInPieces (in, 1000);
+            EXPECT_TRUE (sameBytes (bytes, juceDecoding (damaged, (size_t) in.getTotalLength()))) << at;
+            EXPECT_GE (bytes.getSize(), block.getSize());
+        }
+    }
+
+    // Every alphabet character, through both the wide groups and the scalar tail.
+    const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    const auto all = "144." + alphabet + alphabet + alphabet;
+    juce::MemoryBlock decoded;
+    EXPECT_TRUE (decodeJuceBase64 (all, decoded));
+    EXPECT_TRUE (sameBytes (decoded, juceDecoding (all, 144)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, SxBase64Paths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (SxZlibInputStream, TellsIntactStreamsFromDamagedOnes)
 {
