@@ -1,9 +1,12 @@
 // Property-set XML as stored in nested values, built-in presets and downloaded
 // property sets, images included: parsing and restoring must never crash, allocate
 // without bound or follow a document type declaration, and a restored set must
-// build its XML form again.
+// build its XML form again. Parsing with every base-64 run set aside must give the
+// library parser's own tree.
 
 #include "core/properties/SxPropertySet.h"
+#include "core/properties/SxXmlDocumentParser.h"
+#include "core/properties/SxXmlSanitiser.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (xml == nullptr)
         return 0;
+
+    // The text passed the refusals, so the library parser may read it directly.
+    const auto text = makeParsableXmlText (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    const auto runsSetAside = parseXmlDocument (text, 1);
+
+    if (runsSetAside == nullptr || ! runsSetAside->isEquivalentTo (xml.get(), false))
+        __builtin_trap();
 
     SxPropertySet set;
     set.restoreFromPlistXml (*xml);

@@ -461,3 +461,22 @@ void releaseKeptPixelBuffers() noexcept
     LargeBlockCache::getInstance().releaseKept();
 #endif
 }
+
+void adviseHugePages (void* start, size_t numBytes) noexcept
+{
+#if VANTROKE_LARGE_BLOCKS
+    if (! isLarge (numBytes))
+        return;
+
+    // Only the whole huge pages inside the block: the advice covers pages, and the
+    // block's ends may share theirs with other memory.
+    const auto first = ((uintptr_t) start + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    const auto last = ((uintptr_t) start + numBytes) / hugePageBytes * hugePageBytes;
+
+    if (last > first)
+        madvise ((void*) first, last - first, MADV_HUGEPAGE);
+#else
+    (void) start;
+    (void) numBytes;
+#endif
+}

@@ -38,6 +38,12 @@ void freePixelBuffer (void* buffer) noexcept;
 */
 void releaseKeptPixelBuffers() noexcept;
 
+/** Advises transparent huge pages for the whole 2 MB pages inside a large block of
+    other memory (a string's buffer, say) that is about to be written for the first
+    time, as the large pixel buffers are; small blocks are left alone. Any thread.
+*/
+void adviseHugePages (void* start, size_t numBytes) noexcept;
+
 /** Deleter for std::unique_ptr holding a buffer from allocatePixelBuffer. */
 struct SxPixelBufferDeleter
 {

@@ -3,6 +3,7 @@
 #include "core/base/SxUtf8.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxXmlDocumentParser.h"
 #include "core/properties/SxXmlSanitiser.h"
 
 #include <charconv>
@@ -504,7 +505,5 @@ std::unique_ptr<juce::XmlElement> parsePropertySetXml (const juce::String& text)
     if (hasRefusedMarkup (validText))
         return nullptr;
 
-    juce::XmlDocument document (validText);
-    document.setEmptyTextElementsIgnored (false);
-    return document.getDocumentElement();
+    return parseXmlDocument (validText);
 }
