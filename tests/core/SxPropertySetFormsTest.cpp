@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 namespace
@@ -348,6 +350,37 @@ TEST (SxPropertySetXml, ImagesTravelAsExtraPairsAndComeBackOnce)
     EXPECT_TRUE (restored.getImage ("p")->isEqualTo (*set.getImage ("p")));
     EXPECT_EQ (restored.getAlphaImage ("m")->pixels[3], 200);
     EXPECT_EQ (restored.getImage ("p")->getReferenceCount(), 1);
+}
+
+TEST (SxPropertySetXml, LargeImagesComeBackExactlyInBothTextForms)
+{
+    // Noise does not compress, so each image's text is a long run (over 100,000
+    // characters) that the parser sets aside.
+    juce::Random random (9);
+    auto* image = new SxImageRgbaBytes (160, 170);
+    random.fillBitsRandomly (image->pixels, 160 * 170 * 4);
+    auto* mask = new SxImageAlphaByte (301, 299);
+    random.fillBitsRandomly (mask->pixels, 301 * 299);
+
+    SxPropertySet set;
+    set.addImage (image, "p");
+    set.addAlphaImage (mask, "m");
+    image->release();
+    mask->release();
+
+    const auto xml = set.createPlistXml();
+    ASSERT_NE (xml, nullptr);
+
+    for (const auto& text : { xml->toString(), xml->toString (juce::XmlElement::TextFormat().singleLine()) })
+    {
+        ASSERT_GT (text.length(), 200000);
+        SxPropertySet restored;
+        EXPECT_TRUE (restored.restoreFromPlistXml (*parsePropertySetXml (text)));
+        ASSERT_EQ (restored.images.size(), 1);
+        ASSERT_EQ (restored.alphaImages.size(), 1);
+        EXPECT_TRUE (restored.getImage ("p")->isEqualTo (*set.getImage ("p")));
+        EXPECT_EQ (std::memcmp (restored.getAlphaImage ("m")->pixels, set.getAlphaImage ("m")->pixels, 301 * 299), 0);
+    }
 }
 
 TEST (SxPropertySetXml, DamagedImageEntriesAddNothingAndAreReported)
