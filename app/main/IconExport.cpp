@@ -16,6 +16,9 @@ int main (int argc, char* argv[])
 
     const juce::ScopedJuceInitialiser_GUI juce;
     installUiCatalogue();
+
+    // The icon store outlives main; empty it before JUCE's leak check runs.
+    struct ReleaseIcon { ~ReleaseIcon() { releaseApplicationIcon(); } } const releaseIcon;
     const auto icon = getApplicationIcon();
 
     if (! icon.isValid())

@@ -1,5 +1,7 @@
 #include "GenOutput.h"
 
+#include <juce_events/juce_events.h>
+
 bool genWriteIfChanged (const juce::File& file, const void* data, size_t size)
 {
     if (file.existsAsFile() && file.getSize() == (juce::int64) size)
@@ -41,4 +43,9 @@ juce::String genIncbinSource (const juce::String& symbol, const juce::File& blob
         << "     \".previous\\n\");\n\n"
         << "extern \"C\" const unsigned char " << symbol << "[];\n\n";
     return src;
+}
+
+GenJuceShutdown::~GenJuceShutdown()
+{
+    juce::DeletedAtShutdown::deleteAll();
 }

@@ -24,3 +24,15 @@ juce::String genQuotedForAssemblerInCpp (const juce::String& path);
     name (16-byte aligned) and declare it as an array of unsigned char.
 */
 juce::String genIncbinSource (const juce::String& symbol, const juce::File& blob);
+
+/** Held for the whole of a generator's main: on the way out it deletes JUCE's shared
+    caches (typefaces, glyphs), which a tool without the GUI initialiser would otherwise
+    leave to the leak detector.
+*/
+struct GenJuceShutdown
+{
+    GenJuceShutdown() = default;
+    ~GenJuceShutdown();
+    GenJuceShutdown (const GenJuceShutdown&) = delete;
+    GenJuceShutdown& operator= (const GenJuceShutdown&) = delete;
+};

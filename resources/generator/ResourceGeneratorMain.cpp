@@ -7,6 +7,7 @@
 
 #include "TexCatalogue.h"
 #include "TexLibrary.h"
+#include "GenOutput.h"
 
 #include "core/files/SxAtomicFile.h"
 #include "core/resources/SxResourceArchiveWriter.h"
@@ -293,6 +294,7 @@ static int writeSingleEntry (const juce::String& folder, const juce::String& nam
 
 int main (int argc, char* argv[])
 {
+    const GenJuceShutdown shutdown;
     if (argc == 5 && juce::String (argv[1]) == "--single")
         return writeSingleEntry (argv[2], argv[3], juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));
 

@@ -88,6 +88,7 @@ bool writeContactSheet (const std::vector<UiCatalogueRecipe>& recipes, const std
 
 int main (int argc, char** argv)
 {
+    const GenJuceShutdown shutdown;
     juce::File outputFolder, contactSheet;
 
     for (int i = 1; i < argc; ++i)

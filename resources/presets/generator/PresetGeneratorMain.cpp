@@ -103,6 +103,7 @@ bool writeContactSheet (const std::vector<std::vector<SheetCell>>& effects, cons
 
 int main (int argc, char** argv)
 {
+    const GenJuceShutdown shutdown;
     juce::File outputFolder, archive, contactSheet;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
