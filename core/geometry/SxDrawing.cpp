@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -322,6 +323,214 @@ bool clipSegment (double& x0, double& y0, double& x1, double& y1, double left, d
     y0 = ny0;
     return true;
 }
+
+// Smallest n in lo .. hi for which rises (n) holds, or hi when none below it does;
+// rises goes from false to true once as n grows. Looked for first in a narrow bracket
+// around a guess, so a good guess costs a few calls.
+template <typename Predicate>
+int64_t firstRisen (double guess, int64_t lo, int64_t hi, Predicate&& rises)
+{
+    auto search = [&rises] (int64_t a, int64_t b)
+    {
+        while (a < b)
+        {
+            const int64_t mid = a + (b - a) / 2;
+
+            if (rises (mid))
+                b = mid;
+            else
+                a = mid + 1;
+        }
+
+        return a;
+    };
+
+    const auto centre = (int64_t) juce::jlimit ((double) lo, (double) hi, guess);
+    const int64_t spread = 4 + std::abs (centre) / 1048576;
+    const int64_t a = std::max (lo, centre - spread), b = std::min (hi, centre + spread);
+
+    if ((a == lo || ! rises (a - 1)) && (b == hi || rises (b)))
+        return search (a, b);
+
+    return search (lo, hi);
+}
+
+// Alois Zingl's anti-aliased thick line on integer end points already limited to a
+// margin of the mask, each visited pixel written whole unless its intensity,
+// 255 (|e| / ed - wd + 1) clamped to 0 .. 256 and truncated, is exactly 255.
+// The intensity grows with |e| and every run of pixels across the line stops at the
+// first error term e that reaches ed wd, so both float tests become integer bounds
+// found once per line; the pixel loops compare integers only, and skip the clipping
+// tests when the whole line lies inside the mask.
+class ThickLineRasteriser
+{
+public:
+    ThickLineRasteriser (SxImageAlphaByte& mask, uint8_t value, int64_t x0, int64_t y0, int64_t x1, int64_t y1, float wd) noexcept
+        : pixels (mask.pixels), width (mask.width), height (mask.height), value (value),
+          x0 (x0), y0 (y0), x1 (x1), y1 (y1),
+          dx (std::abs (x1 - x0)), dy (std::abs (y1 - y0)),
+          sx (x0 < x1 ? 1 : -1), sy (y0 < y1 ? 1 : -1)
+    {
+        const float ed = dx + dy == 0 ? 1.0f : std::sqrt ((float) dx * (float) dx + (float) dy * (float) dy);
+        const float reach = ed * wd;
+        auto intensityAt = [ed, wd] (int64_t distance)
+        { return 255.0f * ((float) distance / ed - wd + 1.0f); };
+
+        constexpr int64_t termLimit = int64_t (1) << 62; // beyond every error term
+        runLimit = firstRisen (std::ceil ((double) reach), -termLimit, termLimit, [reach] (int64_t e)
+                               { return (float) e >= reach; });
+        keptFrom = firstRisen ((double) ed * wd, 0, termLimit, [&] (int64_t d)
+                               { return intensityAt (d) >= 255.0f; });
+        keptCount = firstRisen ((double) ed * (wd + 1.0f / 255.0f), 0, termLimit, [&] (int64_t d)
+                                { return intensityAt (d) >= 256.0f; })
+                    - keptFrom;
+    }
+
+    void draw() noexcept
+    {
+        const bool inside = liesInside(), keeps = runsMayKeep();
+
+        if (inside && ! keeps)
+            walk<false, false>();
+        else if (inside)
+            walk<false, true>();
+        else if (! keeps)
+            walk<true, false>();
+        else
+            walk<true, true>();
+    }
+
+private:
+    static constexpr int64_t unlimited = std::numeric_limits<int64_t>::max();
+
+    uint8_t* const pixels;
+    const int64_t width, height;
+    const uint8_t value;
+    const int64_t x0, y0, x1, y1, dx, dy, sx, sy;
+    int64_t runLimit = 0, keptFrom = 0, keptCount = 0;
+
+    bool writes (int64_t e) const noexcept
+    {
+        return (uint64_t) (std::abs (e) - keptFrom) >= (uint64_t) keptCount;
+    }
+
+    // A run across the line reaches at most runLimit / max (dx, dy) + 2 pixels beyond
+    // the end points' box (along the longer axis runs stop at the far end).
+    bool liesInside() const noexcept
+    {
+        const int64_t longer = std::max (dx, dy);
+        const int64_t beyond = longer == 0 ? 0 : std::max (runLimit, (int64_t) 0) / longer + 3;
+
+        return std::min (x0, x1) - beyond >= 0 && std::min (y0, y1) - beyond >= 0
+               && std::max (x0, x1) + beyond < width && std::max (y0, y1) + beyond < height;
+    }
+
+    // Runs start at terms of at least -max (dx, dy) / 2 and end below runLimit: no run
+    // term is kept unless rounding puts kept terms below runLimit or the line is thin.
+    bool runsMayKeep() const noexcept
+    {
+        return keptCount > 0 && (runLimit > keptFrom || 2 * keptFrom <= std::max (dx, dy) + 1);
+    }
+
+    template <bool clipped, bool keeps>
+    void walk() noexcept
+    {
+        int64_t x = x0, y = y0, err = dx - dy;
+
+        for (;;)
+        {
+            if ((! clipped || isInside (x, y)) && writes (err - dx + dy))
+                pixels[y * width + x] = value;
+
+            const int64_t e2 = err, x2 = x;
+
+            if (2 * e2 >= -dx)
+            {
+                run<clipped, keeps> (x, y, 0, sy, e2 + dy, dx, dx > dy ? unlimited : std::abs (y1 - y));
+
+                if (x == x1)
+                    break;
+
+                err -= dy;
+                x += sx;
+            }
+
+            if (2 * e2 <= dy)
+            {
+                run<clipped, keeps> (x2, y, sx, 0, dx - e2, dy, dx < dy ? unlimited : std::abs (x1 - x2));
+
+                if (y == y1)
+                    break;
+
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+
+    bool isInside (int64_t x, int64_t y) const noexcept
+    {
+        return (uint64_t) x < (uint64_t) width && (uint64_t) y < (uint64_t) height;
+    }
+
+    // Pixels k = 1, 2 .. of (x + k ix, y + k iy), the k-th with the error term
+    // e + (k - 1) step, while k <= steps and the term stays below runLimit.
+    template <bool clipped, bool keeps>
+    void run (int64_t x, int64_t y, int64_t ix, int64_t iy, int64_t e, int64_t step, int64_t steps) noexcept
+    {
+        int64_t first = 1;
+
+        if (e >= runLimit)
+            return;
+
+        if constexpr (clipped)
+        {
+            if (! limitToMask (ix == 0 ? x : y, ix == 0 ? y : x, ix + iy, ix == 0 ? width : height, ix == 0 ? height : width, first, steps))
+                return;
+
+            if (first > 1)
+            {
+                if (step > 0 && first - 1 > (runLimit - e) / step)
+                    return;
+
+                e += (first - 1) * step;
+            }
+        }
+
+        // A run steps by dx or dy; a zero step only comes with the single pixel of a
+        // line whose ends coincide, where runs are empty.
+        if (step == 0)
+            return;
+
+        // The term after the last pixel: runLimit, or earlier when steps ends the run.
+        const int64_t count = steps - first + 1;
+        int64_t end = runLimit, span = 0;
+
+        if (count < unlimited / 2 && ! __builtin_mul_overflow (count, step, &span) && span < runLimit - e)
+            end = e + span;
+
+        const int64_t delta = iy * width + ix;
+        uint8_t* p = pixels + (y + first * iy) * width + x + first * ix;
+
+        for (; e < end; e += step, p += delta)
+            if (! keeps || writes (e))
+                *p = value;
+    }
+
+    // Limits k of a run at across (the fixed coordinate) stepping from along by
+    // direction to the pixels inside the mask; false when none are.
+    static bool limitToMask (int64_t across, int64_t along, int64_t direction, int64_t acrossSize, int64_t alongSize, int64_t& first, int64_t& last) noexcept
+    {
+        if ((uint64_t) across >= (uint64_t) acrossSize)
+            return false;
+
+        const int64_t lo = direction > 0 ? -along : along - (alongSize - 1);
+        const int64_t hi = direction > 0 ? alongSize - 1 - along : along;
+        first = std::max (first, lo);
+        last = std::min (last, hi);
+        return first <= last;
+    }
+};
 } // namespace
 
 void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value, float lineWidth) noexcept
@@ -352,59 +561,7 @@ void SxImageAlphaByte::drawThickLine (const SxStrokePoint& from, const SxStrokeP
         if (! clipSegment (fx0, fy0, fx1, fy1, left, top, right, bottom))
             return;
 
-    // Alois Zingl's anti-aliased thick line, each touched pixel written whole.
-    int64_t x0 = (int64_t) fx0, y0 = (int64_t) fy0;
-    const int64_t x1 = (int64_t) fx1, y1 = (int64_t) fy1;
-    const int64_t dx = std::abs (x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int64_t dy = std::abs (y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx - dy;
-    const float ed = dx + dy == 0 ? 1.0f : std::sqrt ((float) dx * (float) dx + (float) dy * (float) dy);
-    const float reach = ed * wd;
-
-    auto plot = [&] (int64_t x, int64_t y, float distance)
-    {
-        const float intensity = std::max (0.0f, 255.0f * (distance / ed - wd + 1.0f));
-        plotLinePixel (*this, value, (int) x, (int) y, (int) std::min (intensity, 256.0f));
-    };
-
-    for (;;)
-    {
-        plot (x0, y0, (float) std::abs (err - dx + dy));
-        const int64_t e2 = err;
-        int64_t x2 = x0;
-
-        if (2 * e2 >= -dx)
-        {
-            int64_t y2 = y0;
-
-            for (int64_t e = e2 + dy; (float) e < reach && (y1 != y2 || dx > dy); e += dx)
-            {
-                y2 += sy;
-                plot (x0, y2, (float) std::abs (e));
-            }
-
-            if (x0 == x1)
-                break;
-
-            err -= dy;
-            x0 += sx;
-        }
-
-        if (2 * e2 <= dy)
-        {
-            for (int64_t e = dx - e2; (float) e < reach && (x1 != x2 || dx < dy); e += dy)
-            {
-                x2 += sx;
-                plot (x2, y0, (float) std::abs (e));
-            }
-
-            if (y0 == y1)
-                break;
-
-            err += dx;
-            y0 += sy;
-        }
-    }
+    ThickLineRasteriser (*this, value, (int64_t) fx0, (int64_t) fy0, (int64_t) fx1, (int64_t) fy1, wd).draw();
 }
 
 void SxImageAlphaByte::drawRectangle (SxImageAlphaByte& mask, const SxBounds& box, uint8_t fillValue, uint8_t outlineValue, float cornerSize, float lineThickness)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -25,6 +29,108 @@ PixelSet nonZero (const Image& image)
             if (image.getPixel (x, y) != 0)
                 result.insert ({ x, y });
     return result;
+}
+
+// Zingl's thick line as the drawing rules state it, one float intensity per visited
+// pixel, after the same limits for far-away input: the width to twice the mask's
+// extent, the truncated end points clipped to a margin of wd + 2 around the mask.
+// Counts the visited pixels inside the mask that are left alone (intensity 255).
+int referenceThickLine (SxImageAlphaByte& mask, const SxStrokePoint& from, const SxStrokePoint& to, uint8_t value, float lineWidth)
+{
+    if (lineWidth == 1.0f || std::isnan (lineWidth))
+    {
+        mask.drawLine (from, to, value);
+        return 0;
+    }
+
+    const float widthLimit = 2.0f * (float) (mask.width + mask.height) + 8.0f;
+    const float wd = (std::clamp (lineWidth, -widthLimit, widthLimit) + 1.0f) / 2.0f;
+    const double margin = std::ceil ((double) std::abs (wd)) + 2.0;
+    const double box[4] = { -margin, -margin, mask.width + margin, mask.height + margin };
+    double fx0 = truncCoordinate (from.x), fy0 = truncCoordinate (from.y);
+    double fx1 = truncCoordinate (to.x), fy1 = truncCoordinate (to.y);
+
+    auto inside = [&box] (double x, double y)
+    { return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3]; };
+
+    if (! (inside (fx0, fy0) && inside (fx1, fy1)))
+    {
+        const double ddx = fx1 - fx0, ddy = fy1 - fy0;
+        const double p[4] = { -ddx, ddx, -ddy, ddy };
+        const double q[4] = { fx0 - box[0], box[2] - fx0, fy0 - box[1], box[3] - fy0 };
+        double t0 = 0.0, t1 = 1.0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            if (p[i] == 0.0 && q[i] < 0.0)
+                return 0;
+
+            if (p[i] == 0.0)
+                continue;
+
+            const double r = q[i] / p[i];
+
+            if ((p[i] < 0.0 && r > t1) || (p[i] > 0.0 && r < t0))
+                return 0;
+
+            (p[i] < 0.0 ? t0 : t1) = p[i] < 0.0 ? std::max (t0, r) : std::min (t1, r);
+        }
+
+        const double nx0 = fx0 + t0 * ddx, ny0 = fy0 + t0 * ddy;
+        fx1 = fx0 + t1 * ddx;
+        fy1 = fy0 + t1 * ddy;
+        fx0 = nx0;
+        fy0 = ny0;
+    }
+
+    int64_t x0 = (int64_t) fx0, y0 = (int64_t) fy0;
+    const int64_t x1 = (int64_t) fx1, y1 = (int64_t) fy1;
+    const int64_t dx = std::abs (x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int64_t dy = std::abs (y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int64_t err = dx - dy;
+    const float ed = dx + dy == 0 ? 1.0f : std::sqrt ((float) dx * (float) dx + (float) dy * (float) dy);
+    int kept = 0;
+
+    auto plot = [&] (int64_t x, int64_t y, int64_t e)
+    {
+        const float intensity = std::max (0.0f, 255.0f * ((float) std::abs (e) / ed - wd + 1.0f));
+        const int level = (int) std::min (intensity, 256.0f);
+        kept += level == 255 && mask.isInside ((int) x, (int) y) ? 1 : 0;
+        plotLinePixel (mask, value, (int) x, (int) y, level);
+    };
+
+    for (;;)
+    {
+        plot (x0, y0, err - dx + dy);
+        int64_t e2 = err, x2 = x0, y2 = y0;
+
+        if (2 * e2 >= -dx)
+        {
+            for (e2 += dy; (float) e2 < ed * wd && (y1 != y2 || dx > dy); e2 += dx)
+                plot (x0, y2 += sy, e2);
+
+            if (x0 == x1)
+                break;
+
+            e2 = err;
+            err -= dy;
+            x0 += sx;
+        }
+
+        if (2 * e2 <= dy)
+        {
+            for (e2 = dx - e2; (float) e2 < ed * wd && (x1 != x2 || dx < dy); e2 += dy)
+                plot (x2 += sx, y0, e2);
+
+            if (y0 == y1)
+                break;
+
+            err += dx;
+            y0 += sy;
+        }
+    }
+
+    return kept;
 }
 } // namespace
 
@@ -165,6 +271,89 @@ TEST (SxDrawing, ThickLines)
     EXPECT_EQ (wide.getPixel (0, 0), 0);
     plotLinePixel (wide, 1, 0, 0, 254);
     EXPECT_EQ (wide.getPixel (0, 0), 1);
+}
+
+TEST (SxDrawing, ThickLinesMatchTheRasteriser)
+{
+    // Random lines of widths 0 .. 50 (and beyond, negative, infinite) over masks of
+    // noise, many reaching past the borders or far away: every byte equals the
+    // rasteriser's, including the pixels it leaves alone and the bytes it never visits.
+    std::mt19937 random (13);
+    auto uniform = [&random] (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (random); };
+    const float oddCoordinates[] = { NAN, INFINITY, -INFINITY, 1.0e9f, -1.0e9f, 3.0e38f, -0.5f, 0.0f };
+    const float oddWidths[] = { 0.0f, 1.0f, 2.0f, -0.5f, -1.0f, -3.0f, -70.0f, 1.0e30f, INFINITY, -INFINITY, NAN, 255.0f };
+    const std::pair<int, int> sizes[] = { { 1, 1 }, { 1, 9 }, { 9, 1 }, { 2, 3 }, { 17, 11 }, { 64, 48 }, { 100, 130 } };
+    int linesWithKeptPixels = 0;
+
+    for (const auto& [w, h] : sizes)
+    {
+        SxImageAlphaByte ours (w, h), reference (w, h);
+
+        for (int i = 0; i < w * h; ++i)
+            ours.pixels[i] = reference.pixels[i] = (uint8_t) random();
+
+        auto coordinate = [&] (int size)
+        {
+            const auto pick = random() % 16;
+            return pick == 0 ? oddCoordinates[random() % std::size (oddCoordinates)]
+                             : uniform (-1.5f * (float) size - 8.0f, 2.5f * (float) size + 8.0f);
+        };
+
+        for (int line = 0; line < 600; ++line)
+        {
+            const auto from = pt (coordinate (w), coordinate (h));
+            const auto to = random() % 10 == 0 ? from : pt (coordinate (w), coordinate (h));
+            const float lineWidth = random() % 12 == 0 ? oddWidths[random() % std::size (oddWidths)] : uniform (0.0f, 50.0f);
+            const auto value = (uint8_t) random();
+
+            ours.drawThickLine (from, to, value, lineWidth);
+            linesWithKeptPixels += referenceThickLine (reference, from, to, value, lineWidth) > 0 ? 1 : 0;
+
+            ASSERT_EQ (0, std::memcmp (ours.pixels, reference.pixels, (size_t) (w * h)))
+                << w << " x " << h << ", line " << line << ": (" << from.x << ", " << from.y << ") - ("
+                << to.x << ", " << to.y << "), width " << lineWidth;
+        }
+    }
+
+    // Lines below one pixel wide leave alone the pixels whose intensity is exactly 255
+    // (error terms near ed / 2 for width 0, near 0 for width -1); long lines inside a
+    // mask wide enough for whole lines to miss its borders.
+    SxImageAlphaByte ours (300, 300), reference (300, 300);
+    for (int line = 0; line < 300; ++line)
+    {
+        // Every fourth line runs along a row, a column or a diagonal.
+        const auto from = pt (uniform (60, 240), uniform (60, 240));
+        const float along = uniform (60, 240);
+        const SxStrokePoint ends[] = { pt (uniform (60, 240), uniform (60, 240)), pt (along, from.y), pt (from.x, along), pt (along, from.y + along - from.x) };
+        const auto to = ends[line % 4];
+        const float lineWidth = line % 3 == 0 ? (float) (random() % 41) : uniform (-1.5f, 1.0f);
+
+        ours.drawThickLine (from, to, (uint8_t) line, lineWidth);
+        linesWithKeptPixels += referenceThickLine (reference, from, to, (uint8_t) line, lineWidth) > 0 ? 1 : 0;
+        ASSERT_EQ (0, std::memcmp (ours.pixels, reference.pixels, (size_t) 300 * 300)) << "line " << line;
+    }
+
+    EXPECT_GT (linesWithKeptPixels, 20);
+
+    // Lines 8.25 wide on which rounding gives two pixels across the line an intensity
+    // of exactly 255: drawn whole inside a mask, and reaching past the border of a
+    // smaller one (end points inside, pixels across the line outside).
+    const std::pair<SxStrokePoint, SxStrokePoint> roundedLines[] = { { pt (111, 17), pt (170, 189) }, { pt (14, 77), pt (187, 133) }, { pt (76, 175), pt (17, 3) } };
+
+    for (const float shift : { 50.0f, 0.0f })
+    {
+        const int w = shift > 0.0f ? 300 : 190, h = shift > 0.0f ? 300 : 192;
+        SxImageAlphaByte lines (w, h), expected (w, h);
+
+        for (const auto& [from, to] : roundedLines)
+        {
+            const auto a = pt (from.x + shift, from.y + shift), b = pt (to.x + shift, to.y + shift);
+            lines.drawThickLine (a, b, 7, 8.25f);
+            EXPECT_EQ (referenceThickLine (expected, a, b, 7, 8.25f), 2) << w;
+        }
+
+        EXPECT_EQ (0, std::memcmp (lines.pixels, expected.pixels, (size_t) (w * h))) << w;
+    }
 }
 
 TEST (SxDrawing, Rectangles)
