@@ -2,11 +2,17 @@
 
 #include "effects/layers/SxLayer.h"
 #include "panels/layers/LayerPanelLook.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/popups/SxComboBox.h"
 
 CompositeModeLayerItem::CompositeModeLayerItem (Layer* layerToShow, int* compositeMode)
     : LayerItem (layerToShow), compositeModeBinding (compositeMode)
 {
+}
+
+CompositeModeLayerItem::~CompositeModeLayerItem()
+{
+    stopListeningTo (this, modeComboBox);
 }
 
 juce::String CompositeModeLayerItem::getBackgroundImageName (bool selected) const

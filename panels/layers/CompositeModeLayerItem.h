@@ -15,6 +15,7 @@ class CompositeModeLayerItem : public LayerItem
 public:
     /** A row for the layer, bound to its blend mode (not owned; the layer's field). */
     CompositeModeLayerItem (Layer* layer, int* compositeMode);
+    ~CompositeModeLayerItem() override;
 
     /** 61: room for the blend-mode combo box under the name. */
     int getHeadHeight() const override { return 61; }

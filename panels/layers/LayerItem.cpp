@@ -6,6 +6,7 @@
 #include "panels/layers/LayerPanelLook.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitImages.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/lookandfeel/SxSliderLookAndFeel.h"
 #include "widgets/painted/SxLabel.h"
@@ -74,6 +75,13 @@ void showKitImage (SxImageComponent& component, const juce::String& imageName)
 LayerCenterItem::LayerCenterItem (const juce::String& itemName, LayerCenterItemCallback* callbackToUse)
     : SxComponent ({}), callback (callbackToUse), name (itemName)
 {
+}
+
+LayerCenterItem::~LayerCenterItem()
+{
+    // A name being edited is committed when its editor loses the focus, as the base takes
+    // the label out: no report of it.
+    stopListeningTo (this, label);
 }
 
 void LayerCenterItem::buildItem()
@@ -149,6 +157,12 @@ LayerItem::~LayerItem()
     sourceWizard.reset();
     stopTimer (fadeTimer);
     animator.cancelAllAnimations (false);
+
+    // The controls go with the base, after this part of the row.
+    stopListeningTo (this, visibilityButton, sourceImageButton, disclosureButton, opacitySlider);
+
+    if (centreItem != nullptr)
+        centreItem->callback = nullptr;
 }
 
 LayerCallback* LayerItem::getAppHost()

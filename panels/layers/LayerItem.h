@@ -39,6 +39,7 @@ class LayerCenterItem : public SxComponent,
 {
 public:
     LayerCenterItem (const juce::String& name, LayerCenterItemCallback* callback);
+    ~LayerCenterItem() override;
 
     /** An empty hook that buttonClicked calls. */
     virtual void buttonHook() {}

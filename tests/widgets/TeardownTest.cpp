@@ -1,20 +1,30 @@
 // Tearing a panel down deletes every control in it however deep, and the shared slider
 // look-and-feel outlives each of its users.
 
+#include "panels/layers/CompositeModeLayerItem.h"
+#include "tests/panels/LayerPanelTestSupport.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "tests/widgets/ToolDoubles.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/colour/SxColorPicker.h"
+#include "widgets/colour/SxColorRows.h"
+#include "widgets/controls/CategoryImageList.h"
 #include "widgets/lookandfeel/SxSliderLookAndFeel.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/painted/SxPaintedComponents.h"
 #include "widgets/panelchrome/SxSlideInComponent.h"
 #include "widgets/popups/SxComboBox.h"
 #include "widgets/segments/SxScrollingSegmentController.h"
+#include "widgets/sliders/SxLabelSliders.h"
 #include "widgets/sliders/SxSlider.h"
 #include "widgets/tabs/SxTabBars.h"
 #include "widgets/tabs/SxToolLayoutController.h"
+#include "widgets/topbar/SxTopBarButtons.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace
 {
@@ -163,3 +173,134 @@ TEST (Teardown, TabsToolBarsAndASlideInGoWithTheirPanelMidAnimationLeavingToolsA
     EXPECT_EQ (captionAlive, nullptr);
     pumpMessages (700);
 }
+
+//==============================================================================
+// An owner listening to one of its children is deleted while that child holds the keyboard
+// focus under the mouse: the child's last reports as the base takes it out (its state going
+// back to normal, an edit committed as the focus leaves) must reach no half-destroyed owner.
+// The sanitizer build checks every such call.
+namespace
+{
+struct ListenedChildCase
+{
+    const char* owner;
+    juce::Component* (*make) (juce::Component& column, Layer& layer); // placed in the column
+    juce::Component& (*child) (juce::Component& owner);              // the one to focus
+};
+
+/** Adds the owner to the effect column at its size in the program. */
+template <typename Owner>
+Owner* placeIn (juce::Component& column, Owner* owner, int width, int height)
+{
+    column.addAndMakeVisible (owner);
+    owner->setBounds (0, 100, width, height);
+    return owner;
+}
+
+template <typename Row>
+Row* layerRow (juce::Component& column, Row* row, int height)
+{
+    placeIn (column, row, 256, height);
+    row->buildRow();
+    return row;
+}
+
+int blendMode = 0;
+std::array<uint32_t, 7> swatches {};
+
+const ListenedChildCase listenedChildCases[] = {
+    { "CheckBox", [] (juce::Component& column, Layer&) -> juce::Component*
+      { return placeIn (column, new SxCheckbox ("box", "Mirror", nullptr), 190, 31); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<SxCheckbox&> (c).checkButton; } },
+    { "SevenColourButtons", [] (juce::Component& column, Layer&) -> juce::Component*
+      { return placeIn (column, new SxLabelSevenColorButton ("swatch", "Colours", swatches.data()), 246, 50); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<SxLabelSevenColorButton&> (c).buttons[0]; } },
+    { "CategoryButton", [] (juce::Component& column, Layer&) -> juce::Component*
+      {
+          auto* button = placeIn (column, new CategoryImageListButton(), 110, 110);
+          button->buildButton ({ { "Folds", "FoldTextures" } });
+          return button;
+      },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<CategoryImageListButton&> (c).imageButton; } },
+    { "BlackAndWhiteSlider", [] (juce::Component& column, Layer&) -> juce::Component*
+      { return placeIn (column, new SxBlackAndWhiteButtonSlider ("shade", nullptr, "Shade"), 256, 44); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<SxBlackAndWhiteButtonSlider&> (c).whiteButton; } },
+    { "SliderWithAButton", [] (juce::Component& column, Layer&) -> juce::Component*
+      { return placeIn (column, new SxLabelSliderButton ("reset", nullptr, "Amount", "Reset"), 256, 23); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<SxLabelSliderButton&> (c).button; } },
+    { "LayerRow", [] (juce::Component& column, Layer& layer) -> juce::Component*
+      { return layerRow (column, new LayerItem (&layer), 41); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<LayerItem&> (c).visibilityButton; } },
+    { "LayerRowWithItsNameBeingEdited", [] (juce::Component& column, Layer& layer) -> juce::Component*
+      {
+          auto* row = layerRow (column, new LayerItem (&layer), 41);
+          row->centreItem->label->showEditor();
+          row->centreItem->label->getCurrentTextEditor()->setText ("Folded paper", false);
+          return row;
+      },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<LayerItem&> (c).centreItem->label->getCurrentTextEditor(); } },
+    { "BlendModeLayerRow", [] (juce::Component& column, Layer& layer) -> juce::Component*
+      { return layerRow (column, new CompositeModeLayerItem (&layer, &blendMode), 61); },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<CompositeModeLayerItem&> (c).modeComboBox; } },
+    { "SlideInPanel", [] (juce::Component&, Layer&) -> juce::Component*
+      {
+          auto* slide = new SxSlideInComponent ("slide", nullptr);
+          slide->showSlideIn ("Mask", new juce::Label ("content", "content"), "Done", false);
+          pumpUntil ([slide]
+                     { return slide->getX() == 0; });
+          return slide;
+      },
+      [] (juce::Component& c) -> juce::Component&
+      { return *static_cast<SxSlideInComponent&> (c).closeButton; } },
+};
+
+void PrintTo (const ListenedChildCase& c, std::ostream* os) { *os << c.owner; }
+
+struct OwnerOfAFocusedChild : ::testing::TestWithParam<ListenedChildCase>
+{
+};
+} // namespace
+
+TEST_P (OwnerOfAFocusedChild, GoesWithoutReportsReachingItsDestroyedPart)
+{
+    KitTestWindow window;
+    PanelTestLayer layer ("Fold");
+    const KeyFocusLock lock; // an editor shown loses the focus to no other test's window
+    auto* owner = GetParam().make (*window.app->getEffectControlComponent(), layer);
+    pumpMessages();
+    auto& child = GetParam().child (*owner);
+    const juce::Component::SafePointer<juce::Component> gone (owner);
+
+    ASSERT_TRUE (takeKeyboardFocusLocked (window, child));
+    const auto centre = window.positionOf (child, child.getLocalBounds().getCentre());
+    juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt()); // buttons ask the pointer
+    window.sendMouse (centre, {});
+    ASSERT_TRUE (pumpUntil ([owner]
+                            { return owner->isMouseOver (true); }));
+
+    // A button under the mouse shows it, unless its owner takes the mouse in its place.
+    bool ownerClicks = false, childClicks = false;
+    owner->getInterceptsMouseClicks (ownerClicks, childClicks);
+
+    if (auto* button = dynamic_cast<juce::Button*> (&child); button != nullptr && childClicks)
+    {
+        EXPECT_EQ (button->getState(), juce::Button::buttonOver);
+    }
+
+    delete owner;
+    EXPECT_EQ (gone, nullptr);
+    EXPECT_EQ (layer.getLayerName(), "Fold"); // an edit under way goes with its row
+    window.app->exitModalComponent (nullptr); // the slide-in panel was modal
+    pumpMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P (Teardown, OwnerOfAFocusedChild, ::testing::ValuesIn (listenedChildCases), [] (const auto& info)
+                          { return std::string (info.param.owner); });

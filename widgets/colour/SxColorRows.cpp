@@ -1,6 +1,7 @@
 #include "widgets/colour/SxColorRows.h"
 
 #include "widgets/base/SxKitColours.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/sliders/SxLabelSliders.h"
 
 namespace
@@ -214,6 +215,12 @@ SxLabelSevenColorButton::SxLabelSevenColorButton (const juce::String& name, cons
     }
 
     resized();
+}
+
+SxLabelSevenColorButton::~SxLabelSevenColorButton()
+{
+    for (auto* button : buttons)
+        stopListeningTo (this, button);
 }
 
 void SxLabelSevenColorButton::setColorPointer (int index, uint32_t* pointer)

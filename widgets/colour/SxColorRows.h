@@ -96,6 +96,7 @@ class SxLabelSevenColorButton : public SxComponent,
 {
 public:
     SxLabelSevenColorButton (const juce::String& name, const juce::String& caption, uint32_t* firstColour);
+    ~SxLabelSevenColorButton() override;
 
     void setColorPointer (int index, uint32_t* pointer);
 

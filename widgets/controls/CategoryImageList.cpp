@@ -2,6 +2,7 @@
 
 #include "core/resources/SxResourceArchive.h"
 #include "widgets/base/SxKitColours.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/buttons/SxButtons.h"
 
 namespace
@@ -42,6 +43,11 @@ juce::Image CategoryImageListButton::getPlaceholderImage()
 CategoryImageListButton::CategoryImageListButton()
     : SxComponent ({})
 {
+}
+
+CategoryImageListButton::~CategoryImageListButton()
+{
+    stopListeningTo (this, imageButton);
 }
 
 void CategoryImageListButton::setCategoryItems (CategoryItems items)

@@ -49,6 +49,7 @@ class CategoryImageListButton : public SxComponent,
 {
 public:
     CategoryImageListButton();
+    ~CategoryImageListButton() override;
 
     /** Builds the button when there is at least one item; an empty list changes nothing. */
     virtual void setCategoryItems (CategoryItems items);

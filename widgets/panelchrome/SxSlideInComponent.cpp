@@ -1,6 +1,7 @@
 #include "widgets/panelchrome/SxSlideInComponent.h"
 
 #include "widgets/base/SxAppAccess.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/panelchrome/SxPanelComponent.h"
 #include "widgets/tabs/SxTabBars.h"
@@ -22,6 +23,8 @@ SxSlideInComponent::~SxSlideInComponent()
 
     for (int id : { slideInTimer, anchorTimer, dismissedTimer, closedTimer })
         stopTimer (id);
+
+    stopListeningTo (this, closeButton);
 }
 
 void SxSlideInComponent::showSlideIn (const juce::String& title, juce::Component* content, const juce::String& closeText, bool intoMainTabArea)

@@ -2,6 +2,7 @@
 
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitColours.h"
+#include "widgets/base/SxStopListening.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/colour/SxColorPicker.h"
 #include "widgets/lookandfeel/SxSliderLookAndFeel.h"
@@ -342,6 +343,11 @@ SxBlackAndWhiteButtonSlider::SxBlackAndWhiteButtonSlider (const juce::String& na
     blackButton->addListener (this);
 }
 
+SxBlackAndWhiteButtonSlider::~SxBlackAndWhiteButtonSlider()
+{
+    stopListeningTo (this, whiteButton, blackButton);
+}
+
 void SxBlackAndWhiteButtonSlider::buttonClicked (juce::Button* button)
 {
     if (buttonCallback != nullptr)
@@ -362,6 +368,11 @@ SxLabelSliderButton::SxLabelSliderButton (const juce::String& name, juce::Compon
     addAndMakeVisible (button);
     button->setBounds ("parent.width - 55, 2, left + 50, top + 21");
     button->addListener (this);
+}
+
+SxLabelSliderButton::~SxLabelSliderButton()
+{
+    stopListeningTo (this, button);
 }
 
 void SxLabelSliderButton::buttonClicked (juce::Button* clicked)

@@ -150,6 +150,7 @@ class SxBlackAndWhiteButtonSlider : public SxSlider,
 {
 public:
     SxBlackAndWhiteButtonSlider (const juce::String& name, juce::Component* popupParent, const juce::String& caption);
+    ~SxBlackAndWhiteButtonSlider() override;
 
     /** Tells buttonCallback (when set) with the clicked button (named the row's name plus
         "white" or "black").
@@ -167,11 +168,12 @@ class SxLabelSliderButton : public SxSlider,
 {
 public:
     SxLabelSliderButton (const juce::String& name, juce::Component* popupParent, const juce::String& caption, const juce::String& buttonText);
+    ~SxLabelSliderButton() override;
 
     /** Tells buttonCallback (when set) with the push button. */
     void buttonClicked (juce::Button* button) override;
 
-    SxLabel* label;
-    SxRoundRectangleButton* button;
+    SxLabel* label = nullptr;
+    SxRoundRectangleButton* button = nullptr;
     SxControlChangedCallback* buttonCallback = nullptr;
 };
