@@ -862,8 +862,8 @@ uint32_t outputPixelFast (uint32_t source, uint32_t destination, int u, const Ou
 //==============================================================================
 /*
     The output step eight pixels at a time, written once with the compiler's generic
-    vectors and built twice, for AVX2 and for AVX-512 (each wrapper below inlines it
-    with its own instruction set). Every step is outputPixel's own operation in the
+    vectors (SxLocalEqualisationOutput.inc) and built twice, for AVX2 and for AVX-512
+    (each wrapper below inlines its own). Every step is outputPixel's own operation in the
     same precision and order (a double sum of the same products truncates to the same
     integer, a single-precision division gives the same float), so the bytes are the
     same. The gamut test runs without dividing, as in outputPixelFast: a lane beyond a
@@ -883,22 +883,19 @@ using Double8 = double __attribute__ ((vector_size (64)));
 using Mask8x64 = int64_t __attribute__ ((vector_size (64)));
 using Short8 = int16_t __attribute__ ((vector_size (16)));
 
-#define VANTROKE_VECTOR_STEP inline __attribute__ ((always_inline))
-
-VANTROKE_VECTOR_STEP Int8 splat8 (int32_t v) noexcept
+/** Eight pixels in AVX2 registers: a Double8 is two halves anyway. */
+namespace steps8
 {
-    return Int8 {} + v;
-}
+#define VANTROKE_VECTOR_STEP inline __attribute__ ((target ("avx2"), always_inline))
 
 VANTROKE_VECTOR_STEP Double8 toDouble8 (Int8 v) noexcept
 {
     return __builtin_convertvector(v, Double8);
 }
 
-/** A comparison of doubles as a mask of 32-bit lanes, and back. */
-VANTROKE_VECTOR_STEP Int8 narrowMask (Mask8x64 m) noexcept
+VANTROKE_VECTOR_STEP Double8 toDouble8 (Float8 v) noexcept
 {
-    return __builtin_convertvector(m, Int8);
+    return __builtin_convertvector(v, Double8);
 }
 
 VANTROKE_VECTOR_STEP Mask8x64 widenMask (Int8 m) noexcept
@@ -906,264 +903,69 @@ VANTROKE_VECTOR_STEP Mask8x64 widenMask (Int8 m) noexcept
     return __builtin_convertvector(m, Mask8x64);
 }
 
-VANTROKE_VECTOR_STEP Int8 clampToByte (Int8 v) noexcept
+VANTROKE_VECTOR_STEP bool anyLane (Int8 mask) noexcept
 {
-    v = v < 0 ? splat8 (0) : v;
-    return v > 255 ? splat8 (255) : v;
+    return _mm256_testz_si256 ((__m256i) mask, (__m256i) mask) == 0;
 }
 
-/** trunc (v) of doubles whose magnitude stays below 2^31. */
-VANTROKE_VECTOR_STEP Int8 truncate8 (Double8 v) noexcept
+#include "filters/colour/SxLocalEqualisationOutput.inc"
+
+#undef VANTROKE_VECTOR_STEP
+} // namespace steps8
+
+/** Eight pixels with AVX-512: a Double8 fills one register, and each widening
+    conversion is one instruction (the zero-masked forms spare the compiler's
+    undefined-value warnings of the plain ones).
+*/
+namespace steps16
 {
-    return __builtin_convertvector(v, Int8);
+#define VANTROKE_VECTOR_STEP inline __attribute__ ((target ("avx512f,avx512vl"), always_inline))
+
+constexpr auto all = (__mmask8) 0xff;
+
+VANTROKE_VECTOR_STEP Double8 toDouble8 (Int8 v) noexcept
+{
+    return (Double8) _mm512_maskz_cvtepi32_pd (all, (__m256i) v);
 }
 
-/** n / d for 0 <= n < 2^24 and d >= 1: the truncated product with 1 / d rounded to
-    single precision is off by at most one either way, and one integer step corrects it. */
-VANTROKE_VECTOR_STEP Int8 quotient8 (Int8 n, Int8 d, Double8 inverse) noexcept
+VANTROKE_VECTOR_STEP Double8 toDouble8 (Float8 v) noexcept
 {
-    const Int8 q = truncate8 (toDouble8 (n) * inverse);
-    const Int8 rest = n - q * d;
-    return q + (rest < 0 ? splat8 (-1) : (rest >= d ? splat8 (1) : splat8 (0)));
+    return (Double8) _mm512_maskz_cvtps_pd (all, (__m256) v);
 }
 
-/** (int) (v x keep + shade) in single precision: the blend of a dark pixel's channel. */
-VANTROKE_VECTOR_STEP Int8 blendDark (Int8 v, Float8 keep, Float8 shade) noexcept
+VANTROKE_VECTOR_STEP Mask8x64 widenMask (Int8 m) noexcept
 {
-    return __builtin_convertvector(__builtin_convertvector(v, Float8) * keep + shade, Int8);
-}
-
-/** trunc (0.71516 G + 0.212671 R + 0.072169 B) in double precision. */
-VANTROKE_VECTOR_STEP Int8 luminance8 (Double8 R, Double8 G, Double8 B) noexcept
-{
-    return truncate8 (0.71516 * G + 0.212671 * R + 0.072169 * B);
-}
-
-/** The grey levels of in[0..7] and their pass-through start of the accumulator,
-    trunc (256 g half + offset) in single precision, as 16-bit values. */
-VANTROKE_VECTOR_STEP void greyEight (const uint32_t* in, uint8_t* grey, int16_t* acc, float half, float offset) noexcept
-{
-    using Byte8 = uint8_t __attribute__ ((vector_size (8)));
-    Uint8 source;
-    std::memcpy (&source, in, sizeof (source));
-
-    Int8 g = luminance8 (toDouble8 ((Int8) ((source >> 8) & 0xffu)), toDouble8 ((Int8) ((source >> 16) & 0xffu)), toDouble8 ((Int8) (source >> 24)));
-    g = g > 255 ? splat8 (255) : g;
-    const Float8 start = 256.0f * __builtin_convertvector(g, Float8) * half + offset;
-    const Byte8 bytes = __builtin_convertvector(g, Byte8);
-    const Short8 levels = __builtin_convertvector(__builtin_convertvector(start, Int8), Short8);
-    std::memcpy (grey, &bytes, sizeof (bytes));
-    std::memcpy (acc, &levels, sizeof (levels));
+    return (Mask8x64) _mm512_maskz_cvtepi32_epi64 (all, (__m256i) m);
 }
 
 VANTROKE_VECTOR_STEP bool anyLane (Int8 mask) noexcept
 {
-    uint64_t words[4];
-    std::memcpy (words, &mask, sizeof (words));
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+    return _mm256_testz_si256 ((__m256i) mask, (__m256i) mask) == 0;
 }
 
-VANTROKE_VECTOR_STEP Double8 splatDouble8 (double v) noexcept
-{
-    return Double8 {} + v;
-}
-
-/** safeTrunc: NaN gives 0, the range is limited to +-2^30. */
-VANTROKE_VECTOR_STEP Int8 safeTruncate8 (Double8 v) noexcept
-{
-    v = v == v ? v : splatDouble8 (0.0);
-    v = v < -1073741824.0 ? splatDouble8 (-1073741824.0) : v;
-    return truncate8 (v > 1073741824.0 ? splatDouble8 (1073741824.0) : v);
-}
-
-/** The clipped lanes of the output step: clipChromaticityToGamut with desaturation
-    moves (x, y) toward the white point (a full white for levels of 255 and more),
-    then X' = trunc (L x / y) in single precision and Z' = trunc ((1 - x - y) L / y).
-    Only the lanes set in `clipped` change. */
-VANTROKE_VECTOR_STEP void clipToGamut8 (Int8 clipped, Int8 red, Int8 green, Float8 x, Float8 y, Int8 L, Double8& Ld, Double8& Xn, Double8& Zn) noexcept
-{
-    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8);
-    const Double8 o = (0.3128 - dx) / (0.329 - dy);
-    const Double8 r = 255.0 / toDouble8 (L);
-    const Mask8x64 isRed = widenMask (red), isGreen = widenMask (green);
-    const Double8 v = isRed ? 3.739014 * dx - 3.739014 * o * dy - 0.498535
-                            : (isGreen ? 1.010812 * o * dy - 1.010812 * dx + 0.041556 : 1.001663 * o * dy - 1.001663 * dx + 1.057311);
-    const Double8 u = isRed ? r - 3.739014 * o + 1.53715 - 0.498535
-                            : (isGreen ? r + 1.010812 * o - 1.876992 + 0.041556 : r + 1.001663 * o + 0.204043 + 1.057311);
-
-    const Int8 white = L >= 255;
-    const Float8 movedY = __builtin_convertvector(v / u, Float8);
-    const Float8 movedX = __builtin_convertvector((__builtin_convertvector(movedY, Double8) - dy) * o + dx, Float8);
-    const Float8 newX = white ? Float8 {} + 0.3128f : movedX, newY = white ? Float8 {} + 0.329f : movedY;
-    const Int8 level = white ? splat8 (255) : L;
-
-    const Double8 nx = __builtin_convertvector(newX, Double8), ny = __builtin_convertvector(newY, Double8);
-    const Double8 clippedX = toDouble8 (safeTruncate8 (__builtin_convertvector(__builtin_convertvector(level, Float8) * newX / newY, Double8)));
-    const Double8 clippedZ = toDouble8 (safeTruncate8 ((1.0 - nx - ny) * toDouble8 (level) / ny));
-    const Mask8x64 wide = widenMask (clipped);
-    Ld = wide ? toDouble8 (level) : Ld;
-    Xn = wide ? clippedX : Xn;
-    Zn = wide ? clippedZ : Zn;
-}
-
-/** The gamut step of the lanes in `moving` (L > Y): their chromaticity, its sector
-    and the division-free test. Lanes beyond a relative 1e-9 of the boundary are
-    clipped here; the lanes within it are returned, for outputPixel. */
-VANTROKE_VECTOR_STEP Int8 fitGamut8 (Int8 X, Int8 Y, Int8 Z, Int8 L, Int8 moving, Double8& Ld, Double8& Xn, Double8& Zn) noexcept
-{
-    const Float8 total = __builtin_convertvector(X + Y + Z, Float8);
-    const Float8 x = __builtin_convertvector(X, Float8) / total, y = __builtin_convertvector(Y, Float8) / total;
-    const Float8 z = 1.0f - x - y;
-    const Float8 xo = x - 0.3128f, yo = y - 0.329f;
-    const Int8 above = y > 0.329f;
-    const Int8 redAbove = (x > 0.3128f) & narrowMask (__builtin_convertvector(yo, Double8) < __builtin_convertvector(xo * 0.176247f, Double8) / 0.10651899999999997);
-    const Int8 blueBelow = yo * 0.008145999999999987f / -0.17480500000000002f > xo;
-    const Int8 red = above ? redAbove : ~blueBelow;
-    const Int8 green = above & ~redAbove;
-
-    const Double8 dx = __builtin_convertvector(x, Double8), dy = __builtin_convertvector(y, Double8), dz = __builtin_convertvector(z, Double8);
-    const Double8 dRed = 3.240479 * dx - 1.53715 * dy - 0.498535 * dz;
-    const Double8 dGreen = 1.876992 * dy - 0.969256 * dx + 0.041556 * dz;
-    const Double8 dBlue = 1.057311 * dz + 0.055648 * dx - 0.204043 * dy;
-    const Double8 dTimesY = widenMask (red) ? dRed : (widenMask (green) ? dGreen : dBlue);
-    const Double8 needs = toDouble8 (L) * dTimesY, fits = 255.0 * dy;
-    const Int8 clipped = moving & narrowMask (needs > fits * (1.0 + 1.0e-9));
-
-    if (anyLane (clipped))
-        clipToGamut8 (clipped, red, green, x, y, L, Ld, Xn, Zn);
-
-    return moving & narrowMask (needs > fits * (1.0 - 1.0e-9)) & ~clipped;
-}
-
-/** outputPixel for in[0..7], out[0..7] and acc[0..7]; lanes that must take outputPixel
-    itself are set in `scalar` (their output is left to the caller). */
-VANTROKE_VECTOR_STEP void outputEight (const uint32_t* in, uint32_t* out, const int16_t* acc, int32_t* scalar) noexcept
-{
-    Uint8 source, destination;
-    Short8 levels;
-    std::memcpy (&source, in, sizeof (source));
-    std::memcpy (&destination, out, sizeof (destination));
-    std::memcpy (&levels, acc, sizeof (levels));
-
-    const Int8 R = (Int8) ((source >> 8) & 0xffu), G = (Int8) ((source >> 16) & 0xffu), B = (Int8) (source >> 24);
-    const Int8 L = (__builtin_convertvector(levels, Int8) + unit) / 128;
-    const Int8 t = clampToByte (L);
-    const Int8 grey = ((R == G) & (G == B)) | ((R <= 5) & (G <= 1) & (B <= 14));
-
-    const Double8 Rd = toDouble8 (R), Gd = toDouble8 (G), Bd = toDouble8 (B);
-    const Int8 X = truncate8 (0.392453 * Rd + 0.37758 * Gd + 0.180423 * Bd);
-    const Int8 Y = luminance8 (Rd, Gd, Bd);
-    const Int8 Z = truncate8 (0.119193 * Gd + 0.009334 * Rd + 0.950227 * Bd);
-
-    // X' and Z' scaled to the level; Y >= 1 outside the grey lanes.
-    const Int8 level = L < 0 ? splat8 (0) : L;
-    const Int8 divisor = Y < 1 ? splat8 (1) : Y;
-    const Double8 inverse = __builtin_convertvector(1.0f / __builtin_convertvector(divisor, Float8), Double8);
-    Double8 Ld = toDouble8 (level);
-    Double8 Xn = toDouble8 (quotient8 (X * level, divisor, inverse));
-    Double8 Zn = toDouble8 (quotient8 (Z * level, divisor, inverse));
-
-    // Only a lane brightened beyond its own luminance can leave the gamut; in a photo
-    // often none of eight neighbours is, and then the group skips the test.
-    const Int8 moving = ~grey & (L > Y);
-    const Int8 toScalar = anyLane (moving) ? fitGamut8 (X, Y, Z, L, moving, Ld, Xn, Zn) : splat8 (0);
-    std::memcpy (scalar, &toScalar, sizeof (toScalar));
-
-    Int8 r = clampToByte (truncate8 (3.240479 * Xn - 1.53715 * Ld - 0.498535 * Zn + 0.5));
-    Int8 g = clampToByte (truncate8 (1.876992 * Ld - 0.969256 * Xn + 0.041556 * Zn + 0.5));
-    Int8 b = clampToByte (truncate8 (0.055648 * Xn - 0.204043 * Ld + 1.057311 * Zn + 0.5));
-
-    // Dark pixels lean toward the plain grey level.
-    Int8 brightest = R > G ? R : G;
-    brightest = brightest > B ? brightest : B;
-    const Int8 dark = ~grey & (brightest < 127);
-
-    if (anyLane (dark))
-    {
-        const Float8 d = __builtin_convertvector(255 - brightest, Float8) / 255.0f;
-        const Float8 P = d * d * d;
-        const Float8 shade = __builtin_convertvector(t, Float8) * P, keep = 1.0f - P;
-        r = dark ? blendDark (r, keep, shade) : r;
-        g = dark ? blendDark (g, keep, shade) : g;
-        b = dark ? blendDark (b, keep, shade) : b;
-    }
-
-    r = grey ? t : r;
-    g = grey ? t : g;
-    b = grey ? t : b;
-
-    const Uint8 pixels = (destination & 0xffu) | ((Uint8) r << 8) | ((Uint8) g << 16) | ((Uint8) b << 24);
-    std::memcpy (out, &pixels, sizeof (pixels));
-}
-
-/** One row of the output step in vector form; the last few pixels and the reported
-    lanes take outputPixel (the vector step kept their destination alpha). */
-VANTROKE_VECTOR_STEP void outputRowVector (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
-{
-    int x = 0;
-
-    for (; x + 8 <= count; x += 8)
-    {
-        // The source pixels are kept for the reported lanes: src may be dst.
-        alignas (32) uint32_t source[8];
-        alignas (32) int32_t scalar[8];
-        std::memcpy (source, in + x, sizeof (source));
-        outputEight (source, out + x, acc + x, scalar);
-
-        uint64_t words[4];
-        std::memcpy (words, scalar, sizeof (words));
-
-        if ((words[0] | words[1] | words[2] | words[3]) != 0)
-            for (int i = 0; i < 8; ++i)
-                if (scalar[i] != 0)
-                    out[x + i] = outputPixel (source[i], out[x + i], acc[x + i]);
-    }
-
-    for (; x < count; ++x)
-        out[x] = outputPixel (in[x], out[x], acc[x]);
-}
-
-/** greyRow in vector form. */
-VANTROKE_VECTOR_STEP void greyRowVector (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
-{
-    int x = 0;
-
-    for (; x + 8 <= count; x += 8)
-        greyEight (in + x, grey + x, acc + x, half, offset);
-
-    if (x < count)
-    {
-        // The tail through a padded copy.
-        alignas (32) uint32_t source[8] = {};
-        alignas (32) uint8_t g[8];
-        alignas (32) int16_t a[8];
-        std::memcpy (source, in + x, sizeof (uint32_t) * (size_t) (count - x));
-        greyEight (source, g, a, half, offset);
-        std::memcpy (grey + x, g, (size_t) (count - x));
-        std::memcpy (acc + x, a, sizeof (int16_t) * (size_t) (count - x));
-    }
-}
+#include "filters/colour/SxLocalEqualisationOutput.inc"
 
 #undef VANTROKE_VECTOR_STEP
+} // namespace steps16
 
 __attribute__ ((target ("avx2"))) void greyRowAvx2 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
 {
-    greyRowVector (in, grey, acc, count, half, offset);
+    steps8::greyRowVector (in, grey, acc, count, half, offset);
 }
 
 __attribute__ ((target ("avx512f,avx512vl"))) void greyRowAvx512 (const uint32_t* in, uint8_t* grey, int16_t* acc, int count, float half, float offset) noexcept
 {
-    greyRowVector (in, grey, acc, count, half, offset);
+    steps16::greyRowVector (in, grey, acc, count, half, offset);
 }
 
 __attribute__ ((target ("avx2"))) void outputRowAvx2 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
 {
-    outputRowVector (in, out, acc, count);
+    steps8::outputRowVector (in, out, acc, count);
 }
 
 __attribute__ ((target ("avx512f,avx512vl"))) void outputRowAvx512 (const uint32_t* in, uint32_t* out, const int16_t* acc, int count) noexcept
 {
-    outputRowVector (in, out, acc, count);
+    steps16::outputRowVector (in, out, acc, count);
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -367,4 +368,51 @@ TEST_P (LocalEqualisationPaths, OutputStepEqualsTheScalarRuleForEveryLevel)
     equaliseOutputRow (inPlace.data(), inPlace.data(), acc.data(), 1001);
     equaliseOutputRow (inPlace.data() + 1001, inPlace.data() + 1001, acc.data() + 1001, (int) count - 1001);
     EXPECT_EQ (inPlace, expected);
+}
+
+TEST_P (LocalEqualisationPaths, OutputStepEqualsTheScalarRuleAtEveryColoursGamutEdge)
+{
+    // Every colour of a grid (four steps a channel) at the first level that leaves its
+    // gamut: the largest level that fits (clipChromaticityToGamut without desaturation)
+    // plus one. Eight pixels alike, so that a vector group takes the gamut step or
+    // skips it as one: skipping it where a colour clips gives other bytes.
+    std::vector<uint32_t> source;
+    std::vector<int16_t> acc;
+    for (int r = 0; r <= 255; r += r == 252 ? 3 : 4)
+        for (int g = 0; g <= 255; g += g == 252 ? 3 : 4)
+            for (int b = 0; b <= 255; b += b == 252 ? 3 : 4)
+            {
+                if ((r == g && g == b) || (r < 5.20209854658134 && g < 1.898288494882264 && b < 14.356364921226566))
+                    continue;
+
+                const int X = (int) (0.392453 * r + 0.37758 * g + 0.180423 * b);
+                const int Y = (int) (0.71516 * g + 0.212671 * r + 0.072169 * b);
+                const int Z = (int) (0.119193 * g + 0.009334 * r + 0.950227 * b);
+                const auto total = (float) (X + Y + Z);
+                float x = (float) X / total, y = (float) Y / total;
+                int level = 1000;
+                clipChromaticityToGamut (x, y, level, false);
+
+                // Only a level above the colour's own luminance is put through the gamut.
+                const int first = level + 1;
+                if (first <= Y || first > 383)
+                    continue;
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    source.push_back (makePixel (200, (uint32_t) r, (uint32_t) g, (uint32_t) b));
+                    acc.push_back ((int16_t) (first * 128 - 16320));
+                }
+            }
+    ASSERT_GT (source.size(), (size_t) 1000000);
+
+    std::vector<uint32_t> expected (source.size(), makePixel (31, 9, 9, 9)), actual (expected);
+    {
+        const ScopedSimd scalar (false);
+        equaliseOutputRow (source.data(), expected.data(), acc.data(), (int) source.size());
+    }
+    equaliseOutputRow (source.data(), actual.data(), acc.data(), (int) source.size());
+
+    const auto differs = std::mismatch (actual.begin(), actual.end(), expected.begin());
+    EXPECT_TRUE (differs.first == actual.end()) << "first at colour " << std::hex << source[(size_t) (differs.first - actual.begin())];
 }
