@@ -470,9 +470,12 @@ TEST (SxCreaseTool, ADragRepaintsTheOldAndNewBoxesWithTheButtonMargins)
         }
     };
 
-    // The X server may expose the whole window at any moment, and a pending exposure is
-    // merged with the drag's area; such a run says nothing and is repeated.
-    for (int attempt = 0; attempt < 4; ++attempt)
+    // The X server may expose part or all of the window at any moment (other test windows
+    // come and go on the same display), and a pending exposure is merged with the drag's
+    // area; such a run says nothing and is repeated.
+    const juce::Rectangle<int> dragArea (93, 93, 220 + 54, 110 + 54);
+
+    for (int attempt = 0; attempt < 6; ++attempt)
     {
         GuiTestWindow window (700, 500);
         View view (700, 500, { 600, 400 });
@@ -503,14 +506,14 @@ TEST (SxCreaseTool, ADragRepaintsTheOldAndNewBoxesWithTheButtonMargins)
 
         ASSERT_FALSE (tool.clips.empty());
 
-        if (tool.clips.front() == view.getLocalBounds() && attempt < 3)
+        if (tool.clips.front() != dragArea && tool.clips.front().contains (dragArea) && attempt < 5)
         {
             view.tool = nullptr;
             continue;
         }
 
         // Old box (120, 120)-(320, 220), new (120, 120)-(340, 230): their union grown by 22 + 5.
-        EXPECT_EQ (tool.clips.front(), juce::Rectangle<int> (93, 93, 220 + 54, 110 + 54));
+        EXPECT_EQ (tool.clips.front(), dragArea);
 
         view.activeEvents.clear();
         tool.mouseUp (pointerEvent (view, { 340, 230 }, { 320, 220 }));
