@@ -185,7 +185,7 @@ struct ListenedChildCase
 {
     const char* owner;
     juce::Component* (*make) (juce::Component& column, Layer& layer); // placed in the column
-    juce::Component& (*child) (juce::Component& owner);              // the one to focus
+    juce::Component* (*child) (juce::Component& owner);              // the one to focus, if still there
 };
 
 /** Adds the owner to the effect column at its size in the program. */
@@ -211,32 +211,32 @@ std::array<uint32_t, 7> swatches {};
 const ListenedChildCase listenedChildCases[] = {
     { "CheckBox", [] (juce::Component& column, Layer&) -> juce::Component*
       { return placeIn (column, new SxCheckbox ("box", "Mirror", nullptr), 190, 31); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<SxCheckbox&> (c).checkButton; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<SxCheckbox&> (c).checkButton; } },
     { "SevenColourButtons", [] (juce::Component& column, Layer&) -> juce::Component*
       { return placeIn (column, new SxLabelSevenColorButton ("swatch", "Colours", swatches.data()), 246, 50); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<SxLabelSevenColorButton&> (c).buttons[0]; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<SxLabelSevenColorButton&> (c).buttons[0]; } },
     { "CategoryButton", [] (juce::Component& column, Layer&) -> juce::Component*
       {
           auto* button = placeIn (column, new CategoryImageListButton(), 110, 110);
           button->buildButton ({ { "Folds", "FoldTextures" } });
           return button;
       },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<CategoryImageListButton&> (c).imageButton; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<CategoryImageListButton&> (c).imageButton; } },
     { "BlackAndWhiteSlider", [] (juce::Component& column, Layer&) -> juce::Component*
       { return placeIn (column, new SxBlackAndWhiteButtonSlider ("shade", nullptr, "Shade"), 256, 44); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<SxBlackAndWhiteButtonSlider&> (c).whiteButton; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<SxBlackAndWhiteButtonSlider&> (c).whiteButton; } },
     { "SliderWithAButton", [] (juce::Component& column, Layer&) -> juce::Component*
       { return placeIn (column, new SxLabelSliderButton ("reset", nullptr, "Amount", "Reset"), 256, 23); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<SxLabelSliderButton&> (c).button; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<SxLabelSliderButton&> (c).button; } },
     { "LayerRow", [] (juce::Component& column, Layer& layer) -> juce::Component*
       { return layerRow (column, new LayerItem (&layer), 41); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<LayerItem&> (c).visibilityButton; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<LayerItem&> (c).visibilityButton; } },
     { "LayerRowWithItsNameBeingEdited", [] (juce::Component& column, Layer& layer) -> juce::Component*
       {
           auto* row = layerRow (column, new LayerItem (&layer), 41);
@@ -244,12 +244,12 @@ const ListenedChildCase listenedChildCases[] = {
           row->centreItem->label->getCurrentTextEditor()->setText ("Folded paper", false);
           return row;
       },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<LayerItem&> (c).centreItem->label->getCurrentTextEditor(); } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<LayerItem&> (c).centreItem->label->getCurrentTextEditor(); } },
     { "BlendModeLayerRow", [] (juce::Component& column, Layer& layer) -> juce::Component*
       { return layerRow (column, new CompositeModeLayerItem (&layer, &blendMode), 61); },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<CompositeModeLayerItem&> (c).modeComboBox; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<CompositeModeLayerItem&> (c).modeComboBox; } },
     { "SlideInPanel", [] (juce::Component&, Layer&) -> juce::Component*
       {
           auto* slide = new SxSlideInComponent ("slide", nullptr);
@@ -258,8 +258,8 @@ const ListenedChildCase listenedChildCases[] = {
                      { return slide->getX() == 0; });
           return slide;
       },
-      [] (juce::Component& c) -> juce::Component&
-      { return *static_cast<SxSlideInComponent&> (c).closeButton; } },
+      [] (juce::Component& c) -> juce::Component*
+      { return static_cast<SxSlideInComponent&> (c).closeButton; } },
 };
 
 void PrintTo (const ListenedChildCase& c, std::ostream* os) { *os << c.owner; }
@@ -272,34 +272,54 @@ struct OwnerOfAFocusedChild : ::testing::TestWithParam<ListenedChildCase>
 TEST_P (OwnerOfAFocusedChild, GoesWithoutReportsReachingItsDestroyedPart)
 {
     KitTestWindow window;
-    PanelTestLayer layer ("Fold");
     const KeyFocusLock lock; // an editor shown loses the focus to no other test's window
-    auto* owner = GetParam().make (*window.app->getEffectControlComponent(), layer);
-    pumpMessages();
-    auto& child = GetParam().child (*owner);
-    const juce::Component::SafePointer<juce::Component> gone (owner);
 
-    ASSERT_TRUE (takeKeyboardFocusLocked (window, child));
-    const auto centre = window.positionOf (child, child.getLocalBounds().getCentre());
-    juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt()); // buttons ask the pointer
-    window.sendMouse (centre, {});
-    ASSERT_TRUE (pumpUntil ([owner]
-                            { return owner->isMouseOver (true); }));
-
-    // A button under the mouse shows it, unless its owner takes the mouse in its place.
-    bool ownerClicks = false, childClicks = false;
-    owner->getInterceptsMouseClicks (ownerClicks, childClicks);
-
-    if (auto* button = dynamic_cast<juce::Button*> (&child); button != nullptr && childClicks)
+    // Windows of test processes that do not take the lock may still take the focus or move
+    // the shared pointer at any moment, which ends an edit (committing it, as it should for
+    // a user): a run that loses either before the owner goes is repeated.
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
-        EXPECT_EQ (button->getState(), juce::Button::buttonOver);
+        PanelTestLayer layer ("Fold");
+        auto* owner = GetParam().make (*window.app->getEffectControlComponent(), layer);
+        pumpMessages();
+        const juce::Component::SafePointer<juce::Component> gone (owner);
+        const juce::Component::SafePointer<juce::Component> child (GetParam().child (*owner));
+
+        if (child != nullptr && takeKeyboardFocusLocked (window, *child))
+        {
+            const auto centre = window.positionOf (*child, child->getLocalBounds().getCentre());
+            juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt()); // buttons ask the pointer
+            window.sendMouse (centre, {});
+            pumpUntil ([owner]
+                       { return owner->isMouseOver (true); });
+        }
+
+        if (child == nullptr || ! child->hasKeyboardFocus (false) || ! owner->isMouseOver (true))
+        {
+            delete owner;
+            window.app->exitModalComponent (nullptr);
+            pumpMessages();
+            continue;
+        }
+
+        // A button under the mouse shows it, unless its owner takes the mouse in its place.
+        bool ownerClicks = false, childClicks = false;
+        owner->getInterceptsMouseClicks (ownerClicks, childClicks);
+
+        if (auto* button = dynamic_cast<juce::Button*> (child.getComponent()); button != nullptr && childClicks)
+        {
+            EXPECT_EQ (button->getState(), juce::Button::buttonOver);
+        }
+
+        delete owner;
+        EXPECT_EQ (gone, nullptr);
+        EXPECT_EQ (layer.getLayerName(), "Fold"); // an edit under way goes with its row
+        window.app->exitModalComponent (nullptr); // the slide-in panel was modal
+        pumpMessages();
+        return;
     }
 
-    delete owner;
-    EXPECT_EQ (gone, nullptr);
-    EXPECT_EQ (layer.getLayerName(), "Fold"); // an edit under way goes with its row
-    window.app->exitModalComponent (nullptr); // the slide-in panel was modal
-    pumpMessages();
+    FAIL() << "the child never kept the keyboard focus and the mouse until its owner went";
 }
 
 INSTANTIATE_TEST_SUITE_P (Teardown, OwnerOfAFocusedChild, ::testing::ValuesIn (listenedChildCases), [] (const auto& info)
