@@ -206,7 +206,11 @@ namespace
 
         for (auto _ : state)
         {
+            // The reset is the fixture's, not the renderer's: a serial 96 MB fill at
+            // 24 MP would hide how the render itself scales.
+            state.PauseTiming();
             map->clear();
+            state.ResumeTiming();
             renderCreaseHeightField (*map, nullptr, list.segments, list.creases, &texture, 0.95f);
             benchmark::DoNotOptimize (map->data);
         }

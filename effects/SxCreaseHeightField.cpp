@@ -56,7 +56,16 @@ struct SxPreparedCrease
 
 struct SxPreparedCreaseList
 {
+    /** A crease's inclusive box, kept apart from the crease so that a tile finds the
+        creases it meets by reading a few bytes each.
+    */
+    struct Box
+    {
+        int left, top, right, bottom;
+    };
+
     std::vector<SxPreparedCrease> creases;
+    std::vector<Box> boxes;                   // by crease
     int width = 0;
     int height = 0;
     float s = 1.0f;                           // render unit: max (W, H) / 1024
@@ -65,6 +74,9 @@ struct SxPreparedCreaseList
 namespace
 {
     constexpr float settingLimit = 1000.0f;
+
+    /** Row tiles per thread of a threaded render. */
+    constexpr int tilesPerCreaseThread = 32;
 
     float clampSetting (float v) noexcept
     {
@@ -286,6 +298,9 @@ namespace
         const int64_t budget = maxCreaseWorkPerPixel * (int64_t) W * (int64_t) H;
         int64_t work = 0;
 
+        list.creases.reserve (count);
+        list.boxes.reserve (count);
+
         for (size_t i = 0; i < count; ++i)
         {
             SxPreparedCrease p;
@@ -301,6 +316,7 @@ namespace
                 continue;
 
             work += cost;
+            list.boxes.push_back ({ p.left, p.top, p.right, p.bottom });
             list.creases.push_back (std::move (p));
         }
 
@@ -895,7 +911,43 @@ namespace
 
         return renderCentreLineAvx512Lanes<false> (p, r, from, to);
     }
+
+    /** Rows y0..y1, columns x0..x1 of a tile whose creases are all plain centre lines (as
+        in the crumple network), crease by crease: each pixel still adds its creases in
+        list order, while a crease's set-up is done once for the tile rather than once
+        for every row it crosses.
+    */
+    __attribute__ ((target ("avx512f,avx512vl")))
+    void renderPlainTileAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
+                                int x0, int x1, int y0, int y1)
+    {
+        for (const auto* p : creases)
+        {
+            const int from = std::max (p->left, x0), to = std::min (p->right, x1);
+
+            for (int y = std::max (p->top, y0), last = std::min (p->bottom, y1); y <= last; ++y)
+            {
+                int first = from, end = to, besideFrom, besideTo;
+                centreLineSpans (*p, y, first, end, besideFrom, besideTo);
+
+                if (first > end)
+                    continue;
+
+                const CentreLineRow row { map.getLinePointer (y), second != nullptr ? second->getLinePointer (y) : nullptr,
+                                          (double) y - p->y1, (double) y - p->y2, nullptr, nullptr, false, besideFrom, besideTo };
+                renderCentreLineAvx512Lanes<true> (*p, row, first, end);
+            }
+        }
+    }
    #endif
+
+    /** A centre-line crease without texture, unevenness or bumps: its rows need no
+        shared row values.
+    */
+    bool isPlainCentreLine (const SxPreparedCrease& p) noexcept
+    {
+        return (p.type == 0 || p.type == 1) && (double) p.data.mUneven == 0.0 && (double) p.data.mBumps == 0.0;
+    }
 
     /** Types 0 and 1 on row y, columns from..to (already clipped to box and band). The
         texture levels and the noise of the row come from the thread's row values, which
@@ -1103,9 +1155,22 @@ namespace
         auto& active = scratch.active;
         active.clear();
 
-        for (const auto& p : list.creases)
-            if (std::max (p.left, bx0) <= std::min (p.right, bx1) && std::max (p.top, by0) <= std::min (p.bottom, by1))
-                active.push_back (&p);
+        for (size_t i = 0; i < list.boxes.size(); ++i)
+        {
+            const auto& b = list.boxes[i];
+
+            if (std::max (b.left, bx0) <= std::min (b.right, bx1) && std::max (b.top, by0) <= std::min (b.bottom, by1))
+                active.push_back (&list.creases[i]);
+        }
+
+       #if VANTROKE_CREASE_AVX2
+        if (activeSimdPath() >= SxSimdPath::avx512
+            && std::all_of (active.begin(), active.end(), [] (const auto* p) { return isPlainCentreLine (*p); }))
+        {
+            renderPlainTileAvx512 (active, map, second, bx0, bx1, by0, by1);
+            return;
+        }
+       #endif
 
         for (int y = by0; y <= by1; ++y)
         {
@@ -1124,8 +1189,10 @@ namespace
         }
     }
 
-    /** Row tiles for the threads to share: several per thread so that rows crowded
-        with creases do not leave the other threads idle.
+    /** Row tiles for the threads to share. Crease work gathers on a few rows (five
+        creases across a picture, or a crowded corner of a network), so tiles are small:
+        the last tile taken decides when the call ends, and a tile costs only its scan
+        of the crease list.
     */
     std::vector<SxBounds> rowTiles (int width, int height, int numThreads)
     {
@@ -1137,7 +1204,7 @@ namespace
             return tiles;
         }
 
-        const int rowsPerTile = std::max (4, height / (numThreads * 8));
+        const int rowsPerTile = std::max (2, height / (numThreads * tilesPerCreaseThread));
 
         for (int top = 0; top < height; top += rowsPerTile)
             tiles.push_back ({ 0.0f, (float) top, (float) (width - 1), (float) (std::min (top + rowsPerTile, height) - 1) });

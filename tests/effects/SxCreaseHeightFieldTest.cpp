@@ -632,4 +632,57 @@ TEST_P (CreaseRowPaths, EveryPathGivesTheScalarHeights)
     EXPECT_EQ (fast, values (*scene.render (203, 151)));
 }
 
+TEST_P (CreaseRowPaths, NoiselessNetworkOnEveryThreadCountGivesTheRule)
+{
+    // Only noiseless centre lines, crossing and overlapping as in a crumpled sheet: tiles
+    // that meet no noisy crease may go crease by crease, which must not change the order
+    // in which a pixel adds its creases, nor any bit on either map.
+    struct Line
+    {
+        float x1, y1, x2, y2;
+        int type, wayup;
+        float depth, width;
+    };
+
+    const Line lines[] = {
+        { 10, 10, 150, 110, 0, 1, 0.4f, 0.3f },     { 150, 5, 12, 100, 1, 0, 0.3f, 0.25f },  { 80, 0, 80, 119, 0, 0, 0.5f, 0.35f },
+        { 0, 60, 159, 61, 1, 1, 0.2f, 0.4f },       { 40, 30, 43, 33, 0, 1, 0.6f, 0.3f },    { -30, 100, 190, 20, 0, 0, 0.35f, 0.5f },
+        { 120, 118, 121, 2, 1, 1, 0.45f, 0.27f },   { 30, 90, 130, 90.4f, 0, 1, 0.25f, 0.45f },
+    };
+
+    const int W = 160, H = 120;   // over the size that renders on one thread only
+    std::vector<SxSegment> segments;
+    std::vector<SxCreaseData> creases;
+    std::vector<double> expected ((size_t) (W * H), 0.0);
+
+    for (const auto& l : lines)
+    {
+        segments.push_back (makeSegment (l.x1, l.y1, l.x2, l.y2));
+        creases.push_back (makeCrease (l.type, l.depth, l.width, l.wayup, 0.0f, 0.0f));
+        referenceCentreLine (expected, W, H, segments.back(), creases.back());
+    }
+
+    auto render = [&] (int cpus)
+    {
+        CpuCountRestorer restore;
+        setNumCpusCached (cpus);
+        auto map = SxHeightMap::create (W, H), second = SxHeightMap::create (W, H);
+        renderCreaseHeightField (*map, second.get(), segments, creases, nullptr, 1.0f);
+        return std::pair { values (*map), values (*second) };
+    };
+
+    const auto single = render (1);
+
+    for (size_t p = 0; p < expected.size(); ++p)
+        ASSERT_NEAR (single.first[p], expected[p], 1.0e-4 + 1.0e-5 * std::abs (expected[p])) << "pixel " << p;
+
+    EXPECT_EQ (single.first, single.second);   // no bumps: both maps receive the same
+
+    for (const int cpus : { 2, 3, 4, 8 })
+        EXPECT_EQ (render (cpus), single) << cpus << " CPUs";
+
+    const ScopedSimdPath scalar (SxSimdPath::scalar);
+    EXPECT_EQ (render (4), single);
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryPath, CreaseRowPaths, VANTROKE_EVERY_SIMD_PATH);
