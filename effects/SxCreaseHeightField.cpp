@@ -75,9 +75,6 @@ namespace
 {
     constexpr float settingLimit = 1000.0f;
 
-    /** Row tiles per thread of a threaded render. */
-    constexpr int tilesPerCreaseThread = 32;
-
     float clampSetting (float v) noexcept
     {
         return v < -settingLimit ? -settingLimit : (v > settingLimit ? settingLimit : v);
@@ -912,14 +909,10 @@ namespace
         return renderCentreLineAvx512Lanes<false> (p, r, from, to);
     }
 
-    /** Rows y0..y1, columns x0..x1 of a tile whose creases are all plain centre lines (as
-        in the crumple network), crease by crease: each pixel still adds its creases in
-        list order, while a crease's set-up is done once for the tile rather than once
-        for every row it crosses.
-    */
+    /** renderPlainTileAvx512's rows y0..y1 (a run that fits the cache). */
     __attribute__ ((target ("avx512f,avx512vl")))
-    void renderPlainTileAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
-                                int x0, int x1, int y0, int y1)
+    void renderPlainRunAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
+                               int x0, int x1, int y0, int y1)
     {
         for (const auto* p : creases)
         {
@@ -938,6 +931,23 @@ namespace
                 renderCentreLineAvx512Lanes<true> (*p, row, first, end);
             }
         }
+    }
+
+    /** Rows y0..y1, columns x0..x1 of a tile whose creases are all plain centre lines (as
+        in the crumple network), crease by crease: each pixel still adds its creases in
+        list order, while a crease's set-up is done once for the tile rather than once
+        for every row it crosses.
+    */
+    __attribute__ ((target ("avx512f,avx512vl")))
+    void renderPlainTileAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
+                                int x0, int x1, int y0, int y1)
+    {
+        // Rows go in runs that stay in the core's cache while every crease passes over them.
+        const auto rowBytes = (size_t) (x1 - x0 + 1) * sizeof (float) * (second != nullptr ? 2 : 1);
+        const int runRows = (int) std::clamp<size_t> ((size_t) 256 * 1024 / rowBytes, 1, 64);
+
+        for (int runTop = y0; runTop <= y1; runTop += runRows)
+            renderPlainRunAvx512 (creases, map, second, x0, x1, runTop, std::min (runTop + runRows - 1, y1));
     }
    #endif
 
@@ -1189,10 +1199,10 @@ namespace
         }
     }
 
-    /** Row tiles for the threads to share. Crease work gathers on a few rows (five
-        creases across a picture, or a crowded corner of a network), so tiles are small:
-        the last tile taken decides when the call ends, and a tile costs only its scan
-        of the crease list.
+    /** Row tiles for the threads to share, taken in order: each has half a thread's share
+        of the rows still left (at least two), so the first tiles are large (a crease's
+        set-up is paid once for many rows) and the last ones small (crease work gathers
+        on a few rows, and the last tile taken decides when the call ends).
     */
     std::vector<SxBounds> rowTiles (int width, int height, int numThreads)
     {
@@ -1204,10 +1214,12 @@ namespace
             return tiles;
         }
 
-        const int rowsPerTile = std::max (2, height / (numThreads * tilesPerCreaseThread));
-
-        for (int top = 0; top < height; top += rowsPerTile)
-            tiles.push_back ({ 0.0f, (float) top, (float) (width - 1), (float) (std::min (top + rowsPerTile, height) - 1) });
+        for (int top = 0; top < height;)
+        {
+            const int rows = std::min (height - top, std::max (2, (height - top) / (numThreads * 2)));
+            tiles.push_back ({ 0.0f, (float) top, (float) (width - 1), (float) (top + rows - 1) });
+            top += rows;
+        }
 
         return tiles;
     }
