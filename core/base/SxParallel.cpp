@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -42,7 +43,7 @@ struct Job
     const std::function<void()>* participant = nullptr;
     const std::atomic<bool>* cancel[2] = { nullptr, nullptr }; // the caller's cancel scope
     int helpersWanted = 0;
-    int helpersActive = 0;
+    std::atomic<int> helpersActive { 0 };   // changed under the mutex; the caller also reads it while spinning
     std::exception_ptr error;
     std::condition_variable finished;
 };
@@ -64,6 +65,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock (mutex);
             stopping = true;
+            stopSpinning = true;
         }
 
         wake.notify_all();
@@ -85,7 +87,10 @@ public:
             helpers = job.helpersWanted = startWorkers (numThreads - 1);
 
             if (helpers > 0)
+            {
                 jobs.push_back (&job);
+                pendingJobs.fetch_add (1, std::memory_order_relaxed);
+            }
         }
 
         // A local count: the workers take job.helpersWanted down under the lock meanwhile.
@@ -108,7 +113,23 @@ public:
         // participant only returns once the shared work is taken.
         std::unique_lock<std::mutex> lock (mutex);
         job.helpersWanted = 0;
-        jobs.erase (std::remove (jobs.begin(), jobs.end(), &job), jobs.end());
+
+        if (const auto queued = std::find (jobs.begin(), jobs.end(), &job); queued != jobs.end())
+        {
+            jobs.erase (queued);
+            pendingJobs.fetch_sub (1, std::memory_order_relaxed);
+        }
+
+        // The helpers' last tiles usually end within microseconds; waking from a
+        // blocked wait takes tens of them on a virtual machine.
+        if (job.helpersActive.load (std::memory_order_relaxed) != 0)
+        {
+            lock.unlock();
+            spinBriefly ([&job]
+                         { return job.helpersActive.load (std::memory_order_acquire) == 0; });
+            lock.lock();
+        }
+
         job.finished.wait (lock, [&job]
                            { return job.helpersActive == 0; });
 
@@ -152,12 +173,52 @@ private:
         return std::min (wanted, (int) workers.size());
     }
 
+    /** Polls done() for up to spinTime, so that a thread that will have work within
+        microseconds does not go to sleep and pay for being woken; true when done() came true.
+    */
+    template <typename Done>
+    static bool spinBriefly (Done&& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + spinTime;
+
+        for (int i = 0;; ++i)
+        {
+            if (done())
+                return true;
+
+            pauseOnce();
+
+            // The clock is read only now and then: it costs more than a pause.
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
+                return false;
+        }
+    }
+
+    static void pauseOnce() noexcept
+    {
+       #if defined (__x86_64__) || defined (__i386__)
+        __builtin_ia32_pause();
+       #else
+        std::this_thread::yield();
+       #endif
+    }
+
     void workerLoop()
     {
         std::unique_lock<std::mutex> lock (mutex);
 
         for (;;)
         {
+            // Parallel kernels come in runs (one render calls several): after a job, stay
+            // awake for a moment so that the next one starts without waking anyone.
+            if (! stopping && jobs.empty())
+            {
+                lock.unlock();
+                spinBriefly ([this]
+                             { return pendingJobs.load (std::memory_order_relaxed) > 0 || stopSpinning.load (std::memory_order_relaxed); });
+                lock.lock();
+            }
+
             wake.wait (lock, [this]
                        { return stopping || ! jobs.empty(); });
 
@@ -167,7 +228,10 @@ private:
             Job* job = jobs.front();
 
             if (--job->helpersWanted <= 0)
+            {
                 jobs.pop_front();
+                pendingJobs.fetch_sub (1, std::memory_order_relaxed);
+            }
 
             ++job->helpersActive;
             lock.unlock();
@@ -197,9 +261,13 @@ private:
         }
     }
 
+    static constexpr auto spinTime = std::chrono::microseconds (100);
+
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job*> jobs;
+    std::atomic<int> pendingJobs { 0 };       // jobs.size(), for spinning threads that hold no lock
+    std::atomic<bool> stopSpinning { false };
     std::vector<std::thread> workers;
     bool stopping = false;
 };
