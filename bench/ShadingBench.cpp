@@ -158,6 +158,7 @@ BENCHMARK (BM_ShadePaper)
     ->Args ({ 1101, 825, 1, 0, 0 })->Args ({ 1101, 825, 3, 0, 0 })->Args ({ 1101, 825, 1, 1, 0 })->Args ({ 1101, 825, 3, 1, 0 })
     ->Args ({ 6000, 4000, 1, 0, 0 })->Args ({ 6000, 4000, 3, 0, 0 })->Args ({ 6000, 4000, 1, 1, 0 })->Args ({ 6000, 4000, 3, 1, 0 })
     ->Args ({ 1101, 825, 1, 0, 1 })->Args ({ 1101, 825, 1, 1, 1 })->Args ({ 6000, 4000, 1, 0, 4 })
+    ->Args ({ 1101, 825, 1, 1, 4 })->Args ({ 6000, 4000, 1, 1, 1 })->Args ({ 6000, 4000, 1, 1, 4 })->Args ({ 6000, 4000, 1, 0, 1 })
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // Drop shadows of one light: args width, height, shadow radius and the CPUs the rows may
