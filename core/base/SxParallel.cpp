@@ -272,10 +272,8 @@ private:
     bool stopping = false;
 };
 
-/** Tiles per thread: enough that rows crowded with work do not leave threads idle,
-        few enough that per-tile set-up stays small.
-    */
-constexpr int tilesPerThread = 4;
+/** Tiles of a cancellable job on one thread: it stops at the next tile once asked. */
+constexpr int cancellableTiles = 4;
 } // namespace
 
 bool isInsideParallelBand() noexcept
@@ -343,18 +341,41 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
     }
 
     // A cancellable job is cut into tiles even on one thread, so that it can stop early.
-    const int numTiles = std::min (numRows, numThreads * tilesPerThread);
-    std::atomic<int> nextTile { 0 };
+    if (numThreads == 1)
+    {
+        const int numTiles = std::min (numRows, cancellableTiles);
+
+        for (int tile = 0; tile < numTiles && ! isRaised (cancel); ++tile)
+        {
+            const ScopedBandFlag flag;
+            body ((int) ((int64_t) numRows * tile / numTiles), (int) ((int64_t) numRows * (tile + 1) / numTiles));
+        }
+
+        return;
+    }
+
+    // Tiles shrink as the rows run out: each takes half a thread's share of the rows left,
+    // down to a sixteenth of a thread's share. Large first tiles keep per-tile set-up low;
+    // small last ones let threads that run at different speeds finish together. Each
+    // boundary follows from the one before, so the tiles are the same whoever takes them.
+    const int smallest = std::max (1, numRows / (numThreads * 16));
+    std::atomic<int> nextRow { 0 };
 
     runParticipants (numThreads, [&]
                      {
         for (;;)
         {
-            const int tile = nextTile.fetch_add (1, std::memory_order_relaxed);
+            int top = nextRow.load (std::memory_order_relaxed);
+            int rows = 0;
 
-            if (tile >= numTiles || isRaised (cancel))
-                return;
+            do
+            {
+                if (top >= numRows || isRaised (cancel))
+                    return;
 
-            body ((int) ((int64_t) numRows * tile / numTiles), (int) ((int64_t) numRows * (tile + 1) / numTiles));
+                rows = std::min (numRows - top, std::max (smallest, (numRows - top) / (2 * numThreads)));
+            } while (! nextRow.compare_exchange_weak (top, top + rows, std::memory_order_relaxed));
+
+            body (top, top + rows);
         } });
 }

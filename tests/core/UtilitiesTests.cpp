@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -159,6 +162,34 @@ TEST (ParallelRows, EveryRowRunsExactlyOnceForAnyThreadCount)
             EXPECT_LE ((int) ids.size(), std::min (threads, rows));
             EXPECT_FALSE (isInsideParallelBand());
         }
+
+    setNumCpusCached (previous);
+}
+
+TEST (ParallelRows, TilesShrinkFromHalfAThreadsShareOfTheRowsLeftWhoeverTakesThem)
+{
+    const int previous = getNumCpusCached();
+    setNumCpusCached (2);
+
+    // 100 rows on two threads: each tile is a quarter of the rows left, at least
+    // 100 / 32 = 3 rows, worked out by hand.
+    const std::vector<std::pair<int, int>> expected { { 0, 25 }, { 25, 43 }, { 43, 57 }, { 57, 67 }, { 67, 75 }, { 75, 81 },
+                                                      { 81, 85 }, { 85, 88 }, { 88, 91 }, { 91, 94 }, { 94, 97 }, { 97, 100 } };
+
+    for (int run = 0; run < 20; ++run)
+    {
+        std::mutex lock;
+        std::vector<std::pair<int, int>> tiles;
+
+        parallelForRows (100, 1000, [&] (int begin, int end)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            tiles.emplace_back (begin, end);
+        }, 1000);
+
+        std::sort (tiles.begin(), tiles.end());
+        EXPECT_EQ (tiles, expected);
+    }
 
     setNumCpusCached (previous);
 }
