@@ -67,7 +67,7 @@ namespace
         has memory to spare), and given back after a few idle seconds.
     */
 constexpr size_t hugePageBytes = (size_t) 2 << 20;
-constexpr size_t largeBlockBytes = (size_t) 1 << 20;
+constexpr size_t largeBlockBytes = (size_t) 512 << 10;
 constexpr auto idleRelease = std::chrono::seconds (5);
 
 size_t roundUpToHugePages (size_t bytes) noexcept
