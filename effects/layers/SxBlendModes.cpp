@@ -82,6 +82,14 @@ inline uint32_t layOver (uint32_t pixel, uint32_t colour, int w) noexcept
 /** The byte weight of a float "into dst by w" step. */
 inline void intoBy (uint32_t& dst, uint32_t value, float w) noexcept { lerpPixel (dst, value, w); }
 
+/** trunc (a x (1 - w / 255) + b x w / 255) for bytes a, b and a weight w of 0..255, taken
+    exactly. In floating point the two products can sum to just under a whole number, so
+    mixing a value with itself would lose a level (213 with weight 67 came out as 212). */
+inline int mixByWeight (int a, int b, int w) noexcept
+{
+    return (a * (255 - w) + b * w) / 255;
+}
+
 //==============================================================================
 inline int burnChannel (int b, int s) noexcept
 {
@@ -107,7 +115,7 @@ inline int softLightChannel (int b, int s) noexcept
 
 /** A byte of colorBurnPixel / colorDodgePixel computed into transparent black: the
         value moved from 0 by t. */
-inline float fromBlack (int value, float t) noexcept { return (float) truncToByte (0.0f * (1.0f - t) + (float) value * t); }
+inline int fromBlack (int value, int sA) noexcept { return truncToByte ((float) value * ((float) sA / 255.0f)); }
 
 inline int burnPixelChannel (int b, int s) noexcept
 {
@@ -116,10 +124,7 @@ inline int burnPixelChannel (int b, int s) noexcept
 
 inline int linearLightChannel (int b, int s, int sA) noexcept
 {
-    const float t = (float) sA / 255.0f;
-    const float burn = fromBlack (burnPixelChannel (b, s), t);
-    const float dodge = fromBlack (dodgeChannel (b, s), t);
-    return (int) ((1.0f - (float) s / 255.0f) * burn + ((float) s / 255.0f) * dodge);
+    return mixByWeight (fromBlack (burnPixelChannel (b, s), sA), fromBlack (dodgeChannel (b, s), sA), s);
 }
 
 inline int vividLightChannel (int b, int s) noexcept
@@ -136,15 +141,14 @@ inline uint32_t pipelinePixel (uint32_t b, uint32_t s, Channel&& channel) noexce
     if (sA == 0)
         return b;
 
-    const float kept = (float) (b & 0xffu);
+    const int kept = (int) (b & 0xffu);
     uint32_t mixed = 0xffu;
 
     for (int c = 1; c < 4; ++c)
     {
         const int bc = channelOf (b, c), sc = channelOf (s, c);
-        const int m = channel (bc, sc, (int) sA);
-        const float v = (float) sc * (1.0f - kept / 255.0f) + (float) m * kept / 255.0f;
-        mixed |= (uint32_t) truncToByte (v) << (8 * c);
+        const int m = std::clamp (channel (bc, sc, (int) sA), 0, 255);
+        mixed |= (uint32_t) mixByWeight (sc, m, kept) << (8 * c);
     }
 
     return sA == 255 ? mixed : overStep (b, mixed, sA);
@@ -301,12 +305,12 @@ void blendLighten (SxImageRgbaBytes& dst, const SxImageRgbaBytes& base, const Sx
                   {
         uint32_t& d = dst.getLinePointer (y)[x];
         const uint32_t b = base.getLinePointer (y)[x], s = blend.getLinePointer (y)[x];
-        const float t = (float) (s & 0xffu) / 255.0f;
+        const int sA = (int) (s & 0xffu);
 
         d = perChannel (d, [&] (int c)
         {
             const int m = std::max (channelOf (b, c), truncToByte ((float) channelOf (s, c) * strength));
-            return truncToByte ((float) channelOf (d, c) * (1.0f - t) + (float) m * t);
+            return mixByWeight (channelOf (d, c), m, sA);
         }); });
 }
 
@@ -656,8 +660,7 @@ void blendGreyLight (SxImageRgbaBytes& dst, const SxImageRgbaBytes& q, const SxI
 
         dst.getLinePointer (y)[x] = perChannel (qp, [&] (int c)
         {
-            const float gf = (float) g / 255.0f;
-            const int k = (int) ((1.0f - gf) * (float) channelOf (burn, c) + gf * (float) channelOf (dodge, c));
+            const int k = mixByWeight (channelOf (burn, c), channelOf (dodge, c), g);
             const int a = truncToByte ((float) k * 0.5f + (float) channelOf (qp, c) * 0.5f);
             const int e = (float) a / 255.0f < 0.5f ? std::min (255, (g * a) >> 7) : std::max (0, 255 - (255 - g) * (255 - a) / 128);
             const int screened = (int) (255.0f - (float) (255 - e) * (float) (255 - g) / 255.0f);

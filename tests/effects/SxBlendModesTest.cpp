@@ -17,6 +17,11 @@ int ch (uint32_t p, int c) { return (int) ((p >> (8 * c)) & 0xffu); }
 int byteOf (float v) { return v > 0.0f ? (v < 255.0f ? (int) v : 255) : 0; }
 uint32_t d255 (uint32_t t) { return ((t + 128) + ((t + 128) >> 8)) >> 8; }
 
+/** trunc (a x (1 - w / 255) + b x w / 255) taken exactly: the quotient of whole numbers. A
+    double-precision sum of the two products can land just under a whole number (3 mixed
+    with itself by 5 / 255 gives 2.9999999999999996), so the rule is evaluated in rationals. */
+int exactMix (int a, int b, int w) { return (a * (255 - w) + b * w) / 255; }
+
 int refOverlay (int b, int s) { return b >= 128 ? 255 - (2 * (255 - b) * (255 - s)) / 255 : std::min (255, (2 * b * s) / 255); }
 int refBurn (int b, int s) { return s == 0 ? 0 : std::min (255, (int) (std::max (0.0f, 1.0f - (1.0f - b / 255.0f) / (s / 255.0f)) * 255.0f)); }
 int refDodge (int b, int s) { return std::min (255, b * 256 / (256 - s)); }
@@ -46,9 +51,9 @@ int refMode (int mode, int b, int s, int sA)
         case 11:
         {
             const float t = sA / 255.0f;
-            const float burn = (float) byteOf ((float) byteOf (b - (255 - b) * (1.0f - s / 255.0f)) * t);
-            const float dodge = (float) byteOf ((float) refDodge (b, s) * t);
-            return (int) ((1.0f - s / 255.0f) * burn + (s / 255.0f) * dodge);
+            const int burn = byteOf ((float) byteOf (b - (255 - b) * (1.0f - s / 255.0f)) * t);
+            const int dodge = byteOf ((float) refDodge (b, s) * t);
+            return exactMix (burn, dodge, s);
         }
         default:
             return s;
@@ -67,7 +72,7 @@ uint32_t refPipeline (int mode, uint32_t b, uint32_t s)
     int mixed[4] = {};
 
     for (int c = 1; c < 4; ++c)
-        mixed[c] = byteOf ((float) ch (s, c) * (1.0f - bA / 255.0f) + (float) refMode (mode, ch (b, c), ch (s, c), sA) * bA / 255.0f);
+        mixed[c] = exactMix (ch (s, c), std::clamp (refMode (mode, ch (b, c), ch (s, c), sA), 0, 255), bA);
 
     if (sA == 255)
         return px (255, mixed[1], mixed[2], mixed[3]);
@@ -186,6 +191,77 @@ TEST (BlendModes, LightenMixesTowardTheBrighterByBlendAlpha)
     blendLighten (dst, dst, blend, 1.0f);
     // m = (150, 200, 150): 100 x 0.8 + 150 x 0.2 = 110; 200; 0 + 30 = 30; alpha kept
     EXPECT_EQ (dst.pixels[0], px (90, 110, 200, 30));
+}
+
+TEST (BlendModes, LightenOfAValueWithItselfKeepsItAtEveryAlpha)
+{
+    // Where the layer's pixel is no brighter than what is below, m equals the destination:
+    // every blend alpha must leave it as it was.
+    SxImageRgbaBytes dst (256, 256), blend (256, 256);
+
+    for (int d = 0; d < 256; ++d)
+        for (int sA = 0; sA < 256; ++sA)
+        {
+            dst.pixels[d * 256 + sA] = px (47, d, d, d);
+            blend.pixels[d * 256 + sA] = px (sA, d, d / 2, 0);
+        }
+
+    const auto before = dst.clone();
+    blendLighten (dst, dst, blend, 1.0f);
+
+    for (int i = 0; i < 256 * 256; ++i)
+        ASSERT_EQ (dst.pixels[i], before->pixels[i]) << "d " << i / 256 << " alpha " << i % 256;
+}
+
+TEST (BlendModes, LightenFollowsTheRuleOnPhotoLikePairs)
+{
+    // The case that was seen: below alpha 47 red 213, the layer alpha 67 red 135.
+    SxImageRgbaBytes dst (1, 1), blend (1, 1);
+    dst.pixels[0] = px (47, 213, 10, 0);
+    blend.pixels[0] = px (67, 135, 200, 255);
+    blendLighten (dst, dst, blend, 1.0f);
+    // red: m = 213, stays 213; green: (10 x 188 + 200 x 67) / 255 = 59; blue: 255 x 67 / 255 = 67
+    EXPECT_EQ (dst.pixels[0], px (47, 213, 59, 67));
+
+    for (float strength : { 1.0f, 0.6f })
+    {
+        const auto base = noiseImage (97, 61, 7), layer = noiseImage (97, 61, 8);
+        auto out = base.clone();
+        blendLighten (*out, base, layer, strength);
+
+        for (int i = 0; i < 97 * 61; ++i)
+        {
+            const uint32_t d = base.pixels[i], s = layer.pixels[i];
+            uint32_t expected = d & 0xffu;
+
+            for (int c = 1; c < 4; ++c)
+            {
+                const int m = std::max (ch (d, c), (int) ((float) ch (s, c) * strength));
+                expected |= (uint32_t) exactMix (ch (d, c), m, ch (s, 0)) << (8 * c);
+            }
+
+            ASSERT_EQ (out->pixels[i], expected) << "pixel " << i << " strength " << strength;
+        }
+    }
+}
+
+TEST (BlendModes, PipelineMixOfAColourWithItselfKeepsIt)
+{
+    // Darken of a darker layer pixel: m = s, so the mixed colour is s whatever the alpha
+    // below; opaque, the result is s itself.
+    SxImageRgbaBytes dst (256, 256), blend (256, 256);
+
+    for (int v = 0; v < 256; ++v)
+        for (int bA = 0; bA < 256; ++bA)
+        {
+            dst.pixels[v * 256 + bA] = px (bA, 255, 255, 255);
+            blend.pixels[v * 256 + bA] = px (255, v, v, v);
+        }
+
+    blendDarken (dst, dst, blend);
+
+    for (int i = 0; i < 256 * 256; ++i)
+        ASSERT_EQ (dst.pixels[i], blend.pixels[i]) << "value " << i / 256 << " alpha below " << i % 256;
 }
 
 TEST (BlendModes, SmallerBlendImageIsNeverReadOutside)
