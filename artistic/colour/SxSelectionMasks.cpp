@@ -1,6 +1,7 @@
 #include "artistic/colour/SxSelectionMasks.h"
 
 #include "artistic/colour/SxRgbMemo.h"
+#include "artistic/regions/SxScanlineFill.h"
 #include "core/base/SxParallel.h"
 #include "core/image/SxPixelOps.h"
 #include "filters/colour/SxColourModels.h"
@@ -233,63 +234,12 @@ void floodSelect (const SxImageRgbaBytes& image, SxImageAlphaByte& mask, const S
         return v > -2147483648.0f ? (int) v : INT_MIN;
     };
 
-    auto qualifies = [&] (int x, int y)
-    { return (int) mask.getLinePointer (y)[x] < strength (x, y); };
-
-    struct Point
-    {
-        int x, y;
-    };
-
-    std::vector<Point> stack { { seedX, seedY } };
-
-    // One scan of row y0 from x0 in direction step: raises the mask while it is below
-    // the strength, pushing the first pixel of every qualifying run above and below.
-    auto scan = [&] (int x0, int y0, int step)
-    {
-        bool previousAbove = false, previousBelow = false;
-        uint8_t* row = mask.getLinePointer (y0);
-
-        for (int x = x0; x >= 0 && x < width; x += step)
-        {
-            const int v = strength (x, y0);
-
-            if (! ((int) row[x] < v))
-                break;
-
-            row[x] = (uint8_t) v;
-
-            if (y0 > 0)
-            {
-                const bool q = qualifies (x, y0 - 1);
-
-                if (q && ! previousAbove)
-                    stack.push_back ({ x, y0 - 1 });
-
-                previousAbove = q;
-            }
-
-            if (y0 < height - 1)
-            {
-                const bool q = qualifies (x, y0 + 1);
-
-                if (q && ! previousBelow)
-                    stack.push_back ({ x, y0 + 1 });
-
-                previousBelow = q;
-            }
-        }
-    };
-
-    for (int pops = 0; ! stack.empty() && pops < 99999; ++pops)
-    {
-        const Point p = stack.back();
-        stack.pop_back();
-        scan (p.x, p.y, 1);
-
-        if (p.x > 0)
-            scan (p.x - 1, p.y, -1);
-    }
+    // Pixels qualify while the mask is below their strength and take it when marked.
+    scanlineFill (
+        width, height, seedX, seedY, 99999, [&] (int x, int y)
+        { return (int) mask.getLinePointer (y)[x] < strength (x, y); },
+        [&] (int x, int y)
+        { mask.getLinePointer (y)[x] = (uint8_t) strength (x, y); });
 }
 
 float greyLevel (uint32_t colour) noexcept

@@ -1,5 +1,7 @@
 #include "artistic/regions/SxRegionLabels.h"
 
+#include "artistic/regions/SxScanlineFill.h"
+
 #include "core/geometry/SxRaster.h"
 #include "core/image/SxPixelOps.h"
 #include "filters/blurs/SxMedianFilter.h"
@@ -10,77 +12,6 @@
 
 namespace
 {
-struct Point
-{
-    int x, y;
-};
-
-/**
-    The scanline fill shared by the labelling fills: pops points, marks the qualifying
-    run to the right of each and the one to its left, pushing the first pixel of every
-    qualifying run above and below, and returns the box of the marked rows and columns.
-    It pops at most 2 w h + 1 points: a region of w h pixels never needs more.
-*/
-template <typename Qualifies, typename Mark>
-SxBounds scanlineFill (int width, int height, int seedX, int seedY, Qualifies&& qualifies, Mark&& mark)
-{
-    if (seedX < 0 || seedY < 0 || seedX >= width || seedY >= height)
-        return SxBounds::empty();
-
-    int left = seedX, right = seedX, top = seedY, bottom = seedY;
-    std::vector<Point> stack { { seedX, seedY } };
-    const int64_t limit = 2 * (int64_t) width * height + 1;
-
-    auto scan = [&] (int x0, int y0, int step)
-    {
-        bool previousAbove = false, previousBelow = false;
-
-        for (int x = x0; x >= 0 && x < width && qualifies (x, y0); x += step)
-        {
-            mark (x, y0);
-
-            if (y0 > 0)
-            {
-                const bool q = qualifies (x, y0 - 1);
-
-                if (q && ! previousAbove)
-                    stack.push_back ({ x, y0 - 1 });
-
-                previousAbove = q;
-            }
-
-            if (y0 < height - 1)
-            {
-                const bool q = qualifies (x, y0 + 1);
-
-                if (q && ! previousBelow)
-                    stack.push_back ({ x, y0 + 1 });
-
-                previousBelow = q;
-            }
-
-            if (step > 0)
-                right = std::max (right, x);
-            else
-                left = std::min (left, x);
-        }
-    };
-
-    for (int64_t pops = 0; ! stack.empty() && pops < limit; ++pops)
-    {
-        const Point p = stack.back();
-        stack.pop_back();
-        top = std::min (top, p.y);
-        bottom = std::max (bottom, p.y);
-        scan (p.x, p.y, 1);
-
-        if (p.x > 0)
-            scan (p.x - 1, p.y, -1);
-    }
-
-    return { (float) left, (float) top, (float) right, (float) bottom };
-}
-
 //==============================================================================
 /** One polygon edge between two whole-number rows, lower (smaller) row first. */
 struct Edge
@@ -131,8 +62,9 @@ void floodLabel (const SxImageAlphaByte& image, RegionLabelMap& map, uint8_t thr
         return;
     }
 
+    // A region of w h pixels never needs more than 2 w h + 1 pops: the fill is never cut.
     box = scanlineFill (
-        width, height, x, y, [&] (int px, int py)
+        width, height, x, y, 2 * (int64_t) width * height + 1, [&] (int px, int py)
         { return image.getLinePointer (py)[px] >= threshold && map.getLinePointer (py)[px] == 0; },
         [&] (int px, int py)
         { map.getLinePointer (py)[px] = (uint16_t) label; });
@@ -158,7 +90,7 @@ void floodLabelRamp (const SxImageAlphaByte& source, SxImageAlphaByte& output, u
     }
 
     box = scanlineFill (
-        width, height, x, y, [&] (int px, int py)
+        width, height, x, y, 2 * (int64_t) width * height + 1, [&] (int px, int py)
         { return source.getLinePointer (py)[px] >= threshold && output.getLinePointer (py)[px] == 0; },
         [&] (int px, int py)
         { output.getLinePointer (py)[px] = ramp[source.getLinePointer (py)[px]]; });

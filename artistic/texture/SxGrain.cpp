@@ -134,19 +134,6 @@ inline float grainDivisor (float size, float scale) noexcept
     return size / 15.0f * scale;
 }
 
-/** The dither generator of the calling thread: seeded from the clock on first use,
-    never shared, so workers do not race on one state. */
-SxSeededRandom& threadDitherGenerator()
-{
-    thread_local SxSeededRandom generator = []
-    {
-        SxSeededRandom g;
-        g.setSeedRandomly();
-        return g;
-    }();
-
-    return generator;
-}
 } // namespace
 
 //==============================================================================
@@ -345,7 +332,7 @@ void falloffWithDither (SxImageAlphaByte& plane, int low, int high)
         return;
 
     const auto range = (float) ((int64_t) high - (int64_t) low);
-    auto& random = threadDitherGenerator();
+    auto& random = callingThreadRandom();
     const size_t count = (size_t) plane.width * (size_t) plane.height;
 
     for (size_t i = 0; i < count; ++i)
