@@ -352,7 +352,12 @@ void BM_Peer_ImageQuantRemap (benchmark::State& state)
     for (const uint32_t c : palette16)
         liq_image_add_fixed_color (image, liq_color { (unsigned char) pixelRed (c), (unsigned char) pixelGreen (c), (unsigned char) pixelBlue (c), 255 });
     liq_result* result = nullptr;
-    liq_image_quantize (image, attr, &result);
+    if (liq_image_quantize (image, attr, &result) != LIQ_OK)
+    {
+        state.SkipWithError ("libimagequant refused the palette");
+        return;
+    }
+
     liq_set_dithering_level (result, 0.0f);
     std::vector<uint8_t> indices ((size_t) src.width * (size_t) src.height);
 

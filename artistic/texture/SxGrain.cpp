@@ -41,35 +41,80 @@ SxValueNoise makeRowNoise (int seed, float scale, float frequency, int octaves, 
 }
 
 /**
-    Adds every octave of the row noise of row y to acc[0..width): the row hashes once
-    per octave, the left corner values carried along the row, the right ones looked up
-    only when the lattice cell changes.
+    The column terms of the row noise, the same on every row: per octave and column the
+    lattice cell of X = (x + originX) f / D and the two factors fx^2 and 3 - 2 fx of its
+    smooth weight. Taken once per plane, so the rows only look up hashes and mix.
 */
-void accumulateRowNoise (int* acc, int width, const SxValueNoise& noise, float divisor, float originX, float originY, int y) noexcept
+struct RowNoiseColumns
+{
+    RowNoiseColumns (const SxValueNoise& noise, int width, float divisor, float originX)
+        : numOctaves (std::clamp ((int) noise.octaves, 0, (int) SxValueNoise::maxOctaves)),
+          columns ((size_t) width)
+    {
+        for (int o = 0; o < numOctaves; ++o)
+        {
+            const float f = noise.octaveFactor[o];
+            auto& terms = octave[o];
+            terms.firstCell = truncToInt (originX * f / divisor);
+            terms.cell.resize (columns);
+            terms.squared.resize (columns);
+            terms.slope.resize (columns);
+
+            for (size_t x = 0; x < columns; ++x)
+            {
+                const float columnX = ((float) x + originX) * f / divisor;
+                const int gx = truncToInt (columnX);
+                const float fx = columnX - (float) gx;
+                terms.cell[x] = gx;
+                terms.squared[x] = fx * fx;
+                terms.slope[x] = 3.0f - 2.0f * fx;
+            }
+        }
+    }
+
+    struct Octave
+    {
+        int firstCell = 0;
+        std::vector<int> cell;
+        std::vector<float> squared, slope;
+    };
+
+    int numOctaves;
+    size_t columns;
+    Octave octave[SxValueNoise::maxOctaves];
+};
+
+/**
+    Adds every octave of the row noise of row y to acc[0..width): the row hashes once
+    per octave, the left corner values carried along the row (replaced by the right
+    ones when a column's cell lies beyond the previous column's), the right ones looked
+    up only when the lattice cell changes.
+*/
+void accumulateRowNoise (int* acc, const RowNoiseColumns& columns, const SxValueNoise& noise, float divisor, float originY, int y) noexcept
 {
     const int seedBits = truncToInt (noise.seed);
-    const int octaves = std::clamp ((int) noise.octaves, 0, (int) SxValueNoise::maxOctaves);
+    const int width = (int) columns.columns;
 
-    for (int o = 0; o < octaves; ++o)
+    for (int o = 0; o < columns.numOctaves; ++o)
     {
+        const auto& terms = columns.octave[o];
         const float f = noise.octaveFactor[o];
         const auto amplitude = (double) noise.octaveAmplitude[o];
         const auto rowY = (double) (((float) y + originY) * f / divisor);
         const int gy = truncDoubleToInt (rowY);
         const double fy = rowY - (double) gy;
+        const double squaredY = fy * fy, slopeY = 3.0 - 2.0 * fy;
         const int rowA = truncToInt ((float) hashNoise2D (gy, seedBits) + noise.seed);
         const int rowB = truncToInt ((float) hashNoise2D (SxNoiseTables::addWrap (gy, 1), seedBits) + noise.seed);
 
-        const int firstCell = truncToInt (originX * f / divisor);
-        int leftA = hashNoise2D (firstCell, rowA), leftB = hashNoise2D (firstCell, rowB);
+        int leftA = hashNoise2D (terms.firstCell, rowA), leftB = hashNoise2D (terms.firstCell, rowB);
         int rightA = 0, rightB = 0;
         int previousCell = 0;
         bool haveRight = false;
 
         for (int x = 0; x < width; ++x)
         {
-            const float columnX = ((float) x + originX) * f / divisor;
-            const int gx = truncToInt (columnX);
+            const int gx = terms.cell[(size_t) x];
 
             if (haveRight && gx != previousCell)
             {
@@ -91,10 +136,10 @@ void accumulateRowNoise (int* acc, int width, const SxValueNoise& noise, float d
                 haveRight = true;
             }
 
-            const float fx = columnX - (float) gx;
-            const int top = truncToInt ((float) leftA + (float) (rightA - leftA) * (fx * fx) * (3.0f - 2.0f * fx));
-            const int bottom = truncToInt ((float) leftB + (float) (rightB - leftB) * (fx * fx) * (3.0f - 2.0f * fx));
-            const double value = ((double) top + (double) ((int64_t) bottom - top) * (fy * fy) * (3.0 - 2.0 * fy)) * amplitude;
+            const float squared = terms.squared[(size_t) x], slope = terms.slope[(size_t) x];
+            const int top = truncToInt ((float) leftA + (float) (rightA - leftA) * squared * slope);
+            const int bottom = truncToInt ((float) leftB + (float) (rightB - leftB) * squared * slope);
+            const double value = ((double) top + (double) ((int64_t) bottom - top) * squaredY * slopeY) * amplitude;
             acc[x] = truncDoubleToInt ((double) acc[x] + value);
         }
     }
@@ -113,6 +158,7 @@ void fillRowNoise (SxImageAlphaByte& plane, const SxValueNoise& noise, float div
         return;
 
     const int width = plane.width;
+    const RowNoiseColumns columns (noise, width, divisor, originX);
 
     parallelForRows (plane.height, (int64_t) width * std::max (1, (int) noise.octaves), [&] (int rowBegin, int rowEnd)
                      {
@@ -121,7 +167,7 @@ void fillRowNoise (SxImageAlphaByte& plane, const SxValueNoise& noise, float div
         for (int y = rowBegin; y < rowEnd; ++y)
         {
             std::fill (acc.begin(), acc.end(), 0);
-            accumulateRowNoise (acc.data(), width, noise, divisor, originX, originY, y);
+            accumulateRowNoise (acc.data(), columns, noise, divisor, originY, y);
             uint8_t* row = plane.getLinePointer (y);
 
             for (int x = 0; x < width; ++x)
@@ -171,6 +217,9 @@ void addColourGrain (SxImageRgbaBytes& image, float size, float scale, int seed,
         setValueNoiseSeed (noise[c], seed + c);
     }
 
+    // The three channels differ only in their seeds: one set of column terms serves all.
+    const RowNoiseColumns columns (noise[0], width, divisor, 0.0f);
+
     parallelForRows (image.height, (int64_t) width * 12, [&] (int rowBegin, int rowEnd)
                      {
         std::vector<int> acc ((size_t) width * 3);
@@ -180,7 +229,7 @@ void addColourGrain (SxImageRgbaBytes& image, float size, float scale, int seed,
             std::fill (acc.begin(), acc.end(), 0);
 
             for (int c = 0; c < 3; ++c)
-                accumulateRowNoise (acc.data() + (size_t) c * (size_t) width, width, noise[c], divisor, 0.0f, 0.0f, y);
+                accumulateRowNoise (acc.data() + (size_t) c * (size_t) width, columns, noise[c], divisor, 0.0f, y);
 
             uint32_t* row = image.getLinePointer (y);
 
