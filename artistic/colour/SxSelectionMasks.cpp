@@ -226,12 +226,34 @@ void floodSelect (const SxImageRgbaBytes& image, SxImageAlphaByte& mask, const S
         }
     }
 
-    auto strength = [&] (int x, int y)
+    auto strengthOf = [&] (uint32_t p)
     {
-        const uint32_t p = image.getLinePointer (y)[x];
         const float D = table[0][pixelRed (p)] + table[1][pixelGreen (p)] + table[2][pixelBlue (p)] + table[3][pixelAlpha (p)];
         const float v = 255.0f - std::sqrt (D) * 255.0f;
         return v > -2147483648.0f ? (int) v : INT_MIN;
+    };
+
+    // The fill looks at most pixels several times (itself, and from the rows above and
+    // below); the strength depends on the four bytes alone, so a small memo by pixel
+    // value serves the repeats.
+    struct Slot
+    {
+        uint32_t pixel = 0;
+        int strength = 0;
+        bool filled = false;
+    };
+
+    std::vector<Slot> memo (4096);
+
+    auto strength = [&] (int x, int y)
+    {
+        const uint32_t p = image.getLinePointer (y)[x];
+        auto& slot = memo[(size_t) ((p * 2654435761u) >> 20)];
+
+        if (! slot.filled || slot.pixel != p)
+            slot = { p, strengthOf (p), true };
+
+        return slot.strength;
     };
 
     // Pixels qualify while the mask is below their strength and take it when marked.
