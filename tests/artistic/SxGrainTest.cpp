@@ -410,3 +410,19 @@ TEST (Grain, HostileArgumentsEndAndStayDefined)
     roughenMaskEdges (big, tiny, 1, 1, 5.0);
     roughenMaskEdges (tiny, big, 1, 1, 5.0);
 }
+
+TEST (Grain, RowsPast32767AreCountedInFullNotWrapped)
+{
+    // Rows beyond the 16-bit range keep following the rule (a 16-bit row count would
+    // wrap to negative rows there).
+    SxImageAlphaByte plane (3, 33000);
+    makeGrain (plane, 40.0f, 1.0f, 5);
+    const auto g = referenceGenerator (5, 5.0f, 20.0f, 7, 0.75f);
+
+    for (const int y : { 0, 32766, 32767, 32768, 32999 })
+    {
+        const auto acc = referenceRowSums (3, g, 40.0f / 15.0f, 0, 0, y);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ (plane.getPixel (x, y), (uint8_t) clampByte ((int) (acc[(size_t) x] / 257.0))) << y;
+    }
+}
