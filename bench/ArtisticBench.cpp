@@ -5,6 +5,7 @@
 // fixed palette). Ours run on the shared pool (all CPUs), the peers with their own
 // default threading; read process_cpu_ms beside the wall time on a shared machine.
 
+#include "FilterBenchPhoto.h"
 #include "artistic/colour/SxPaletteReplace.h"
 #include "artistic/colour/SxSelectionMasks.h"
 #include "artistic/regions/SxRegionLabels.h"
@@ -112,16 +113,7 @@ template <typename Op>
 void timeOnCopy (benchmark::State& state, Op&& op)
 {
     const auto& source = picture (state);
-    auto image = source.clone();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (source);
-        state.ResumeTiming();
-        op (*image);
-    }
-
+    filterbench::timeInPlace (state, source, op);
     state.SetItemsProcessed (state.iterations() * (int64_t) source.width * source.height);
 }
 
@@ -421,37 +413,24 @@ void BM_Peer_OpenCV_InRange (benchmark::State& state)
 }
 ARTISTIC_BENCH (BM_Peer_OpenCV_InRange);
 
-void BM_Peer_OpenCV_CvtColorLab (benchmark::State& state)
+/** cvtColor from RGB with the code (the conversion measured, not the RGBA unpacking). */
+void openCvConversion (benchmark::State& state, int code)
 {
     cv::Mat rgb;
     cv::cvtColor (wrap (picture (state)), rgb, cv::COLOR_RGBA2RGB);
     cv::Mat out;
     for (auto _ : state)
-        cv::cvtColor (rgb, out, cv::COLOR_RGB2Lab);
+        cv::cvtColor (rgb, out, code);
     perPixel (state);
 }
+
+void BM_Peer_OpenCV_CvtColorLab (benchmark::State& state) { openCvConversion (state, cv::COLOR_RGB2Lab); }
 ARTISTIC_BENCH (BM_Peer_OpenCV_CvtColorLab);
 
-void BM_Peer_OpenCV_CvtColorHsv (benchmark::State& state)
-{
-    cv::Mat rgb;
-    cv::cvtColor (wrap (picture (state)), rgb, cv::COLOR_RGBA2RGB);
-    cv::Mat out;
-    for (auto _ : state)
-        cv::cvtColor (rgb, out, cv::COLOR_RGB2HSV_FULL);
-    perPixel (state);
-}
+void BM_Peer_OpenCV_CvtColorHsv (benchmark::State& state) { openCvConversion (state, cv::COLOR_RGB2HSV_FULL); }
 ARTISTIC_BENCH (BM_Peer_OpenCV_CvtColorHsv);
 
-void BM_Peer_OpenCV_CvtColorHls (benchmark::State& state)
-{
-    cv::Mat rgb;
-    cv::cvtColor (wrap (picture (state)), rgb, cv::COLOR_RGBA2RGB);
-    cv::Mat out;
-    for (auto _ : state)
-        cv::cvtColor (rgb, out, cv::COLOR_RGB2HLS_FULL);
-    perPixel (state);
-}
+void BM_Peer_OpenCV_CvtColorHls (benchmark::State& state) { openCvConversion (state, cv::COLOR_RGB2HLS_FULL); }
 ARTISTIC_BENCH (BM_Peer_OpenCV_CvtColorHls);
 
 void BM_Peer_OpenCV_FloodFill (benchmark::State& state)
