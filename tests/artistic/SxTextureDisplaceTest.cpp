@@ -221,6 +221,11 @@ TEST (TextureDisplace, CanvasAndFibresFromTheArchive)
     medianFilterRgba (expected, expected, 4);
     EXPECT_TRUE (samePixels (dst, expected));
 
+    // Huge strengths: the texture drawn only where the picture reaches, a median
+    // window far beyond the picture.
+    canvasOilDisplace (*src, dst, 1.0e9f);
+    canvasOilDisplace (*src, dst, 3.0e38f);
+
     // Fibres: 50 or more everywhere stays 128 (times strength).
     SxImageAlphaByte flat (40, 30);
     std::fill (flat.pixels, flat.pixels + 1200, (uint8_t) 77);
