@@ -162,11 +162,6 @@ void canvasOilDisplace (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, floa
     medianFilterRgba (dst, dst, radius);
 }
 
-const uint8_t* getFibreCurveTable() noexcept
-{
-    return fibreCurve.data();
-}
-
 void applyFibreCurve (SxImageAlphaByte& mask) noexcept
 {
     const size_t count = mask.isEmpty() ? 0 : (size_t) mask.width * (size_t) mask.height;

@@ -60,6 +60,3 @@ void applyFibreCurve (SxImageAlphaByte& mask) noexcept;
     Without the texture the mask stays as the curve left it; a negative or non-finite
     strength leaves the mask unchanged. */
 void addFibres (SxImageAlphaByte& mask, const juce::String& folder, float strength);
-
-/** The curve table of applyFibreCurve, for callers that map their own bytes. */
-const uint8_t* getFibreCurveTable() noexcept;
