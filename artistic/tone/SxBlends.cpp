@@ -398,29 +398,21 @@ void medianFilterHistogram (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, 
         return;
     }
 
-    std::unique_ptr<SxImageRgbaBytes> copy;
-    const SxImageRgbaBytes* source = &src;
-
-    if (&src == &dst)
-    {
-        copy = src.clone();
-        source = copy.get();
-    }
-
-    // The four-byte median of every row into a scratch image, in row bands: the window
-    // reads the source rows around each band as the one-pass filter does, so every band
-    // count gives the same bytes. Then R, G, B from it and alpha from the source.
-    SxImageRgbaBytes filtered (source->width, source->height);
-    const auto* in = reinterpret_cast<const uint8_t*> (source->pixels);
+    // First the four-byte median of every row into a scratch image, in row bands: the
+    // window reads the source rows around each band as the one-pass filter does, so
+    // every band count gives the same bytes. Only then, with every read of the source
+    // done, R, G, B from the scratch and alpha from the source (which may be dst).
+    SxImageRgbaBytes filtered (src.width, src.height);
+    const auto* in = reinterpret_cast<const uint8_t*> (src.pixels);
     auto* out = reinterpret_cast<uint8_t*> (filtered.pixels);
-    const int step = source->width * 4;
+    const int step = src.width * 4;
     std::atomic<bool> outOfMemory { false };
 
     // Bands of at least 4r rows, so the window set-up stays a small share of each.
-    const int bands = std::clamp (height / std::max (64, 4 * r), 1, std::max (1, getNumCpusCached()));
+    const int bands = std::clamp (src.height / std::max (64, 4 * r), 1, std::max (1, getNumCpusCached()));
 
     parallelForRows (
-        bands, (int64_t) width * height / bands, [&] (int bandBegin, int bandEnd)
+        bands, (int64_t) src.width * src.height / bands, [&] (int bandBegin, int bandEnd)
         {
         for (int band = bandBegin; band < bandEnd; ++band)
         {
@@ -428,28 +420,26 @@ void medianFilterHistogram (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, 
 
             try
             {
-                medianFilterPlaneRows (in, out, source->width, source->height, step, step, r, 4, rowBegin, rowEnd);
+                medianFilterPlaneRows (in, out, src.width, src.height, step, step, r, 4, rowBegin, rowEnd);
             }
             catch (const std::bad_alloc&)
             {
                 outOfMemory = true;
-                continue;
-            }
-
-            for (int y = rowBegin; y < rowEnd; ++y)
-            {
-                const uint32_t* median = filtered.getLinePointer (y);
-                const uint32_t* own = source->getLinePointer (y);
-                uint32_t* target = dst.getLinePointer (y);
-
-                for (int x = 0; x < width; ++x)
-                    target[x] = (median[x] & 0xffffff00u) | (own[x] & 0xffu);
             }
         } },
         1);
 
     if (outOfMemory)
         throw std::bad_alloc();
+
+    forRowsOf (height, width, [&] (int y)
+               {
+        const uint32_t* median = filtered.getLinePointer (y);
+        const uint32_t* own = src.getLinePointer (y);
+        uint32_t* target = dst.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+            target[x] = (median[x] & 0xffffff00u) | (own[x] & 0xffu); });
 }
 
 void differenceOfBlurs (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius)
