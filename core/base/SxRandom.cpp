@@ -50,6 +50,18 @@ TestingRandom& getTestingRandom()
 }
 } // namespace
 
+SxSeededRandom& callingThreadRandom()
+{
+    thread_local SxSeededRandom generator = []
+    {
+        SxSeededRandom g;
+        g.setSeedRandomly();
+        return g;
+    }();
+
+    return generator;
+}
+
 float randomFloat()
 {
     if (auto& testing = getTestingRandom(); testing.active.load (std::memory_order_acquire))

@@ -45,6 +45,13 @@ private:
 };
 
 //==============================================================================
+/** A generator of the calling thread's own, seeded from the clock on its first use:
+    uniform, not repeatable, and never shared, so render workers drawing dither noise
+    do not race on one state (as they would on the system generator). The thread that
+    calls it owns it.
+*/
+SxSeededRandom& callingThreadRandom();
+
 /** The next float of the GUI library's process-wide generator, 0 <= r < 1.
     Not repeatable. Call it from the message thread (the system generator is unguarded).
 */

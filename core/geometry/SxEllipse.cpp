@@ -11,21 +11,6 @@
 
 namespace
 {
-// The dither's generator: one per thread, seeded from the clock on first use, so
-// render workers never share (and race on) one state. The numbers are the same
-// kind the shared system generator gives: uniform, 0 <= r < 1, not repeatable.
-SxSeededRandom& ditherGenerator()
-{
-    thread_local SxSeededRandom generator = []
-    {
-        SxSeededRandom g;
-        g.setSeedRandomly();
-        return g;
-    }();
-
-    return generator;
-}
-
 // Finer steps than this only redraw the same pixels (a rim of 500000 pixels'
 // radius would need it); the floor keeps the walk finite for absurd radii.
 constexpr double smallestRimStep = 1.0e-5;
@@ -284,7 +269,9 @@ void renderEllipseMask (SxEllipse& ellipse, SxImageAlphaByte& mask, bool invert,
         span = pixelSpanOf (box, mask.width, mask.height);
     }
 
-    auto& random = ditherGenerator();
+    // The dither draws from the calling thread's own generator: render workers never
+    // share (and race on) one state.
+    auto& random = callingThreadRandom();
 
     for (int y = span.y0; y <= span.y1; ++y)
     {

@@ -3,6 +3,7 @@
 #include "core/geometry/SxGeometry.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "filters/colour/SxColourModels.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,9 +12,8 @@
 /*
     Tone and colour adjustments of the layer framework: a tone curve through control
     points (a natural cubic spline on 0..1, tabulated for 256 levels), the byte HSL form
-    of a pixel (red byte = hue, 255 per turn and 42.5 per sixth; green = lightness;
-    blue = saturation; alpha untouched), hue shift, gamma, brightness and contrast with
-    an additive brightness, solarisation, weighted grey, a histogram percentile and a
+    of a pixel (rgbToHslPixel and hslToRgbPixel of filters/colour/SxColourModels.h), hue
+    shift, gamma, brightness and contrast with an additive brightness, solarisation, weighted grey, a histogram percentile and a
     median filter.
 
     Control points are SxStrokePoint records of which only x and y (0..1) are read; a
@@ -40,18 +40,6 @@ float evaluateToneCurve4 (float x, const SxStrokePoint& p0, const SxStrokePoint&
 /** 256 entries trunc (curve (i / 255) x 255), after limiting every x to 0..1 and
     completing the ends. Changes the caller's list. */
 std::vector<int> buildToneCurveTable (std::vector<SxStrokePoint>& points);
-
-/** Converts the pixel's R, G, B to the byte HSL form in place (alpha kept). */
-void rgbToHslPixel (uint32_t& pixel) noexcept;
-
-/** Converts a byte HSL pixel back to R, G, B in place (alpha kept). */
-void hslToRgbPixel (uint32_t& pixel) noexcept;
-
-/** One channel of the HSL to RGB conversion, 0..255. */
-int hueToChannel (double m1, double m2, double hue) noexcept;
-
-/** (max (R, G, B) + min (R, G, B)) / 2. */
-int pixelLightness (uint32_t pixel) noexcept;
 
 /** Adds amount x 100 to every pixel's hue byte (wrapping modulo 256). A non-finite
     amount leaves the image. */
