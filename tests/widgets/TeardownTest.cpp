@@ -273,6 +273,10 @@ struct OwnerOfAFocusedChild : ::testing::TestWithParam<ListenedChildCase>
 TEST_P (OwnerOfAFocusedChild, GoesWithoutReportsReachingItsDestroyedPart)
 {
     KitTestWindow window;
+    // The application hands the keyboard focus to its picture view once, a while after it
+    // is built: the child takes the focus after that, or it would lose it to the view.
+    ASSERT_TRUE (pumpUntil ([&window]
+                            { return ! window.app->isTimerRunning (GenericAppComponent::documentFocusTimerId); }));
     PanelTestLayer layer ("Fold");
     std::unique_ptr<juce::Component> owner (GetParam().make (*window.app->getEffectControlComponent(), layer));
     pumpMessages();
