@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   1. the unit and display tests (display tests under Xvfb),
+#   1. the unit and display tests (each display test process starts an Xvfb of its own),
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. every libFuzzer target for a short bounded time on its seed corpus (when clang-14 is present).
 # The benchmarks are built but not run (see bench/README.md).
@@ -19,10 +19,10 @@ failed_names=()   # repeated in the last lines, which are all a CI summary may s
 start_time=$SECONDS
 step() { echo; echo "=== $* === ($(date +%T), $((SECONDS - start_time)) s)"; }
 
+# Each display test process starts an X server of its own; no test may reach the caller's.
 run_ctest() {
     local dir="$1" log="$1/last-ctest.log"
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    env -u DISPLAY -u XAUTHORITY ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
     if [ "${PIPESTATUS[0]}" -ne 0 ]; then
         failures=$((failures + 1))
         while read -r line; do failed_names+=("$dir: $line"); done \
@@ -64,7 +64,7 @@ VANTROKE_PROGRAM_TESTS_ALONE=1 \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ./build-asan/tests_app --gtest_filter='ProgramWindow.*' 2>&1 \
+    env -u DISPLAY -u XAUTHORITY ./build-asan/tests_app --gtest_filter='ProgramWindow.*' 2>&1 \
     | tee build-asan/last-program-tests.log
 if [ "${PIPESTATUS[0]}" -ne 0 ]; then
     failures=$((failures + 1))

@@ -192,26 +192,24 @@ TEST (DocumentZoom, FitAndActualSizeCentreThePicture)
 
 TEST (DocumentZoom, AnAnimatedFitRunsFourHundredMillisecondsOnWholePixels)
 {
-    LoggedWindow logged (true);
-    auto& view = logged.view;
-    auto& log = logged.log;
+    // A view outside any window: its ticks draw nothing, so they keep to their 30 ms even
+    // on a loaded machine, and the log sees steps between the first and the last.
+    SizedView v (500, 400, 200, 150);
+    auto& view = v.view;
+    ViewLog log (view);
+    view.tool = &log;
 
     const float w = (float) view.getWidth(), h = (float) view.getHeight();
     const float fit = juce::jmin (w * 0.95f / 200.0f, h * 0.95f / 150.0f);
 
-    // A loaded machine may skip the 30 ms ticks between the first and the last: run the
-    // animation again until one in between was drawn.
-    for (int attempt = 0; attempt < 5 && log.steps.size() < 3; ++attempt)
-    {
-        view.setZoomAndOffset (1.0f, 10.0f, 10.0f);
-        log.steps.clear();
-        view.fitInWindow (true);
-        EXPECT_EQ (view.zoom, 1.0f); // nothing moves before the first tick
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return ! view.isAnimating(); },
-                                5000));
-    }
-
+    view.setZoomAndOffset (1.0f, 10.0f, 10.0f);
+    log.steps.clear();
+    view.fitInWindow (true);
+    EXPECT_EQ (view.zoom, 1.0f); // nothing moves before the first tick
+    const bool ended = pumpUntil ([&]
+                                  { return ! view.isAnimating(); });
+    view.tool = nullptr;
+    ASSERT_TRUE (ended);
     ASSERT_GE (log.steps.size(), 3u);
     EXPECT_EQ (log.steps.back().zoom, fit); // exactly, not start + change
     EXPECT_EQ (log.steps.back().x, (float) (int) ((w - 200.0f * fit) / 2.0f));

@@ -69,9 +69,8 @@ struct ScreenWindow : KitTestWindow
     /** A key goes down or up through the peer while the component has the focus. */
     void keyState (int keyCode, bool down, juce::Component* focusTarget = nullptr)
     {
-        const KeyFocusLock lock;
         auto& target = focusTarget != nullptr ? *focusTarget : static_cast<juce::Component&> (*app);
-        ASSERT_TRUE (takeKeyboardFocusLocked (*this, target));
+        ASSERT_TRUE (::takeKeyboardFocus (*this, target));
 
         if (down)
             keyed().held.insert (keyCode);

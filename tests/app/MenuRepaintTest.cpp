@@ -75,39 +75,26 @@ juce::Component* menuRow (juce::Component& menu, int index)
     return index < menu.getNumChildComponents() ? menu.getChildComponent (index) : nullptr;
 }
 
-/** Opens a menu with `open` and clicks its row `row` where it is shown (a menu ignores a
-    release right after it opened); the recorder starts when the menu window goes. A menu
-    closes by itself when another test process's window takes the display's focus: it is
-    then opened again, and every look at it goes through a pointer that knows when it has
-    gone. Returns the menu's screen area, empty when it never stayed open to be clicked.
+/** Opens a menu with `open` and clicks its row `row` where it is shown; the recorder starts
+    when the menu window goes. Returns the menu's screen area, empty when the menu did not
+    stay open to be clicked.
 */
 juce::Rectangle<int> chooseMenuRow (juce::Component& window, juce::Component& focusTarget, const std::function<bool()>& open, int row, PaintRecorder& recorder)
 {
-    const KeyFocusLock focus; // an open menu closes when the program loses the focus
+    // An open menu closes when the program loses the focus: the program takes it first.
+    if (! takeKeyboardFocus (window, focusTarget) || ! open())
+        return {};
 
-    // A starting program's window (the real-program tests) takes the focus without the lock,
-    // and may do so several times in a second: give it time to settle between attempts.
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        if (attempt > 0)
-            pumpMessages (250);
+    juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
+    pumpMessages (400); // a menu takes a release as a choice only from 250 ms after it opened
 
-        if (! takeKeyboardFocusLocked (window, focusTarget) || ! open())
-            continue;
+    if (menu == nullptr || menuRow (*menu, row) == nullptr)
+        return {};
 
-        juce::Component::SafePointer<juce::Component> menu (findMenuWindow());
-        pumpMessages (400);
-
-        if (menu == nullptr || menuRow (*menu, row) == nullptr)
-            continue;
-
-        const auto area = menu->getScreenBounds();
-        recorder.watch (menu);
-        clickThroughPeer (*menu, menuRow (*menu, row)->getBounds().getCentre());
-        return area;
-    }
-
-    return {};
+    const auto area = menu->getScreenBounds();
+    recorder.watch (menu);
+    clickThroughPeer (*menu, menuRow (*menu, row)->getBounds().getCentre());
+    return area;
 }
 
 /** Shows a two-item pop-up menu drawn with lookAndFeel over a test window, chooses its
@@ -135,21 +122,8 @@ void expectChosenMenuLeavesItsAreaPaintedAgain (juce::LookAndFeel& lookAndFeel)
                           { return findMenuWindow() != nullptr; });
     };
 
-    // Another test process's window may take the focus between the click and its release,
-    // which closes the menu unchosen: it is then opened and clicked again.
-    juce::Rectangle<int> menuArea;
-
-    for (int attempt = 0; attempt < 5 && chosen != 2; ++attempt)
-    {
-        menuArea = chooseMenuRow (window, window, open, 1, recorder);
-        ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
-        pumpUntil ([&]
-                   { return chosen == 2 || findMenuWindow() == nullptr; });
-        pumpUntil ([&]
-                   { return chosen == 2; },
-                   500);
-    }
-
+    const auto menuArea = chooseMenuRow (window, window, open, 1, recorder);
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu did not stay open to be clicked";
     ASSERT_FALSE (menuArea.getIntersection (window.getScreenBounds()).isEmpty());
     ASSERT_TRUE (pumpUntil ([&]
                             { return chosen == 2 && findMenuWindow() == nullptr; }));
@@ -184,25 +158,12 @@ TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPain
 
     // Help > About Vantroke is the Help menu's first row; the box lies in the middle,
     // away from the menu.
-    // A focus change between the click and its release closes the menu unchosen: it is
-    // then opened and clicked again.
-    juce::Rectangle<int> menuArea;
-
-    for (int attempt = 0; attempt < 5 && findByName (app, "aboutBox") == nullptr; ++attempt)
-    {
-        menuArea = chooseMenuRow (
-            *window, app, [&]
-            { return openMenu (*window, 3); },
-            0,
-            recorder);
-        ASSERT_FALSE (menuArea.isEmpty()) << "the menu never stayed open long enough to be clicked";
-        pumpUntil ([&]
-                   { return findMenuWindow() == nullptr; });
-        pumpUntil ([&]
-                   { return findByName (app, "aboutBox") != nullptr; },
-                   2000);
-    }
-
+    const auto menuArea = chooseMenuRow (
+        *window, app, [&]
+        { return openMenu (*window, 3); },
+        0,
+        recorder);
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu did not stay open to be clicked";
     ASSERT_TRUE (pumpUntil ([&]
                             { return findMenuWindow() == nullptr && findByName (app, "aboutBox") != nullptr; }));
     EXPECT_TRUE (pumpUntil ([&]

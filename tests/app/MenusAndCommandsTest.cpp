@@ -286,8 +286,7 @@ TEST (MenusOnScreen, TheMenusOpenUnderTheMouseTheirCommandsRunAndCtrlQAsksToQuit
     auto* bar = window->getMenuBarComponent();
     ASSERT_NE (bar, nullptr);
 
-    const KeyFocusLock focus; // an open menu closes when the program loses the focus
-    ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
+    ASSERT_TRUE (takeKeyboardFocus (*window, app)); // an open menu closes when the program loses the focus
 
     // File > Preferences opens the sheet; Help > About the about box.
     ASSERT_TRUE (chooseMenuItem (*window, 0, "Preferences"));
@@ -314,7 +313,7 @@ TEST (MenusOnScreen, TheMenusOpenUnderTheMouseTheirCommandsRunAndCtrlQAsksToQuit
         closeMenus();
     }
 
-    ASSERT_TRUE (takeKeyboardFocusLocked (*window, app));
+    ASSERT_TRUE (takeKeyboardFocus (*window, app));
     window->getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
     EXPECT_EQ (shownWindow.application.quitRequests, 1);
 }

@@ -40,6 +40,9 @@ constexpr juce::Point<int> segmentFold { 383, -141 }, segmentCrease { 490, -141 
 constexpr juce::Point<int> addPresetButton { 950, -141 };
 constexpr juce::Point<int> emptyMenuBar { 700, 10 }, emptyTopBar { 260, 40 };
 
+// The naming dialog's sheet (400 wide, centred) once it has slid down from under the menu bar.
+const juce::Rectangle<int> namingSheetArea { 362, 40, 300, 80 };
+
 // The share pop-over under the save button: an area it covers, its "Save" row, and the row
 // of the one program of the "Send To..." section with the program's name in it.
 const juce::Rectangle<int> popoverArea { 30, 80, 250, 300 };
@@ -341,6 +344,23 @@ struct ProgramWindow : ::testing::Test
         return last;
     }
 
+    /** Waits until the area differs from `before` and then stays still for 150 ms (a sliding
+        pop-over or sheet has arrived); `shown` gets its pixels. False when it never does.
+    */
+    bool appeared (const juce::Rectangle<int>& area, const std::vector<std::uint32_t>& before, std::vector<std::uint32_t>& shown)
+    {
+        if (! soon ([&]
+                    { return differingShare (before, readArea (area)) > 0.3; }))
+            return false;
+
+        return soon ([&]
+                     {
+                         const auto earlier = readArea (area);
+                         juce::Thread::sleep (150);
+                         shown = readArea (area);
+                         return differingShare (earlier, shown) < 0.01; });
+    }
+
     /** Runs the action, waits for a render it starts to complete, then for a steady view. */
     std::vector<std::uint32_t> afterRender (const std::function<void()>& action)
     {
@@ -519,15 +539,7 @@ TEST_F (ProgramWindow, SharePopoverSavesAndSendsACompletePngToAnInstalledProgram
     const auto open = [&]
     {
         click (saveButton);
-        EXPECT_TRUE (soon ([&]
-                           { return differingShare (closed, readArea (popoverArea)) > 0.3; }))
-            << "the pop-over did not open";
-        soon ([&]
-              {
-                  const auto before = readArea (popoverArea);
-                  juce::Thread::sleep (150);
-                  shown = readArea (popoverArea);
-                  return differingShare (before, shown) < 0.01; });
+        EXPECT_TRUE (appeared (popoverArea, closed, shown)) << "the pop-over did not open";
     };
     // The area lies inside the pop-over: once it closed, the view shows there instead.
     const auto shut = [&] (const char* how)
@@ -593,8 +605,13 @@ TEST_F (ProgramWindow, APresetSavedThroughItsDialogBringsItsSettingsBack)
     // The strip's star opens the naming dialog, whose box has the keys; Return saves.
     const auto firstThumbnail = juce::Rectangle<int> (10, -110, 60, 50);
     const auto stripBefore = readArea (firstThumbnail);
+    const auto sheetBefore = readArea (namingSheetArea);
     click (addPresetButton);
-    juce::Thread::sleep (500); // the dialog slides in; typing goes to its box once shown
+
+    // Its name box has the keys from the start, but Return does nothing while it slides.
+    std::vector<std::uint32_t> sheet;
+    ASSERT_TRUE (appeared (namingSheetArea, sheetBefore, sheet)) << "the naming dialog never came down";
+    saveScreenshotIfAsked ("program-naming-dialog");
     session->typeText ("A Mine");
     session->pressKey ("Return");
     const auto preset = productFolder.getChildFile ("EffectPresets").getChildFile ("Fold").getChildFile ("A Mine.pre");

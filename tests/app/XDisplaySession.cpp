@@ -6,10 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,60 +69,6 @@ void pause (int milliseconds)
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 }
 
-/** Starts Xvfb, which writes the display number it found free to the pipe. */
-int startServer (int width, int height, std::string& displayName, std::string& failure)
-{
-    int fds[2];
-
-    if (::pipe (fds) != 0)
-    {
-        failure = "no pipe";
-        return -1;
-    }
-
-    const auto pid = ::fork();
-
-    if (pid == 0)
-    {
-        ::close (fds[0]);
-        const int quiet = ::open ("/dev/null", O_WRONLY);
-        ::dup2 (quiet, 1);
-        ::dup2 (quiet, 2);
-        const auto fd = std::to_string (fds[1]);
-        const auto screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
-        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*> (nullptr));
-        ::_exit (127);
-    }
-
-    ::close (fds[1]);
-
-    if (pid < 0)
-    {
-        ::close (fds[0]);
-        failure = "fork failed";
-        return -1;
-    }
-
-    std::string number;
-    char c = 0;
-
-    while (::read (fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-
-    ::close (fds[0]);
-
-    if (number.empty())
-    {
-        ::kill (pid, SIGTERM);
-        ::waitpid (pid, nullptr, 0);
-        failure = "Xvfb did not start";
-        return -1;
-    }
-
-    displayName = ":" + number;
-    return pid;
-}
-
 /** The modifier keys' keysyms. */
 constexpr KeySym shiftKeysym = 0xffe1;
 constexpr KeySym controlKeysym = 0xffe3;
@@ -143,23 +85,15 @@ std::unique_ptr<XDisplaySession> XDisplaySession::start (int width, int height, 
         return {};
     }
 
-    session->serverPid = startServer (width, height, session->displayName, failure);
-
-    if (session->serverPid < 0)
+    if (! session->server.start (width, height, failure))
         return {};
 
-    // The server has written its number once it listens; the first connection may still race it.
-    for (int attempt = 0; attempt < 100 && session->display == nullptr; ++attempt)
-    {
-        session->display = session->x->openDisplay (session->displayName.c_str());
-
-        if (session->display == nullptr)
-            pause (50);
-    }
+    // The server writes its number once it listens.
+    session->display = session->x->openDisplay (session->server.getDisplayName().c_str());
 
     if (session->display == nullptr)
     {
-        failure = "cannot connect to " + session->displayName;
+        failure = "cannot connect to " + session->server.getDisplayName();
         return {};
     }
 
@@ -170,12 +104,6 @@ XDisplaySession::~XDisplaySession()
 {
     if (display != nullptr)
         x->closeDisplay (static_cast<Display*> (display));
-
-    if (serverPid > 0)
-    {
-        ::kill (serverPid, SIGTERM);
-        ::waitpid (serverPid, nullptr, 0);
-    }
 }
 
 bool XDisplaySession::titleContains (unsigned long window, const std::string& text)

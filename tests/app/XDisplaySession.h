@@ -4,6 +4,8 @@
 // through the XTest extension, and the screen's pixels read back. Kept apart from JUCE's
 // headers: Xlib's macros (None, Bool, Status) would clash with them.
 
+#include "tests/guilib/PrivateXServer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ public:
     XDisplaySession& operator= (const XDisplaySession&) = delete;
 
     /** The DISPLAY value of the server, e.g. ":12". */
-    const std::string& getDisplayName() const { return displayName; }
+    const std::string& getDisplayName() const { return server.getDisplayName(); }
 
     /** The shown top-level window whose title contains `title` (the largest such one), as
         its rectangle on the screen; false when none is mapped.
@@ -79,7 +81,6 @@ private:
 
     struct Library;
     std::unique_ptr<Library> x;
+    PrivateXServer server; // declared first: it ends after the connection to it
     void* display = nullptr;
-    int serverPid = -1;
-    std::string displayName;
 };

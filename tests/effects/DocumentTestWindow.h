@@ -78,8 +78,7 @@ public:
     /** The release of the held keys, delivered to the application component. */
     void releaseKey()
     {
-        const KeyFocusLock lock;
-        ASSERT_TRUE (takeKeyboardFocusLocked (*this, *app));
+        ASSERT_TRUE (::takeKeyboardFocus (*this, *app));
         peer().handleKeyUpOrDown (false);
     }
 

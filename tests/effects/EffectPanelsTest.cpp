@@ -234,8 +234,6 @@ TEST_F (PanelFixture, ADragWritesTheBoundValueAndReportsOnceWhenReleased)
         float& value = model[c.slider];
         const auto start = window.positionOf (inner, { 12, inner.getHeight() / 2 });
 
-        // No messages run while the button is held: a window of another test on the
-        // shared display could send a real release meanwhile.
         window.waitPastDoubleClick();
         window.press (start);
         window.dragTo (start.translated (30.0f, 0.0f));

@@ -447,80 +447,50 @@ TEST_F (CreaseToolView, TheOverlayDrawsLinesHandlesAndButtonsAtTheirPlaces)
 
 TEST (SxCreaseTool, ADragRepaintsTheOldAndNewBoxesWithTheButtonMargins)
 {
-    struct PaintLog : SxCreaseTool
+    // The view's image cache hears of every area the view is asked to repaint, before the
+    // window system merges it with anything else.
+    struct RepaintRequests : juce::CachedComponentImage
     {
-        using SxCreaseTool::SxCreaseTool;
-
-        void paintOverlay (juce::Graphics& g, juce::Rectangle<int> imageRect) override
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return invalidate ({ 0, 0, 1 << 20, 1 << 20 }); }
+        bool invalidate (const juce::Rectangle<int>& area) override
         {
-            clips.push_back (g.getClipBounds());
-            SxCreaseTool::paintOverlay (g, imageRect);
+            areas.push_back (area);
+            return true;
         }
+        void releaseResources() override {}
 
-        std::vector<juce::Rectangle<int>> clips;
+        std::vector<juce::Rectangle<int>> areas;
     };
 
-    struct View : TestDocument
-    {
-        using TestDocument::TestDocument;
-        void paint (juce::Graphics& g) override
-        {
-            if (tool != nullptr)
-                tool->paintOverlay (g, getLocalBounds());
-        }
-    };
+    TestDocument view (700, 500, { 600, 400 });
+    view.setVisible (true);
+    auto* requests = new RepaintRequests();
+    view.setCachedComponentImage (requests); // owned by the view
+    view.offset = { 20, 20 };
+    EffectDouble effect;
+    effect.segments = { SxSegment (pt (100, 100), pt (300, 200)) };
+    effect.records = { SxCreaseData() };
+    SxCreaseTool tool ("creaseTool", {}, {}, {}, &effect);
+    tool.document = &view;
+    tool.setSelected (true);
+    view.tool = &tool;
 
-    // The X server may expose part or all of the window at any moment (other test windows
-    // come and go on the same display), and a pending exposure is merged with the drag's
-    // area; such a run says nothing and is repeated.
-    const juce::Rectangle<int> dragArea (93, 93, 220 + 54, 110 + 54);
+    // Press on the second end (view (320, 220)), then drag it to (340, 230).
+    view.setTouches ({ pointerEvent (view, { 320, 220 }, { 320, 220 }) });
+    tool.mouseDown (view.touch (0));
+    requests->areas.clear();
 
-    for (int attempt = 0; attempt < 6; ++attempt)
-    {
-        GuiTestWindow window (700, 500);
-        View view (700, 500, { 600, 400 });
-        window.addAndMakeVisible (view);
-        view.offset = { 20, 20 };
-        EffectDouble effect;
-        effect.segments = { SxSegment (pt (100, 100), pt (300, 200)) };
-        effect.records = { SxCreaseData() };
-        PaintLog tool ("creaseTool", {}, {}, {}, &effect);
-        tool.document = &view;
-        tool.setSelected (true);
-        view.tool = &tool;
+    view.replaceTouch (0, pointerEvent (view, { 340, 230 }, { 320, 220 }));
+    tool.mouseDrag (view.touch (0));
 
-        // Press on the second end (view (320, 220)), then drag it to (340, 230).
-        view.setTouches ({ pointerEvent (view, { 320, 220 }, { 320, 220 }) });
-        tool.mouseDown (view.touch (0));
+    // Old box (120, 120)-(320, 220), new (120, 120)-(340, 230): their union grown by 22 + 5.
+    EXPECT_EQ (requests->areas, std::vector<juce::Rectangle<int>> ({ { 93, 93, 220 + 54, 110 + 54 } }));
 
-        // The window's first paint can come late on a busy display: let it pass first.
-        pumpUntil ([&]
-                   { return ! tool.clips.empty(); });
-        pumpMessages (100);
-        tool.clips.clear();
-
-        view.replaceTouch (0, pointerEvent (view, { 340, 230 }, { 320, 220 }));
-        tool.mouseDrag (view.touch (0));
-        pumpUntil ([&]
-                   { return ! tool.clips.empty(); });
-
-        ASSERT_FALSE (tool.clips.empty());
-
-        if (tool.clips.front() != dragArea && tool.clips.front().contains (dragArea) && attempt < 5)
-        {
-            view.tool = nullptr;
-            continue;
-        }
-
-        // Old box (120, 120)-(320, 220), new (120, 120)-(340, 230): their union grown by 22 + 5.
-        EXPECT_EQ (tool.clips.front(), dragArea);
-
-        view.activeEvents.clear();
-        tool.mouseUp (pointerEvent (view, { 340, 230 }, { 320, 220 }));
-        EXPECT_EQ (effect.segments[0].mPt2, pt (320, 210));
-        view.tool = nullptr;
-        break;
-    }
+    view.activeEvents.clear();
+    tool.mouseUp (pointerEvent (view, { 340, 230 }, { 320, 220 }));
+    EXPECT_EQ (effect.segments[0].mPt2, pt (320, 210));
+    view.tool = nullptr;
 }
 
 TEST (SxCreaseTool, ALevelOrUprightCreaseGetsTheHundredthNudgeOnItsSecondEnd)

@@ -5,7 +5,6 @@
 #include "core/properties/SxProductFolder.h"
 #include "extras/notifications/SxAdvertisementClass.h"
 #include "tests/extras/ExtrasTestSupport.h"
-#include "tests/widgets/KeyFocusTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +78,6 @@ struct FakeWeb
 /** Escape as the window system delivers it: the peer hands it to the modal component. */
 void pressEscapeIntoModal (GuiTestWindow& window)
 {
-    const KeyFocusLock lock;
     window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 

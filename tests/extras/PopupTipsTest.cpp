@@ -2,7 +2,6 @@
 
 #include "extras/wizards/SxPopupWizardController.h"
 #include "tests/extras/ExtrasTestSupport.h"
-#include "tests/widgets/KeyFocusTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +67,7 @@ TEST (PopupTips, AForcedSequenceShowsEveryTipInTurnAndDeletesEachDismissedCallOu
         EXPECT_EQ (label->getName(), "tipLabel");
         shown.add (label->getText());
 
-        {
-            const KeyFocusLock lock; // the peer hands the key to the modal call-out
-            window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-        }
+        window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); // the peer hands it to the modal call-out
         ASSERT_TRUE (pumpUntil ([&]
                                 { return box == nullptr; })); // deleted, not just hidden
     }

@@ -1,14 +1,20 @@
 #pragma once
 
 // The main of the display tests: they need JUCE's message manager on the thread that runs
-// them and the program's GUI library settings installed, as the application has them.
+// them and the program's GUI library settings installed, as the application has them. Each
+// test process draws on an X server of its own, so tests running side by side never move
+// each other's pointer, take each other's focus or cover each other's windows.
 
 #include "guilib/GuiLibraryHooks.h"
+#include "tests/guilib/GuiTestWindow.h"
+#include "tests/guilib/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include <functional>
@@ -25,24 +31,30 @@ inline void keepXLibrariesLoaded()
     for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
         dlopen (name, RTLD_LAZY | RTLD_NODELETE);
 }
-
-// The tests feed their own mouse events through the window peers. The display's real
-// pointer would add crossing and motion events of its own wherever a test window appears
-// under it (another test process's windows come and go on the same display), so it is
-// parked in the display's bottom-right corner, where no test window reaches.
-inline void parkThePointer()
-{
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
-}
 } // namespace gui_test_main_detail
 
-/** Runs every test with JUCE initialised; setUp runs after the GUI library hooks are in,
-    before the first test. Returns the tests' result.
+/** Runs every test with JUCE initialised on an X server of the process's own; setUp runs
+    after the GUI library hooks are in, before the first test. Returns the tests' result.
 */
 inline int runDisplayTests (int argc, char** argv, const std::function<void()>& setUp = {})
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Listing the tests (ctest's discovery does) needs no display.
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
+    // Declared before JUCE's initialiser, so the server outlives JUCE's connection to it.
+    PrivateXServer server;
+    std::string failure;
+
+    if (! server.start (1920, 1080, failure))
+    {
+        std::fprintf (stderr, "No X server for the display tests: %s\n", failure.c_str());
+        return 1;
+    }
+
+    ::setenv ("DISPLAY", server.getDisplayName().c_str(), 1); // JUCE and any program started inherit it
     gui_test_main_detail::keepXLibrariesLoaded();
 
     // A connection the display server drops must end the run with X's own error message,
@@ -56,7 +68,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
-    gui_test_main_detail::parkThePointer();
+    parkThePointer(); // the server starts it in the middle of the screen
 
     if (setUp)
         setUp();

@@ -12,7 +12,7 @@ inline void pumpMessages (int milliseconds = 30)
 }
 
 /** Pumps messages until the condition holds or the time runs out; returns the condition.
-    The default allows for a display shared by many test processes on a loaded machine. */
+    The default allows for a sanitizer build on a loaded machine. */
 inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
@@ -21,6 +21,16 @@ inline bool pumpUntil (const std::function<bool()>& condition, int maxMillisecon
         pumpMessages (10);
 
     return condition();
+}
+
+/** Parks the display's real pointer in the bottom-right corner, where no test window
+    reaches. The tests feed their own mouse events through the window peers; the real
+    pointer would add crossing and motion events of its own to a window it lies over.
+*/
+inline void parkThePointer()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
 }
 
 /** Calls a function on the message thread every 5 ms (also inside modal loops) while it
@@ -43,6 +53,9 @@ class GuiTestWindow : public juce::Component
 public:
     GuiTestWindow (int width = 400, int height = 300)
     {
+        // The display handles requests in order: the window appears with the pointer away
+        // (an earlier test of the process may have left it where this window goes).
+        parkThePointer();
         setBounds (50, 50, width, height);
         setOpaque (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);

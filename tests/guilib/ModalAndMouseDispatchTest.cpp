@@ -243,21 +243,13 @@ TEST (SiblingFocusSwitch, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
 //==============================================================================
 TEST (DisplayTestSetUp, TheRealPointerWaitsOutsideEveryTestWindow)
 {
-    // Test windows sit at (50, 50) and are at most a screen's width less that; the pointer
-    // parked in the corner sends them no crossing or motion events of its own. Other test
-    // processes on the same display may move the pointer meanwhile, so it is parked again
-    // here and read at once, a few times if another process moved it in between.
+    // Test windows sit at (50, 50) and are at most a screen's width less that; the pointer,
+    // parked in the corner as each appears, sends them no crossing or motion events of its
+    // own. The display is the test process's own: nothing else moves the pointer.
     const GuiTestWindow window (1200, 900);
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     const auto corner = area.getBottomRight() - juce::Point<int> (1, 1);
-    auto pointer = juce::Desktop::getMousePosition();
 
-    for (int attempt = 0; attempt < 5 && pointer != corner; ++attempt)
-    {
-        gui_test_main_detail::parkThePointer();
-        pointer = juce::Desktop::getMousePosition();
-    }
-
-    EXPECT_EQ (pointer, corner);
+    EXPECT_EQ (juce::Desktop::getMousePosition(), corner);
     EXPECT_FALSE (window.getScreenBounds().contains (corner));
 }

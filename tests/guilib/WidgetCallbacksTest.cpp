@@ -171,9 +171,8 @@ TEST_F (ColourSelectorInWindow, ADragInTheSquareSendsOneChangeMessageAtMouseUp)
     window.press (start);
     window.dragTo (start + juce::Point<float> (30.0f, 10.0f));
     window.dragTo (start + juce::Point<float> (60.0f, 40.0f));
-    // Deliver only the selector's own pending message: running the message loop while the
-    // button is held would let pointer moves of other test windows on the shared display
-    // end the gesture early.
+    // Only the selector's own pending message is delivered while the button is held: the
+    // gesture reports nothing before its release.
     selector.dispatchPendingMessages();
     EXPECT_EQ (changes.count, 0);
     EXPECT_NE (selector.getCurrentColour(), juce::Colours::red);

@@ -204,36 +204,19 @@ public:
     }
 
     /** Press, wait until the panel armed the drag (the 400 ms hold) when asked, drag through
-        the steps and release at the last one. Other test processes share the display: when
-        a pointer they move crosses this window during the hold, the window system ends the
-        press, and the press is made again.
+        the steps and release at the last one.
     */
     void dragRow (juce::Point<float> from, std::initializer_list<juce::Point<float>> steps, bool holdFirst)
     {
-        const auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto selection = manager.getSelectedLayers();
+        waitPastDoubleClick();
+        press (from);
 
-        for (int attempt = 0;; ++attempt)
+        if (holdFirst)
         {
-            waitPastDoubleClick();
-            press (from);
-
-            if (! holdFirst)
-                break;
-
-            ASSERT_TRUE (pumpUntil ([this, &source]
-                                    { return panel->dragArmed || ! source.getCurrentModifiers().isLeftButtonDown(); },
+            ASSERT_TRUE (pumpUntil ([this]
+                                    { return panel->dragArmed; },
                                     15000));
-
-            if (panel->dragArmed && source.getCurrentModifiers().isLeftButtonDown())
-                break;
-
-            // The ended press was a click on the row: the selection is put back first.
-            ASSERT_LT (attempt, 5) << "the press never stayed down for 400 ms";
-            release (from);
-
-            for (size_t i = 0; i < selection.size(); ++i)
-                panel->selectLayer (selection[i], i > 0);
+            ASSERT_TRUE (juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers().isLeftButtonDown());
         }
 
         auto last = from;

@@ -8,6 +8,7 @@
 #include "effects/layers/SxLayer.h"
 #include "panels/presets/PresetBrowserHost.h"
 #include "panels/presets/PresetManager.h"
+#include "tests/guilib/DisplayHand.h"
 #include "tests/widgets/KitTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -203,30 +204,23 @@ public:
     /** Window position of the centre of a component. */
     juce::Point<float> centreOf (juce::Component& c) { return positionOf (c, c.getLocalBounds().getCentre()); }
 
-    /** Holds the button down at pos for about ms milliseconds, or until done() holds. The
-        press is sent again every 50 ms: a pointer event of the window system arriving in
-        between (it carries no pressed button; other test processes move the shared
-        pointer) would otherwise end it early. A repeated press at the same place changes
-        nothing while the button is still down.
+    /** Presses the button at pos with the display's own pointer, pumps messages while it is
+        held until done() holds (or for ms milliseconds when there is no done()), then
+        releases it there. False when done() never held within the time.
     */
-    void holdButtonDown (juce::Point<float> pos, int ms, const std::function<bool()>& done = {})
+    bool holdButtonDown (juce::Point<float> pos, int ms, const std::function<bool()>& done = {})
     {
-        // The display's pointer goes off the window first, so that a stray release of the
-        // window system lands outside every button and clicks nothing.
-        juce::Desktop::setMousePosition ({ 0, 0 });
-        pumpMessages (50);
-        waitPastDoubleClick();
-        press (pos);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        DisplayHand hand;
+        EXPECT_TRUE (hand.isReady()) << "no XTest on the display";
 
-        while (juce::Time::getMillisecondCounter() < end && ! (done && done()))
-        {
-            pumpMessages (50);
-            press (pos);
-        }
+        if (! hand.isReady())
+            return false;
 
-        release (pos);
+        hand.pressAt (localPointToGlobal (pos).roundToInt());
+        const bool reached = done ? pumpUntil (done, ms) : (pumpMessages (ms), true);
+        hand.release();
         pumpMessages();
+        return reached;
     }
 
     /** A press held for the given time before its release. */
@@ -235,14 +229,13 @@ public:
         holdButtonDown (pos, ms);
     }
 
-    /** A press held until the list enters edit mode (at least one second, longer on a
-        loaded machine), then released. False when it never did.
+    /** A press held until the list enters edit mode (a second's hold, longer on a loaded
+        machine), then released. False when it never did.
     */
     bool longPressIntoEditMode (juce::Point<float> pos)
     {
-        holdButtonDown (pos, 4000, [this]
-                        { return list().isEditModeShowing(); });
-        return list().isEditModeShowing();
+        return holdButtonDown (pos, 30000, [this]
+                               { return list().isEditModeShowing(); });
     }
 
     /** The thumbnail that shows the preset of that base name, or null. */

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 TEST (Easing, EveryCurveRunsFromTheStartToTheTarget)
 {
@@ -103,36 +102,27 @@ TEST (Animator, BackOutOvershootsAndLandsExactly)
     window.app->addAndMakeVisible (box);
     box.setBounds (0, 0, 20, 20);
 
-    // The overshoot shows only in frames drawn during the last part of the slide; a run on a
-    // loaded machine that drew too few frames to see that part is run again.
+    animator.animateComponent (&box, { 300, 0, 20, 20 }, 1.0f, 300, false, 0.5, 0.5, 10);
+    animator.animateComponent (&box, { 300, 0, 20, 20 }, 1.0f, 300, false, 0.5, 0.5, 10); // same task again
+    auto* task = animator.findTaskFor (&box);
+    ASSERT_NE (task, nullptr);
+
+    // The slide's frames 10 ms apart, as the animator's ticks take them on a machine that
+    // keeps up (a loaded one draws fewer): the overshoot shows in the last part.
     int furthest = 0;
 
-    for (int attempt = 0; attempt < 5 && furthest <= 300; ++attempt)
-    {
-        box.setBounds (0, 0, 20, 20);
-        pumpMessages();
-        counter.changes = 0;
-        furthest = 0;
-        std::set<int> framesSeen;
-        animator.animateComponent (&box, { 300, 0, 20, 20 }, 1.0f, 300, false, 0.5, 0.5, 10);
-        animator.animateComponent (&box, { 300, 0, 20, 20 }, 1.0f, 300, false, 0.5, 0.5, 10); // same task again
-
-        while (animator.isAnimating())
-        {
-            pumpMessages (5);
-            furthest = juce::jmax (furthest, box.getX());
-            framesSeen.insert (box.getX());
-        }
-
-        EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (300, 0, 20, 20));
-        pumpMessages();
-        EXPECT_EQ (counter.changes, 2); // one task started, one ended
-
-        if (framesSeen.size() >= 12)
-            break; // enough of the curve was seen: the overshoot must have been among it
-    }
+    while (task->useTimeslice (10))
+        furthest = juce::jmax (furthest, box.getX());
 
     EXPECT_GT (furthest, 300);
+    EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (300, 0, 20, 20));
+
+    // The animator's next tick ends the finished task.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! animator.isAnimating(); }));
+    EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (300, 0, 20, 20));
+    pumpMessages();
+    EXPECT_EQ (counter.changes, 2); // one task started, one ended
     animator.removeChangeListener (&counter);
 }
 

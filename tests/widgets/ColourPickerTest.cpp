@@ -2,6 +2,7 @@
 // column: what they draw, what a click and a pick on the picture write and report, and how
 // their pop-ups open, close and go away with them.
 
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/colour/SxColorChipSliders.h"
 #include "widgets/colour/SxColorPicker.h"
@@ -167,8 +168,7 @@ TEST_F (PickerFixture, ColourButtonShiftsItsFillWhenHoveredOrPressed)
     EXPECT_EQ (pixel (swatch, 0, 0), juce::Colours::black);
 
     const auto centre = window.positionOf (swatch, { 11, 11 });
-    window.release (centre); // a move with no button: hover (checked before other windows
-        // on the shared display can send real moves)
+    window.release (centre); // a move with no button: hover
     EXPECT_EQ (pixel (swatch, 11, 11), juce::Colour (110, 150, 160));
 
     window.press (centre);
@@ -301,11 +301,9 @@ TEST_F (NarrowPicker, DialogFormCoversTheApplicationAndEscapeCloses)
     EXPECT_EQ (picker.doneButton->getBounds(), juce::Rectangle<int> ((320 - 97) / 2, 600 - 31 - 36, 97, 31));
     EXPECT_EQ (picker.getSelector().getBounds(), juce::Rectangle<int> (15, 45, 290, 600 - 140));
 
-    // Escape closes as Done does. Other test windows on the display may have taken the
-    // focus while messages were pumped: the window takes it back first.
+    // Escape closes as Done does; the panel takes the keyboard focus first.
     EXPECT_TRUE (panel->getWantsKeyboardFocus());
-    window.toFront (true);
-    panel->grabKeyboardFocus();
+    ASSERT_TRUE (takeKeyboardFocus (window, *panel));
     window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages();
     EXPECT_FALSE (picker.isPopupOpen());

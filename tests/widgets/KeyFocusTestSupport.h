@@ -1,47 +1,15 @@
 #pragma once
 
-// Display tests share one X server, so another test's window may take the keyboard focus
-// at any time: the target gets it back before each key, and the key is then delivered
-// before any further event runs. Test processes running side by side take the focus in
-// turn under one file lock, so two of them never snatch it back and forth until one gives up.
+// Keys reach the component with the keyboard focus, which a window has only once the display
+// server gave it and JUCE saw it arrive: the target takes the focus, and waits for it, before
+// each key, which is then delivered before any further event runs.
 
 #include "tests/guilib/GuiTestWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-/** Holds the display's keyboard-focus lock, shared by every test process, while it lives. */
-class KeyFocusLock
-{
-public:
-    KeyFocusLock()
-    {
-        fd = ::open ("/tmp/vantroke-test-keyfocus.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
-            {
-            }
-    }
-
-    ~KeyFocusLock()
-    {
-        if (fd >= 0)
-            ::close (fd); // closing drops the lock
-    }
-
-    KeyFocusLock (const KeyFocusLock&) = delete;
-    KeyFocusLock& operator= (const KeyFocusLock&) = delete;
-
-private:
-    int fd = -1;
-};
-
-/** Gives the target the keyboard focus; a loaded display may need several seconds. */
-inline bool takeKeyboardFocusLocked (juce::Component& window, juce::Component& target)
+/** Gives the target the keyboard focus; a loaded machine may need several seconds. */
+inline bool takeKeyboardFocus (juce::Component& window, juce::Component& target)
 {
     return pumpUntil ([&]
                       {
@@ -54,16 +22,9 @@ inline bool takeKeyboardFocusLocked (juce::Component& window, juce::Component& t
                       15000);
 }
 
-inline bool takeKeyboardFocus (GuiTestWindow& window, juce::Component& target)
-{
-    const KeyFocusLock lock;
-    return takeKeyboardFocusLocked (window, target);
-}
-
 inline void pressKeyInto (GuiTestWindow& window, juce::Component& target, const juce::KeyPress& key)
 {
-    const KeyFocusLock lock; // held until the key has been delivered
-    ASSERT_TRUE (takeKeyboardFocusLocked (window, target));
+    ASSERT_TRUE (takeKeyboardFocus (window, target));
     window.pressKey (key);
 }
 

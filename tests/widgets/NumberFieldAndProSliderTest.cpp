@@ -1,6 +1,7 @@
 // Number fields and the pro slider rows: typing, clamping, focus, the once-per-gesture
 // report to the owner, and the brush-size disc pop-over.
 
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/controls/EditableNumber.h"
 #include "widgets/controls/SxLabelSliderPro.h"
@@ -31,19 +32,16 @@ struct FieldFixture : ::testing::Test
 
     juce::Component& column() { return *window.app->getEffectControlComponent(); }
 
-    /** Clicks the field open, types the text and presses the finishing key. Test windows of
-        other processes share the display and may take its focus when messages are pumped,
-        so the window takes it back and the keys follow at once.
-    */
-    /** Clicks the field open and types text then the finishing key, each delivered at
-        once. With settle, the message loop then runs; without it, nothing runs that could
-        let another test's window take the focus before the caller's checks.
+    /** Clicks the field open (if it edits) and types text then the finishing key, each delivered at
+        once. With settle, the message loop then runs; without it, the caller checks the
+        state the keys left before any posted message runs.
     */
     void typeInto (EditableNumber& field, const juce::String& text, const juce::KeyPress& finish, bool settle = true)
     {
         window.waitPastDoubleClick();
         window.click (window.positionOf (field, { field.getWidth() - 4, field.getHeight() / 2 }));
-        holdFocus (*field.valueEditor);
+        if (field.valueEditor->isVisible()) // a display-only field opens none
+            ASSERT_TRUE (takeKeyboardFocus (window, *field.valueEditor));
 
         for (auto c : text)
             window.pressKey (juce::KeyPress ((int) c, {}, c));
@@ -52,15 +50,6 @@ struct FieldFixture : ::testing::Test
 
         if (settle)
             pumpMessages();
-    }
-
-    /** Brings the window to the front and gives the component the keyboard focus, with no
-        message pumped in between (another window could take the focus then).
-    */
-    void holdFocus (juce::Component& component)
-    {
-        window.toFront (true);
-        component.grabKeyboardFocus();
     }
 
     /** A pro row on 0..1 bound to model, reporting to owner, in the effect column. */
@@ -136,7 +125,7 @@ TEST_F (FieldFixture, EscapeKeepsEditingAndLeavingCommits)
     EXPECT_TRUE (log.changed.empty());
     EXPECT_TRUE (log.committed.empty());
 
-    holdFocus (*other);
+    ASSERT_TRUE (takeKeyboardFocus (window, *other));
     pumpMessages();
     ASSERT_EQ (log.committed.size(), 1u);
     EXPECT_EQ (log.committed[0], std::make_pair (juce::String ("33"), 33));
@@ -222,8 +211,6 @@ TEST_F (FieldFixture, ProRowWritesDuringADragAndTellsTheOwnerOnceAtRelease)
     auto* row = addPercentRow (model, owner);
 
     const auto start = window.positionOf (*row->slider, { 10, row->slider->getHeight() / 2 });
-    // No messages are pumped while the button is held: a window of another test on the
-    // shared display could send a real release meanwhile.
     window.press (start);
     window.dragTo (start.translated (40.0f, 0.0f));
     const float duringDrag = model;

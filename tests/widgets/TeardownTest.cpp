@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace
 {
@@ -272,54 +273,39 @@ struct OwnerOfAFocusedChild : ::testing::TestWithParam<ListenedChildCase>
 TEST_P (OwnerOfAFocusedChild, GoesWithoutReportsReachingItsDestroyedPart)
 {
     KitTestWindow window;
-    const KeyFocusLock lock; // an editor shown loses the focus to no other test's window
+    // The application hands the keyboard focus to its picture view once, a while after it
+    // is built: the child takes the focus after that, or it would lose it to the view.
+    ASSERT_TRUE (pumpUntil ([&window]
+                            { return ! window.app->isTimerRunning (GenericAppComponent::documentFocusTimerId); }));
+    PanelTestLayer layer ("Fold");
+    std::unique_ptr<juce::Component> owner (GetParam().make (*window.app->getEffectControlComponent(), layer));
+    pumpMessages();
+    const juce::Component::SafePointer<juce::Component> gone (owner.get());
+    const juce::Component::SafePointer<juce::Component> child (GetParam().child (*owner));
+    ASSERT_NE (child, nullptr);
+    ASSERT_TRUE (takeKeyboardFocus (window, *child));
 
-    // Windows of test processes that do not take the lock may still take the focus or move
-    // the shared pointer at any moment, which ends an edit (committing it, as it should for
-    // a user): a run that loses either before the owner goes is repeated.
-    for (int attempt = 0; attempt < 5; ++attempt)
+    const auto centre = window.positionOf (*child, child->getLocalBounds().getCentre());
+    juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt()); // buttons ask the pointer
+    window.sendMouse (centre, {});
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return owner->isMouseOver (true); }));
+    ASSERT_TRUE (child != nullptr && child->hasKeyboardFocus (false));
+
+    // A button under the mouse shows it, unless its owner takes the mouse in its place.
+    bool ownerClicks = false, childClicks = false;
+    owner->getInterceptsMouseClicks (ownerClicks, childClicks);
+
+    if (auto* button = dynamic_cast<juce::Button*> (child.getComponent()); button != nullptr && childClicks)
     {
-        PanelTestLayer layer ("Fold");
-        auto* owner = GetParam().make (*window.app->getEffectControlComponent(), layer);
-        pumpMessages();
-        const juce::Component::SafePointer<juce::Component> gone (owner);
-        const juce::Component::SafePointer<juce::Component> child (GetParam().child (*owner));
-
-        if (child != nullptr && takeKeyboardFocusLocked (window, *child))
-        {
-            const auto centre = window.positionOf (*child, child->getLocalBounds().getCentre());
-            juce::Desktop::setMousePosition (window.localPointToGlobal (centre).roundToInt()); // buttons ask the pointer
-            window.sendMouse (centre, {});
-            pumpUntil ([owner]
-                       { return owner->isMouseOver (true); });
-        }
-
-        if (child == nullptr || ! child->hasKeyboardFocus (false) || ! owner->isMouseOver (true))
-        {
-            delete owner;
-            window.app->exitModalComponent (nullptr);
-            pumpMessages();
-            continue;
-        }
-
-        // A button under the mouse shows it, unless its owner takes the mouse in its place.
-        bool ownerClicks = false, childClicks = false;
-        owner->getInterceptsMouseClicks (ownerClicks, childClicks);
-
-        if (auto* button = dynamic_cast<juce::Button*> (child.getComponent()); button != nullptr && childClicks)
-        {
-            EXPECT_EQ (button->getState(), juce::Button::buttonOver);
-        }
-
-        delete owner;
-        EXPECT_EQ (gone, nullptr);
-        EXPECT_EQ (layer.getLayerName(), "Fold"); // an edit under way goes with its row
-        window.app->exitModalComponent (nullptr); // the slide-in panel was modal
-        pumpMessages();
-        return;
+        EXPECT_EQ (button->getState(), juce::Button::buttonOver);
     }
 
-    FAIL() << "the child never kept the keyboard focus and the mouse until its owner went";
+    owner.reset();
+    EXPECT_EQ (gone, nullptr);
+    EXPECT_EQ (layer.getLayerName(), "Fold"); // an edit under way goes with its row
+    window.app->exitModalComponent (nullptr); // the slide-in panel was modal
+    pumpMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P (Teardown, OwnerOfAFocusedChild, ::testing::ValuesIn (listenedChildCases), [] (const auto& info)

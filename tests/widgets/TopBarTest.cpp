@@ -159,8 +159,7 @@ TEST (Checkbox, CaptionClickTogglesAndReportsOnce)
 
     // Deleted while its mark holds the focus under the mouse: the mark's change back to normal
     // on losing the focus must not reach the half-destroyed box (the sanitizer build checks the call).
-    const KeyFocusLock lock;
-    ASSERT_TRUE (takeKeyboardFocusLocked (window, *box->checkButton));
+    ASSERT_TRUE (takeKeyboardFocus (window, *box->checkButton));
     box->checkButton->setState (juce::Button::buttonOver);
     delete box;
 }
