@@ -5,6 +5,7 @@
 #include "app/SxAppIcon.h"
 #include "app/SxSettingsWriter.h"
 #include "app/SxStartupTrace.h"
+#include "app/activity/ThreadedActivityWindow.h"
 #include "app/crop/CropController.h"
 #include "app/presets/AppPresetBrowserHost.h"
 #include "app/presets/PresetPreviewRenderer.h"
@@ -25,6 +26,7 @@
 #include "widgets/painted/SxPaintedComponents.h"
 #include "widgets/tabs/SxTabBars.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -107,6 +109,9 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    // A derived destructor stopped them already; this covers a component of this class.
+    stopWorkers();
+
     // From here on nobody may reach the component through the global.
     if (getAppComponentAccess() == this)
         setAppComponentAccess (nullptr);
@@ -114,17 +119,8 @@ GenericAppComponent::~GenericAppComponent()
     if (getLayerAppServices() == this)
         setLayerAppServices (nullptr);
 
-    // The preset install and the thumbnail renderer read the effects: they stop first.
-    waitForBuiltInPresetInstall();
-    stopPresetPreviewThread();
     attachPresetBrowser (nullptr);
     presetBrowserHost.reset();
-
-    // A render worker ends before anything it reads goes; the actions that waited for it
-    // are dropped.
-    runningRenderThread.reset();
-    rendering = false;
-    deferredActions.clear();
 
     // The effect's pages leave the tab controller before their layer deletes them.
     if (mainTabController != nullptr)
@@ -175,6 +171,46 @@ GenericAppComponent::~GenericAppComponent()
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     setLookAndFeel (nullptr);
+}
+
+void GenericAppComponent::stopWorkers()
+{
+    workersStopped = true;
+
+    // A job whose modal loop runs below this call (the window closed during a save): its
+    // work stops, its worker is joined and its overlay leaves the view.
+    const auto jobs = activityJobs;
+    activityJobs.clear();
+
+    for (auto* job : jobs)
+        job->abandon();
+
+    // The preset install and the thumbnail renderer read the effects.
+    waitForBuiltInPresetInstall();
+    stopPresetPreviewThread();
+
+    // The preview render ends before anything it reads goes; the actions that waited for
+    // it are dropped.
+    if (runningRenderThread != nullptr)
+    {
+        runningRenderThread->cancel();
+        runningRenderThread->join();
+        runningRenderThread.reset();
+    }
+
+    rendering = false;
+    deferredActions.clear();
+}
+
+void GenericAppComponent::activityJobStarted (ThreadedActivityWindow* job)
+{
+    if (job != nullptr && std::find (activityJobs.begin(), activityJobs.end(), job) == activityJobs.end())
+        activityJobs.push_back (job);
+}
+
+void GenericAppComponent::activityJobEnded (ThreadedActivityWindow* job)
+{
+    activityJobs.erase (std::remove (activityJobs.begin(), activityJobs.end(), job), activityJobs.end());
 }
 
 juce::String GenericAppComponent::getProductName()

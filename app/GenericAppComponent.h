@@ -41,6 +41,9 @@ class SxMainLookAndFeel;
 class SxTool;
 class AppPresetBrowserHost;
 class PresetPreviewRenderer;
+struct ProjectSaveData;
+class ThreadedActivityWindow;
+struct FullSizeRenderWork;
 
 class GenericAppComponent;
 class BuiltInPresetInstall;
@@ -471,11 +474,14 @@ public:
     /** Writes the document as a "VER3" project (the layer stack, the colour history, the
         photo with its resolution, a 400 x 400 thumbnail of the picture shown) through a
         temporary file, so a failure keeps an older file; lastProjectSaveResult says
-        whether it was written and why not. Message
-        thread, or the worker of SaveProjectActivityWindow while the message thread runs
-        its modal overlay. */
+        whether it was written and why not. Message thread (SaveProjectActivityWindow
+        gathers the same on the message thread and writes it on its worker). */
     virtual void saveProject (const juce::File& file);
     juce::Result lastProjectSaveResult { juce::Result::ok() };
+
+    /** What a project save writes, gathered now (see ProjectSaveData); null without a
+        photo. Message thread. */
+    std::unique_ptr<ProjectSaveData> gatherProjectSave();
 
     /** The photo under "ORIG_IMAGE" and the resolution ("doc_WidthDPI", "doc_HeightDPI");
         false (nothing stored) without a photo or for one too large to store. */
@@ -875,23 +881,29 @@ public:
 
     /** Puts the stack into full-size state over input (not owned; it must outlive the
         render): the base layer shows it and the layers scale their size-dependent data to
-        it. Message thread, no render running.
+        it. Message thread (a preview render that still runs is stopped first).
     */
     void enterFullSizeState (SxImageRgbaBytes& input);
 
-    /** Renders the stack, already in full-size state, into fullSizeImage on a worker and
-        returns it to preview state (see renderFullSizeOnWorker). Interactive: under the
-        modal "Rendering..." overlay, whose status reads "Saving..."; batch: the worker is
-        joined. afterRender, when given, runs on the result on the same worker once the
-        render is done (it must touch no component). Message thread.
+    /** Back to preview state after a full-size render: the layers leave full-size mode and
+        the base layer shows the preview again. Message thread, the worker ended.
     */
-    void runFullSizeJob (bool restorePreview, const std::function<void (SxImageRgbaBytes&)>& afterRender = {});
+    void leaveFullSizeState();
 
-    /** The worker's part of renderFullSize: the full-size composite into fullSizeImage,
-        the stack back to preview state and, with restorePreview, compositeImage rendered
-        again over the preview. Render worker, while the message thread waits.
+    /** Runs the work's renders (planned by the caller, see FullSizeRenderWork) on a
+        worker. Interactive: under the modal "Rendering..." overlay, whose status reads
+        "Saving..."; batch: the worker is joined. Returns false when the component was
+        deleted while the job's modal loop ran (the window closed): the caller then
+        touches nothing of it and returns. Message thread.
     */
-    void renderFullSizeOnWorker (bool restorePreview);
+    bool runFullSizeJob (FullSizeRenderWork& work);
+
+    /** Shows a private copy (owned from now on) as the composite until the next render. */
+    void holdShownCopy (std::unique_ptr<SxImageRgbaBytes> copy);
+
+    /** After a full-size render: a preview render when a layer shown was edited meanwhile
+        (render requests are dropped while it runs). Message thread. */
+    void renderEditsMadeMeanwhile();
 
     /** Writes the picture to the file by its type with the document's resolution and the
         opened photo's properties (a JPEG is flattened onto white in place). Any thread.
@@ -912,8 +924,8 @@ public:
     virtual int64_t getMemoryAvailableForRender();
 
     /** Makes the base layer show the image (not owned): the full-size input during a
-        save, the preview otherwise. Nothing before the first photo. Message thread, or
-        the render worker while the message thread waits for it.
+        save, the preview otherwise. Nothing before the first photo. Message thread (a
+        render reads the image its plan named).
     */
     virtual void setBaseLayerImage (SxImageRgbaBytes* image);
 
@@ -957,6 +969,21 @@ public:
 
     /** The running preview render, or null. */
     RenderThread* getRunningRenderThread() const noexcept { return runningRenderThread.get(); }
+
+    /** Stops and joins every worker that can reach this component, its stack or its
+        images: the preview render (cancelled), the jobs under a busy overlay (abandoned:
+        their work is asked to stop, the worker joined, the overlay taken out of the view),
+        the preset thumbnail renderer and the start's preset install. The render actions
+        that waited are dropped. Nothing starts afterwards: the component is going. Every
+        destructor of the component's class chain calls it first, so it runs at the start
+        of the most-derived one; the main window calls it before it deletes the component.
+        Idempotent. Message thread.
+    */
+    void stopWorkers();
+
+    /** A job under a busy overlay began / ended (ThreadedActivityWindow). Message thread. */
+    void activityJobStarted (ThreadedActivityWindow* job);
+    void activityJobEnded (ThreadedActivityWindow* job);
 
     /** Tells the user that a render ran out of memory (the kit's alert). */
     virtual void showRenderMemoryFailure();
@@ -1210,6 +1237,7 @@ public:
     juce::String batchInputPath, batchOutputPath;
     juce::File currentFile;
     bool renderBusy = false;
+    bool fullSizeRendering = false; // a full-size render (save, hand-back) runs
     bool suppressOverlayOnce = false;
     bool batchRunning = false;
     bool showingOriginal = false;
@@ -1267,6 +1295,7 @@ private:
     const SxImageRgbaBytes* getPictureForPresetThumbnail() const;
     void startRender (bool showProgress, const SxBounds* area, bool modal);
     void startRenderThread (const SxBounds& area);
+    void stopPreviewRender();
     void finishRender();
     void installFirstEffectIfMissing();
     void loadStoredEffect (const SxPropertySet& settings);
@@ -1278,6 +1307,8 @@ private:
     SxRef<SxImageRgbaBytes> ownedOriginal, ownedPreview; // what originalImage and previewImage point to after an open
 
     std::unique_ptr<RenderThread> runningRenderThread;
+    std::vector<ThreadedActivityWindow*> activityJobs; // running, not owned
+    bool workersStopped = false; // the component is going: no worker starts again
     juce::uint64 renderSerial = 0;
     bool lastRenderFailed = false;
     std::deque<std::function<void()>> deferredActions;

@@ -218,7 +218,11 @@ bool GenericAppComponent::handBackToHost()
         }
     };
 
+    const juce::Component::SafePointer<GenericAppComponent> alive (this);
     auto result = hostRepeatPending ? renderHostRepeat (toHostLayout) : renderFullSizeThen (toHostLayout);
+
+    if (alive == nullptr)
+        return true; // the window closed during the render: nothing goes back
 
     if (result == nullptr)
     {

@@ -181,7 +181,13 @@ bool GenericAppComponent::handFileBackToHost()
     if (! isHost (1) || ! takesFileBack (hostKind))
         return false;
 
-    fullSizeImage = renderFullSize();
+    const juce::Component::SafePointer<GenericAppComponent> alive (this);
+    auto rendered = renderFullSize();
+
+    if (alive == nullptr)
+        return true; // the window closed during the render
+
+    fullSizeImage = std::move (rendered);
 
     if (fullSizeImage == nullptr)
     {

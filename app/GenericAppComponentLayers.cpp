@@ -30,6 +30,8 @@ GenericAppComponentLayers::GenericAppComponentLayers()
 
 GenericAppComponentLayers::~GenericAppComponentLayers()
 {
+    // No worker may reach this component while its parts go.
+    stopWorkers();
     newsletterRequest.reset();
 
     if (auto* box = shareCallOut)
@@ -88,11 +90,15 @@ void GenericAppComponentLayers::timerCallback (int timerId)
 void GenericAppComponentLayers::runProjectSave (const juce::File& file)
 {
     juce::String failure;
+    const juce::Component::SafePointer<GenericAppComponentLayers> alive (this);
 
     {
         SaveProjectActivityWindow job (this);
         job.file = file.getFullPathName();
         job.runThread (5);
+
+        if (alive == nullptr)
+            return; // the window closed while the project was written
 
         if (job.result.failed())
             failure = job.result.getErrorMessage();

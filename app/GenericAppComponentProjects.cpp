@@ -243,12 +243,7 @@ void GenericAppComponent::returnStackLayers()
 //==============================================================================
 bool GenericAppComponent::saveDocumentImage (SxPropertySet& set)
 {
-    if (originalImage == nullptr || ! originalImage->saveToPropertySet (set, projectPhotoKey, false))
-        return false;
-
-    set.setValue ("doc_WidthDPI", documentDpiX);
-    set.setValue ("doc_HeightDPI", documentDpiY);
-    return true;
+    return originalImage != nullptr && storeProjectPhoto (set, *originalImage, documentDpiX, documentDpiY);
 }
 
 void GenericAppComponent::saveProject (const juce::File& file)
@@ -256,25 +251,36 @@ void GenericAppComponent::saveProject (const juce::File& file)
     lastProjectSaveResult = writeProject (file);
 }
 
-juce::Result GenericAppComponent::writeProject (const juce::File& file)
+std::unique_ptr<ProjectSaveData> GenericAppComponent::gatherProjectSave()
 {
     if (layerManager == nullptr || originalImage == nullptr)
-        return juce::Result::fail ("There is no photo to save as a project.");
+        return nullptr;
 
+    auto data = std::make_unique<ProjectSaveData>();
+    const LayerSaveOptions options;
+    layerManager->saveToPropertySet (data->settings, &options);
+    ColorHistoryAddon::saveToPropertySet (data->settings);
+    data->photo = SxRef<SxImageRgbaBytes>::share (originalImage);
+    data->dpiX = documentDpiX;
+    data->dpiY = documentDpiY;
+
+    // The thumbnail shows the picture as last rendered (the preview when none is).
+    if (const auto* picture = compositeImage != nullptr ? compositeImage : previewImage)
+        data->thumbnailPicture = picture->clone();
+
+    return data;
+}
+
+juce::Result GenericAppComponent::writeProject (const juce::File& file)
+{
     try
     {
-        SxPropertySet set;
-        const LayerSaveOptions options;
-        layerManager->saveToPropertySet (set, &options);
-        ColorHistoryAddon::saveToPropertySet (set);
+        auto data = gatherProjectSave();
 
-        if (! saveDocumentImage (set))
-            return juce::Result::fail ("The photo is too large to be stored in a project.");
+        if (data == nullptr)
+            return juce::Result::fail ("There is no photo to save as a project.");
 
-        // The thumbnail shows the picture as last rendered (the preview when none is).
-        const auto* picture = compositeImage != nullptr ? compositeImage : previewImage;
-        const auto thumbnail = picture != nullptr ? encodePresetThumbnail (*picture) : juce::MemoryBlock();
-        return writeProjectFile (file, set, thumbnail);
+        return writeProjectSave (*data, file);
     }
     catch (const std::bad_alloc&)
     {

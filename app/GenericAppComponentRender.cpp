@@ -38,13 +38,23 @@ private:
     const juce::uint64 serial;
 };
 
-/** True when a layer the composite would render is marked changed. */
-bool stackNeedsRender (const LayerManager& layers)
+/** True when a layer the composite would render is marked changed or, after a render that
+    did not go through (cancelled or refused), has no output of the picture's size (a cache
+    edit dropped it meanwhile). Message thread, no worker running. */
+bool stackNeedsRender (const LayerManager& layers, const SxImageRgbaBytes& picture, bool lastRenderCompleted)
 {
     for (int j = 0; j < layers.getNumLayers(); ++j)
         if (auto* layer = layers.getLayer (j))
-            if ((j == 0 || layer->isVisible() || layer->isAlwaysRendered()) && layer->needsRendering())
-                return true;
+            if (j == 0 || layer->isVisible() || layer->isAlwaysRendered())
+            {
+                if (layer->needsRendering())
+                    return true;
+
+                const auto* output = layer->getOutputImage();
+
+                if (! lastRenderCompleted && j > 0 && (output == nullptr || output->width != picture.width || output->height != picture.height))
+                    return true;
+            }
 
     return false;
 }
@@ -74,6 +84,10 @@ void GenericAppComponent::renderRegion (const SxBounds& area, bool)
 
 void GenericAppComponent::startRender (bool showProgress, const SxBounds* area, bool modal)
 {
+    // A component that is going starts no worker (its parts may already be gone).
+    if (workersStopped)
+        return;
+
     startTimingB();
     stopTimer (delayedEffectSelectionTimerId);
     stopTimer (pendingPresetTimerId);
@@ -104,8 +118,9 @@ void GenericAppComponent::startRender (bool showProgress, const SxBounds* area, 
         region.clipTo (wholeImage (*previewImage));
     }
 
-    // Dropped: the running render's completion composites every changed layer again.
-    if (batchRunning || runningRenderThread != nullptr)
+    // Dropped: the running render's completion composites every changed layer again (after
+    // a full-size render, its end renders what was edited meanwhile).
+    if (batchRunning || runningRenderThread != nullptr || fullSizeRendering)
         return;
 
     renderBusy = true;
@@ -132,14 +147,41 @@ void GenericAppComponent::startRender (bool showProgress, const SxBounds* area, 
 
 void GenericAppComponent::startRenderThread (const SxBounds& area)
 {
-    // What each layer renders is copied now: the user may keep editing meanwhile.
-    layerManager->prepareRenderSnapshots();
+    if (workersStopped)
+    {
+        finishRender();
+        return;
+    }
 
+    // The view may still show a layer's previous output, which this render writes into:
+    // it gets a copy of its own first.
+    if (compositeImage != nullptr && layerManager->isSpareBuffer (compositeImage))
+        holdShownComposite();
+
+    // What the render reads is planned now: the user may keep editing meanwhile.
+    auto plan = layerManager->planRender();
     const auto serial = ++lastRenderSerial;
     renderSerial = serial;
-    runningRenderThread = std::make_unique<RenderThread> (*layerManager, area, [serial]
+    runningRenderThread = std::make_unique<RenderThread> (*layerManager, std::move (plan), area, [serial]
                                                           { (new RenderPreviewCompleteMessage (serial))->post(); });
     runningRenderThread->start();
+}
+
+void GenericAppComponent::stopPreviewRender()
+{
+    if (runningRenderThread == nullptr)
+        return;
+
+    // Its completion message then finds no render of its serial and is dropped.
+    runningRenderThread->cancel();
+    runningRenderThread->join();
+    runningRenderThread.reset();
+
+    if (auto* overlay = getActivityOverlay(); overlay != nullptr && overlay->isCurrentlyModal (false))
+        endModalActivity (overlay);
+
+    hideActivityOverlay();
+    rendering = false;
 }
 
 void GenericAppComponent::previewRenderCompleted (juce::uint64 serial)
@@ -150,6 +192,7 @@ void GenericAppComponent::previewRenderCompleted (juce::uint64 serial)
     // It posted this as its last step: the join returns at once.
     runningRenderThread->join();
     const bool outOfMemory = runningRenderThread->ranOutOfMemory();
+    const bool completed = runningRenderThread->completedPlan();
     runningRenderThread.reset();
 
     if (outOfMemory)
@@ -164,7 +207,7 @@ void GenericAppComponent::previewRenderCompleted (juce::uint64 serial)
     lastRenderFailed = false;
 
     // An edit cancelled the composite or came after it: render again, never show it half.
-    if (previewImage != nullptr && layerManager != nullptr && stackNeedsRender (*layerManager))
+    if (previewImage != nullptr && layerManager != nullptr && stackNeedsRender (*layerManager, *previewImage, completed))
     {
         startRenderThread (wholeImage (*previewImage));
         return;

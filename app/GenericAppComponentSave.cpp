@@ -16,15 +16,17 @@
 
 namespace
 {
-/** Clears the view's tool drawing and the busy flag however renderFullSize leaves. */
+/** Clears the view's tool drawing and the busy flag however renderFullSize leaves (unless
+    the component went meanwhile). */
 struct FullSizeRenderScope
 {
     explicit FullSizeRenderScope (GenericAppComponent& c)
-        : app (c)
+        : app (&c)
     {
-        app.renderBusy = true;
+        c.renderBusy = true;
+        c.fullSizeRendering = true;
 
-        if (auto* view = app.getDocument())
+        if (auto* view = c.getDocument())
         {
             view->suppressToolPaint = true;
             view->repaint();
@@ -33,16 +35,21 @@ struct FullSizeRenderScope
 
     ~FullSizeRenderScope()
     {
-        if (auto* view = app.getDocument())
+        if (app == nullptr)
+            return;
+
+        app->fullSizeRendering = false;
+
+        if (auto* view = app->getDocument())
         {
             view->suppressToolPaint = false;
             view->repaint();
         }
 
-        app.renderBusy = false;
+        app->renderBusy = false;
     }
 
-    GenericAppComponent& app;
+    juce::Component::SafePointer<GenericAppComponent> app;
 };
 } // namespace
 
@@ -101,6 +108,8 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
     if (originalImage == nullptr || originalImage->isEmpty() || effect == nullptr)
         return {};
 
+    // A preview render still running would composite the stack the full-size state changes.
+    stopPreviewRender();
     const FullSizeRenderScope scope (*this);
     startTimingB(); // the completion's timing line measures this render
 
@@ -129,26 +138,53 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
         return {};
     }
 
-    enterFullSizeState (*input);
     const bool restorePreview = restoresPreviewAfterFullSizeRender() || isLayerStackMode();
-    runFullSizeJob (restorePreview, afterRender);
+    FullSizeRenderWork work (*layers);
+    work.afterRender = afterRender;
 
-    auto result = std::move (fullSizeImage);
-    fullSizeInput = nullptr;
+    // The preview is planned as it is now, before the stack turns to the full-size input.
+    // What is edited during the save goes into the next render, not into this one.
+    if (restorePreview)
+    {
+        work.previewPlan = layers->planRender();
+        work.previewPlan->stopsOnEdit = false;
+    }
+
+    enterFullSizeState (*input);
+    work.fullSizePlan = layers->planRender();
+    work.fullSizePlan->stopsOnEdit = false;
+
+    if (! runFullSizeJob (work))
+        return {}; // the component went while the job ran: nothing of it is left to touch
+
+    leaveFullSizeState();
+    auto result = std::move (work.result);
     enlargedInput.reset();
+
+    if (work.outOfMemory)
+        lastSaveError = "There is not enough memory to render the picture at full size.";
+    else if (result == nullptr)
+        lastSaveError = "The picture could not be rendered at full size.";
 
     if (restorePreview)
     {
-        setDocumentImage (compositeImage);
-        shownCopy.reset();
+        // The worker rendered the preview again; without it (cancelled or out of memory)
+        // the view keeps its copy until the next render.
+        if (work.previewComposite != nullptr)
+        {
+            compositeImage = work.previewComposite;
+            setDocumentImage (compositeImage);
+            shownCopy.reset();
+        }
+        else
+        {
+            holdShownCopy (std::move (shownCopy));
+        }
     }
     else
     {
         // The framework variant without restore keeps showing the private copy as the
         // effect's picture until the next render.
-        layers->fullSizeRender = false;
-        setBaseLayerImage (previewImage);
-
         if (document != nullptr)
             document->setOriginalImage (nullptr);
 
@@ -157,8 +193,10 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
 
     // Not busy any more before the actions that waited for this render run.
     renderBusy = false;
+    fullSizeRendering = false;
     onRenderComplete();
     runDeferredActions();
+    renderEditsMadeMeanwhile();
     return result;
 }
 
@@ -182,6 +220,7 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const s
         return {};
     }
 
+    stopPreviewRender();
     const FullSizeRenderScope scope (*this);
 
     // The view keeps its picture while the stack's images change under it.
@@ -191,21 +230,40 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const s
         document->setImage (repeatShownCopy.get());
     }
 
+    FullSizeRenderWork work (*layers);
+    work.afterRender = afterRender;
     enterFullSizeState (*originalImage);
-    runFullSizeJob (false, afterRender);
+    work.fullSizePlan = layers->planRender();
+    work.fullSizePlan->stopsOnEdit = false;
 
-    // The worker returned the layers' data to preview size; the base layer follows.
-    layers->fullSizeRender = false;
-    fullSizeInput = nullptr;
-    setBaseLayerImage (previewImage);
+    if (! runFullSizeJob (work))
+        return {};
 
-    if (fullSizeImage == nullptr)
+    leaveFullSizeState();
+
+    if (work.result == nullptr)
         lastSaveError = "The picture could not be rendered at full size.";
 
     renderBusy = false;
+    fullSizeRendering = false;
     onRenderComplete();
     runDeferredActions();
-    return std::move (fullSizeImage);
+    renderEditsMadeMeanwhile();
+    return std::move (work.result);
+}
+
+void GenericAppComponent::renderEditsMadeMeanwhile()
+{
+    // Render requests during the full-size render were dropped: what they asked for shows now.
+    if (layerManager == nullptr || isRenderRunning())
+        return;
+
+    for (int j = 0; j < layerManager->getNumLayers(); ++j)
+        if (auto* layer = layerManager->getLayer (j); layer != nullptr && layer->needsRendering() && (j == 0 || layer->isVisible()))
+        {
+            renderLayers (true, nullptr);
+            return;
+        }
 }
 
 void GenericAppComponent::enterFullSizeState (SxImageRgbaBytes& input)
@@ -220,62 +278,47 @@ void GenericAppComponent::enterFullSizeState (SxImageRgbaBytes& input)
     layers->fullSizeRender = true;
     fullSizeInput = &input;
     setBaseLayerImage (&input);
-    layers->prepareRenderSnapshots();
 }
 
-void GenericAppComponent::runFullSizeJob (bool restorePreview, const std::function<void (SxImageRgbaBytes&)>& afterRender)
+void GenericAppComponent::leaveFullSizeState()
 {
     auto* layers = getLayerManager();
 
     if (layers == nullptr)
         return;
 
-    std::function<void()> onResult;
+    layers->endFullSizeRender (previewImage, fullSizeInput);
+    layers->fullSizeRender = false;
+    fullSizeInput = nullptr;
+    setBaseLayerImage (previewImage);
+}
 
-    if (afterRender != nullptr)
-        onResult = [this, &afterRender]
-        {
-            if (fullSizeImage != nullptr)
-                afterRender (*fullSizeImage);
-        };
-
+bool GenericAppComponent::runFullSizeJob (FullSizeRenderWork& work)
+{
     if (batchMode)
     {
         // Joined, not waited for in a modal loop: without a display nothing shows, and
         // JUCE ends the modal loop of a component that does not show.
-        std::thread worker ([this, restorePreview, &onResult]
-                            {
-                                renderFullSizeOnWorker (restorePreview);
-
-                                if (onResult != nullptr)
-                                    onResult();
-                            });
+        std::thread worker ([&work]
+                            { work.run(); });
         worker.join();
-        return;
+        return true;
     }
 
-    RenderHiResActivityThread job ("Rendering...", 10000, *layers, *this, restorePreview, std::move (onResult));
+    const juce::Component::SafePointer<GenericAppComponent> alive (this);
+    RenderHiResActivityThread job ("Rendering...", 10000, work);
     job.setStatusMessageNow ("Saving...");
     job.runThread (5);
+    return alive != nullptr;
 }
 
-void GenericAppComponent::renderFullSizeOnWorker (bool restorePreview)
+void GenericAppComponent::holdShownCopy (std::unique_ptr<SxImageRgbaBytes> copy)
 {
-    auto* layers = getLayerManager();
-
-    if (layers == nullptr)
+    if (copy == nullptr)
         return;
 
-    fullSizeImage = layers->renderCompositeDetached (nullptr, false);
-    layers->endFullSizeRender (previewImage, fullSizeInput);
-
-    if (restorePreview)
-    {
-        layers->fullSizeRender = false;
-        fullSizeInput = nullptr;
-        setBaseLayerImage (previewImage);
-        compositeImage = layers->renderComposite (nullptr, false);
-    }
+    compositeImage = copy.get();
+    heldComposite = std::move (copy);
 }
 
 //==============================================================================
@@ -289,7 +332,13 @@ void GenericAppComponent::savePhoto()
     auto* user = getUserSettings();
     const auto imagePath = user != nullptr ? user->getValue ("ImagePath") : juce::String();
 
-    fullSizeImage = renderFullSize();
+    const juce::Component::SafePointer<GenericAppComponent> alive (this);
+    auto rendered = renderFullSize();
+
+    if (alive == nullptr)
+        return; // the window closed during the render: nothing is saved
+
+    fullSizeImage = std::move (rendered);
 
     if (fullSizeImage == nullptr)
     {

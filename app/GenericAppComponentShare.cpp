@@ -195,7 +195,11 @@ void GenericAppComponentLayers::controlChanged (juce::Component* control)
 //==============================================================================
 void GenericAppComponentLayers::sendPictureToApp (const juce::File& program)
 {
+    const juce::Component::SafePointer<GenericAppComponent> alive (this);
     auto picture = renderFullSize();
+
+    if (alive == nullptr)
+        return; // the window closed during the render
 
     if (picture == nullptr)
     {
@@ -214,6 +218,10 @@ void GenericAppComponentLayers::sendPictureToApp (const juce::File& program)
     {
         SaveFileActivityWindow job (*picture, getSendToPicturesFolder(), baseName, documentDpiX, documentDpiY);
         job.runThread (5);
+
+        if (alive == nullptr)
+            return; // the window closed while the file was written: no program starts
+
         written = job.getWrittenFile();
         error = job.getError();
     }

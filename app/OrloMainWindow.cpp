@@ -155,6 +155,11 @@ void OrloMainWindow::applyIcon (const juce::Image& icon)
 OrloMainWindow::~OrloMainWindow()
 {
     stopTimer();
+
+    // No worker may reach the component once its destruction starts.
+    if (mainComponent != nullptr)
+        mainComponent->stopWorkers();
+
     setMenuBar (nullptr);
     clearContentComponent();
     mainComponent = nullptr;

@@ -13,9 +13,19 @@ std::unique_ptr<Layer> StaticImageLayer::createInstance() const
     return std::make_unique<StaticImageLayer>();
 }
 
+std::unique_ptr<LayerRenderSnapshot> StaticImageLayer::snapshotForRender() const
+{
+    auto snapshot = std::make_unique<ImageSnapshot>();
+    fillRenderSnapshot (*snapshot);
+    snapshot->image = image;
+    return snapshot;
+}
+
 SxImageRgbaBytes* StaticImageLayer::getRenderedImage (const LayerRenderContext& ctx)
 {
-    needsRender = false;
+    markRendered (ctx);
+    auto* planned = dynamic_cast<const ImageSnapshot*> (ctx.snapshot);
+    auto* image = planned != nullptr ? planned->image : this->image;
 
     if (image == nullptr || image->isEmpty())
         return nullptr;

@@ -12,6 +12,9 @@ class VantrokeAppComponent : public GenericAppComponentLayers
 public:
     VantrokeAppComponent() = default;
 
+    /** Stops the workers first (stopWorkers): none may run while this part goes. */
+    ~VantrokeAppComponent() override { stopWorkers(); }
+
     juce::String getProductName() override { return "Vantroke"; }
     juce::String getShortName() override { return "Vantroke"; }
     juce::String getBundleIdentifier() override { return "com.orlomet.vantroke"; }

@@ -94,8 +94,9 @@ struct CreaseScene
         ctx.fullSizeRender = fullSize;
         ctx.renderScale = (float) std::max (picture.width, picture.height) / 1024.0f;
         ctx.area = { 0.0f, 0.0f, (float) (picture.width - 1), (float) (picture.height - 1) };
-        effect->prepareRenderSnapshot();
         effect->markChanged (true);
+        const auto snapshot = effect->snapshotForRender();
+        ctx.snapshot = snapshot.get();
         return effect->getRenderedImage (ctx);
     }
 

@@ -203,6 +203,10 @@ public:
     ShadowPaperThread (SxImageRgbaBytes& target, const SxImageAlphaByte* mask, const SxHeightMap& mapA,
                        const SxHeightMap& mapB, float reliefFactor, const SxShading& shading, const SxBounds& band);
 
+    /** Waits for the band to end (a caller that unwinds early must not leave it running
+        over what it reads). */
+    ~ShadowPaperThread() override { waitForThreadToExit (-1); }
+
     void run() override;
 
 private:

@@ -123,6 +123,10 @@ public:
     PerspectiveThread (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const SxHeightMap& map,
                        const SxMaterial& material, const SxStrokePoint& centre, const SxBounds& band);
 
+    /** Waits for the band to end (a caller that unwinds early must not leave it running
+        over what it reads). */
+    ~PerspectiveThread() override { waitForThreadToExit (-1); }
+
     void run() override;
 
 private:

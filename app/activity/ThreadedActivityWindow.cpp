@@ -21,9 +21,14 @@ ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& message, int
     overlay->setMessage (message);
 
     if (app != nullptr)
+    {
+        app->activityJobStarted (this);
         app->beginModalActivity (overlay.get(), 1);
+    }
     else
+    {
         overlay->enterModalState (false, nullptr, false);
+    }
 }
 
 ThreadedActivityWindow::~ThreadedActivityWindow()
@@ -33,6 +38,28 @@ ThreadedActivityWindow::~ThreadedActivityWindow()
 
     if (! overlayClosed)
         closeOverlay();
+
+    if (auto* app = getAppComponent())
+        app->activityJobEnded (this);
+}
+
+void ThreadedActivityWindow::waitUntilFinished()
+{
+    if (isThreadRunning())
+        waitForThreadToExit (-1);
+}
+
+void ThreadedActivityWindow::abandon()
+{
+    cancelWork();
+    waitUntilFinished();
+
+    if (! overlayClosed)
+        closeOverlay();
+
+    // The view deletes its children with itself: the overlay is this job's.
+    if (auto* parent = overlay->getParentComponent())
+        parent->removeChildComponent (overlay.get());
 }
 
 void ThreadedActivityWindow::waitForWorker()

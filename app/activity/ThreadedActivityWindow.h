@@ -18,7 +18,13 @@ class SxActivityContainer;
     could leave a result half-written. The worker reaches the overlay only through
     setStatusMessage, which the message thread's 50 ms timer shows. A subclass whose run()
     reads the subclass's own members stops the worker in its own destructor (as with any
-    juce::Thread), since this destructor runs after those members are gone.
+    juce::Thread, waitUntilFinished), since this destructor runs after those members are
+    gone.
+
+    The application component knows the jobs that run (from construction to destruction):
+    when it goes while one runs (the window closed inside the job's modal loop), it
+    abandons them first, so no worker outlives it and no overlay stays in its view. The
+    caller of runThread then finds the component gone and touches nothing of it.
 */
 class ThreadedActivityWindow : public juce::Thread,
                                private juce::Timer
@@ -60,12 +66,24 @@ public:
     /** The busy overlay (owned). */
     SxActivityContainer* getOverlay() const noexcept { return overlay.get(); }
 
+    /** Returns once the worker has ended (at once when it has or never started). Never
+        kills it. Message thread. */
+    void waitUntilFinished();
+
+    /** For the application component that goes while the job runs: asks the work to stop
+        (cancelWork), waits for the worker, ends the overlay's modal state and takes the
+        overlay out of the picture view, so runThread returns at once. Message thread. */
+    void abandon();
+
     /** JUCE's thread priority for the 0..10 scale of the program's callers. */
     static juce::Thread::Priority toThreadPriority (int priority) noexcept;
 
 protected:
     /** Ends the overlay once the worker has finished (message thread). */
     void timerCallback() override;
+
+    /** Asks the work to end early; the default raises JUCE's exit flag. Message thread. */
+    virtual void cancelWork() { signalThreadShouldExit(); }
 
 private:
     void closeOverlay();

@@ -90,9 +90,10 @@ std::unique_ptr<Layer> prepareLayer (Shared& shared, const juce::File& file, boo
     else if (contents.form == PresetFileForm::lines)
         layer->invalidate();
 
+    // From here on the layer is the worker's: it plans and renders its private stack on
+    // its own thread, and the message thread touches the layer again only to delete it.
     layer->setSelected (true);
     layer->markChanged (true);
-    layer->prepareRenderSnapshot();
     return layer;
 }
 

@@ -42,7 +42,8 @@ public:
 
     The worker renders on a private layer stack of its own. Effect layers are built and
     loaded on the message thread (where layers live): for each preset the worker posts a
-    request and waits for the prepared layer, rendering it once it arrives. Finished
+    request and waits for the prepared layer, which is then the worker's alone (handed
+    over under the lock): the worker plans and renders its private stack itself. Finished
     pictures are appended to a list under a lock and a message takes them to the strip on
     the message thread; layers the worker is done with go back to the message thread to be
     deleted. Created, started and deleted on the message thread; deleting it asks the

@@ -5,9 +5,10 @@
 #include <new>
 #include <stdexcept>
 
-RenderThread::RenderThread (LayerManager& layerStack, const SxBounds& area, std::function<void()> finishedCallback)
-    : region (area), layers (layerStack), onFinished (std::move (finishedCallback))
+RenderThread::RenderThread (LayerManager& layerStack, std::unique_ptr<LayerRenderPlan> renderPlan, const SxBounds& area, std::function<void()> finishedCallback)
+    : region (area), layers (layerStack), plan (std::move (renderPlan)), onFinished (std::move (finishedCallback))
 {
+    jassert (plan != nullptr);
 }
 
 RenderThread::~RenderThread()
@@ -38,7 +39,8 @@ void RenderThread::run()
     try
     {
         auto area = region;
-        produced = layers.renderComposite (&area, false, &cancelFlag) != nullptr;
+        produced = plan != nullptr && layers.renderComposite (*plan, &area, &cancelFlag) != nullptr;
+        completed = plan != nullptr && plan->completed;
     }
     catch (const std::bad_alloc&)
     {

@@ -1,5 +1,7 @@
 #include "app/projects/ProjectFile.h"
 
+#include "app/presets/PresetFile.h"
+
 #include "core/files/SxAtomicFile.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySetFile.h"
@@ -181,4 +183,34 @@ juce::Result writeProjectFile (const juce::File& target, const SxPropertySet& se
         return juce::Result::fail ("\"" + target.getFullPathName() + "\" could not be written.");
 
     return juce::Result::ok();
+}
+
+//==============================================================================
+bool storeProjectPhoto (SxPropertySet& set, const SxImageRgbaBytes& photo, float dpiX, float dpiY)
+{
+    if (! photo.saveToPropertySet (set, projectPhotoKey, false))
+        return false;
+
+    set.setValue ("doc_WidthDPI", dpiX);
+    set.setValue ("doc_HeightDPI", dpiY);
+    return true;
+}
+
+juce::Result writeProjectSave (ProjectSaveData& data, const juce::File& target)
+{
+    if (! data.photo)
+        return juce::Result::fail ("There is no photo to save as a project.");
+
+    try
+    {
+        if (! storeProjectPhoto (data.settings, *data.photo, data.dpiX, data.dpiY))
+            return juce::Result::fail ("The photo is too large to be stored in a project.");
+
+        const auto thumbnail = data.thumbnailPicture != nullptr ? encodePresetThumbnail (*data.thumbnailPicture) : juce::MemoryBlock();
+        return writeProjectFile (target, data.settings, thumbnail);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail ("There is not enough memory to save the project.");
+    }
 }

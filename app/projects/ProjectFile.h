@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/SxSmartPtr.h"
 #include "core/properties/SxPropertySet.h"
 
 #include <juce_core/juce_core.h>
@@ -63,3 +64,24 @@ float readProjectResolution (const SxPropertySet& settings, const juce::String& 
     new file or left as it was; its folder is created when missing. Fails when the
     settings are too large for the header's 32-bit fields or the write fails. */
 juce::Result writeProjectFile (const juce::File& target, const SxPropertySet& settings, const juce::MemoryBlock& thumbnailJpeg);
+
+/** What a project save writes, gathered on the message thread so that the worker that
+    encodes and writes it reads nothing the user may change meanwhile: the settings (layer
+    stack and colour history), the photo (shared: a new photo replaces it rather than
+    changing it) with its resolution, and a copy of the picture for the thumbnail. */
+struct ProjectSaveData
+{
+    SxPropertySet settings;
+    SxRef<SxImageRgbaBytes> photo;
+    float dpiX = 72.0f, dpiY = 72.0f;
+    std::unique_ptr<SxImageRgbaBytes> thumbnailPicture; // null: no thumbnail
+};
+
+/** Stores the photo under projectPhotoKey and the resolution ("doc_WidthDPI",
+    "doc_HeightDPI"); false (nothing stored) for a photo too large to store. */
+bool storeProjectPhoto (SxPropertySet& set, const SxImageRgbaBytes& photo, float dpiX, float dpiY);
+
+/** Writes the gathered project (photo stored into its settings, thumbnail encoded) with
+    writeProjectFile. Fails without a photo, for a photo too large to store, when memory
+    runs out or when the write fails. Any thread. */
+juce::Result writeProjectSave (ProjectSaveData& data, const juce::File& target);

@@ -1,23 +1,55 @@
 #include "app/save/RenderHiResActivityThread.h"
 
-#include "app/GenericAppComponent.h"
+#include "effects/layers/SxLayerManager.h"
 
-RenderHiResActivityThread::RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, LayerManager& layers, GenericAppComponent& app, bool shouldRestorePreview, std::function<void()> workAfterRender)
-    : ThreadedActivityWindow (message, stopTimeoutMs), layerManager (layers), appComponent (app), restorePreview (shouldRestorePreview), afterRender (std::move (workAfterRender))
+#include <new>
+#include <stdexcept>
+
+void FullSizeRenderWork::run()
+{
+    try
+    {
+        if (fullSizePlan != nullptr)
+            result = layers.renderCompositeDetached (*fullSizePlan, nullptr, &cancel);
+
+        if (cancel)
+        {
+            result.reset();
+            return;
+        }
+
+        if (result != nullptr && afterRender != nullptr)
+            afterRender (*result);
+
+        if (previewPlan != nullptr && ! cancel)
+            previewComposite = layers.renderComposite (*previewPlan, nullptr, &cancel);
+    }
+    catch (const std::bad_alloc&)
+    {
+        outOfMemory = true;
+        result.reset();
+    }
+    catch (const std::length_error&)
+    {
+        // A size too large for a container: the same failure as an allocation.
+        outOfMemory = true;
+        result.reset();
+    }
+}
+
+//==============================================================================
+RenderHiResActivityThread::RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, FullSizeRenderWork& fullSizeWork)
+    : ThreadedActivityWindow (message, stopTimeoutMs), work (fullSizeWork)
 {
 }
 
 RenderHiResActivityThread::~RenderHiResActivityThread()
 {
     // Never killed: a half-written composite would be worse than waiting.
-    while (isThreadRunning())
-        juce::Thread::sleep (1);
+    waitUntilFinished();
 }
 
 void RenderHiResActivityThread::run()
 {
-    appComponent.renderFullSizeOnWorker (restorePreview);
-
-    if (afterRender != nullptr)
-        afterRender();
+    work.run();
 }

@@ -2,24 +2,56 @@
 
 #include "app/activity/ThreadedActivityWindow.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
-class GenericAppComponent;
 class LayerManager;
+class SxImageRgbaBytes;
+struct LayerRenderPlan;
 
 //==============================================================================
-/** The full-size render of a save under the busy overlay: its worker renders the
-    composite into the application component's fullSizeImage and returns the stack to
-    preview state (GenericAppComponent::renderFullSizeOnWorker), then runs afterRender, if
-    any, on the same worker. Constructed, run and deleted on the message thread by
+/** What the worker of a full-size render is handed and what it hands back. The message
+    thread plans both renders before the worker starts (the stack over the full-size
+    input, and, when the preview is to be shown again, the stack over the preview as it
+    was before), and reads the results once the worker has ended. The worker reads only
+    the plans, the stack's caches under its render lock, and what afterRender reads.
+*/
+struct FullSizeRenderWork
+{
+    explicit FullSizeRenderWork (LayerManager& stack) noexcept
+        : layers (stack) {}
+
+    /** The worker's part: the full-size composite into result, afterRender on it, then
+        the preview composite. Stops early, with no result, once cancel is raised. An
+        allocation failure leaves result null. Worker thread.
+    */
+    void run();
+
+    LayerManager& layers;
+    std::unique_ptr<LayerRenderPlan> fullSizePlan;
+    std::unique_ptr<LayerRenderPlan> previewPlan; // null: the preview is not rendered again
+    std::function<void (SxImageRgbaBytes&)> afterRender; // on the worker, on a result only
+
+    /** Raised by the owner when it must go before the render has ended. Any thread. */
+    std::atomic<bool> cancel { false };
+
+    std::unique_ptr<SxImageRgbaBytes> result;
+    SxImageRgbaBytes* previewComposite = nullptr; // owned by the stack's top layer
+    bool outOfMemory = false;
+};
+
+//==============================================================================
+/** The full-size render of a save under the busy overlay: its worker runs the work
+    (FullSizeRenderWork::run). Constructed, run and deleted on the message thread by
     GenericAppComponent::runFullSizeJob.
 */
 class RenderHiResActivityThread : public ThreadedActivityWindow
 {
 public:
     /** The overlay shows message; the destructor waits stopTimeoutMs before it reports an
-        unfinished worker (and keeps waiting). */
-    RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, LayerManager& layers, GenericAppComponent& app, bool restorePreview, std::function<void()> afterRender = {});
+        unfinished worker (and keeps waiting). The work must outlive the job. */
+    RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs, FullSizeRenderWork& work);
 
     /** Waits for the worker before the members it reads go. */
     ~RenderHiResActivityThread() override;
@@ -27,10 +59,15 @@ public:
     /** Worker thread. */
     void run() override;
 
-    LayerManager& layerManager;
-    GenericAppComponent& appComponent;
-    const bool restorePreview;
-    const std::function<void()> afterRender;
+    FullSizeRenderWork& work;
+
+protected:
+    /** Raises the work's cancel flag (the composite stops at its next check). */
+    void cancelWork() override
+    {
+        ThreadedActivityWindow::cancelWork();
+        work.cancel = true;
+    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderHiResActivityThread)

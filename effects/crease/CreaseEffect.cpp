@@ -412,7 +412,6 @@ void CreaseEffect::beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageR
     fullSizeScaling = true;
     fullSizeScaleX = (float) fullSizeImage->width / (float) workingImage->width;
     fullSizeScaleY = (float) fullSizeImage->height / (float) workingImage->height;
-    prepareRenderSnapshot();
 }
 
 void CreaseEffect::endFullSizeRender (SxImageRgbaBytes*, SxImageRgbaBytes*)
@@ -422,9 +421,6 @@ void CreaseEffect::endFullSizeRender (SxImageRgbaBytes*, SxImageRgbaBytes*)
 
     fullSizeScaling = false;
     fullSizeScaleX = fullSizeScaleY = 1.0f;
-
-    const std::lock_guard<std::mutex> lock (snapshotLock);
-    pendingSnapshot.reset();
 }
 
 //==============================================================================
@@ -587,22 +583,9 @@ std::unique_ptr<CreaseRenderSnapshot> CreaseEffect::createRenderSnapshot() const
     return snapshot;
 }
 
-void CreaseEffect::prepareRenderSnapshot()
+std::unique_ptr<LayerRenderSnapshot> CreaseEffect::snapshotForRender() const
 {
     auto snapshot = createRenderSnapshot();
-    const std::lock_guard<std::mutex> lock (snapshotLock);
-    pendingSnapshot = std::move (snapshot);
-}
-
-std::unique_ptr<CreaseRenderSnapshot> CreaseEffect::takeSnapshotForRender()
-{
-    {
-        const std::lock_guard<std::mutex> lock (snapshotLock);
-
-        if (pendingSnapshot != nullptr)
-            return std::move (pendingSnapshot);
-    }
-
-    // No host took one: nobody edits meanwhile (tests, batch renders).
-    return createRenderSnapshot();
+    fillRenderSnapshot (*snapshot);
+    return snapshot;
 }

@@ -65,14 +65,17 @@ void registerBuiltInPresetFiles();
 
 //==============================================================================
 /**
-    Everything one render of a crease effect reads: the settings, the crease lines (in the
-    render's pixel coordinates) with their records, and the lighting. Taken on the message
-    thread and then owned by the render alone, so the user may keep editing while the
-    worker runs. The fold and crumple effects extend it with their own values.
+    Everything one render of a crease effect reads: the layer's shared fields, the
+    settings, the crease lines (in the render's pixel coordinates) with their records, and
+    the lighting. Taken on the message thread when the render is planned and then owned by
+    that render alone, so the user may keep editing while the worker runs. The fold and
+    crumple effects extend it with their own values.
 */
-struct CreaseRenderSnapshot
+struct CreaseRenderSnapshot : LayerRenderSnapshot
 {
-    virtual ~CreaseRenderSnapshot() = default;
+    CreaseRenderSnapshot() = default;
+    CreaseRenderSnapshot (CreaseRenderSnapshot&&) = default;
+    CreaseRenderSnapshot& operator= (CreaseRenderSnapshot&&) = default;
 
     float imageSize = 0.95f;
     float perspective = 0.0f;
@@ -121,9 +124,10 @@ struct CreaseRenderSnapshot
     coordinates of segmentCanvasSize, the size of the current source picture.
 
     Threads: the model, the settings UI and the tool callbacks live on the message thread.
-    A render reads only a snapshot taken on the message thread (prepareRenderSnapshot,
-    which the layer manager's host calls before it starts its worker) or, when none was
-    taken, one it takes itself at its start.
+    A render reads only the CreaseRenderSnapshot of its plan (snapshotForRender, taken on
+    the message thread when the layer manager plans the render) or, for a render called
+    directly on the thread that edits the effect (no snapshot in the context), one it
+    takes itself at its start.
 */
 class CreaseEffect : public Layer,
                      public SxUIComponentCallback,
@@ -229,15 +233,14 @@ public:
     */
     SxImageRgbaBytes* prepareInput (SxImageRgbaBytes* image) override;
 
-    /** From now until endFullSizeRender, renders scale the creases by full size / working
-        size; the live crease lines stay as they are, and calling it again replaces the
-        factors. Takes the full-size render's snapshot. Message thread.
+    /** From now until endFullSizeRender, renders planned scale the creases by full size /
+        working size; the live crease lines stay as they are, and calling it again replaces
+        the factors. Message thread, under the render lock (the manager's
+        beginFullSizeRender takes it).
     */
     void beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) override;
 
-    /** Back to working-size renders; drops a snapshot of the full-size render that was
-        not used. Message thread.
-    */
+    /** Back to working-size renders. Message thread, under the render lock. */
     void endFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) override;
 
     //==============================================================================
@@ -258,14 +261,15 @@ public:
 
     //==============================================================================
     // Rendering
-    /** Copies what the next render reads (settings, creases scaled to the render's size
-        in full-size mode, lighting) into a snapshot that the next render takes. Message
-        thread, before the render starts on its worker.
+    /** What the next render reads (settings, creases scaled to the render's size in
+        full-size mode, lighting) with the layer's shared fields: a CreaseRenderSnapshot
+        (createRenderSnapshot, filled by the base). Message thread, when the render is
+        planned.
     */
-    void prepareRenderSnapshot() override;
+    std::unique_ptr<LayerRenderSnapshot> snapshotForRender() const override;
 
     /** The photo as paper: picture size, crinkle maps, height field, displacement,
-        lighting, shadows and background, from the snapshot. Render worker (never the
+        lighting, shadows and background, from ctx's snapshot. Render worker (never the
         message thread); stops early when ctx is cancelled.
     */
     void render (const LayerRenderContext& ctx) override;
@@ -275,7 +279,9 @@ public:
     */
     virtual void compositeBackground (const LayerRenderContext& ctx);
 
-    /** A new snapshot of the model; subclasses add their own values. Message thread. */
+    /** A new snapshot of the model (without the layer's shared fields); subclasses add
+        their own values. Message thread.
+    */
     virtual std::unique_ptr<CreaseRenderSnapshot> createRenderSnapshot() const;
 
     /** The crinkle map the seed chooses: two of the archive's crinkle maps blended
@@ -351,7 +357,7 @@ protected:
     SxStrokePoint getSegmentSpaceSize();
 
     /** The snapshot the current render reads (render worker, during render). */
-    const CreaseRenderSnapshot* getActiveSnapshot() const noexcept { return activeSnapshot.get(); }
+    const CreaseRenderSnapshot* getActiveSnapshot() const noexcept { return activeSnapshot; }
 
     /** Creases a subclass generates for this render (W x H pixels), appended to both
         lists; they go before the manual creases. The default adds none. Render worker.
@@ -382,13 +388,10 @@ protected:
     void renderSheet (const LayerRenderContext& ctx, CreaseRenderSnapshot& snapshot);
 
 private:
-    std::unique_ptr<CreaseRenderSnapshot> takeSnapshotForRender();
+    CreaseRenderSnapshot* activeSnapshot = nullptr; // render worker, during render
 
-    std::mutex snapshotLock; // guards pendingSnapshot
-    std::unique_ptr<CreaseRenderSnapshot> pendingSnapshot;
-    std::unique_ptr<CreaseRenderSnapshot> activeSnapshot; // render worker only
-
-    // Full-size mode: the factors from working size to full size (message thread).
+    // Full-size mode: the factors from working size to full size (render lock: written by
+    // begin/endFullSizeRender, read when a render is planned).
     bool fullSizeScaling = false;
     float fullSizeScaleX = 1.0f, fullSizeScaleY = 1.0f;
 

@@ -159,13 +159,24 @@ void CreaseEffect::render (const LayerRenderContext& ctx)
         return;
 
     const SxParallelCancelScope cancelScope (ctx.cancelFlag, ctx.hostCancelFlag);
-    activeSnapshot = takeSnapshotForRender();
-    renderSheet (ctx, *activeSnapshot);
+
+    // The plan's snapshot; a render called directly on the editing thread takes its own.
+    std::unique_ptr<CreaseRenderSnapshot> own;
+    auto* snapshot = dynamic_cast<CreaseRenderSnapshot*> (ctx.snapshot);
+
+    if (snapshot == nullptr)
+    {
+        own = createRenderSnapshot();
+        snapshot = own.get();
+    }
+
+    activeSnapshot = snapshot;
+    renderSheet (ctx, *snapshot);
 
     if (! ctx.isCancelled())
         compositeBackground (ctx);
 
-    activeSnapshot.reset();
+    activeSnapshot = nullptr;
 }
 
 void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnapshot& snapshot)
@@ -254,11 +265,14 @@ void CreaseEffect::compositeBackground (const LayerRenderContext& ctx)
         return;
 
     std::unique_ptr<CreaseRenderSnapshot> ownSnapshot;
-    const CreaseRenderSnapshot* snapshot = activeSnapshot.get();
+    const CreaseRenderSnapshot* snapshot = activeSnapshot;
+
+    if (snapshot == nullptr)
+        snapshot = dynamic_cast<const CreaseRenderSnapshot*> (ctx.snapshot);
 
     if (snapshot == nullptr)
     {
-        ownSnapshot = takeSnapshotForRender();
+        ownSnapshot = createRenderSnapshot();
         snapshot = ownSnapshot.get();
     }
 

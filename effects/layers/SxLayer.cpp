@@ -117,7 +117,11 @@ void Layer::copyFrom (Layer* other)
     SxPropertySet saved;
     other->saveToPropertySet (saved, &copyOptions);
 
-    subLayers.clear();
+    {
+        const auto lock = lockForEdit (true);
+        subLayers.clear();
+    }
+
     selected = false;
     includeInPreset = other->includeInPreset;
     layerManager = other->layerManager;
@@ -228,12 +232,16 @@ void Layer::selectTool (SxTool* tool)
 
 void Layer::addAddon (AddonCallback* addon)
 {
-    if (addon != nullptr)
-        addons.push_back (addon);
+    if (addon == nullptr)
+        return;
+
+    const auto lock = lockForEdit (true);
+    addons.push_back (addon);
 }
 
 void Layer::removeAddon (AddonCallback* addon)
 {
+    const auto lock = lockForEdit (true);
     const auto found = std::find (addons.begin(), addons.end(), addon);
 
     if (found != addons.end())
@@ -353,7 +361,8 @@ void Layer::saveToPropertySet (SxPropertySet& set, const LayerSaveOptions* optio
 
 void Layer::loadFromPropertySet (const SxPropertySet& set, const LayerSaveOptions* options)
 {
-    workImage.reset();
+    // The work image is the render's: its next render drops it.
+    workImageStale = true;
 
     for (auto* addon : addons)
         addon->loadFromPropertySet (set, options);
@@ -381,6 +390,14 @@ void Layer::setLayerManager (LayerManager* manager)
 
     for (auto& sub : subLayers)
         sub->setLayerManager (manager);
+}
+
+std::unique_lock<std::recursive_mutex> Layer::lockForEdit (bool structureChange) const
+{
+    if (layerManager != nullptr)
+        return layerManager->lockForEdit (structureChange);
+
+    return {};
 }
 
 bool Layer::acceptsSubLayer (const Layer* candidate) const
@@ -423,7 +440,12 @@ void Layer::placeSubLayer (std::unique_ptr<Layer> sub, int afterIndex)
     sub->parentLayer = this;
     sub->setLayerCallback (layerCallback);
     sub->setLayerManager (layerManager);
-    subLayers.insert (subLayers.begin() + position, std::move (sub));
+
+    {
+        const auto lock = lockForEdit (true);
+        subLayers.insert (subLayers.begin() + position, std::move (sub));
+    }
+
     markChanged (true);
 }
 
@@ -466,8 +488,14 @@ std::unique_ptr<Layer> Layer::removeSubLayer (Layer* sub)
     if (found == subLayers.end())
         return nullptr;
 
-    auto removed = std::move (*found);
-    subLayers.erase (found);
+    std::unique_ptr<Layer> removed;
+
+    {
+        const auto lock = lockForEdit (true);
+        removed = std::move (*found);
+        subLayers.erase (found);
+    }
+
     removed->parentLayer = nullptr;
     removed->setLayerCallback (nullptr);
     removed->setLayerManager (nullptr);

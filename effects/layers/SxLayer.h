@@ -4,6 +4,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayerHost.h"
+#include "effects/layers/SxLayerRenderPlan.h"
 #include "effects/layers/SxTool.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
@@ -11,8 +12,10 @@
 #include "widgets/popups/SxComboBox.h"
 #include "widgets/segments/SxSegmentController.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class AddonCallback;
@@ -30,8 +33,21 @@ class GenericImageList;
     Ownership: a layer is owned by the LayerManager that holds it or, as a sub-layer, by
     its parent. It owns its tools, add-ons, settings pages, sub-layers and images.
 
-    Threads: message thread, except the render operations, which run on the render worker
-    while the manager keeps edits out (see LayerManager).
+    Threads (the rule is in SxLayerRenderPlan.h):
+      - Settings (name, visibility, opacity, blend mode, a subclass's own model), tools,
+        add-on settings and the UI belong to the thread that edits the layer (the message
+        thread for the document's layers). A render never reads them: it reads the layer's
+        LayerRenderSnapshot in ctx.snapshot, taken by snapshotForRender when the render was
+        planned.
+      - The change count (markChanged, needsRendering) is atomic: any thread.
+      - The sub-layer and add-on lists and the render caches (outputImage, spareOutput,
+        workImage, postPassImage, preparedSource, afterEffectsImage, renderContext,
+        fullSizeMode) are guarded by the manager's render lock. A composite holds it while
+        it renders; every operation here that changes them takes it (lockForEdit), after
+        raising the composite's cancel flag. A layer outside any manager has no lock: it
+        belongs to the one thread that uses it.
+      - The render operations run on the render worker (or on the thread that edits, for a
+        layer rendered directly).
 */
 class Layer : public SegmentControllerCallback,
               public juce::Button::Listener,
@@ -154,19 +170,27 @@ public:
     /** The tools in strip order, for the kit's tool strips. */
     std::vector<SxToolAccess*> getToolList() override;
     virtual int getDefaultTabIndex() const { return 0; }
+    /** The live visibility (the editing thread's; a render reads its snapshot). */
     virtual bool isVisible() const { return visible; }
     virtual void setVisible (bool shouldBeVisible) { visible = shouldBeVisible; }
-    virtual bool needsRendering() const { return needsRender; }
 
-    /** Sets needsRender; true also drops the prepared sources of the layer and its
-        ancestors and marks the ancestors. BEFORE sub-layers follow either way. */
+    /** True while the cached output is older than the layer's last change. Any thread. */
+    virtual bool needsRendering() const { return changeCount.load() != renderedCount.load(); }
+
+    /** true: the layer changed (its change count goes up, and its ancestors' too); a
+        composite of the stack running on another thread is told to stop (it is not waited
+        for: the change goes into the next render). false: the cached output counts as
+        current. BEFORE sub-layers follow either way. The editing thread; the prepared
+        sources of the layer and its ancestors are made again by their next render.
+    */
     virtual void markChanged (bool changed);
 
-    /** Copies what the layer's next render reads from state the user may keep editing,
-        so that the render reads only that copy. The base does nothing. Message thread,
-        before the host starts a render on its worker (LayerManager::prepareRenderSnapshots).
+    /** A new snapshot of what this layer's render reads of its settings: the base fills
+        the shared fields (fillRenderSnapshot); a layer with settings of its own returns its
+        own subclass, filled the same way. The thread that edits the layer (the layer
+        manager plans a render with it, LayerManager::planRender).
     */
-    virtual void prepareRenderSnapshot() {}
+    virtual std::unique_ptr<LayerRenderSnapshot> snapshotForRender() const;
 
     /** Base: drops the prepared source, runs the add-ons, allocates the output. Subclasses
         call it, then draw into outputImage, checking ctx.isCancelled() now and then.
@@ -178,16 +202,17 @@ public:
         opacity is not applied. Nothing when an image is null. */
     virtual void compositeOnto (const LayerRenderContext& ctx, SxImageRgbaBytes* layerImage, SxImageRgbaBytes* dst);
 
-    /** The cached output when it is current and of the composite image's size; otherwise
-        renders. A cancelled render returns null and keeps the previous output and
-        needsRender. Render thread. */
+    /** The cached output when it is current for ctx's snapshot (or, without one, for the
+        layer's change count) and of the composite image's size; otherwise renders. A
+        cancelled render returns null and keeps the previous output, which stays stale.
+        Render thread, under the render lock. */
     virtual SxImageRgbaBytes* getRenderedImage (const LayerRenderContext& ctx);
     virtual void allocateOutputImage (const LayerRenderContext& ctx);
     virtual void releaseOutputImage();
     virtual bool isAlwaysRendered() const { return false; }
     virtual bool hasPostPass() const { return false; }
     virtual SxImageRgbaBytes* renderPostPass (const LayerRenderContext&) { return nullptr; }
-    virtual void releasePostPassImage() { postPassImage.reset(); }
+    virtual void releasePostPassImage();
     virtual void paintOnDocument (juce::Graphics&, SxAppDocumentAccess*, const SxBounds& /*drawnArea*/, const SxBounds& /*imageBounds*/) {}
     virtual bool keyPressed (const juce::KeyPress&) { return false; }
     virtual bool keyStateChanged (bool /*isKeyDown*/) { return false; }
@@ -210,7 +235,8 @@ public:
         image itself when none applies. Render thread. */
     virtual SxImageRgbaBytes* getPreparedSource (const LayerRenderContext& ctx);
 
-    /** Appends a sub-layer (owned from now on); see insertSubLayer. */
+    /** Appends a sub-layer (owned from now on); see insertSubLayer. The sub-layer edits
+        take the render lock (they change what a composite walks). */
     virtual bool addSubLayer (std::unique_ptr<Layer>& sub);
 
     /** Inserts a parentless sub-layer after afterIndex, kept on its kind's side of the
@@ -237,18 +263,38 @@ public:
     void setLayerManager (LayerManager* manager);
     LayerCallback* getLayerCallback() const noexcept { return layerCallback; }
     LayerManager* getLayerManager() const noexcept { return layerManager; }
+
+    /** The cached output. A render may replace it: read it while no composite of the
+        stack runs, or under the render lock. */
     SxImageRgbaBytes* getOutputImage() const noexcept { return outputImage.get(); }
 
-    /** Hands the output image to the caller (the layer keeps none). */
+    /** True when image is the layer's spare buffer: the one its next render writes into
+        (the output before the last render, which a view may still show). Takes the render
+        lock. */
+    bool isSpareBuffer (const SxImageRgbaBytes* image) const;
+
+    /** Hands the output image to the caller (the layer keeps none). Under the render lock. */
     std::unique_ptr<SxImageRgbaBytes> detachOutputImage() noexcept { return std::move (outputImage); }
+
+    /** The manager's render lock (see LayerManager::lockForEdit), or none for a layer
+        outside a manager. */
+    std::unique_lock<std::recursive_mutex> lockForEdit (bool structureChange) const;
+
+    /** Drops the pointers to a plan's snapshots that the last composite left in the render
+        contexts of the layer and its sub-layers (the plan goes with the composite). Under
+        the render lock. */
+    void forgetRenderSnapshot() noexcept;
 
     bool acceptsSubLayer (const Layer* candidate) const;
     bool insertSubLayerBefore (std::unique_ptr<Layer>& sub, Layer* existing);
+
+    /** A visible AFTER sub-layer with opacity exists (the live list: editing thread). */
     bool hasVisibleAfterSubLayer() const;
 
     /** A copy of the area of input (clipped to it) in afterEffectsImage for the AFTER
         sub-layers, colours unpremultiplied on request; null for null input or when no
-        visible AFTER sub-layer with opacity exists. */
+        visible AFTER sub-layer with opacity exists (as the current render's snapshot says,
+        or the live list without one). Render thread. */
     SxImageRgbaBytes* copyForAfterSubLayers (const SxImageRgbaBytes* input, const SxBounds& area, bool unpremultiply);
 
     /** Writes the bytes into EffectPresets/<category or short name>/fileName in the product
@@ -274,6 +320,8 @@ public:
     void timerCallback (int timerId) override { stopTimer (timerId); }
 
     //==============================================================================
+    // Settings and UI state: the editing thread's. A worker never reads them; a render
+    // reads what snapshotForRender copied of them.
     int compositeMode = 0;
     float layerOpacity = 1.0f;
     bool showOpacitySlider = false;
@@ -283,34 +331,73 @@ public:
     std::vector<SxUpdateComponent*> uiUpdaters; // not owned
     int selectedTabIndex = -1;
     SxPlacement placement;
-    bool fullSizeMode = false;
+    bool fullSizeMode = false; // render lock (changed only by the full-size calls)
     bool selected = false;
     bool visible = true;
-    bool needsRender = true;
     bool dependsOnLayersBelow = true;
     bool includeInPreset = true;
     bool subLayersShown = true;
 
+    /** Fills the shared fields of a snapshot from the live layer (sub-layers included):
+        what a subclass's snapshotForRender calls for its own snapshot class. The editing
+        thread. */
+    void fillRenderSnapshot (LayerRenderSnapshot& snapshot) const;
+
 protected:
-    std::vector<std::unique_ptr<SxTool>> tools;
+    /** Counts the output as current for ctx's snapshot (for layers that override
+        getRenderedImage). Render thread. */
+    void markRendered (const LayerRenderContext& ctx) noexcept;
+
+    std::vector<std::unique_ptr<SxTool>> tools; // the editing thread's
+    std::vector<std::unique_ptr<SxMainTabComponent>> settingsPages; // the editing thread's
+
+    // Walked by a render: changed on the editing thread under the render lock.
     std::vector<AddonCallback*> addons; // owned; each registers itself
-    std::vector<std::unique_ptr<SxMainTabComponent>> settingsPages;
+
+    // Render caches: a worker reads and writes them under the render lock, which the
+    // composite holds; any other thread takes it first (lockForEdit).
     std::unique_ptr<SxImageRgbaBytes> outputImage, postPassImage, workImage;
     std::unique_ptr<SxImageRgbaBytes> spareOutput; // last buffer, reused by the next render
-    LayerCallback* layerCallback = nullptr;
-    LayerManager* layerManager = nullptr;
     LayerRenderContext renderContext;
     std::unique_ptr<SxImageRgbaBytes> preparedSource;
     const SxImageRgbaBytes* preparedSourceOrigin = nullptr;
+    uint64_t preparedSourceChange = 0; // the change count preparedSource was made for
     std::unique_ptr<SxImageRgbaBytes> afterEffectsImage;
-    SxComponent* settingsContainer = nullptr; // owned unless it has a parent
-    std::vector<std::unique_ptr<Layer>> subLayers;
+
+    // Set on the editing thread while no render of the layer can run (adding it to a
+    // stack or parent, under the render lock); a render may read them.
+    LayerCallback* layerCallback = nullptr;
+    LayerManager* layerManager = nullptr;
     Layer* parentLayer = nullptr;
+    std::vector<std::unique_ptr<Layer>> subLayers; // changed under the render lock
+
+    SxComponent* settingsContainer = nullptr; // owned unless it has a parent; editing thread
 
 private:
     void dropPreparedSource() noexcept;
     bool isSelfOrAncestor (const Layer* candidate) const noexcept;
     void placeSubLayer (std::unique_ptr<Layer> sub, int afterIndex);
+    uint64_t changeCountFor (const LayerRenderContext& ctx) const noexcept;
+    void renderSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image, int kind);
+
+    /** One sub-layer as a render sees it. */
+    struct SubLayerView
+    {
+        Layer* layer;
+        int kind;
+        bool visible;
+        float opacity;
+        LayerRenderSnapshot* snapshot; // null: the live layer (a render on the editing thread)
+    };
+
+    /** The sub-layers a render of ctx reads: those of its snapshot, or (no snapshot: a
+        render on the editing thread) the live list. */
+    std::vector<SubLayerView> subLayersFor (const LayerRenderContext& ctx) const;
+
+    // Change count: bumped by markChanged (true); renderedCount is the count the cached
+    // output is current for. Any thread.
+    std::atomic<uint64_t> changeCount { 1 }, renderedCount { 0 };
+    std::atomic<bool> workImageStale { false }; // a load asks the next render to drop it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Layer)
 };

@@ -35,7 +35,9 @@ public:
     virtual void beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) = 0;
     virtual void endFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) = 0;
 
-    /** Per-render work, before the layer allocates its output. Render thread. */
+    /** Per-render work, before the layer allocates its output. Render thread, under the
+        render lock: it reads its own render data and what the layer's snapshot holds
+        (ctx.snapshot), never its live settings (SxLayerRenderPlan.h). */
     virtual void render (const LayerRenderContext&) {}
 
     Layer* getHostLayer() const noexcept { return hostLayer; }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 class Layer;
+struct LayerRenderSnapshot;
 class SxTool;
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
@@ -35,6 +36,14 @@ struct LayerRenderContext
     bool fullSizeRender = false; // the full-resolution render for saving
     bool passFlag = false;
     SxBounds area = SxBounds::empty(); // the region composited, inclusive edges
+
+    /** The settings of the layer that renders with this context, copied when the render was
+        planned (LayerManager::planRender); the composite sets it for each layer in turn.
+        The render reads its layer's settings here, never from the live layer, which the
+        user may be editing meanwhile; it may change this copy (it is used once). Null when a
+        layer is rendered directly on the thread that edits it: it then reads its settings.
+    */
+    LayerRenderSnapshot* snapshot = nullptr;
 
     /** Raised by the manager (an edit during the render) or by the host; a layer's render
         checks it and stops early. Null: never cancelled. */

@@ -28,7 +28,7 @@ LayerManager::LayerManager() = default;
 
 LayerManager::~LayerManager()
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
 
     // Top first, so no layer outlives one it may refer to below it.
     while (! layers.empty())
@@ -37,12 +37,34 @@ LayerManager::~LayerManager()
     pendingRenderContext.reset();
 }
 
-std::unique_lock<std::recursive_mutex> LayerManager::beginEdit()
+void LayerManager::cancelComposite() noexcept
 {
+    cancelRequested = true;
+}
+
+void LayerManager::noteEdit() noexcept
+{
+    // The count first: a composite starting now compares its plan's count with it after
+    // clearing the flag, so it sees one or the other.
+    ++editCount;
+
+    if (compositeRunning && compositeStopsOnEdit && compositeThread.load() != std::this_thread::get_id())
+        cancelRequested = true;
+}
+
+std::unique_lock<std::recursive_mutex> LayerManager::lockForEdit (bool structureChange)
+{
+    // Stops a composite on another thread so the wait is short. Plans made before stay
+    // good unless the structure changes (settings edits count through noteEdit).
     if (compositeRunning && compositeThread.load() != std::this_thread::get_id())
         cancelRequested = true;
 
-    return std::unique_lock<std::recursive_mutex> (renderLock);
+    std::unique_lock<std::recursive_mutex> lock (renderLock);
+
+    if (structureChange)
+        ++structureCount;
+
+    return lock;
 }
 
 bool LayerManager::canTake (const std::unique_ptr<Layer>& layer) const
@@ -66,7 +88,7 @@ bool LayerManager::addLayer (std::unique_ptr<Layer>& layer)
     if (! canTake (layer))
         return false;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     insertAt (layer, (int) layers.size());
     return true;
 }
@@ -76,7 +98,7 @@ bool LayerManager::insertLayerAt (std::unique_ptr<Layer>& layer, int index)
     if (! canTake (layer))
         return false;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     insertAt (layer, index >= (int) layers.size() ? (int) layers.size() : index + 1);
     return true;
 }
@@ -86,7 +108,7 @@ bool LayerManager::insertLayerAfterSelected (std::unique_ptr<Layer>& layer)
     if (! canTake (layer))
         return false;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     auto* selectedLayer = getSelectedLayer();
 
     if (selectedLayer == nullptr)
@@ -106,7 +128,7 @@ bool LayerManager::insertLayerBefore (std::unique_ptr<Layer>& layer, Layer* exis
     if (! canTake (layer) || existing == nullptr)
         return false;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     const int index = findLayer (existing);
 
     if (index >= (int) layers.size())
@@ -121,7 +143,7 @@ bool LayerManager::replaceLayer (std::unique_ptr<Layer>& newLayer, Layer* old)
     if (! canTake (newLayer) || old == nullptr)
         return false;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     const int index = findLayer (old);
 
     if (index >= (int) layers.size())
@@ -137,7 +159,7 @@ std::unique_ptr<Layer> LayerManager::replaceEffectLayer (std::unique_ptr<Layer>&
     if (! canTake (layer))
         return nullptr;
 
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     std::unique_ptr<Layer> old;
 
     if (layers.size() >= 2)
@@ -156,7 +178,7 @@ std::unique_ptr<Layer> LayerManager::replaceEffectLayer (std::unique_ptr<Layer>&
 
 void LayerManager::deleteLayer (Layer* layer)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     const int index = findLayer (layer);
     int from = 0;
 
@@ -174,7 +196,7 @@ void LayerManager::deleteLayer (Layer* layer)
 
 std::unique_ptr<Layer> LayerManager::detachLayer (Layer* layer)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     const auto found = std::find_if (layers.begin(), layers.end(), [layer] (const auto& l)
                                      { return l.get() == layer; });
 
@@ -189,7 +211,7 @@ std::unique_ptr<Layer> LayerManager::detachLayer (Layer* layer)
 
 std::vector<std::unique_ptr<Layer>> LayerManager::removeAllLayers (bool includingBase, bool deleteLayers)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     std::vector<std::unique_ptr<Layer>> removed;
 
     if (includingBase)
@@ -249,7 +271,7 @@ Layer* LayerManager::findBottomPinnedLayer() const
 
 void LayerManager::moveBottomPinnedLayerDown()
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
 
     if (layers.size() < 2 || layers[1]->isPinnedToBottom())
         return;
@@ -269,7 +291,10 @@ bool LayerManager::hasVisibleLayerAbove (Layer* layer)
     if (layer == nullptr)
         return false;
 
-    layer->setLayerManager (this);
+    // Written only when it differs: a render may read the pointer meanwhile.
+    if (layer->getLayerManager() != this)
+        layer->setLayerManager (this);
+
     auto* topLevel = layer->getParentLayer() != nullptr ? layer->getParentLayer() : layer;
     const int index = findLayer (topLevel);
 
@@ -281,34 +306,34 @@ bool LayerManager::hasVisibleLayerAbove (Layer* layer)
 }
 
 //==============================================================================
+// Settings edits: the live layers only (a running composite keeps to its plan).
 void LayerManager::resetAllLayers()
 {
-    auto lock = beginEdit();
+    noteEdit();
     for (auto& l : layers)
         l->resetToDefaults();
 }
 void LayerManager::randomizeAllLayers()
 {
-    auto lock = beginEdit();
+    noteEdit();
     for (auto& l : layers)
         l->randomize();
 }
 void LayerManager::randomizeAllLayersFully()
 {
-    auto lock = beginEdit();
+    noteEdit();
     for (auto& l : layers)
         l->randomizeFully();
 }
 void LayerManager::markAllLayersChanged()
 {
-    auto lock = beginEdit();
     for (auto& l : layers)
         l->markChanged (true);
 }
 
 void LayerManager::beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (false);
 
     for (auto& l : layers)
     {
@@ -319,7 +344,7 @@ void LayerManager::beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageR
 
 void LayerManager::endFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (false);
 
     for (auto& l : layers)
     {
@@ -444,7 +469,7 @@ void LayerManager::layerChanged (Layer* layer, bool render)
         return;
 
     {
-        auto lock = beginEdit();
+        // The change counts only: a running composite stops without being waited for.
         auto* root = layer;
 
         while (root->getParentLayer() != nullptr)
@@ -458,6 +483,7 @@ void LayerManager::layerChanged (Layer* layer, bool render)
                     layers[(size_t) i]->markChanged (true);
 
         root->markChanged (true);
+        noteEdit();
     }
 
     if (render)
@@ -483,7 +509,7 @@ bool LayerManager::invalidateLayersAbove (Layer* layer, bool render)
     bool result = false;
 
     {
-        auto lock = beginEdit();
+        noteEdit();
         const int index = findLayer (layer);
 
         if (index < (int) layers.size())
@@ -517,48 +543,13 @@ void LayerManager::renderRegion (const SxBounds* area)
 
 void LayerManager::setPendingRenderContext (const LayerRenderContext& ctx)
 {
-    auto lock = beginEdit();
     pendingRenderContext = std::make_unique<LayerRenderContext> (ctx);
 }
 
-void LayerManager::prepareRenderSnapshots()
+std::unique_ptr<LayerRenderPlan> LayerManager::planRender (bool passFlag)
 {
-    const std::function<void (Layer&)> prepare = [&prepare] (Layer& layer)
-    {
-        layer.prepareRenderSnapshot();
-
-        for (auto& sub : layer.getSubLayers())
-            prepare (*sub);
-    };
-
-    for (auto& layer : layers)
-        prepare (*layer);
-}
-
-SxImageRgbaBytes* LayerManager::renderComposite (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel)
-{
-    return composite (area, passFlag, false, cancel).image;
-}
-
-std::unique_ptr<SxImageRgbaBytes> LayerManager::renderCompositeDetached (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel)
-{
-    return std::move (composite (area, passFlag, true, cancel).owned);
-}
-
-LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, bool passFlag, bool detach, const std::atomic<bool>* cancel)
-{
-    std::lock_guard<std::recursive_mutex> lock (renderLock);
-    compositeThread = std::this_thread::get_id();
-    cancelRequested = false;
-    compositeRunning = true;
-
-    struct RunningFlag
-    {
-        std::atomic<bool>& flag;
-        ~RunningFlag() { flag = false; }
-    } running { compositeRunning };
-
-    LayerRenderContext ctx;
+    auto plan = std::make_unique<LayerRenderPlan>();
+    auto& ctx = plan->context;
 
     if (pendingRenderContext != nullptr)
     {
@@ -572,25 +563,123 @@ LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, boo
         ctx.passFlag = passFlag;
     }
 
+    if (! std::isfinite (ctx.renderScale) || ctx.renderScale <= 0.0f)
+        ctx.renderScale = 1.0f;
+
+    // Whatever a render left in the context template is not this render's.
+    ctx.compositeImage = ctx.baseImage = nullptr;
+    ctx.baseMask = nullptr;
+    ctx.cancelFlag = ctx.hostCancelFlag = nullptr;
+    ctx.snapshot = nullptr;
+
+    // No lock: the stack's structure and the layers' settings are written on this thread
+    // only (a composite never writes them), so planning never waits for a render.
+    plan->manager = this;
+    plan->structureCount = structureCount;
+    plan->editCount = editCount.load();
+
+    for (auto& layer : layers)
+        plan->layers.push_back ({ layer.get(), layer->snapshotForRender() });
+
+    return plan;
+}
+
+bool LayerManager::isSpareBuffer (const SxImageRgbaBytes* image) const
+{
+    return image != nullptr && std::any_of (layers.begin(), layers.end(), [image] (const auto& l)
+                                            { return l->isSpareBuffer (image); });
+}
+
+SxImageRgbaBytes* LayerManager::renderComposite (LayerRenderPlan& plan, const SxBounds* area, const std::atomic<bool>* cancel)
+{
+    return composite (plan, area, false, cancel).image;
+}
+
+std::unique_ptr<SxImageRgbaBytes> LayerManager::renderCompositeDetached (LayerRenderPlan& plan, const SxBounds* area, const std::atomic<bool>* cancel)
+{
+    return std::move (composite (plan, area, true, cancel).owned);
+}
+
+SxImageRgbaBytes* LayerManager::renderComposite (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel)
+{
+    auto plan = planRender (passFlag);
+    return composite (*plan, area, false, cancel).image;
+}
+
+std::unique_ptr<SxImageRgbaBytes> LayerManager::renderCompositeDetached (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel)
+{
+    auto plan = planRender (passFlag);
+    return std::move (composite (*plan, area, true, cancel).owned);
+}
+
+LayerManager::CompositeResult LayerManager::composite (LayerRenderPlan& plan, const SxBounds* area, bool detach, const std::atomic<bool>* cancel)
+{
+    std::lock_guard<std::recursive_mutex> lock (renderLock);
+
+    // A plan of another stack, or from before a layer went, names layers it cannot follow.
+    jassert (plan.manager == this);
+
+    if (plan.manager != this || plan.structureCount != structureCount)
+        return {};
+
+    compositeThread = std::this_thread::get_id();
+    compositeStopsOnEdit = plan.stopsOnEdit;
+    cancelRequested = false;
+    compositeRunning = true;
+
+    // An edit made after the plan (and before the flag was cleared) still stops it.
+    if (plan.stopsOnEdit && editCount.load() != plan.editCount)
+        cancelRequested = true;
+
+    struct RunningState
+    {
+        LayerRenderPlan& plan;
+        std::atomic<bool>& flag;
+
+        ~RunningState()
+        {
+            // The render contexts the layers keep must not point into the plan once it goes.
+            for (auto& entry : plan.layers)
+                entry.layer->forgetRenderSnapshot();
+
+            flag = false;
+        }
+    } running { plan, compositeRunning };
+
+    LayerRenderContext ctx = plan.context;
     ctx.cancelFlag = &cancelRequested;
     ctx.hostCancelFlag = cancel;
 
-    if (! std::isfinite (ctx.renderScale) || ctx.renderScale <= 0.0f)
-        ctx.renderScale = 1.0f;
+    const int count = (int) plan.layers.size();
+
+    const auto contextFor = [&ctx, &plan] (int j)
+    {
+        auto layerContext = ctx;
+        layerContext.snapshot = plan.layers[(size_t) j].snapshot.get();
+        return layerContext;
+    };
+
+    const auto drawn = [&plan] (int j)
+    {
+        const auto& snapshot = *plan.layers[(size_t) j].snapshot;
+        return snapshot.visible || snapshot.alwaysRendered;
+    };
 
     if (area != nullptr)
     {
         ctx.area = *area;
     }
-    else if (! layers.empty())
+    else if (count > 0)
     {
-        if (auto* base = layers[0]->getRenderedImage (ctx))
+        if (auto* base = plan.layers[0].layer->getRenderedImage (contextFor (0)))
             ctx.area = { 0.0f, 0.0f, (float) (base->width - 1), (float) (base->height - 1) };
     }
 
-    const bool anyPostPass = std::any_of (layers.begin() + (layers.empty() ? 0 : 1), layers.end(), [] (const auto& l)
-                                          { return l->hasPostPass(); });
-    const int count = (int) layers.size();
+    bool anyPostPass = false;
+
+    for (int j = 1; j < count; ++j)
+        anyPostPass = anyPostPass || plan.layers[(size_t) j].snapshot->postPass;
+
     int lastRendered = -1;
 
     for (int j = 0; j < count; ++j)
@@ -598,12 +687,13 @@ LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, boo
         if (ctx.isCancelled())
             return {};
 
-        auto& layer = layers[(size_t) j];
-        *layer->getRenderContext() = ctx;
+        auto* layer = plan.layers[(size_t) j].layer;
+        const auto layerContext = contextFor (j);
+        *layer->getRenderContext() = layerContext;
 
-        if (j == 0 || layer->isVisible() || layer->isAlwaysRendered())
+        if (j == 0 || drawn (j))
         {
-            auto* image = layer->getRenderedImage (ctx);
+            auto* image = layer->getRenderedImage (layerContext);
 
             if (ctx.isCancelled())
                 return {};
@@ -619,12 +709,12 @@ LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, boo
             }
         }
 
-        if (fullSizeRender && count > 2 && j > 1)
+        if (ctx.fullSizeRender && count > 2 && j > 1)
         {
-            auto& below = layers[(size_t) j - 1];
+            auto* below = plan.layers[(size_t) j - 1].layer;
 
-            if (below->getOutputImage() != nullptr && (layer->isVisible() || layer->isAlwaysRendered())
-                && layer->getOutputImage() != nullptr && ! below->hasPostPass())
+            if (below->getOutputImage() != nullptr && drawn (j)
+                && layer->getOutputImage() != nullptr && ! plan.layers[(size_t) j - 1].snapshot->postPass)
                 below->releaseOutputImage();
         }
     }
@@ -635,19 +725,21 @@ LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, boo
     {
         for (int k = 1; k < count; ++k)
         {
-            auto& layer = layers[(size_t) k];
+            auto* layer = plan.layers[(size_t) k].layer;
 
-            if (! ((layer->isVisible() || layer->isAlwaysRendered()) && layer->hasPostPass()))
+            if (! (drawn (k) && plan.layers[(size_t) k].snapshot->postPass))
                 continue;
 
             if (ctx.isCancelled())
                 return {};
 
-            if (auto* image = layer->renderPostPass (ctx))
+            auto postContext = contextFor (k);
+
+            if (auto* image = layer->renderPostPass (postContext))
                 ctx.compositeImage = image;
 
-            if (fullSizeRender && k > 1 && count > 2)
-                layers[(size_t) k - 1]->releasePostPassImage();
+            if (ctx.fullSizeRender && k > 1 && count > 2)
+                plan.layers[(size_t) k - 1].layer->releasePostPassImage();
         }
 
         result.image = ctx.compositeImage;
@@ -655,15 +747,17 @@ LayerManager::CompositeResult LayerManager::composite (const SxBounds* area, boo
         if (detach && ctx.compositeImage != nullptr)
             result.owned = ctx.compositeImage->clone();
 
+        plan.completed = true;
         return result;
     }
 
     result.image = ctx.compositeImage;
+    plan.completed = true;
 
     if (detach && ctx.compositeImage != nullptr)
     {
-        if (lastRendered > 0 && layers[(size_t) lastRendered]->getOutputImage() == ctx.compositeImage)
-            result.owned = layers[(size_t) lastRendered]->detachOutputImage();
+        if (lastRendered > 0 && plan.layers[(size_t) lastRendered].layer->getOutputImage() == ctx.compositeImage)
+            result.owned = plan.layers[(size_t) lastRendered].layer->detachOutputImage();
         else
             result.owned = ctx.compositeImage->clone(); // the base layer keeps its own image
     }
@@ -689,7 +783,7 @@ void LayerManager::saveSubLayers (SxPropertySet& set, const Layer& layer, const 
 
 void LayerManager::saveToPropertySet (SxPropertySet& set, const LayerSaveOptions* options)
 {
-    auto lock = beginEdit();
+    // Settings and structure are the editing thread's: no composite changes them.
     setPropertyInt (set, "LayerCount", (int32_t) std::max<size_t> (layers.size(), 1) - 1);
     setPropertyInt (set, "SelectedLayer", getSelectedLayerIndex());
 
@@ -783,13 +877,15 @@ bool LayerManager::tryFastUndoLoad (const SxPropertySet& set, int count, int sel
 
 void LayerManager::loadFromPropertySet (const SxPropertySet& set, LayerCallback* host, const LayerSaveOptions* options, bool notify)
 {
-    auto lock = beginEdit();
     const int selectedLayer = set.getIntValue ("SelectedLayer", -1);
     const int count = boundedCount (set, "LayerCount");
     const int selectedSubLayer = set.getIntValue ("SelectedSubLayer", -1);
 
+    // An undo step of one layer's settings changes no structure: no waiting for a render.
     if (tryFastUndoLoad (set, count, selectedLayer, selectedSubLayer, options))
         return;
+
+    auto lock = lockForEdit (true);
 
     while (layers.size() > 1)
         deleteLayer (layers.back().get());
@@ -840,7 +936,6 @@ void LayerManager::loadFromPropertySet (const SxPropertySet& set, LayerCallback*
 
 void LayerManager::savePreset (SxPropertySet& set)
 {
-    auto lock = beginEdit();
     std::vector<Layer*> chosen;
 
     for (size_t i = 1; i < layers.size(); ++i)
@@ -863,7 +958,7 @@ void LayerManager::savePreset (SxPropertySet& set)
 
 bool LayerManager::addLayersFromPreset (const SxPropertySet& set, LayerCallback* host, bool notify)
 {
-    auto lock = beginEdit();
+    auto lock = lockForEdit (true);
     const int64_t count = std::max (0, set.getIntValue ("LayerCount", 0));
     auto* services = getLayerAppServices();
     const int most = services != nullptr ? services->getMaxLayerCount() : 10;

@@ -21,10 +21,23 @@
     is refused: prototypes are only instanced); detachLayer, removeAllLayers (.., false) and
     replaceEffectLayer (.., false) hand layers back.
 
-    Threads: renderComposite runs on the host's render worker; everything else on the
-    message thread. An edit of the stack made through the manager while a composite runs on
-    another thread first raises the composite's cancel flag, then waits for it to stop
-    (it stops at the next check, between layers or inside a layer's render).
+    Threads (the rule is in SxLayerRenderPlan.h): the stack belongs to the thread that
+    edits it (the message thread for the document's stack), which plans each render
+    (planRender); the composite of a plan runs on a worker or on that same thread.
+      - The worker reads the plan (order, visibility, opacity, blend modes, change counts,
+        settings snapshots, render scale, full-size flag), and, under renderLock, the layer
+        list and the layers' render caches. It calls nothing of the host.
+      - Structure edits (adding, inserting, replacing, deleting, detaching, reordering
+        layers, loading a stack, sub-layer and add-on changes) and cache edits (full-size
+        mode, a new source image, released caches) take renderLock through lockForEdit:
+        it raises a running composite's cancel flag first, so the wait ends at the
+        composite's next check (between layers, or between row tiles inside a render).
+      - Settings edits (layerChanged, invalidateLayersAbove, the broadcasts, a fast undo
+        load) take no lock: they change the live layers and their atomic change counts and
+        raise the cancel flag without waiting. The running composite finishes or stops
+        with its plan; the host renders again for what it did not include.
+      - properties, pendingRenderContext, fullSizeRender and callback belong to the
+        editing thread; planRender copies what a render needs of them.
 */
 class LayerManager : public SxLayerManagerAccess
 {
@@ -106,23 +119,56 @@ public:
 
     /** Asks the host to render the area (null: everything). */
     virtual void renderRegion (const SxBounds* area);
+
+    /** The context the next planned render starts from, in place of a fresh one (once). */
     virtual void setPendingRenderContext (const LayerRenderContext& ctx);
 
-    /** Composites the stack and returns the top picture, owned by the layer (or post pass)
-        that produced it; null when cancelled or nothing rendered. Render thread. */
-    virtual SxImageRgbaBytes* renderComposite (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel = nullptr);
+    /** What a render of the stack as it is now reads: the layers in order with a snapshot
+        of each one's settings, the render scale (the host's getRenderScale, or the pending
+        context, which it consumes) and the full-size flag. The editing thread; hand the
+        plan to the one composite that uses it.
+    */
+    std::unique_ptr<LayerRenderPlan> planRender (bool passFlag = false);
+
+    /** Composites the planned stack and returns the top picture, owned by the layer (or
+        post pass) that produced it; null when cancelled, when nothing rendered, or when
+        the stack's structure changed since the plan was made. Holds renderLock throughout
+        and calls nothing of the host. Any thread (a worker, or the editing thread). */
+    SxImageRgbaBytes* renderComposite (LayerRenderPlan& plan, const SxBounds* area, const std::atomic<bool>* cancel = nullptr);
 
     /** The same, with the picture handed to the caller (a copy when it is the base image or
-        a post pass). Render thread. */
+        a post pass). */
+    std::unique_ptr<SxImageRgbaBytes> renderCompositeDetached (LayerRenderPlan& plan, const SxBounds* area, const std::atomic<bool>* cancel = nullptr);
+
+    /** Plans and composites at once: for the thread that edits the stack (the message
+        thread's quick composite from the caches, a private stack on its own worker). */
+    virtual SxImageRgbaBytes* renderComposite (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel = nullptr);
     std::unique_ptr<SxImageRgbaBytes> renderCompositeDetached (const SxBounds* area, bool passFlag, const std::atomic<bool>* cancel = nullptr);
 
-    /** Lets every layer and sub-layer take the snapshot its next render reads
-        (Layer::prepareRenderSnapshot). Message thread, before a render starts on a worker.
-    */
-    void prepareRenderSnapshots();
+    /** True when image is the spare buffer of a layer of the stack (Layer::isSpareBuffer):
+        a picture shown from it must be copied before the next render starts. The editing
+        thread. */
+    bool isSpareBuffer (const SxImageRgbaBytes* image) const;
 
     /** Raises the cancel flag of a running composite. Any thread. */
-    void cancelComposite() noexcept { cancelRequested = true; }
+    void cancelComposite() noexcept;
+
+    /** Told by a layer of the stack that its settings changed: a composite running on
+        another thread stops at its next check (not waited for), unless its plan renders on
+        whatever is edited (LayerRenderPlan::stopsOnEdit). Any thread. */
+    void noteEdit() noexcept;
+
+    /** Takes renderLock for an edit of what a composite walks or writes: first raises the
+        cancel flag of a composite running on another thread (so the wait is short), then
+        waits for it. structureChange marks every plan made before as stale (layers or
+        sub-layers added, removed or reordered); a cache edit leaves them good. Reentrant;
+        the composite's own thread may take it too. Any thread.
+    */
+    std::unique_lock<std::recursive_mutex> lockForEdit (bool structureChange);
+
+    /** Takes renderLock to read what it guards, without stopping a running composite (the
+        wait lasts until it ends). For moments when none runs. Any thread; reentrant. */
+    std::unique_lock<std::recursive_mutex> lockForReading() { return std::unique_lock<std::recursive_mutex> (renderLock); }
 
     //==============================================================================
     // Persistence
@@ -140,28 +186,30 @@ public:
     virtual Layer* loadSubLayer (const SxPropertySet& set, const juce::String& suffix, Layer* parent, const LayerSaveOptions* options);
 
     //==============================================================================
+    // The editing thread's (a render reads what its plan copied of them).
     SxPropertySet properties;
     std::unique_ptr<LayerRenderContext> pendingRenderContext;
     bool fullSizeRender = false;
     LayerManagerCallback* callback = nullptr;
 
 protected:
-    std::vector<std::unique_ptr<Layer>> layers;
+    std::vector<std::unique_ptr<Layer>> layers; // changed under renderLock, on the editing thread
 
 private:
-    /** Held by every edit: cancels a composite on another thread, then excludes it. */
-    std::unique_lock<std::recursive_mutex> beginEdit();
     bool canTake (const std::unique_ptr<Layer>& layer) const;
     void insertAt (std::unique_ptr<Layer>& layer, int position);
     void saveSubLayers (SxPropertySet& set, const Layer& layer, const juce::String& index);
     void loadSubLayers (const SxPropertySet& set, const juce::String& index, Layer* parent, const LayerSaveOptions* options);
     bool tryFastUndoLoad (const SxPropertySet& set, int count, int selectedLayer, int selectedSubLayer, const LayerSaveOptions* options);
     struct CompositeResult;
-    CompositeResult composite (const SxBounds* area, bool passFlag, bool detach, const std::atomic<bool>* cancel);
+    CompositeResult composite (LayerRenderPlan& plan, const SxBounds* area, bool detach, const std::atomic<bool>* cancel);
 
     std::recursive_mutex renderLock;
+    uint64_t structureCount = 0; // written under renderLock, on the editing thread only
+    std::atomic<uint64_t> editCount { 0 };
     std::atomic<bool> cancelRequested { false };
     std::atomic<bool> compositeRunning { false };
+    std::atomic<bool> compositeStopsOnEdit { true };
     std::atomic<std::thread::id> compositeThread {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerManager)

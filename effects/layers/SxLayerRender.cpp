@@ -44,22 +44,77 @@ void Layer::dropPreparedSource() noexcept
 
 void Layer::markChanged (bool changed)
 {
-    needsRender = changed;
-
     if (changed)
     {
-        dropPreparedSource();
+        // The caches stay where they are: they are the render's, and the next render sees
+        // from the counts that they are stale.
+        for (auto* layer = this; layer != nullptr; layer = layer->parentLayer)
+            ++layer->changeCount;
 
-        for (auto* ancestor = parentLayer; ancestor != nullptr; ancestor = ancestor->parentLayer)
-        {
-            ancestor->needsRender = true;
-            ancestor->dropPreparedSource();
-        }
+        if (layerManager != nullptr)
+            layerManager->noteEdit();
+    }
+    else
+    {
+        renderedCount = changeCount.load();
     }
 
     for (auto& sub : subLayers)
         if (sub->getSubLayerKind() == beforeKind)
             sub->markChanged (changed);
+}
+
+uint64_t Layer::changeCountFor (const LayerRenderContext& ctx) const noexcept
+{
+    return ctx.snapshot != nullptr ? ctx.snapshot->changeCount : changeCount.load();
+}
+
+void Layer::markRendered (const LayerRenderContext& ctx) noexcept
+{
+    renderedCount = changeCountFor (ctx);
+}
+
+void Layer::fillRenderSnapshot (LayerRenderSnapshot& snapshot) const
+{
+    snapshot.changeCount = changeCount.load();
+    snapshot.visible = isVisible();
+    snapshot.alwaysRendered = isAlwaysRendered();
+    snapshot.postPass = hasPostPass();
+    snapshot.opacity = layerOpacity;
+    snapshot.compositeMode = compositeMode;
+    snapshot.subLayers.clear();
+
+    for (auto& sub : subLayers)
+        snapshot.subLayers.push_back ({ sub.get(), sub->getSubLayerKind(), sub->snapshotForRender() });
+}
+
+std::unique_ptr<LayerRenderSnapshot> Layer::snapshotForRender() const
+{
+    auto snapshot = std::make_unique<LayerRenderSnapshot>();
+    fillRenderSnapshot (*snapshot);
+    return snapshot;
+}
+
+std::vector<Layer::SubLayerView> Layer::subLayersFor (const LayerRenderContext& ctx) const
+{
+    std::vector<SubLayerView> list;
+
+    if (ctx.snapshot != nullptr)
+    {
+        for (auto& entry : ctx.snapshot->subLayers)
+        {
+            const bool visibleNow = entry.snapshot == nullptr || entry.snapshot->visible;
+            const float opacity = entry.snapshot != nullptr ? entry.snapshot->opacity : 1.0f;
+            list.push_back ({ entry.layer, entry.kind, visibleNow, opacity, entry.snapshot.get() });
+        }
+
+        return list;
+    }
+
+    for (auto& sub : subLayers)
+        list.push_back ({ sub.get(), sub->getSubLayerKind(), sub->isVisible(), sub->layerOpacity, nullptr });
+
+    return list;
 }
 
 void Layer::notifyChanged (const SxBounds* area)
@@ -101,7 +156,9 @@ void Layer::render (const LayerRenderContext& ctx)
 
 SxImageRgbaBytes* Layer::getRenderedImage (const LayerRenderContext& ctx)
 {
-    if (! needsRender && hasSizeOf (outputImage.get(), ctx.compositeImage))
+    const uint64_t wanted = changeCountFor (ctx);
+
+    if (renderedCount.load() == wanted && hasSizeOf (outputImage.get(), ctx.compositeImage))
         return outputImage.get();
 
     // Render into the spare buffer so that a cancelled render leaves the last completed
@@ -133,18 +190,44 @@ SxImageRgbaBytes* Layer::getRenderedImage (const LayerRenderContext& ctx)
     if (! ctx.fullSizeRender)
         spareOutput = std::move (previous);
 
-    needsRender = false;
+    renderedCount = wanted;
     return outputImage.get();
 }
 
 void Layer::allocateOutputImage (const LayerRenderContext& ctx) { allocateLike (outputImage, ctx); }
-void Layer::allocateWorkImage (const LayerRenderContext& ctx) { allocateLike (workImage, ctx); }
+
+void Layer::allocateWorkImage (const LayerRenderContext& ctx)
+{
+    // A settings load since the last render asked for a fresh scratch image.
+    if (workImageStale.exchange (false))
+        workImage.reset();
+
+    allocateLike (workImage, ctx);
+}
+
 void Layer::allocatePostPassImage (const LayerRenderContext& ctx) { allocateLike (postPassImage, ctx); }
 
 void Layer::releaseOutputImage()
 {
+    const auto lock = lockForEdit (false);
     outputImage.reset();
     spareOutput.reset();
+}
+
+void Layer::releasePostPassImage()
+{
+    const auto lock = lockForEdit (false);
+    postPassImage.reset();
+}
+
+bool Layer::isSpareBuffer (const SxImageRgbaBytes* image) const
+{
+    std::unique_lock<std::recursive_mutex> lock;
+
+    if (layerManager != nullptr)
+        lock = layerManager->lockForReading();
+
+    return image != nullptr && image == spareOutput.get();
 }
 
 void Layer::compositeOnto (const LayerRenderContext& ctx, SxImageRgbaBytes* layerImage, SxImageRgbaBytes* dst)
@@ -171,6 +254,7 @@ void Layer::compositeOnto (const LayerRenderContext& ctx, SxImageRgbaBytes* laye
 //==============================================================================
 void Layer::sourceImageChanged (SxImageRgbaBytes* image, bool keepImageSize)
 {
+    const auto lock = lockForEdit (false);
     afterEffectsImage.reset();
     dropPreparedSource();
 
@@ -187,6 +271,7 @@ void Layer::sourceImageChanged (SxImageRgbaBytes* image, bool keepImageSize)
 
 void Layer::releaseCaches()
 {
+    const auto lock = lockForEdit (false);
     afterEffectsImage.reset();
     dropPreparedSource();
 
@@ -205,22 +290,31 @@ void Layer::renderRegion (const SxBounds& area, bool flag)
 
 void Layer::renderAll (bool flag)
 {
-    const SxImageRgbaBytes* image = outputImage.get();
+    SxBounds whole;
 
-    if (image == nullptr && layerCallback != nullptr)
-        image = layerCallback->getSourceImage();
+    {
+        // The output belongs to the render: its size is read under the render lock.
+        const auto lock = lockForEdit (false);
+        const SxImageRgbaBytes* image = outputImage.get();
 
-    if (image == nullptr || image->isEmpty())
-        return;
+        if (image == nullptr && layerCallback != nullptr)
+            image = layerCallback->getSourceImage();
 
-    renderRegion ({ 0.0f, 0.0f, (float) (image->width - 1), (float) (image->height - 1) }, flag);
+        if (image == nullptr || image->isEmpty())
+            return;
+
+        whole = { 0.0f, 0.0f, (float) (image->width - 1), (float) (image->height - 1) };
+    }
+
+    renderRegion (whole, flag);
 }
 
 SxImageRgbaBytes* Layer::getPreparedSource (const LayerRenderContext& ctx)
 {
     auto* source = getBaseImage (ctx);
-    const bool anyBefore = std::any_of (subLayers.begin(), subLayers.end(), [] (const auto& s)
-                                        { return s->isVisible() && s->getSubLayerKind() == beforeKind; });
+    const auto subs = subLayersFor (ctx);
+    const bool anyBefore = std::any_of (subs.begin(), subs.end(), [] (const auto& s)
+                                        { return s.visible && s.kind == beforeKind; });
 
     if (source == nullptr || ! anyBefore)
     {
@@ -228,38 +322,41 @@ SxImageRgbaBytes* Layer::getPreparedSource (const LayerRenderContext& ctx)
         return source;
     }
 
-    if (preparedSource != nullptr && preparedSourceOrigin == source && hasSizeOf (preparedSource.get(), source))
+    // Made again after any change of the layer or of a sub-layer (which counts as one).
+    const uint64_t change = changeCountFor (ctx);
+
+    if (preparedSource != nullptr && preparedSourceOrigin == source && preparedSourceChange == change && hasSizeOf (preparedSource.get(), source))
         return preparedSource.get();
 
     preparedSourceOrigin = source;
+    preparedSourceChange = change;
     preparedSource = source->clone();
     renderBeforeSubLayers (ctx, preparedSource.get());
     return preparedSource.get();
 }
 
-void Layer::renderBeforeSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image)
+void Layer::renderSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image, int kind)
 {
-    for (auto& sub : subLayers)
-        if (sub->isVisible() && sub->getSubLayerKind() == beforeKind)
+    for (const auto& sub : subLayersFor (ctx))
+        if (sub.visible && sub.kind == kind)
         {
-            sub->renderContext = ctx;
+            // Each sub-layer renders with its own part of the snapshot.
+            auto subContext = ctx;
+            subContext.snapshot = sub.snapshot;
+            sub.layer->renderContext = subContext;
 
-            if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
-                asSubLayer->renderBeforeEffect (ctx, image);
+            if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.layer))
+            {
+                if (kind == beforeKind)
+                    asSubLayer->renderBeforeEffect (subContext, image);
+                else
+                    asSubLayer->renderAfterEffect (subContext, image);
+            }
         }
 }
 
-void Layer::renderAfterSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image)
-{
-    for (auto& sub : subLayers)
-        if (sub->isVisible() && sub->getSubLayerKind() == afterKind)
-        {
-            sub->renderContext = ctx;
-
-            if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
-                asSubLayer->renderAfterEffect (ctx, image);
-        }
-}
+void Layer::renderBeforeSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image) { renderSubLayers (ctx, image, beforeKind); }
+void Layer::renderAfterSubLayers (const LayerRenderContext& ctx, SxImageRgbaBytes* image) { renderSubLayers (ctx, image, afterKind); }
 
 bool Layer::hasVisibleAfterSubLayer() const
 {
@@ -269,7 +366,11 @@ bool Layer::hasVisibleAfterSubLayer() const
 
 SxImageRgbaBytes* Layer::copyForAfterSubLayers (const SxImageRgbaBytes* input, const SxBounds& area, bool unpremultiply)
 {
-    if (input == nullptr || ! hasVisibleAfterSubLayer() || input->isEmpty())
+    const auto subs = subLayersFor (renderContext);
+    const bool anyAfter = std::any_of (subs.begin(), subs.end(), [] (const auto& s)
+                                       { return s.visible && s.opacity > 0.0f && s.kind == afterKind; });
+
+    if (input == nullptr || ! anyAfter || input->isEmpty())
         return nullptr;
 
     if (! hasSizeOf (afterEffectsImage.get(), input))
@@ -308,6 +409,7 @@ SxImageRgbaBytes* Layer::copyForAfterSubLayers (const SxImageRgbaBytes* input, c
 //==============================================================================
 void Layer::enterFullSizeMode (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
 {
+    const auto lock = lockForEdit (false);
     afterEffectsImage.reset();
     dropPreparedSource();
 
@@ -325,6 +427,7 @@ void Layer::enterFullSizeMode (SxImageRgbaBytes* workingImage, SxImageRgbaBytes*
 
 void Layer::leaveFullSizeMode (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
 {
+    const auto lock = lockForEdit (false);
     afterEffectsImage.reset();
     dropPreparedSource();
 
@@ -361,4 +464,12 @@ void Layer::forwardToSubLayers (SxImageRgbaBytes* workingImage, SxImageRgbaBytes
     for (auto& sub : subLayers)
         if (auto* asSubLayer = dynamic_cast<SubLayer*> (sub.get()))
             asSubLayer->subLayerNotification (workingImage, fullSizeImage);
+}
+
+void Layer::forgetRenderSnapshot() noexcept
+{
+    renderContext.snapshot = nullptr;
+
+    for (auto& sub : subLayers)
+        sub->forgetRenderSnapshot();
 }

@@ -7,7 +7,8 @@
     effect paints (BEFORE kind, on the prepared source) or after (AFTER kind, on the
     painted image). No class of the product implements it yet; sub-layer classes add it
     beside Layer. Not deleted through this interface. Render thread for the two render
-    operations, message thread otherwise.
+    operations (they read the sub-layer's settings from ctx.snapshot, its part of the
+    parent's snapshot), message thread otherwise.
 */
 class SubLayer
 {

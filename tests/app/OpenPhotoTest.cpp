@@ -8,11 +8,13 @@
 #include "app/SxPhotoFile.h"
 #include "app/VantrokeAppComponent.h"
 #include "app/preview/RenderThread.h"
+#include "core/base/SxUtilities.h"
 #include "core/properties/SxProductFolder.h"
 #include "effects/layers/SxLayerManager.h"
 #include "panels/presets/PresetManager.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/PhotoFileFixtures.h"
+#include "tests/effects/LayerSnapshotSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/indicators/SxActivityContainer.h"
 
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <tuple>
 
 using namespace photofixtures;
@@ -37,6 +40,9 @@ juce::Component* childNamed (juce::Component& parent, const juce::String& name)
 }
 
 //==============================================================================
+/** How many renders of gate effects are inside their render now (any thread). */
+std::atomic<int> gateRendersInside { 0 };
+
 /** An effect that paints the source plus its level into the red channel. Its render can
     be held at a gate (checking the cancel flag meanwhile) and made to run out of memory. */
 class GateEffect : public Layer
@@ -45,10 +51,17 @@ public:
     std::unique_ptr<Layer> createInstance() const override { return std::make_unique<GateEffect>(); }
     juce::String getDisplayName() const override { return "Gate"; }
 
-    void prepareRenderSnapshot() override { snapshotLevel = level; }
+    /** The level the render reads, copied when the render is planned. */
+    std::unique_ptr<LayerRenderSnapshot> snapshotForRender() const override { return makeSnapshotWith (*this, level); }
 
     void render (const LayerRenderContext& ctx) override
     {
+        ++gateRendersInside;
+        const struct Leaving
+        {
+            ~Leaving() { --gateRendersInside; }
+        } leaving;
+
         Layer::render (ctx);
         ++renders;
         entered = true;
@@ -65,7 +78,7 @@ public:
         if (outputImage == nullptr || ctx.compositeImage == nullptr)
             return;
 
-        const int add = snapshotLevel.load();
+        const int add = snapshotValue (ctx, level);
 
         for (int y = 0; y < outputImage->height; ++y)
             for (int x = 0; x < outputImage->width; ++x)
@@ -78,7 +91,6 @@ public:
     }
 
     int level = 10; // message thread
-    std::atomic<int> snapshotLevel { 10 };
     std::atomic<bool> gateClosed { false }, entered { false }, failNextRender { false };
     std::atomic<int> renders { 0 };
 };
@@ -507,6 +519,32 @@ TEST_F (OpenPhoto, WhatArrivesDuringARenderWaitsInOrderAndAClosingWindowStopsThe
     window.reset();
 }
 
+TEST_F (OpenPhoto, ClosingTheWindowDuringAFullSizeSaveStopsItsWorkerFirst)
+{
+    app->openImage (write ("one.png", makePng (40, 30, juce::Colour (50, 0, 0))), false);
+    ASSERT_TRUE (waitForRender());
+
+    // The full-size render holds at the gate until it is cancelled; the window closes while
+    // the save's modal loop waits for it, as a close by the window system would.
+    app->gate->entered = false;
+    app->gate->gateClosed = true;
+    auto* gate = app->gate;
+    bool closed = false;
+    const Poller closer ([&]
+                         {
+                             if (! closed && gate->entered)
+                             {
+                                 closed = true;
+                                 window.reset();
+                             } });
+
+    app->savePhoto(); // returns once the component has gone
+
+    EXPECT_TRUE (closed);
+    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (gateRendersInside.load(), 0); // the worker left the render before the layer went
+}
+
 //==============================================================================
 namespace
 {
@@ -566,9 +604,10 @@ juce::File writeBarsPhoto (const juce::File& folder, const juce::String& name, i
     return file;
 }
 
-/** The app's preview under its current effect and settings, rendered in a stack of our own
-    (a copy of the effect, a copy of the preview), so nothing the app shows is reused. */
-std::unique_ptr<SxImageRgbaBytes> renderOffscreen (GenericAppComponent& app)
+/** The app's preview under a new instance of its effect with the settings given (its
+    current ones without), rendered in a stack of our own (a copy of the preview) on one
+    thread with one worker thread, so nothing the app shows is reused. */
+std::unique_ptr<SxImageRgbaBytes> renderOffscreen (GenericAppComponent& app, const SxPropertySet* settings = nullptr)
 {
     auto* effect = app.getLayerManager()->getEffectLayer();
 
@@ -587,18 +626,57 @@ std::unique_ptr<SxImageRgbaBytes> renderOffscreen (GenericAppComponent& app)
     if (! offscreen.addLayer (baseLayer))
         return nullptr;
 
-    SxPropertySet settings;
-    effect->saveToPropertySet (settings, &nestedSettings);
+    SxPropertySet current;
+
+    if (settings == nullptr)
+    {
+        effect->saveToPropertySet (current, &nestedSettings);
+        settings = &current;
+    }
+
     auto copy = effect->createInstance();
     copy->setLayerCallback (&app);
     copy->sourceImageChanged (preview.get(), false);
-    copy->loadFromPropertySet (settings, &nestedSettings);
+    copy->loadFromPropertySet (*settings, &nestedSettings);
 
     if (! offscreen.addLayer (copy))
         return nullptr;
 
-    return offscreen.renderCompositeDetached (nullptr, false);
+    const int cpus = getNumCpusCached();
+    setNumCpusCached (1);
+    auto plan = offscreen.planRender();
+    std::unique_ptr<SxImageRgbaBytes> result;
+    std::thread worker ([&]
+                        { result = offscreen.renderCompositeDetached (*plan, nullptr); });
+    worker.join();
+    setNumCpusCached (cpus);
+    return result;
 }
+
+/** The product, keeping a copy of every composite the view is given and the effect's
+    settings at that moment. */
+struct RecordingVantroke : VantrokeAppComponent
+{
+    void setDocumentImage (SxImageRgbaBytes* image) override
+    {
+        VantrokeAppComponent::setDocumentImage (image);
+
+        if (! recording || image == nullptr)
+            return;
+
+        shown.push_back ({ image->clone(), {} });
+        getLayerManager()->getEffectLayer()->saveToPropertySet (shown.back().settings, &nestedSettings);
+    }
+
+    struct Shown
+    {
+        std::unique_ptr<SxImageRgbaBytes> picture;
+        SxPropertySet settings; // the effect layer's, its visibility among them
+    };
+
+    bool recording = false;
+    std::vector<Shown> shown;
+};
 } // namespace
 
 TEST_F (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOffscreenRender)
@@ -809,4 +887,120 @@ TEST_F (OpenPhotoEndToEnd, TheViewDrawsEachCompositeFittedAndCentredOnItsBackdro
     EXPECT_LT (secondShown.mean, 0.5);
     EXPECT_EQ (secondShown.far, 0);
     EXPECT_GT (stale.far, fit.rect.getWidth() * fit.rect.getHeight() / 10); // the two differ
+}
+
+// Edits on the message thread while preview renders start and stop on their worker: undo
+// and redo, preset settings and the effect's visibility, in a seeded order with messages
+// dispatched between them. Every composite the view is given must equal a render of one
+// state made on a single thread: the state the document had when it was shown (the
+// completion shows a composite only once no layer is left stale).
+TEST_F (OpenPhotoEndToEnd, EditsDuringRendersLeaveEveryShownCompositeARenderOfOneState)
+{
+    auto* app = new RecordingVantroke();
+    KitTestWindow window (1024, 700, app);
+
+    const auto photo = folder.getFile().getChildFile ("photo.png");
+    const auto png = makePng (160, 120, juce::Colour (190, 120, 60));
+    ASSERT_TRUE (photo.replaceWithData (png.getData(), png.getSize()));
+    app->openImage (photo, false);
+    ASSERT_TRUE (pumpUntil ([app]
+                            { return ! app->isRenderRunning(); },
+                            120000));
+
+    auto* layers = app->getLayerManager();
+    auto* effect = layers->getEffectLayer();
+    ASSERT_NE (effect, nullptr);
+    ASSERT_NE (app->previewImage, nullptr);
+
+    // Three presets of the effect's own settings, and undo steps to go back and forth over.
+    juce::Random random (54);
+    std::vector<SxPropertySet> presets (3);
+
+    for (auto& preset : presets)
+    {
+        effect->randomize();
+        effect->saveToPropertySet (preset, &nestedSettings);
+    }
+
+    for (int i = 0; i < 4; ++i)
+    {
+        effect->loadFromPropertySet (presets[(size_t) i % presets.size()], &nestedSettings);
+        app->saveUndoState();
+    }
+
+    app->recording = true;
+    int renderStarts = 0, editsDuringRenders = 0;
+
+    for (int step = 0; step < 200; ++step)
+    {
+        // Every tenth edit finds the document idle and starts a render, which the next edit
+        // reaches while it is under way (its completion is a message not dispatched yet).
+        const bool fromIdle = step % 10 == 0;
+
+        if (fromIdle)
+        {
+            ASSERT_TRUE (pumpUntil ([app]
+                                    { return ! app->isRenderRunning(); },
+                                    120000));
+        }
+
+        const bool wasRunning = app->getRunningRenderThread() != nullptr;
+
+        switch (fromIdle ? 2 : random.nextInt (4))
+        {
+            case 0:
+                app->undo();
+                break;
+            case 1:
+                app->redo();
+                break;
+            case 2:
+                // What applying a preset does to the effect, whether or not a render runs.
+                effect->loadFromPropertySet (presets[(size_t) random.nextInt ((int) presets.size())], &nestedSettings);
+                effect->markChanged (true);
+                app->renderLayers (true, nullptr);
+                break;
+            default:
+                // What the layers panel's visibility box does.
+                effect->setVisible (! effect->isVisible());
+                layers->invalidateLayersAbove (effect, false);
+                layers->renderRegion (nullptr);
+                break;
+        }
+
+        renderStarts += ! wasRunning && app->getRunningRenderThread() != nullptr ? 1 : 0;
+        editsDuringRenders += wasRunning ? 1 : 0;
+
+        // Otherwise the worker's completion arrives before the next edit or it does not.
+        for (int pumps = fromIdle ? 0 : random.nextInt (3); --pumps >= 0;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    ASSERT_TRUE (pumpUntil ([app]
+                            { return ! app->isRenderRunning(); },
+                            120000));
+    app->recording = false;
+
+    EXPECT_GE (renderStarts, 20);
+    EXPECT_GE (editsDuringRenders, 20);
+    ASSERT_GT (app->shown.size(), 5u);
+
+    // The last picture shows the document as it is now.
+    SxPropertySet now;
+    effect->saveToPropertySet (now, &nestedSettings);
+    const auto finalExpected = renderOffscreen (*app, &now);
+    ASSERT_NE (finalExpected, nullptr);
+    ASSERT_NE (app->document->getImage(), nullptr);
+    EXPECT_TRUE (app->document->getImage()->isEqualTo (*finalExpected));
+
+    int mismatches = 0;
+
+    for (const auto& entry : app->shown)
+    {
+        const auto expected = renderOffscreen (*app, &entry.settings);
+        ASSERT_NE (expected, nullptr);
+        mismatches += entry.picture->isEqualTo (*expected) ? 0 : 1;
+    }
+
+    EXPECT_EQ (mismatches, 0) << "of " << app->shown.size() << " composites shown";
 }

@@ -1,17 +1,12 @@
 #pragma once
 
 #include "app/GenericAppComponent.h"
-#include "app/preview/RenderThread.h"
 
-/** Cancels the component's running preview render and waits for it to end. A test's
-    component calls it from its own destructor: the base stops the worker only after the
-    derived members a render may read are gone. Message thread.
+/** Stops the component's workers (GenericAppComponent::stopWorkers). A test's component
+    calls it first in its own destructor: the base classes stop them too, but only after
+    the derived members a worker may reach are gone. Message thread.
 */
 inline void stopRenderWorker (GenericAppComponent& app)
 {
-    if (auto* worker = app.getRunningRenderThread())
-    {
-        worker->cancel();
-        worker->join();
-    }
+    app.stopWorkers();
 }

@@ -4,6 +4,7 @@
 
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
+#include "app/StaticImageLayer.h"
 #include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/crease/CreaseEffect.h"
@@ -17,21 +18,6 @@
 
 namespace
 {
-/** The base of the stack: shows the picture it is given, unchanged. */
-class PictureLayer : public Layer
-{
-public:
-    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<PictureLayer>(); }
-
-    SxImageRgbaBytes* getRenderedImage (const LayerRenderContext&) override
-    {
-        needsRender = false;
-        return image;
-    }
-
-    SxImageRgbaBytes* image = nullptr;
-};
-
 /** The application component with the chooser answered, failures recorded and the
     memory figure under the test's control. */
 class SavingApp : public GenericAppComponent
@@ -55,7 +41,7 @@ public:
     juce::File answer;
     juce::StringArray proposals, failures;
     int64_t memory = -1;
-    PictureLayer* base = nullptr;
+    StaticImageLayer* base = nullptr; // the base of the stack: shows the picture it is given
 };
 
 /** An opaque gradient, so that every part of the picture differs. */
@@ -82,8 +68,8 @@ struct SaveFixture : ::testing::Test
         app->previewImage = preview.get();
 
         auto* layers = app->getLayerManager();
-        std::unique_ptr<Layer> base = std::make_unique<PictureLayer>();
-        app->base = static_cast<PictureLayer*> (base.get());
+        std::unique_ptr<Layer> base = std::make_unique<StaticImageLayer>();
+        app->base = static_cast<StaticImageLayer*> (base.get());
         app->base->image = preview.get();
         layers->addLayer (base);
         std::unique_ptr<Layer> layer = std::make_unique<CreaseEffect>();
@@ -92,9 +78,9 @@ struct SaveFixture : ::testing::Test
         effect->setLayerCallback (app);
         effect->sourceImageChanged (preview.get(), false);
 
-        layers->prepareRenderSnapshots();
+        auto plan = layers->planRender();
         std::thread worker ([&]
-                            { app->compositeImage = layers->renderComposite (nullptr, false); });
+                            { app->compositeImage = layers->renderComposite (*plan, nullptr); });
         worker.join();
         ASSERT_NE (app->compositeImage, nullptr);
         app->setDocumentImage (app->compositeImage);

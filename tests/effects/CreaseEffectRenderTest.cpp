@@ -216,13 +216,14 @@ TEST_F (CreaseEffectRender, TheRenderReadsItsSnapshotNotTheLiveModel)
     ASSERT_NE (expected, nullptr);
 
     // Edits after the snapshot (the user keeps working while the worker renders).
-    effect.prepareRenderSnapshot();
+    const auto snapshot = effect.snapshotForRender();
     effect.manualSegments.clear();
     effect.manualSegmentData.clear();
     effect.imageSize = 0.2f;
     effect.shading->deleteLights();
+    effect.markChanged (true);
 
-    const auto* out = renderCreaseEffect (effect, picture);
+    const auto* out = renderCreaseEffect (effect, picture, false, nullptr, snapshot.get());
     ASSERT_NE (out, nullptr);
     EXPECT_TRUE (out->isEqualTo (*expected));
 

@@ -90,10 +90,21 @@ private:
 
 //==============================================================================
 /** Renders the effect over the picture on a thread of its own (renders never run on the
-    message thread) and returns its output (owned by the effect). */
-inline SxImageRgbaBytes* renderCreaseEffect (CreaseEffect& effect, SxImageRgbaBytes& picture, bool fullSize = false, const std::atomic<bool>* cancel = nullptr)
+    message thread) and returns its output (owned by the effect). As a host does, the
+    render reads a snapshot taken on this thread before the worker starts: the one given,
+    or one taken now. */
+inline SxImageRgbaBytes* renderCreaseEffect (CreaseEffect& effect, SxImageRgbaBytes& picture, bool fullSize = false, const std::atomic<bool>* cancel = nullptr, LayerRenderSnapshot* snapshot = nullptr)
 {
+    std::unique_ptr<LayerRenderSnapshot> own;
+
+    if (snapshot == nullptr)
+    {
+        own = effect.snapshotForRender();
+        snapshot = own.get();
+    }
+
     LayerRenderContext ctx;
+    ctx.snapshot = snapshot;
     ctx.compositeImage = &picture;
     ctx.baseImage = &picture;
     ctx.fullSizeRender = fullSize;
@@ -156,12 +167,15 @@ inline void expectRenderReadsTheSnapshot (CreaseEffect& effect, SxImageRgbaBytes
     ASSERT_NE (first, nullptr);
     const auto expected = first->clone();
 
-    effect.prepareRenderSnapshot();
+    // A change the planned render includes, then edits after the plan.
+    effect.markChanged (true);
+    const auto snapshot = effect.snapshotForRender();
     editLive();
     effect.markChanged (true);
-    const auto* out = renderCreaseEffect (effect, picture);
+    const auto* out = renderCreaseEffect (effect, picture, false, nullptr, snapshot.get());
     ASSERT_NE (out, nullptr);
     EXPECT_TRUE (out->isEqualTo (*expected));
+    EXPECT_TRUE (effect.needsRendering()); // the edits go into the next render
 }
 
 /** Loads a forged set and renders a 160 x 120 picture: both end well within 20 s and the

@@ -79,10 +79,10 @@ public:
 
     std::unique_ptr<Layer> createInstance() const override { return std::make_unique<TestImageLayer>(); }
 
-    SxImageRgbaBytes* getRenderedImage (const LayerRenderContext&) override
+    SxImageRgbaBytes* getRenderedImage (const LayerRenderContext& ctx) override
     {
         ++renders;
-        needsRender = false;
+        markRendered (ctx);
         return &image;
     }
 

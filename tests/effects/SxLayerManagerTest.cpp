@@ -1,3 +1,4 @@
+#include "LayerSnapshotSupport.h"
 #include "LayerTestHost.h"
 
 #include "effects/layers/SxLayerRegistry.h"
@@ -371,4 +372,86 @@ TEST_F (LayerStack, AnEditCancelsACompositeRunningOnAnotherThread)
     worker.join();
     EXPECT_EQ (result.load(), nullptr);
     EXPECT_TRUE (waiting->needsRendering());
+}
+
+//==============================================================================
+/** An effect whose render reads its addend from its snapshot and holds at a gate until
+    released or cancelled (ten seconds at most). */
+class GatedLayer : public Layer
+{
+public:
+    std::unique_ptr<LayerRenderSnapshot> snapshotForRender() const override { return makeSnapshotWith (*this, addend); }
+
+    void render (const LayerRenderContext& ctx) override
+    {
+        Layer::render (ctx);
+        started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (! release && ! ctx.isCancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (outputImage == nullptr || ctx.compositeImage == nullptr || ctx.snapshot == nullptr)
+            return;
+
+        const auto planned = snapshotValue (ctx, addend);
+
+        for (int i = 0; i < outputImage->width * outputImage->height; ++i)
+            outputImage->pixels[i] = ctx.compositeImage->pixels[i] + planned;
+    }
+
+    uint32_t addend = 0x100; // one red level; the editing thread's
+    std::atomic<bool> started { false }, release { false };
+};
+
+TEST_F (LayerStack, APlanRendersItsOwnStateWhileSettingsEditsNeverWait)
+{
+    std::unique_ptr<Layer> owned = std::make_unique<GatedLayer>();
+    auto* gated = static_cast<GatedLayer*> (owned.get());
+    manager.addLayer (owned);
+
+    auto plan = manager.planRender();
+    plan->stopsOnEdit = false; // as a save plans it: the render goes on whatever is edited
+    SxImageRgbaBytes* result = nullptr;
+    std::atomic<bool> finished { false };
+    std::thread worker ([&]
+                        {
+                            result = manager.renderComposite (*plan, nullptr);
+                            finished = true; });
+
+    while (! gated->started)
+        std::this_thread::yield();
+
+    // Settings edits while the composite holds the stack return at once.
+    gated->addend = 0x10000;
+    gated->setVisible (false);
+    manager.layerChanged (gated, false);
+    EXPECT_FALSE (finished.load());
+    EXPECT_TRUE (gated->needsRendering());
+
+    gated->release = true;
+    worker.join();
+    ASSERT_NE (result, nullptr);
+    EXPECT_TRUE (plan->completed);
+    EXPECT_EQ (result->getPixel (0, 0), px (255, 11, 20, 30)); // the planned addend, visible
+    EXPECT_TRUE (gated->needsRendering()); // the edits go into the next render
+
+    EXPECT_EQ (manager.renderComposite (nullptr, false)->getPixel (0, 0), px (255, 10, 20, 30)); // hidden
+    gated->setVisible (true);
+    EXPECT_EQ (manager.renderComposite (nullptr, false)->getPixel (0, 0), px (255, 10, 21, 30));
+    EXPECT_FALSE (gated->needsRendering());
+}
+
+TEST_F (LayerStack, APlanFromBeforeTheStackChangedRendersNothing)
+{
+    auto* one = addEffect();
+    auto stale = manager.planRender();
+    manager.deleteLayer (one); // the plan still names it: the composite must not follow it
+
+    EXPECT_EQ (manager.renderComposite (*stale, nullptr), nullptr);
+    EXPECT_FALSE (stale->completed);
+
+    auto fresh = manager.planRender();
+    ASSERT_NE (manager.renderComposite (*fresh, nullptr), nullptr);
+    EXPECT_TRUE (fresh->completed);
 }
