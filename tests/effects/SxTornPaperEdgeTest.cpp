@@ -2,6 +2,7 @@
 #include "effects/SxTornPaperEdge.h"
 
 #include "artistic/SxBevelProfiles.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxHeightMap.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceArchiveWriter.h"
@@ -382,4 +383,35 @@ TEST (TornPaperEdge, HostileArgumentsAndUnequalSizes)
                                  style == 0 ? 1.0e6f : 1.0f, 255, &shading, v);
         }
     EXPECT_EQ (smallPaper.pixels[4], 0);
+}
+
+TEST (TornPaperEdge, SameBytesForEveryThreadCount)
+{
+    const NewsprintArchive archive;
+    const auto blob = blobMask (320, 240);
+    const auto base = randomPicture (320, 240, 10, true), photo = randomPicture (320, 240, 11, false);
+    const int previous = getNumCpusCached();
+    std::unique_ptr<SxImageRgbaBytes> first;
+    std::unique_ptr<SxImageAlphaByte> firstMask;
+
+    for (const int threads : { 1, 2, 4, 8 })
+    {
+        setNumCpusCached (threads);
+        SxShading shading;
+        auto image = base->clone();
+        auto mask = blob->clone();
+        renderTornPaperEdge (*image, *photo, *mask, nullptr, nullptr, 0.6f, 0.4f, 0xe0d8c8ffu, 9, 0, 2.0f, 1.0f, 0, &shading, 0.8f);
+
+        if (first == nullptr)
+        {
+            first = std::move (image);
+            firstMask = std::move (mask);
+            continue;
+        }
+
+        EXPECT_TRUE (same (*image, *first)) << threads;
+        EXPECT_TRUE (same (*mask, *firstMask)) << threads;
+    }
+
+    setNumCpusCached (previous);
 }
