@@ -124,6 +124,7 @@ void renderTornPaperEdge (SxImageRgbaBytes& image, const SxImageRgbaBytes& photo
     // 2. The paper area P and the photo area Q.
     SxImageAlphaByte P (width, height), Q (width, height);
     const SxBevelStraight straight;
+    const int outerSeed = (int) ((uint32_t) seed + 2u); // wraps for the largest seeds
     float F = 0.0f;
 
     switch (style)
@@ -134,7 +135,7 @@ void renderTornPaperEdge (SxImageRgbaBytes& image, const SxImageRgbaBytes& photo
             const float k = ripFeature (r * 3.0f + 1.5f, s, F);
             SxImageAlphaByte T (width, height);
             renderBevelHeight (mask, T, radiusOf (s * F / 2.0f), true, &straight);
-            const SxBevelRipOutside outside (k, seed + 2);
+            const SxBevelRipOutside outside (k, outerSeed);
             const SxBevelRipInside inside (k, seed);
             renderBevelHeight (T, P, radiusOf (s * F), false, &outside);
             fractionalBoxBlurAlpha (P, P, 1.25f * s);
@@ -152,7 +153,7 @@ void renderTornPaperEdge (SxImageRgbaBytes& image, const SxImageRgbaBytes& photo
         case 2:
         {
             F = (w * 0.8f + 0.2f) * 6.0f + 2.0f;
-            const SxBevelRipOutside outside (ripFeature (r * 4.0f + 4.0f, s, F), seed + 2);
+            const SxBevelRipOutside outside (ripFeature (r * 4.0f + 4.0f, s, F), outerSeed);
             const SxBevelRipInside inside (ripFeature (r * 6.0f + 4.0f, s, F), seed);
             renderBevelHeight (mask, P, radiusOf (s * F), false, &outside);
             fractionalBoxBlurAlpha (P, P, 0.75f * s);
