@@ -5,7 +5,7 @@
 // fixed palette). Ours run on the shared pool (all CPUs), the peers with their own
 // default threading; read process_cpu_ms beside the wall time on a shared machine.
 
-#include "FilterBenchPhoto.h"
+#include "ArtisticBenchSupport.h"
 #include "artistic/colour/SxPaletteReplace.h"
 #include "artistic/colour/SxSelectionMasks.h"
 #include "artistic/regions/SxRegionLabels.h"
@@ -33,74 +33,10 @@
 #include <magick/MagickCore.h>
 #endif
 
+using namespace artisticbench;
+
 namespace
 {
-struct Size
-{
-    int w, h;
-};
-
-Size sizeOf (const benchmark::State& state)
-{
-    return state.range (0) == 0 ? Size { 1101, 825 } : Size { 6000, 4000 };
-}
-
-/** A photo-like picture: smooth shading, hard-edged shapes and sensor noise. */
-const SxImageRgbaBytes& picture (const benchmark::State& state)
-{
-    static std::unique_ptr<SxImageRgbaBytes> made[2];
-    auto& image = made[state.range (0)];
-
-    if (image == nullptr)
-    {
-        const auto s = sizeOf (state);
-        image = std::make_unique<SxImageRgbaBytes> (s.w, s.h);
-        uint32_t seed = 99;
-
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                const float n = (float) ((seed >> 24) & 15) - 7.5f;
-                const float fx = (float) x / (float) s.w, fy = (float) y / (float) s.h;
-                float r = 120.0f + 90.0f * std::sin (fx * 7.0f + fy * 3.0f);
-                float g = 110.0f + 80.0f * std::cos (fy * 6.0f - fx * 2.0f);
-                float b = 100.0f + 70.0f * std::sin ((fx + fy) * 5.0f);
-                if (((int) (fx * 6) + (int) (fy * 4)) % 3 == 0)
-                    r = 255.0f - r, b *= 0.6f;
-                auto byte = [] (float v)
-                { return (uint32_t) std::fmin (255.0f, std::fmax (0.0f, v)); };
-                image->setPixel (makePixel (255, byte (r + n), byte (g + n), byte (b + n)), x, y);
-            }
-    }
-
-    return *image;
-}
-
-/** Blobs for the labelling and flood fills: discs on black. */
-const SxImageAlphaByte& blobMask (const benchmark::State& state)
-{
-    static std::unique_ptr<SxImageAlphaByte> made[2];
-    auto& mask = made[state.range (0)];
-
-    if (mask == nullptr)
-    {
-        const auto s = sizeOf (state);
-        mask = std::make_unique<SxImageAlphaByte> (s.w, s.h);
-        const int cell = s.w / 20;
-
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x)
-            {
-                const int cx = (x / cell) * cell + cell / 2, cy = (y / cell) * cell + cell / 2;
-                const int r = cell / 3 + ((x / cell + y / cell) % 3) * cell / 10;
-                mask->setPixel ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r ? 255 : 0, x, y);
-            }
-    }
-
-    return *mask;
-}
-
 const std::vector<uint32_t> palette16 = []
 {
     std::vector<uint32_t> p;
@@ -108,22 +44,6 @@ const std::vector<uint32_t> palette16 = []
         p.push_back (makePixel (255, (uint32_t) (i * 53 % 256), (uint32_t) (i * 97 % 256), (uint32_t) (i * 151 % 256)));
     return p;
 }();
-
-template <typename Op>
-void timeOnCopy (benchmark::State& state, Op&& op)
-{
-    const auto& source = picture (state);
-    filterbench::timeInPlace (state, source, op);
-    state.SetItemsProcessed (state.iterations() * (int64_t) source.width * source.height);
-}
-
-void perPixel (benchmark::State& state)
-{
-    const auto s = sizeOf (state);
-    state.SetItemsProcessed (state.iterations() * (int64_t) s.w * s.h);
-}
-
-#define ARTISTIC_BENCH(name) BENCHMARK (name)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 
 //==============================================================================
 void BM_Artistic_CurvesAdjust (benchmark::State& state)
@@ -364,16 +284,6 @@ void BM_Peer_ImageQuantRemap (benchmark::State& state)
 ARTISTIC_BENCH (BM_Peer_ImageQuantRemap);
 
 #if VANTROKE_HAVE_OPENCV
-cv::Mat wrap (const SxImageRgbaBytes& image)
-{
-    return cv::Mat (image.height, image.width, CV_8UC4, (void*) image.pixels);
-}
-
-cv::Mat wrap (const SxImageAlphaByte& image)
-{
-    return cv::Mat (image.height, image.width, CV_8UC1, (void*) image.pixels);
-}
-
 void BM_Peer_OpenCV_Lut (benchmark::State& state)
 {
     const cv::Mat in = wrap (picture (state));

@@ -4,7 +4,7 @@
 // over every core; the peers run with their own default thread pools.
 
 #include "FilterBenchPhoto.h"
-#include "effects/layers/SxBlendModes.h"
+#include "artistic/SxBlendModes.h"
 #include "effects/layers/SxLayer.h"
 #include "effects/layers/SxToneAdjustments.h"
 

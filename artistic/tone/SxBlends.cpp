@@ -1,5 +1,6 @@
 #include "artistic/tone/SxBlends.h"
 
+#include "artistic/SxStraightOver.h"
 #include "core/base/SxParallel.h"
 #include "core/base/SxUtilities.h"
 #include "core/geometry/SxCompositing.h"
@@ -44,24 +45,6 @@ const std::array<uint8_t, 65536>& softLightTable()
     }();
 
     return table;
-}
-
-/** The over rule of the header: colour c with coverage d onto pixel dst. */
-inline uint32_t over (uint32_t dst, uint32_t c, uint32_t d) noexcept
-{
-    if (d == 0)
-        return dst;
-
-    if (d >= 255)
-        return c;
-
-    const uint32_t t = (255 - d) * pixelAlpha (dst) + 128;
-    const uint32_t e = (t + (t >> 8)) >> 8;
-    const uint32_t sum = d + e;
-    auto channel = [&] (int shift)
-    { return ((((dst >> shift) & 0xffu) * e + ((c >> shift) & 0xffu) * d) / sum) << shift; };
-
-    return std::min (sum, 255u) | channel (8) | channel (16) | channel (24);
 }
 
 /** The columns and rows of dst that a width x height box at position covers, with
@@ -216,7 +199,7 @@ void drawImageOver (SxImageRgbaBytes& dst, const SxImageRgbaBytes& image, int wi
         for (int column = span.x0; column <= span.x1; ++column)
         {
             const uint32_t p = source->getPixel ((int) ((float) column - x), sy);
-            out[column] = over (out[column], p, pixelAlpha (p));
+            out[column] = straightOver (out[column], p, pixelAlpha (p));
         } });
 }
 
@@ -254,7 +237,7 @@ void drawColourThroughMask (SxImageRgbaBytes& dst, const SxImageAlphaByte& mask,
         for (int column = span.x0; column <= span.x1; ++column)
         {
             const auto coverage = (uint32_t) (int) (alpha * (float) source->getPixel ((int) ((float) column - x), sy));
-            out[column] = over (out[column], solid, coverage);
+            out[column] = straightOver (out[column], solid, coverage);
         } });
 }
 
@@ -301,7 +284,7 @@ void blendFourLevels (SxImageRgbaBytes& image, const SxImageRgbaBytes& top, cons
                 weight = a * 4.0f;
             }
 
-            out[x] = over (base, source, (uint32_t) (int) ((float) pixelAlpha (source) * weight));
+            out[x] = straightOver (base, source, (uint32_t) (int) ((float) pixelAlpha (source) * weight));
         } });
 }
 

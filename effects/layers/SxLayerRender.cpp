@@ -1,6 +1,6 @@
 #include "effects/layers/SxLayer.h"
 
-#include "effects/layers/SxBlendModes.h"
+#include "artistic/SxBlendModes.h"
 #include "effects/layers/SxLayerAddon.h"
 #include "effects/layers/SxLayerManager.h"
 #include "effects/layers/SxSubLayer.h"

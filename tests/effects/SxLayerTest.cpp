@@ -1,7 +1,7 @@
 #include "LayerTestHost.h"
 
 #include "core/properties/SxProductFolder.h"
-#include "effects/layers/SxBlendModes.h"
+#include "artistic/SxBlendModes.h"
 
 #include <sys/stat.h>
 

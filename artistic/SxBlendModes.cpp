@@ -1,10 +1,10 @@
-#include "effects/layers/SxBlendModes.h"
+#include "artistic/SxBlendModes.h"
 
 #include "artistic/SxSharpenMix.h"
 #include "core/base/SxParallel.h"
 #include "core/geometry/SxCompositing.h"
 #include "core/image/SxPixelOps.h"
-#include "effects/layers/SxToneAdjustments.h"
+#include "filters/colour/SxColourModels.h"
 #include "filters/SxBoxBlur.h"
 
 #include <algorithm>

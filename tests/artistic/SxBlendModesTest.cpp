@@ -1,7 +1,6 @@
-#include "effects/layers/SxBlendModes.h"
+#include "artistic/SxBlendModes.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "effects/layers/SxLayer.h"
 
 #include <gtest/gtest.h>
 
