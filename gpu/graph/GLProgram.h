@@ -77,6 +77,5 @@ private:
     GLuint vertexShader = 0;
     GLuint fragmentShader = 0;
     bool initialized = false;
-
-    JUCE_LEAK_DETECTOR (GLProgram)
+    // No leak detector: cached programs live until the process ends, by design.
 };

@@ -18,10 +18,15 @@
 // that record what the graph tells them, and small drivers of a chain.
 
 /** Every GPU test runs in a process of its own without an X display and must leave the
-    shared context released. */
+    shared context released. Mesa's shader cache is off: with it, a text compiled once
+    (even on another API) reports success without being compiled again. */
 struct GpuTest : ::testing::Test
 {
-    static void SetUpTestSuite() { ::unsetenv ("DISPLAY"); }
+    static void SetUpTestSuite()
+    {
+        ::unsetenv ("DISPLAY");
+        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
 
     void TearDown() override
     {
