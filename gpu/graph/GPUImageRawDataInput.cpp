@@ -33,7 +33,20 @@ bool GPUImageRawDataInput::uploadBytes (const void* bytes)
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_2D, outputTexture);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+
+    // Storage of the same size is written in place: no new allocation for every tile.
+    if (storedTexture == outputTexture && storedWidth == width && storedHeight == height && width > 0 && height > 0)
+    {
+        glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    }
+    else
+    {
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+        storedTexture = outputTexture;
+        storedWidth = width;
+        storedHeight = height;
+    }
+
     return checkGLErrors ("upload");
 }
 

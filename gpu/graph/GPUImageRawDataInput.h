@@ -29,7 +29,8 @@ public:
         bytes). Returns whether the upload succeeded. */
     virtual bool setBytes (const void* bytes, const SxStrokePoint& size);
 
-    /** Uploads bytes of the stored size to the existing texture (on unit 0). */
+    /** Uploads bytes of the stored size to the existing texture (on unit 0); a texture
+        that already has storage of that size is overwritten in place. */
     bool uploadBytes (const void* bytes);
 
     /** Stores the size and uploads, without creating a texture (it must exist). */
@@ -44,6 +45,8 @@ public:
 
 private:
     SxStrokePoint uploadedSize = gpuZeroSize();
+    GLuint storedTexture = 0;
+    int storedWidth = 0, storedHeight = 0;
 
     JUCE_LEAK_DETECTOR (GPUImageRawDataInput)
 };

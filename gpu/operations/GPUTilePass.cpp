@@ -122,6 +122,11 @@ bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options,
     auto& destination = tiled ? *result : image;
     std::vector<uint32_t> tilePixels;
 
+    // One input for the pass: tiles of one size reuse its texture.
+    GPUImageRawDataInput input;
+    const juce::ScopeGuard releaseInput { [&input]
+                                          { input.releaseGlResources(); } };
+
     for (int column = 0; column < columns; ++column)
     {
         for (int row = 0; row < rows; ++row)
@@ -145,7 +150,7 @@ bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options,
                 pixels = tilePixels.data();
             }
 
-            GPUImageRawDataInput input;
+            input.removeAllTargets(); // the last tile's chain may be gone
             input.setBytes (pixels, gpuSize ((float) width, (float) height));
             clock.addTo (&GPUTilePassTimings::uploadMs);
 
@@ -173,7 +178,6 @@ bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options,
             if (last != nullptr)
                 last->freeReadBuffer();
 
-            input.releaseGlResources();
             chain.finishTile (tile);
             clock.addTo (&GPUTilePassTimings::pasteMs);
 

@@ -4,6 +4,7 @@
 
 #include "gpu/graph/GPUImageFilterGroup.h"
 #include "gpu/graph/ProgramCache.h"
+#include "gpu/operations/GPUTiles.h"
 #include "gpu/shaders/GPUShaderSources.h"
 #include "tests/gpu/GPUTestSupport.h"
 
@@ -194,12 +195,14 @@ TEST_F (FilterGraph, ReadBackOfThreeByTwoGivesTwentyFourBytesWithStrideTwelve)
     EXPECT_EQ (stride, 12);
     EXPECT_EQ (std::vector<uint8_t> (bytes, bytes + 24), bytesOf (image));
 
-    // The size is locked until the buffer is given back.
+    // The size is locked until the buffer is given back; the next read reuses the buffer.
     EXPECT_TRUE (filter->isSizeLocked());
     filter->setInputSize (gpuSize (5.0f, 5.0f), 0);
     EXPECT_TRUE (isSameGpuSize (filter->getInputSize(), gpuSize (3.0f, 2.0f)));
     filter->freeReadBuffer();
     EXPECT_FALSE (filter->isSizeLocked());
+    EXPECT_EQ (filter->readPixels (stride), bytes);
+    filter->freeReadBuffer();
 
     // Into an image: the exact size, a wider one (top-left corner), a smaller one refused.
     SxImageRgbaBytes same (3, 2), wider (5, 4), smaller (3, 1);
@@ -427,4 +430,120 @@ TEST_F (FilterGraph, AGroupOfTwoFiltersRendersLikeTheChain)
     EXPECT_TRUE (group.readPixelsInto (into));
     EXPECT_EQ (bytesOf (into), bytesOf (image));
     group.releaseGlResources();
+}
+
+//==============================================================================
+TEST_F (FilterGraph, RotatePointFollowsTheRotationTable)
+{
+    const struct
+    {
+        int mode;
+        float x, y;
+    } cases[] = { { 0, 0.25f, 0.75f }, { 1, 0.25f, 0.25f }, { 2, 0.75f, 0.75f }, { 3, 0.25f, 0.25f }, { 4, 0.75f, 0.75f }, { 5, 0.75f, 0.25f } };
+
+    GPUImageFilter filter;
+    auto point = gpuSize (0.25f, 0.75f);
+    point.orientation = 3.0f;
+
+    for (const auto& c : cases)
+    {
+        const auto rotated = filter.rotatePoint (point, c.mode);
+        EXPECT_EQ (rotated.x, c.x) << c.mode;
+        EXPECT_EQ (rotated.y, c.y) << c.mode;
+        EXPECT_EQ (rotated.orientation, 3.0f) << c.mode;
+    }
+}
+
+TEST_F (FilterGraph, ForcedSizesAreRecordedAndTheZeroSizeClearsThem)
+{
+    GPUImageFilter filter;
+    filter.forceMaximumOutputSize (gpuSize (3.0f, 3.0f));
+    EXPECT_TRUE (filter.isSizeForced());
+    EXPECT_TRUE (isSameGpuSize (filter.getForcedMaximumSize(), gpuSize (3.0f, 3.0f)));
+
+    filter.forceProcessingAtSize (gpuSize (5.0f, 4.0f));
+    EXPECT_TRUE (isSameGpuSize (filter.getInputSize(), gpuSize (5.0f, 4.0f)));
+    EXPECT_TRUE (isSameGpuSize (filter.getForcedMaximumSize(), gpuZeroSize()));
+    EXPECT_EQ (filter.getOutputFramebuffer(), 0u); // made at the next size change
+
+    filter.forceProcessingAtSize (gpuZeroSize());
+    EXPECT_FALSE (filter.isSizeForced());
+    filter.forceMaximumOutputSize (gpuSize (2.0f, 2.0f));
+    filter.forceMaximumOutputSize (gpuZeroSize());
+    EXPECT_FALSE (filter.isSizeForced());
+
+    // A group forces every member.
+    GPUImageFilterGroup group;
+    auto member = std::make_unique<GPUImageFilter>();
+    auto* memberPointer = member.get();
+    group.addFilter (std::move (member));
+    group.forceProcessingAtSize (gpuSize (7.0f, 6.0f));
+    EXPECT_TRUE (isSameGpuSize (memberPointer->getInputSize(), gpuSize (7.0f, 6.0f)));
+    group.releaseGlResources();
+}
+
+TEST_F (FilterGraph, FiltersSkipTheirTargetToIgnoreButEndProcessingReachesEveryTarget)
+{
+    Log log;
+    GPUImageFilterGroup group;
+    auto terminal = makePassThrough();
+    group.terminalFilter = terminal.get();
+    group.initialFilters = { terminal.get() };
+    group.addFilter (std::move (terminal));
+
+    RecordingTarget kept (log, "kept"), ignored (log, "ignored");
+    group.addTarget (&kept);
+    group.addTarget (&ignored);
+    group.setTargetToIgnore (&ignored);
+
+    SxImageRgbaBytes image (2, 2);
+    log.clear();
+    renderThrough (image, group, group);
+    EXPECT_EQ (log, (Log { "kept size 2x2 @0", "kept frame" }));
+
+    log.clear();
+    group.endProcessing();
+    EXPECT_EQ (log, (Log { "kept end", "ignored end" }));
+    group.releaseGlResources();
+}
+
+TEST_F (FilterGraph, RawDataInputTakesNewBytesOfANewSize)
+{
+    auto filter = makePassThrough();
+    const auto first = makeRandomImage (4, 3, 1);
+    const auto second = makeRandomImage (2, 5, 2);
+
+    const GPUContextScope context;
+    GPUImageRawDataInput input;
+    input.setBytes (first.pixels, gpuSize (4.0f, 3.0f));
+    input.addTarget (filter.get());
+    input.processData();
+    EXPECT_TRUE (input.updateBytes (second.pixels, gpuSize (2.0f, 5.0f)));
+    input.processData();
+
+    SxImageRgbaBytes result (2, 5);
+    EXPECT_TRUE (filter->readPixelsInto (result));
+    EXPECT_EQ (bytesOf (result), bytesOf (second));
+    input.releaseGlResources();
+    filter->releaseGlResources();
+}
+
+TEST_F (FilterGraph, AFilterCanAdoptAFramebufferMadeForIt)
+{
+    const GPUContextScope context;
+    GLuint framebuffer = 0, texture = 0;
+    ASSERT_TRUE (createFramebufferTexture (framebuffer, texture, 3.0f, 2.0f));
+    EXPECT_NE (framebuffer, 0u);
+
+    GPUImageFilter filter;
+    filter.setOutputFramebuffer (framebuffer, texture, gpuSize (3.7f, 2.2f));
+    EXPECT_TRUE (isSameGpuSize (filter.getInputSize(), gpuSize (3.0f, 2.0f)));
+    EXPECT_EQ (filter.getOutputTexture(), texture);
+
+    // The new framebuffer was cleared to transparent black.
+    SxImageRgbaBytes result (3, 2);
+    result.fill (0xffffffffu);
+    EXPECT_TRUE (filter.readPixelsInto (result));
+    EXPECT_EQ (bytesOf (result), std::vector<uint8_t> (24, 0));
+    filter.releaseGlResources();
 }

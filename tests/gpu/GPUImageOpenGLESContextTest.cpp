@@ -2,6 +2,7 @@
 // recursive lock keeps it on one thread at a time; only the outermost release detaches it.
 
 #include "gpu/GPUTestHooks.h"
+#include "gpu/operations/GPUTiles.h"
 #include "tests/gpu/GPUTestSupport.h"
 
 #include <GLES2/gl2.h>
@@ -52,6 +53,10 @@ TEST_F (WithoutDisplay, NestedAcquireKeepsTheContextCurrentUntilTheOutermostRele
         EXPECT_EQ (eglGetCurrentContext(), context);
     }
     EXPECT_EQ (gl.getNestingCount(), 0);
+
+    cycleGpuContext(); // takes and gives back
+    EXPECT_EQ (gl.getNestingCount(), 0);
+    EXPECT_EQ (eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
 
 TEST_F (WithoutDisplay, MaximumTextureSizeIsLlvmpipesAndTheContextIsLeftDetached)

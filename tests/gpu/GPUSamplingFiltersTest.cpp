@@ -141,6 +141,7 @@ TEST_F (SamplingFilters, MultiPassPingPongsAndReadsTheLastPass)
         uint8_t first[2]; // the first framebuffer
         uint8_t second[2]; // the second framebuffer (0 when no pass drew there)
     } cases[] = {
+        { 0, { 11, 0 }, { 11, 0 }, { 0, 0 } }, // 0 or 1: pass 0 alone
         { 1, { 11, 0 }, { 11, 0 }, { 0, 0 } },
         { 2, { 12, 1 }, { 11, 0 }, { 12, 1 } },
         { 3, { 13, 2 }, { 13, 2 }, { 12, 1 } },
