@@ -4,6 +4,8 @@
 #include "core/image/SxPixelBuffer.h"
 #include "gpu/GLFailureScope.h"
 #include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/graph/GPUImageFilter.h"
+#include "gpu/graph/GPUImageFilterGroup.h"
 #include "gpu/graph/GPUImageOutput.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
 #include "gpu/operations/GPUTiles.h"
@@ -44,6 +46,18 @@ std::unique_ptr<SxImageRgbaBytes> makeResultImage (int width, int height)
     auto result = std::make_unique<SxImageRgbaBytes>();
     result->replacePixels (static_cast<uint32_t*> (allocateUninitialisedPixelBuffer (width, height, sizeof (uint32_t))), width, height);
     return result;
+}
+
+/** The size a stage reads back: a filter's framebuffer, a group's terminal filter's. */
+SxStrokePoint getReadBackSize (GPUImageOutput* stage)
+{
+    if (auto* group = dynamic_cast<GPUImageFilterGroup*> (stage))
+        return getReadBackSize (group->getTerminalFilter());
+
+    if (auto* filter = dynamic_cast<GPUImageFilter*> (stage))
+        return filter->getFramebufferSize();
+
+    return gpuZeroSize();
 }
 
 /** The chain of runGpuFilterChainTiled: the same wired filters for every tile. */
@@ -167,10 +181,16 @@ bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options,
             const auto* bytes = last != nullptr && ! failures.hasFailed() ? last->readPixels (stride) : nullptr;
             clock.addTo (&GPUTilePassTimings::readBackMs);
 
-            const bool clean = bytes != nullptr && ! failures.hasFailed() && stride == width * 4;
+            // Pasting reads the tile's size out of the buffer: a chain that changed the size
+            // would make it read past it.
+            const auto readSize = bytes != nullptr ? getReadBackSize (last) : gpuZeroSize();
+            const bool tileSized = gpuSizeToPixels (readSize.x) == width && gpuSizeToPixels (readSize.y) == height && stride == width * 4;
 
-            if (bytes != nullptr && stride != width * 4)
-                GLFailureScope::report ("tile pass: the read-back is " + juce::String (stride / 4) + " wide, the tile " + juce::String (width));
+            if (bytes != nullptr && ! tileSized)
+                GLFailureScope::report ("tile pass: the read-back is " + juce::String (gpuSizeToPixels (readSize.x)) + " x "
+                                        + juce::String (gpuSizeToPixels (readSize.y)) + ", the tile " + juce::String (width) + " x " + juce::String (height));
+
+            const bool clean = bytes != nullptr && tileSized && ! failures.hasFailed();
 
             if (clean)
                 pasteTileInner (destination, bytes, stride, tile.outer, tile.margins);

@@ -66,7 +66,11 @@ std::string decodeBase64 (const juce::String& text)
 
 juce::String unscrambleShaderSource (const juce::String& key, const juce::String& scrambledText)
 {
-    const auto keyBytes = key.toStdString();
+    // The low byte of each key character (the keys are ASCII).
+    std::vector<uint8_t> keyBytes;
+
+    for (auto p = key.getCharPointer(); ! p.isEmpty(); ++p)
+        keyBytes.push_back ((uint8_t) (*p & 0xff));
 
     if (keyBytes.empty())
         return {};
@@ -77,7 +81,7 @@ juce::String unscrambleShaderSource (const juce::String& key, const juce::String
     // One byte is one character (the plain texts are ASCII; a wrong key gives Latin-1
     // garbage that fails to compile, never invalid text).
     for (size_t i = 0; i < bytes.size(); ++i)
-        characters[i] = (juce::juce_wchar) ((uint8_t) bytes[i] ^ (uint8_t) keyBytes[i % keyBytes.size()]);
+        characters[i] = (juce::juce_wchar) ((uint8_t) bytes[i] ^ keyBytes[i % keyBytes.size()]);
 
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }

@@ -301,7 +301,36 @@ TEST_F (TilePass, FailuresLeaveEveryByte)
         GPUImageOutput* prepareTile (const GPUTile&, GPUImageRawDataInput&) override { return nullptr; }
     } noStage;
 
+    // A chain whose read-back is not the tile's size: its filter keeps a size of its own.
+    struct OtherSize : GPUTileChain
+    {
+        struct FixedSizeFilter : GPUImageFilter
+        {
+            void setInputSize (const SxStrokePoint&, int) override {}
+        } filter;
+
+        OtherSize()
+        {
+            filter.initWithFragmentShader (passthroughFragmentShaderSource);
+            filter.GPUImageFilter::setInputSize (gpuSize (20.0f, 4.0f), 0);
+        }
+
+        ~OtherSize() override { filter.releaseGlResources(); }
+
+        GPUImageOutput* prepareTile (const GPUTile&, GPUImageRawDataInput& input) override
+        {
+            input.addTarget (&filter);
+            return &filter;
+        }
+    } resizingChain;
+
     auto copy = image.clone();
+    {
+        GLFailureScope failures;
+        EXPECT_FALSE (runGpuTilePass (*copy, {}, resizingChain));
+        EXPECT_TRUE (failures.getFailureText().contains ("the read-back is 20 x 4, the tile 20 x 11"));
+    }
+    EXPECT_EQ (bytesOf (*copy), bytesOf (image));
     EXPECT_FALSE (runGpuTilePass (*copy, {}, noStage));
     SxImageRgbaBytes otherSize (3, 3);
     GPUTilePassOptions options;
