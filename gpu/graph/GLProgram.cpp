@@ -4,6 +4,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/shaders/GPUShaderText.h"
 
+#include <algorithm>
 #include <vector>
 
 GLProgram::GLProgram (const juce::String& vertexSource, const juce::String& fragmentSource)
@@ -69,10 +70,10 @@ bool GLProgram::compileShader (GLuint& shader, GLenum type, const juce::String& 
 
 void GLProgram::addAttribute (const juce::String& name)
 {
-    if (attributes.contains (name))
+    if (getAttributeIndex (name) >= 0)
         return;
 
-    attributes.add (name);
+    attributes.push_back (name);
 
     const GPUContextScope context;
 
@@ -82,7 +83,8 @@ void GLProgram::addAttribute (const juce::String& name)
 
 int GLProgram::getAttributeIndex (const juce::String& name) const
 {
-    return attributes.indexOf (name);
+    const auto it = std::find (attributes.begin(), attributes.end(), name);
+    return it != attributes.end() ? (int) std::distance (attributes.begin(), it) : -1;
 }
 
 GLint GLProgram::getUniformIndex (const juce::String& name) const
@@ -131,12 +133,15 @@ bool GLProgram::link()
     return true;
 }
 
-void GLProgram::use()
+bool GLProgram::use()
 {
     const GPUContextScope context;
 
-    if (context.isCurrent())
-        glUseProgram (program);
+    if (! context.isCurrent() || ! initialized)
+        return false;
+
+    glUseProgram (program);
+    return true;
 }
 
 juce::String GLProgram::getProgramLog() const

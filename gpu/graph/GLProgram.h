@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 //==============================================================================
 /**
     One OpenGL ES 2.0 program built from a vertex and a fragment text: the constructor
@@ -50,8 +52,9 @@ public:
         reported, otherwise. */
     bool link();
 
-    /** Makes this the current program. */
-    void use();
+    /** Makes this the current program and answers true; false (nothing done) while the
+        program is not linked, which GL would refuse. */
+    bool use();
 
     /** True once a link succeeded. */
     bool isInitialized() const noexcept { return initialized; }
@@ -72,10 +75,11 @@ public:
 private:
     static juce::String getInfoLog (GLuint object, bool isProgram);
 
-    juce::StringArray attributes;
+    std::vector<juce::String> attributes;
     GLuint program = 0;
     GLuint vertexShader = 0;
     GLuint fragmentShader = 0;
     bool initialized = false;
-    // No leak detector: cached programs live until the process ends, by design.
+    // No leak detector (nor members with one): cached programs live until the process
+    // ends, by design.
 };

@@ -19,9 +19,8 @@ void GPUImage3x3ConvolutionFilter::setConvolutionKernel (const std::array<float,
 
     const GPUContextScope context;
 
-    if (context.isCurrent() && filterProgram != nullptr)
+    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
     {
-        filterProgram->use();
         glUniformMatrix3fv (matrixUniform, 1, GL_FALSE, kernel.data());
     }
 }

@@ -26,9 +26,8 @@ void GPUImage3x3TextureSamplingFilter::setupForFramebufferSize (const SxStrokePo
 
     const GPUContextScope context;
 
-    if (context.isCurrent() && filterProgram != nullptr)
+    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
     {
-        filterProgram->use();
         sendDirectUniforms();
     }
 }

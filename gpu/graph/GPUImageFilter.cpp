@@ -413,9 +413,8 @@ void GPUImageFilter::uploadFloatNow (GLint location, float value)
 {
     const GPUContextScope context;
 
-    if (context.isCurrent() && filterProgram != nullptr)
+    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
     {
-        filterProgram->use();
         glUniform1f (location, value);
     }
 }
@@ -450,10 +449,9 @@ void GPUImageFilter::applyUniforms()
 {
     const GPUContextScope context;
 
-    if (! context.isCurrent() || filterProgram == nullptr)
+    if (! context.isCurrent() || filterProgram == nullptr || ! filterProgram->use())
         return;
 
-    filterProgram->use();
     sendDirectUniforms();
     uniforms.send (*filterProgram);
 }

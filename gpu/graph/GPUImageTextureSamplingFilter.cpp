@@ -23,9 +23,8 @@ void GPUImageTextureSamplingFilter::setupForFramebufferSize (const SxStrokePoint
 
     const GPUContextScope context;
 
-    if (context.isCurrent() && filterProgram != nullptr)
+    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
     {
-        filterProgram->use();
         sendDirectUniforms();
     }
 }

@@ -151,10 +151,9 @@ void GPUImageTwoPassFilter::applySecondUniforms()
 {
     const GPUContextScope context;
 
-    if (! context.isCurrent() || secondProgram == nullptr)
+    if (! context.isCurrent() || secondProgram == nullptr || ! secondProgram->use())
         return;
 
-    secondProgram->use();
     sendSecondDirectUniforms();
     secondUniforms.send (*secondProgram);
 }

@@ -36,15 +36,13 @@ void GPUImageTwoPassTextureSamplingFilter::setupForFramebufferSize (const SxStro
     if (! context.isCurrent())
         return;
 
-    if (filterProgram != nullptr)
+    if (filterProgram != nullptr && filterProgram->use())
     {
-        filterProgram->use();
         sendDirectUniforms();
     }
 
-    if (secondProgram != nullptr)
+    if (secondProgram != nullptr && secondProgram->use())
     {
-        secondProgram->use();
         sendSecondDirectUniforms();
     }
 }
