@@ -9,8 +9,7 @@ bool GPUImage3x3TextureSamplingFilter::initWithFragmentShader (const juce::Strin
 
     if (filterProgram != nullptr)
     {
-        texelWidthUniform = filterProgram->getUniformIndex ("texelWidth");
-        texelHeightUniform = filterProgram->getUniformIndex ("texelHeight");
+        texel.locate (*filterProgram);
     }
 
     return linked;
@@ -19,35 +18,26 @@ bool GPUImage3x3TextureSamplingFilter::initWithFragmentShader (const juce::Strin
 void GPUImage3x3TextureSamplingFilter::setupForFramebufferSize (const SxStrokePoint& size)
 {
     if (! fixedTexelSize)
-    {
-        texelWidth = 1.0f / size.x;
-        texelHeight = 1.0f / size.y;
-    }
+        texel.setFromFramebufferSize (size);
 
-    const GPUContextScope context;
-
-    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
-    {
-        sendDirectUniforms();
-    }
+    sendDirectUniformsNow();
 }
 
 void GPUImage3x3TextureSamplingFilter::setTexelWidth (float width)
 {
-    texelWidth = width;
+    texel.width = width;
     fixedTexelSize = true;
-    uploadFloatNow (texelWidthUniform, width);
+    uploadFloatNow (texel.widthUniform, width);
 }
 
 void GPUImage3x3TextureSamplingFilter::setTexelHeight (float height)
 {
-    texelHeight = height;
+    texel.height = height;
     fixedTexelSize = true;
-    uploadFloatNow (texelHeightUniform, height);
+    uploadFloatNow (texel.heightUniform, height);
 }
 
 void GPUImage3x3TextureSamplingFilter::sendDirectUniforms()
 {
-    glUniform1f (texelWidthUniform, texelWidth);
-    glUniform1f (texelHeightUniform, texelHeight);
+    texel.send();
 }

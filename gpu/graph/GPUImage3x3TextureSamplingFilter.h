@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/graph/GPUImageFilter.h"
+#include "gpu/graph/GPUTexelSize.h"
 
 //==============================================================================
 /**
@@ -19,25 +20,21 @@ public:
         uniforms' locations. */
     bool initWithFragmentShader (const juce::String& fragmentSource) override;
 
-    /** Unless the texel size is fixed: 1 / width and 1 / height of the new framebuffer;
-        then uploads both. */
+    /** Unless the texel size is fixed: one texel of the new framebuffer; then uploads both. */
     void setupForFramebufferSize (const SxStrokePoint& size) override;
 
     /** Stores and uploads one texel step and fixes the texel size. */
     void setTexelWidth (float width);
     void setTexelHeight (float height);
 
-    float getTexelWidth() const noexcept { return texelWidth; }
-    float getTexelHeight() const noexcept { return texelHeight; }
+    float getTexelWidth() const noexcept { return texel.width; }
+    float getTexelHeight() const noexcept { return texel.height; }
     bool isTexelSizeFixed() const noexcept { return fixedTexelSize; }
 
 protected:
     /** Both texel steps. */
     void sendDirectUniforms() override;
 
-    GLint texelWidthUniform = -1;
-    GLint texelHeightUniform = -1;
-    float texelWidth = 0.0f;
-    float texelHeight = 0.0f;
+    GPUTexelSize texel;
     bool fixedTexelSize = false;
 };

@@ -409,6 +409,14 @@ void GPUImageFilter::renderQuad (const GLfloat* vertices, const GLfloat* texture
     checkGLErrors ("draw");
 }
 
+void GPUImageFilter::sendDirectUniformsNow()
+{
+    const GPUContextScope context;
+
+    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
+        sendDirectUniforms();
+}
+
 void GPUImageFilter::uploadFloatNow (GLint location, float value)
 {
     const GPUContextScope context;

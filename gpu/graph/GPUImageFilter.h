@@ -249,6 +249,9 @@ protected:
     /** Uploads one float into the program now (the context taken, the program used). */
     void uploadFloatNow (GLint location, float value);
 
+    /** sendDirectUniforms now (the context taken, the program used). */
+    void sendDirectUniformsNow();
+
     /** Sets the two attribute arrays of the quad and draws it. */
     void drawQuad (int positionIndex, int coordinateIndex, const GLfloat* vertices, const GLfloat* textureCoordinates);
 

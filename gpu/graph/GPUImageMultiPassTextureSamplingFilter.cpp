@@ -5,14 +5,7 @@
 
 void GPUImageMultiPassTextureSamplingFilter::initializeOutputTexture()
 {
-    const GPUContextScope context;
-
-    if (! context.isCurrent())
-        return;
-
-    glActiveTexture (GL_TEXTURE1);
-    outputTexture = createLinearClampedTexture();
-    secondTexture = createLinearClampedTexture();
+    createOutputTextures (GL_TEXTURE1, { &outputTexture, &secondTexture });
 }
 
 void GPUImageMultiPassTextureSamplingFilter::deleteOutputTexture()
@@ -99,8 +92,7 @@ void GPUImageMultiPassTextureSamplingFilter::renderQuad (const GLfloat* vertices
         glActiveTexture (GL_TEXTURE2);
         glBindTexture (GL_TEXTURE_2D, odd ? outputTexture : secondTexture);
         glUniform1i (inputTextureUniform, 2);
-        glUniform1f (texelWidthUniform, texelWidth);
-        glUniform1f (texelHeightUniform, texelHeight);
+        texel.send();
 
         glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
         glFinish();

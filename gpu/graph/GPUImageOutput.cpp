@@ -17,6 +17,19 @@ GLuint createLinearClampedTexture()
     return texture;
 }
 
+void createOutputTextures (GLenum unit, std::initializer_list<GLuint*> textures)
+{
+    const GPUContextScope context;
+
+    if (! context.isCurrent())
+        return;
+
+    glActiveTexture (unit);
+
+    for (auto* texture : textures)
+        *texture = createLinearClampedTexture();
+}
+
 void deleteGLTexture (GLuint& texture)
 {
     if (texture == 0)
@@ -61,13 +74,7 @@ void GPUImageOutput::releaseGlResources()
 
 void GPUImageOutput::initializeOutputTexture()
 {
-    const GPUContextScope context;
-
-    if (! context.isCurrent())
-        return;
-
-    glActiveTexture (GL_TEXTURE0);
-    outputTexture = createLinearClampedTexture();
+    createOutputTextures (GL_TEXTURE0, { &outputTexture });
 }
 
 void GPUImageOutput::setInputTextureForTarget (GPUImageInput* target, int index)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -110,6 +111,10 @@ void deleteGLTexture (GLuint& texture);
 
 /** Deletes the framebuffer (binding the default one first) when it is not 0, and sets it to 0. */
 void deleteGLFramebuffer (GLuint& framebuffer);
+
+/** Creates each texture (createLinearClampedTexture) on the texture unit, with the context
+    taken; nothing without a current context. */
+void createOutputTextures (GLenum unit, std::initializer_list<GLuint*> textures);
 
 /** Generates a texture on the active unit with linear filtering and edges clamped, leaves
     it unbound and answers its name (0 without a current context). The caller holds the

@@ -8,8 +8,7 @@ bool GPUImageTextureSamplingFilter::initWithShaders (const juce::String& vertexS
 
     if (filterProgram != nullptr)
     {
-        texelWidthUniform = filterProgram->getUniformIndex ("texelWidth");
-        texelHeightUniform = filterProgram->getUniformIndex ("texelHeight");
+        texel.locate (*filterProgram);
         strengthUniform = filterProgram->getUniformIndex ("strength");
     }
 
@@ -18,15 +17,8 @@ bool GPUImageTextureSamplingFilter::initWithShaders (const juce::String& vertexS
 
 void GPUImageTextureSamplingFilter::setupForFramebufferSize (const SxStrokePoint& size)
 {
-    texelWidth = (float) (1.0 / (double) size.x);
-    texelHeight = (float) (1.0 / (double) size.y);
-
-    const GPUContextScope context;
-
-    if (context.isCurrent() && filterProgram != nullptr && filterProgram->use())
-    {
-        sendDirectUniforms();
-    }
+    texel.setFromFramebufferSize (size);
+    sendDirectUniformsNow();
 }
 
 void GPUImageTextureSamplingFilter::setStrength (float newStrength)
@@ -37,8 +29,7 @@ void GPUImageTextureSamplingFilter::setStrength (float newStrength)
 
 void GPUImageTextureSamplingFilter::sendDirectUniforms()
 {
-    glUniform1f (texelWidthUniform, texelWidth);
-    glUniform1f (texelHeightUniform, texelHeight);
+    texel.send();
 
     if (strength.has_value())
         glUniform1f (strengthUniform, *strength);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/graph/GPUImageFilter.h"
+#include "gpu/graph/GPUTexelSize.h"
 
 #include <optional>
 
@@ -27,17 +28,14 @@ public:
     /** Uploads "strength" now (and before every later draw). */
     virtual void setStrength (float strength);
 
-    float getTexelWidth() const noexcept { return texelWidth; }
-    float getTexelHeight() const noexcept { return texelHeight; }
+    float getTexelWidth() const noexcept { return texel.width; }
+    float getTexelHeight() const noexcept { return texel.height; }
 
 protected:
     /** The texel size and (once set) the strength. */
     void sendDirectUniforms() override;
 
-    GLint texelWidthUniform = -1;
-    GLint texelHeightUniform = -1;
-    float texelWidth = 0.0f;
-    float texelHeight = 0.0f;
+    GPUTexelSize texel;
     GLint strengthUniform = -1;
     std::optional<float> strength;
 };

@@ -20,14 +20,7 @@ void GPUImageTwoPassFilter::releaseGlResources()
 
 void GPUImageTwoPassFilter::initializeOutputTexture()
 {
-    const GPUContextScope context;
-
-    if (! context.isCurrent())
-        return;
-
-    glActiveTexture (GL_TEXTURE0);
-    outputTexture = createLinearClampedTexture();
-    secondOutputTexture = createLinearClampedTexture();
+    createOutputTextures (GL_TEXTURE0, { &outputTexture, &secondOutputTexture });
 }
 
 void GPUImageTwoPassFilter::deleteOutputTexture()
