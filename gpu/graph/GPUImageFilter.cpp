@@ -169,15 +169,9 @@ bool GPUImageFilter::initWithShaders (const juce::String& vertexSource, const ju
     if (! filterProgram->isInitialized())
         addAttributes();
 
-    // A failed link is already reported with the program's log; the shader logs follow.
+    // A failed compile or link is reported with GL's logs; the filter keeps the program
+    // (its shaders' logs stay readable) and draws nothing.
     const bool linked = linkProgram();
-
-    if (! linked)
-    {
-        const auto fragmentLog = filterProgram->getFragmentShaderLog();
-        const auto vertexLog = filterProgram->getVertexShaderLog();
-        juce::ignoreUnused (fragmentLog, vertexLog);
-    }
 
     positionAttribute = filterProgram->getAttributeIndex ("position");
     textureCoordinateAttribute = filterProgram->getAttributeIndex ("inputTextureCoordinate");
