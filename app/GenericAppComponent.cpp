@@ -85,11 +85,9 @@ void startReadingMaxTextureSize()
 
     read.worker = std::thread ([&read]
                                {
-                                   // Made once now, so later GL users find it ready.
-                                   auto& gl = GPUImageOpenGLESContext::getInstance();
-                                   gl.acquire();
-                                   gl.release();
-                                   read.value = gl.readMaxTextureSize();
+                                   // The GPU library's one read: it makes the context,
+                                   // so later GL users find it ready.
+                                   read.value = gpuMaxTextureSize();
                                    SxStartupTrace::mark ("GL context made"); });
 }
 

@@ -1371,11 +1371,11 @@ int getMaxTextureSize() noexcept;
 */
 void setMaxTextureSize (int size) noexcept;
 
-/** Makes the process's GL context and reads its maximum texture size on a worker thread
-    (loading the GL driver takes a few hundred milliseconds), storing it as
-    setMaxTextureSize does; the worker detaches the context before it ends, so any thread
-    may acquire it afterwards. An earlier read still running is waited for first. Message
-    thread.
+/** Makes the process's GL context and reads its maximum texture size (gpuMaxTextureSize)
+    on a worker thread (loading the GL driver takes a few hundred milliseconds), storing it
+    as setMaxTextureSize does; the worker gives the context up before it ends, so any
+    thread may take it afterwards. An earlier read still running is waited for first.
+    Message thread.
 */
 void startReadingMaxTextureSize();
 

@@ -1,7 +1,11 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 
+#include "gpu/GLFailureScope.h"
+#include "gpu/GPUTestHooks.h"
+
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+#include <juce_events/juce_events.h>
 
 #include <cstring>
 
@@ -10,11 +14,6 @@ GPUImageOpenGLESContext& GPUImageOpenGLESContext::getInstance()
     // Never deleted: EGL objects outlive every user and go with the process.
     static auto* instance = new GPUImageOpenGLESContext();
     return *instance;
-}
-
-GPUImageOpenGLESContext::~GPUImageOpenGLESContext()
-{
-    release();
 }
 
 EGLDisplay GPUImageOpenGLESContext::openDisplay()
@@ -79,32 +78,77 @@ EGLContext GPUImageOpenGLESContext::getEglContext()
     return eglContext;
 }
 
-void GPUImageOpenGLESContext::acquire()
+bool GPUImageOpenGLESContext::makeCurrentForOutermostLevel()
 {
-    ++nestingCount;
-    getEglContext();
+    if (unavailableForTesting.load() || getEglContext() == EGL_NO_CONTEXT)
+        return false;
 
-    if (eglContext != EGL_NO_CONTEXT)
-        eglMakeCurrent (eglDisplay, eglSurface, eglSurface, eglContext);
+    return eglMakeCurrent (eglDisplay, eglSurface, eglSurface, eglContext) == EGL_TRUE;
+}
+
+bool GPUImageOpenGLESContext::acquire()
+{
+    // GPU work waits while another thread's GPU work runs: the message thread never may.
+    jassert (! juce::MessageManager::existsAndIsCurrentThread());
+
+    lock.lock();
+    const int level = nestingCount.load() + 1;
+    nestingCount.store (level);
+
+    if (level == 1)
+    {
+        owner.store (std::this_thread::get_id());
+        currentForOwner = makeCurrentForOutermostLevel();
+    }
+
+    // Reported at every level, so that a failure scope opened inside an outer acquire
+    // learns of it too.
+    if (! currentForOwner)
+        GLFailureScope::report ("no GL context could be made current");
+
+    return currentForOwner;
 }
 
 void GPUImageOpenGLESContext::release()
 {
-    --nestingCount;
-
-    if (nestingCount > 0)
+    if (! isHeldByCurrentThread())
+    {
+        // A release without an acquire on this thread: the caller's pairing is broken
+        // (use GPUContextScope). Ignoring it keeps the holder's context and lock intact.
+        jassertfalse;
         return;
+    }
 
-    if (eglDisplay != EGL_NO_DISPLAY)
-        eglMakeCurrent (eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    const int level = nestingCount.load() - 1;
+
+    if (level == 0)
+    {
+        if (currentForOwner)
+        {
+            // Errors nobody checked stay with the thread that made them.
+            checkGLErrors ("GL work");
+            eglMakeCurrent (eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+
+        currentForOwner = false;
+        owner.store (std::thread::id());
+    }
+
+    nestingCount.store (level);
+    lock.unlock();
+}
+
+bool GPUImageOpenGLESContext::isHeldByCurrentThread() const noexcept
+{
+    return owner.load() == std::this_thread::get_id();
 }
 
 int GPUImageOpenGLESContext::readMaxTextureSize()
 {
-    acquire();
+    const GPUContextScope context;
     GLint size = -1;
 
-    if (eglContext != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext)
+    if (context.isCurrent())
     {
         glGetIntegerv (GL_MAX_TEXTURE_SIZE, &size);
 
@@ -112,6 +156,44 @@ int GPUImageOpenGLESContext::readMaxTextureSize()
             size = -1;
     }
 
-    release();
     return (int) size;
+}
+
+//==============================================================================
+namespace
+{
+std::atomic<int> readTextureLimit { -1 };
+std::atomic<int> testTextureLimit { 0 };
+} // namespace
+
+int gpuMaxTextureSize()
+{
+    if (const int forced = testTextureLimit.load(); forced > 0)
+        return forced;
+
+    if (const int known = readTextureLimit.load(); known > 0)
+        return known;
+
+    // One reader at a time: the first one reads, any waiting behind it finds the value.
+    const GPUContextScope context;
+
+    if (const int known = readTextureLimit.load(); known > 0)
+        return known;
+
+    const int size = GPUImageOpenGLESContext::getInstance().readMaxTextureSize();
+
+    if (size > 0)
+        readTextureLimit.store (size);
+
+    return size;
+}
+
+void setGpuContextUnavailableForTesting (bool unavailable) noexcept
+{
+    GPUImageOpenGLESContext::getInstance().unavailableForTesting.store (unavailable);
+}
+
+void setGpuMaxTextureSizeForTesting (int limit) noexcept
+{
+    testTextureLimit.store (limit > 0 ? limit : 0);
 }

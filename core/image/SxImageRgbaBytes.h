@@ -355,6 +355,19 @@ public:
     void watershedFill (float threshold, float sigma);
 
     //==============================================================================
+    // GPU transfers (defined with the GPU library in gpu/operations/). Not on the message
+    // thread: GPU work waits while another thread's runs.
+
+    /** Sends the whole image through the GPU's pass-through program and back, tile by tile
+        (the cost floor of every GPU operation). Returns false, the image unchanged, when no
+        GL context can be used or any GL step fails. */
+    bool copyThroughGpu();
+
+    /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
+        whole image). */
+    void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;
+
+    //==============================================================================
     // Drawing (colours packed like pixels). Any thread, one writer per image.
 
     /** Every pixel becomes 0. */

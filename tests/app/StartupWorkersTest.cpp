@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 /** The mean of one channel over the whole image (0 = blue .. 3 = alpha), from the
@@ -71,11 +73,15 @@ TEST (StartupWorkers, TheGlLimitIsReadOnAWorkerAndALaterSetWins)
     startReadingMaxTextureSize();
     EXPECT_EQ (getMaxTextureSize(), 16384); // llvmpipe's limit, read on the worker
 
-    // The worker left the context detached: this thread can take it and read the same.
+    // The worker gave the context up: another worker can take it and read the same
+    // (GPU work never runs on the message thread).
     auto& gl = GPUImageOpenGLESContext::getInstance();
     EXPECT_EQ (gl.getNestingCount(), 0);
     EXPECT_EQ (eglGetCurrentContext(), EGL_NO_CONTEXT);
-    EXPECT_EQ (gl.readMaxTextureSize(), 16384);
+    int readOnWorker = 0;
+    std::thread ([&readOnWorker, &gl] { readOnWorker = gl.readMaxTextureSize(); }).join();
+    EXPECT_EQ (readOnWorker, 16384);
+    EXPECT_EQ (gpuMaxTextureSize(), 16384);
 
     // A value set while a read runs is not overwritten by the read's result.
     startReadingMaxTextureSize();

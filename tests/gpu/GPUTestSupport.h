@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/image/SxImageRgbaBytes.h"
+#include "gpu/GLFailureScope.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/graph/GPUImageFilter.h"
+#include "gpu/graph/GPUImageRawDataInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+// Fixtures of the GPU tests: a process without an X display (as a batch run), stages
+// that record what the graph tells them, and small drivers of a chain.
+
+/** Every GPU test runs in a process of its own without an X display and must leave the
+    shared context released. Mesa's shader cache is off: with it, a text compiled once
+    (even on another API) reports success without being compiled again. */
+struct GpuTest : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        ::unsetenv ("DISPLAY");
+        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ (GPUImageOpenGLESContext::getInstance().getNestingCount(), 0);
+        EXPECT_EQ (eglGetCurrentContext(), EGL_NO_CONTEXT);
+    }
+};
+
+/** A stage that writes every call it receives into a shared log. */
+struct RecordingTarget : GPUImageInput
+{
+    RecordingTarget (std::vector<std::string>& sharedLog, std::string targetName, int* destroyedCount = nullptr)
+        : log (sharedLog), name (std::move (targetName)), destroyed (destroyedCount) {}
+
+    ~RecordingTarget() override
+    {
+        if (destroyed != nullptr)
+            ++*destroyed;
+    }
+
+    void frameReady() override { log.push_back (name + " frame"); }
+    void setInputTexture (GLuint texture, int index) override
+    {
+        log.push_back (name + " texture " + std::to_string (texture) + " @" + std::to_string (index));
+        lastTexture = texture;
+    }
+    void setInputSize (const SxStrokePoint& size, int index) override { log.push_back (name + " size " + std::to_string ((int) size.x) + "x" + std::to_string ((int) size.y) + " @" + std::to_string (index)); }
+    void setInputRotation (int mode, int index) override { log.push_back (name + " rotation " + std::to_string (mode) + " @" + std::to_string (index)); }
+    void endProcessing() override { log.push_back (name + " end"); }
+    int getNextTextureIndex() override { return nextIndex; }
+
+    std::vector<std::string>& log;
+    std::string name;
+    int* destroyed;
+    int nextIndex = 0;
+    GLuint lastTexture = 12345;
+};
+
+/** A random image (seeded), every byte random. */
+inline SxImageRgbaBytes makeRandomImage (int width, int height, uint32_t seed)
+{
+    SxImageRgbaBytes image (width, height);
+    std::mt19937 generator (seed);
+
+    for (size_t i = 0; i < (size_t) width * (size_t) height; ++i)
+        image.pixels[i] = (uint32_t) generator();
+
+    return image;
+}
+
+/** The image's bytes in memory order. */
+inline std::vector<uint8_t> bytesOf (const SxImageRgbaBytes& image)
+{
+    const auto* begin = reinterpret_cast<const uint8_t*> (image.pixels);
+    return { begin, begin + (size_t) image.width * (size_t) image.height * 4 };
+}
+
+/** Uploads the image through a raw-data input into first, drives one frame and reads
+    last back (empty on failure). */
+inline std::vector<uint8_t> renderThrough (const SxImageRgbaBytes& image, GPUImageInput& first, GPUImageOutput& last)
+{
+    const GPUContextScope context;
+    GPUImageRawDataInput input;
+    input.setBytes (image.pixels, gpuSize ((float) image.width, (float) image.height));
+    input.addTarget (&first);
+    input.processData();
+
+    int stride = 4;
+    const auto* bytes = last.readPixels (stride);
+    std::vector<uint8_t> result;
+
+    if (bytes != nullptr)
+        result.assign (bytes, bytes + (size_t) stride * (size_t) image.height);
+
+    last.freeReadBuffer();
+    input.releaseGlResources();
+    return result;
+}
+
+/** A pixel of bytes A, R, G, B (in memory order). */
+constexpr uint32_t argbBytes (uint32_t a, uint32_t r, uint32_t g, uint32_t b) noexcept
+{
+    return a | (r << 8) | (g << 16) | (b << 24);
+}
