@@ -64,6 +64,8 @@ public:
     virtual ~SxStroke() = default;
     SxStroke (const SxStroke&) = default;
     SxStroke& operator= (const SxStroke&) = default;
+    SxStroke (SxStroke&&) noexcept = default;
+    SxStroke& operator= (SxStroke&&) noexcept = default;
 
     /** Maps the stroke from an image of oldSize to one of newSize (x = width,
         y = height): every point is stretched per axis (rescalePoint, sxFitStretch)

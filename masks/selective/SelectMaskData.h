@@ -31,6 +31,8 @@ public:
     virtual ~SelectMaskData() = default;
     SelectMaskData (const SelectMaskData&) = default;
     SelectMaskData& operator= (const SelectMaskData&) = default;
+    SelectMaskData (SelectMaskData&&) noexcept = default;
+    SelectMaskData& operator= (SelectMaskData&&) noexcept = default;
 
     /** Removes every stroke and curve. */
     virtual void clear();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -294,6 +295,22 @@ TEST (SelectMaskData, RasterisesAListOfMasks)
     fillPolygon (points, expected, 0);
     rasteriseMaskDataList ({ maskOf ({ wavy, rectangle (10, 10, 30, 30, false) }) }, out);
     EXPECT_EQ (std::memcmp (out.pixels, expected.pixels, 64 * 48), 0);
+
+    // On a larger mask (rows shared out over threads) each mask adds trunc (b / n) of
+    // what it draws alone.
+    const std::vector<SelectMaskData> three { maskOf ({ wavy, rectangle (100, 50, 400, 300) }),
+                                              maskOf ({ rectangle (30, 200, 480, 500), rectangle (60, 250, 90, 280, false) }),
+                                              maskOf ({ rectangle (0, 0, 511, 100) }) };
+    SxImageAlphaByte large (512, 512), alone (512, 512);
+    std::vector<uint8_t> sum (512 * 512, 0);
+    for (const auto& m : three)
+    {
+        rasteriseMaskDataList ({ m }, alone);
+        for (size_t i = 0; i < sum.size(); ++i)
+            sum[i] = (uint8_t) std::min (255, sum[i] + (int) ((float) alone.pixels[i] * (1.0f / 3.0f)));
+    }
+    rasteriseMaskDataList (three, large);
+    EXPECT_EQ (std::vector<uint8_t> (large.pixels, large.pixels + sum.size()), sum);
 
     // Curves far outside the mask draw nothing; one reaching far beyond it on all sides
     // covers it whole.
