@@ -266,8 +266,9 @@ struct PolygonEdge
 
     void prepare() noexcept
     {
-        stepX = dx / dy;
-        stepErr = 2 * (dx % dy);
+        // Finely sampled outlines are mostly one-row edges: spare them the divisions.
+        stepX = dy == 1 ? dx : dx / dy;
+        stepErr = dy == 1 ? 0 : 2 * (dx % dy);
     }
 
     // One row down: the integer walk of x = xTop + dx * k / dy, to the nearest
@@ -312,6 +313,21 @@ struct PolygonEdge
         err = n - d * adjust;
     }
 };
+
+/** fillPolygon's tables, kept per thread between calls up to maxKeptEdges edges. */
+struct PolygonFillScratch
+{
+    static constexpr size_t maxKeptEdges = 1 << 16;
+
+    std::vector<PolygonEdge> edges, sorted, active;
+    std::vector<size_t> rowStarts;
+
+    void releaseIfLarge()
+    {
+        if (edges.capacity() > maxKeptEdges || sorted.capacity() > maxKeptEdges || rowStarts.capacity() > maxKeptEdges)
+            *this = {};
+    }
+};
 } // namespace
 
 void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
@@ -340,7 +356,11 @@ void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
     if (firstRow > lastRow || mask.width <= 0)
         return;
 
-    std::vector<PolygonEdge> edges;
+    // The edge tables live on as per-thread scratch: outlines of thousands of points
+    // otherwise allocate and fault in fresh pages on every call.
+    thread_local PolygonFillScratch scratch;
+    auto& edges = scratch.edges;
+    edges.clear();
     edges.reserve (n);
 
     for (size_t i = 0; i < n; ++i)
@@ -376,11 +396,33 @@ void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
         }
     }
 
-    std::stable_sort (edges.begin(), edges.end(), [] (const PolygonEdge& a, const PolygonEdge& b)
-                      { return a.yTop < b.yTop; });
+    // Stable counting sort by first row: the rows are bounded by the mask's height,
+    // and a comparison sort of these wide records cost more than the fill itself.
+    // Edges starting below the mask are never reached and are dropped here.
+    const auto rows = (size_t) (lastRow - firstRow + 1);
+    auto& start = scratch.rowStarts;
+    start.assign (rows + 1, 0);
 
-    std::vector<PolygonEdge> active;
-    active.reserve (edges.size());
+    for (const auto& e : edges)
+        if (e.yTop <= lastRow)
+            ++start[(size_t) (e.yTop - firstRow) + 1];
+
+    for (size_t r = 1; r <= rows; ++r)
+        start[r] += start[r - 1];
+
+    const size_t numEdges = start[rows];
+    auto& sorted = scratch.sorted;
+
+    if (sorted.size() < numEdges)
+        sorted.resize (numEdges);
+
+    for (const auto& e : edges)
+        if (e.yTop <= lastRow)
+            sorted[start[(size_t) (e.yTop - firstRow)]++] = e;
+
+    auto& active = scratch.active;
+    active.clear();
+    active.reserve (numEdges);
     size_t nextEdge = 0;
     const int64_t width = mask.width;
 
@@ -407,9 +449,9 @@ void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
 
         // Join the edges that start here: before the first edge further right, or at
         // the same x with a slope that is not smaller.
-        while (nextEdge < edges.size() && edges[nextEdge].yTop == y)
+        while (nextEdge < numEdges && sorted[nextEdge].yTop == y)
         {
-            const auto& e = edges[nextEdge++];
+            const auto& e = sorted[nextEdge++];
             auto pos = active.begin();
 
             while (pos != active.end()
@@ -430,6 +472,8 @@ void fillPolygon (SxPointList& points, SxImageAlphaByte& mask, uint8_t value)
                 std::fill (row + from, row + to + 1, value);
         }
     }
+
+    scratch.releaseIfLarge();
 }
 
 bool polygonsOverlap (const SxPointList& a, const SxPointList& b)

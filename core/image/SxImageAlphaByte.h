@@ -157,6 +157,21 @@ public:
     void blendWith (const SxImageAlphaByte& other, float t) noexcept;
 
     //==============================================================================
+    /** Overwrites every byte with four octaves of smooth value noise (defined with the
+        value noise, core/base/SxOctaveNoise.cpp): lattice cells of
+        size / 15 x scale pixels times each octave's factor (SxValueNoise with seed,
+        scale 5, frequency 20, persistence 0.75), hashed corner values interpolated
+        with smoothstep, summed with the octave weights and divided by 257. Along a row
+        the left corner values advance one cell whenever the next column enters a new
+        cell, so cells narrower than a pixel are not followed exactly. The same
+        arguments on the same size give the same bytes.
+
+        A cell size that is not a finite positive number fills the image with 0; an
+        empty image is left alone. Any thread, one writer per image.
+    */
+    void fillOctaveNoise (float size, float scale, int seed);
+
+    //==============================================================================
     // Filters defined with the filter library (filters/).
 
     /** Blurs the plane in place with the integer Gaussian of

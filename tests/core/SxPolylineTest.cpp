@@ -226,6 +226,52 @@ TEST (SxPolyline, FillPolygonStartingAboveTheMaskMatchesTheUnclippedFill)
             ASSERT_EQ (clipped.getPixel (x, y), tall.getPixel (x, y + 1000)) << x << "," << y;
 }
 
+TEST (SxPolyline, FillPolygonKeepsNothingBetweenCalls)
+{
+    // A finely sampled circle (mostly one-row edges, and more of them than the fill
+    // keeps between calls), then a coarse one, then the worked triangle: each must come
+    // out as if filled first. Pixels well inside the circle are set, those well outside
+    // are not.
+    auto circle = [] (int points, float radius)
+    {
+        SxPointList list;
+        for (int i = 0; i < points; ++i)
+        {
+            const double a = 2.0 * juce::MathConstants<double>::pi * i / points;
+            list.push_back (pt ((float) (40.0 + radius * std::cos (a)), (float) (40.0 + radius * std::sin (a))));
+        }
+        return list;
+    };
+
+    for (const auto& [points, radius] : { std::pair { 100000, 30.0f }, std::pair { 40, 20.0f } })
+    {
+        SxImageAlphaByte mask (80, 80);
+        auto outline = circle (points, radius);
+        fillPolygon (outline, mask, 255);
+
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+            {
+                const double r = std::hypot (x + 0.5 - 40.0, y + 0.5 - 40.0);
+
+                if (r < radius - 2.0 || r > radius + 1.0)
+                {
+                    ASSERT_EQ (mask.getPixel (x, y), r < radius ? 255u : 0u) << points << ": " << x << "," << y;
+                }
+            }
+    }
+
+    SxImageAlphaByte triangle (10, 6);
+    SxPointList tri { pt (0, 0), pt (9, 5), pt (0, 5) };
+    fillPolygon (tri, triangle, 1);
+    EXPECT_EQ (rowsOf (triangle), "..........\n"
+                                  ".#........\n"
+                                  ".###......\n"
+                                  ".####.....\n"
+                                  ".######...\n"
+                                  "..........\n");
+}
+
 TEST (SxPolyline, PolygonsOverlap)
 {
     const SxPointList square { pt (0, 0), pt (10, 0), pt (10, 10), pt (0, 10) };
