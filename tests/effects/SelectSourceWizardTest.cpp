@@ -194,14 +194,20 @@ TEST_F (SourceWizardTest, CancellingTheChooserKeepsTheImageAlreadyPlaced)
     chooseRedImage (300, 200);
     SxCustomImageComponent::useNativeFileChooser = false;
 
-    // The chooser opens as a modal dialog; the user dismisses it.
-    juce::Timer::callAfterDelay (400, []
-                                 {
-                                     if (auto* dialog = juce::Component::getCurrentlyModalComponent())
-                                         dialog->exitModalState (0); });
+    // The chooser opens as a modal dialog, with a loop of its own; the user dismisses it
+    // once it shows, however long it takes to come.
+    bool dismissed = false;
+    const Poller dismiss ([&dismissed]
+                          {
+                              if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); box != nullptr && ! dismissed)
+                              {
+                                  dismissed = true;
+                                  box->exitModalState (0);
+                              } });
     auto& thumbnail = *wizard->getCustomImageComponent()->imageButton;
     window->clickWithPointer (window->positionOf (thumbnail, thumbnail.getLocalBounds().getCentre()));
     SxCustomImageComponent::useNativeFileChooser = true;
+    EXPECT_TRUE (dismissed);
 
     EXPECT_NE (wizard->getSourceImage(), nullptr);
     EXPECT_EQ (owner.imagesChosen, 1);

@@ -294,32 +294,41 @@ TEST (CustomImageRow, TheChooserReportsAFileOrItsDismissal)
 
     for (const bool choose : { false, true })
     {
-        // the dialog runs its own modal loop: answer it from timers, typing the name into
-        // its file-name box and pressing its button with events through its own peer
-        juce::Timer::callAfterDelay (400, [&, choose]
-                                     {
+        // The dialog runs its own modal loop: a poller answers it once it shows, typing the
+        // name into its file-name box and pressing its button, once the dialog has taken the
+        // name and enabled it, with events through the dialog's own peer.
+        bool typed = false, answered = false;
+        const Poller answer ([&, choose]
+                             {
             auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
-            ASSERT_NE (box, nullptr);
 
-            if (choose)
+            if (box == nullptr || answered)
+                return;
+
+            if (choose && ! typed)
             {
                 auto* name = findDescendant<juce::TextEditor> (*box, [] (juce::TextEditor& e) { return e.isShowing(); });
                 ASSERT_NE (name, nullptr);
                 name->setText (picture.getFullPathName(), true);
+                typed = true;
             }
 
-            juce::Timer::callAfterDelay (300, [box, choose]
-                                         {
-                auto* button = findDescendant<juce::TextButton> (*box, [&] (juce::TextButton& t) { return t.getButtonText() == (choose ? "Open" : "Cancel"); });
-                ASSERT_NE (button, nullptr);
-                auto* peer = box->getPeer();
-                const auto centre = box->getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat();
-                const auto time = juce::Time::currentTimeMillis() + 5000;
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, time);
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, {}, 1.0f, 0.0f, time + 10); }); });
+            auto* button = findDescendant<juce::TextButton> (*box, [&] (juce::TextButton& t) { return t.getButtonText() == (choose ? "Open" : "Cancel"); });
+            ASSERT_NE (button, nullptr);
+
+            if (! button->isEnabled())
+                return;
+
+            auto* peer = box->getPeer();
+            const auto centre = box->getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat();
+            const auto time = juce::Time::currentTimeMillis() + 5000;
+            answered = true;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, time);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, {}, 1.0f, 0.0f, time + 10); });
 
         window.waitPastDoubleClick();
         window.click (window.positionOf (*row->imageButton, { 25, 25 }));
+        EXPECT_TRUE (answered);
     }
 
     EXPECT_EQ (log.events.joinIntoString ("|"), "cancelled|chosen 60x30 pick.png");
