@@ -11,6 +11,7 @@
 #include <csignal>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <functional>
 
 namespace gui_test_main_detail
@@ -35,7 +36,31 @@ inline void parkThePointer()
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
 }
+// Errors counted by a live ScopedExpectedLayoutErrors; negative while none lives.
+inline std::atomic<int> expectedLayoutErrors { -1 };
+
+// A layout expression that does not resolve is a fault of the code under test.
+inline void failOnLayoutExpressionError (const juce::String& description)
+{
+    int expected = expectedLayoutErrors.load();
+
+    while (expected >= 0)
+        if (expectedLayoutErrors.compare_exchange_weak (expected, expected + 1))
+            return;
+
+    ADD_FAILURE() << "Layout expression error: " << description;
+}
 } // namespace gui_test_main_detail
+
+/** While it lives, layout-expression errors are counted (count()) rather than failing
+    the test: for the tests that check how a bad expression is reported. Message thread. */
+struct ScopedExpectedLayoutErrors
+{
+    ScopedExpectedLayoutErrors() { gui_test_main_detail::expectedLayoutErrors = 0; }
+    ~ScopedExpectedLayoutErrors() { gui_test_main_detail::expectedLayoutErrors = -1; }
+
+    int count() const { return gui_test_main_detail::expectedLayoutErrors.load(); }
+};
 
 /** Runs every test with JUCE initialised; setUp runs after the GUI library hooks are in,
     before the first test. Returns the tests' result.
@@ -56,6 +81,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
+    juce::Expression::evaluationErrorHandler = gui_test_main_detail::failOnLayoutExpressionError;
     gui_test_main_detail::parkThePointer();
 
     if (setUp)
