@@ -2,14 +2,14 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the unit and display tests (each display test process starts an Xvfb of its own),
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. every libFuzzer target for a short bounded time on its seed corpus (when clang-14 is present).
+#   3. the fuzz gate (when clang-14 is present): every libFuzzer target replays its seed and
+#      regression inputs, then runs a fixed-seed mutation (scripts/fuzz-gate.sh).
 # The benchmarks are built but not run (see bench/README.md).
-# Environment: FUZZ_SECONDS (default 10) per fuzz target, JOBS (default: all cores).
+# Environment: JOBS (default: all cores).
 set -uo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="${JOBS:-$(nproc)}"
-fuzz_seconds="${FUZZ_SECONDS:-10}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 ./scripts/install-deps.sh || exit 1
@@ -76,39 +76,14 @@ fi
 check_left_over build-asan
 
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-    step "Fuzz build (libFuzzer)"
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVANTROKE_FUZZ=ON >/dev/null || exit 1
-    cmake --build build-fuzz -j "$jobs" || exit 1
-    step "Fuzzing, ${fuzz_seconds}s per target, $jobs at a time"
-    # Each libFuzzer run is one thread: run as many side by side as there are jobs.
-    fuzz_one() {
-        local name="$1" corpus="fuzz/corpus/${1#fuzz_}" work
-        work="$(mktemp -d)"
-        [ -d "$corpus" ] || corpus=""
-        ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-            "./build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" \
-            -rss_limit_mb=4096 -timeout=20 -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" \
-            "$work" $corpus > "build-fuzz/$name.log" 2>&1
-        echo $? > "build-fuzz/$name.rc"
-        rm -rf "$work"
-    }
-    names=()
-    for src in fuzz/fuzz_*.cpp; do
-        name="$(basename "$src" .cpp)"
-        names+=("$name")
-        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-        fuzz_one "$name" &
-    done
-    wait
-    for name in "${names[@]}"; do
-        if [ "$(cat "build-fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
-            echo "fuzz $name: ok"
-        else
-            echo "fuzz $name: FAILED"; tail -40 "build-fuzz/$name.log"; failures=$((failures + 1))
-            failed_names+=("fuzz: $name")
-        fi
-    done
+    step "Fuzz gate (libFuzzer): seed and regression inputs, then a fixed-seed mutation, $jobs at a time"
+    ./scripts/fuzz-gate.sh -j "$jobs"
+    case $? in
+        0) ;;
+        1) failures=$((failures + 1))
+           while read -r name; do failed_names+=("fuzz: $name"); done < build-fuzz/gate/failed ;;
+        *) exit 1 ;;
+    esac
 else
     echo "clang-14 not found: fuzz targets skipped"
 fi

@@ -9,7 +9,9 @@
 #include "core/geometry/SxRaster.h"
 #include "core/geometry/SxTransform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -66,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::ignoreUnused (polygonsOverlap (points, polygon));
 
-    auto resampled = points;
+    // Resampling is held to the first eight points: every further stretch of far-apart
+    // points only adds the same 32767 points again up to the total cap (unit-tested).
+    SxPointList resampled (points.begin(), points.begin() + (std::ptrdiff_t) std::min<size_t> (points.size(), 8));
     SxPointList out;
     resamplePolyline (resampled, out, points[0].x);
     subdividePolyline (points, out, (int) (data[0] % 64));

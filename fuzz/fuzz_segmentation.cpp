@@ -1,7 +1,10 @@
 // Segmentation and superpixel entry points take caller numbers (sigma, k, sizes,
 // counts, steps, bins, labels) and images of any size: every combination must finish
 // in bounded time and memory, touch nothing outside the buffers and keep labels valid.
+// Output sizes obey the image-size limit, held here to 2^20 pixels as the image-file
+// targets hold it.
 
+#include "core/image/SxImageSizeLimit.h"
 #include "filters/segmentation/SxColourRegionSet.h"
 #include "filters/segmentation/SxGraphSegmentation.h"
 #include "filters/segmentation/SxPaletteQuantizer.h"
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size < 24 || size > 16384)
         return 0;
+
+    setMaximumImagePixels ((juce::int64) 1 << 20);
 
     Reader in { data, size };
     const auto op = in.next<uint8_t>() % 8;

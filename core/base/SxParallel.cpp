@@ -18,6 +18,15 @@ namespace
 {
 thread_local bool insideBand = false;
 
+// The most threads one call may use (0: no limit); see limitParallelThreadsForTesting.
+std::atomic<int> threadLimit { 0 };
+
+int limitedThreads (int numThreads) noexcept
+{
+    const int limit = threadLimit.load (std::memory_order_relaxed);
+    return limit > 0 ? std::min (numThreads, limit) : numThreads;
+}
+
 // The cancel flags of the innermost SxParallelCancelScope of this thread.
 thread_local const std::atomic<bool>* cancelFlags[2] = { nullptr, nullptr };
 
@@ -299,6 +308,11 @@ bool SxParallelCancelScope::isCancelled() noexcept
     return isRaised (cancelFlags);
 }
 
+void limitParallelThreadsForTesting (int maxThreads) noexcept
+{
+    threadLimit.store (std::max (maxThreads, 0), std::memory_order_relaxed);
+}
+
 int getNumPoolWorkers() noexcept
 {
     return WorkerPool::getInstance().getNumWorkers();
@@ -306,6 +320,8 @@ int getNumPoolWorkers() noexcept
 
 void runParticipants (int numThreads, const std::function<void()>& participant)
 {
+    numThreads = limitedThreads (numThreads);
+
     if (numThreads <= 1 || insideBand)
     {
         const ScopedBandFlag flag;
@@ -327,7 +343,7 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
     {
         const auto totalPixels = (int64_t) numRows * std::max<int64_t> (pixelsPerRow, 1);
         const auto byWork = totalPixels / std::max<int64_t> (minPixelsPerBand, 1);
-        numThreads = (int) std::clamp<int64_t> (std::min<int64_t> (byWork, getNumCpusCached()), 1, numRows);
+        numThreads = (int) std::clamp<int64_t> (std::min<int64_t> (byWork, limitedThreads (getNumCpusCached())), 1, numRows);
     }
 
     const std::atomic<bool>* const cancel[2] = { cancelFlags[0], cancelFlags[1] };

@@ -27,6 +27,12 @@ void clearRandomFloatSeedForTesting();
 /** How many times getNumCpusCached has asked the system. */
 int getNumCpusSystemReads() noexcept;
 
+/** Holds every parallelForRows and runParticipants call to at most maxThreads threads,
+    the caller included (1: all work on the calling thread, so a process runs one
+    thread's worth of work, as the fuzz targets do); 0 lifts the limit. Results are the
+    same for any limit. Call it while no parallel work runs. */
+void limitParallelThreadsForTesting (int maxThreads) noexcept;
+
 /** Number of pool worker threads started so far. */
 int getNumPoolWorkers() noexcept;
 

@@ -12,14 +12,11 @@
 
 #include <tiffio.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace
 {
-std::atomic<juce::int64> maximumImagePixels { (juce::int64) 1 << 28 };
-
 // Image files are read whole before decoding; larger files are refused.
 constexpr juce::int64 maxEncodedFileBytes = (juce::int64) 1 << 30;
 
@@ -29,7 +26,7 @@ constexpr tmsize_t maxTiffSingleAllocation = (tmsize_t) 256 << 20;
 bool fitsPixelLimit (juce::int64 width, juce::int64 height) noexcept
 {
     return width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff
-        && width * height <= maximumImagePixels.load();
+        && width * height <= getMaximumImagePixels();
 }
 
 juce::String fullPathOf (const juce::String& nameOrPath)
@@ -324,17 +321,6 @@ bool readEncodedImageSize (const void* data, size_t size, juce::int64& width, ju
     return peekPngSize (d, size, width, height) || peekJpegSize (d, size, width, height) || peekGifSize (d, size, width, height);
 }
 
-void setMaximumImagePixels (juce::int64 maxPixels) noexcept
-{
-    jassert (maxPixels > 0);
-    maximumImagePixels.store (juce::jmax ((juce::int64) 1, maxPixels));
-}
-
-juce::int64 getMaximumImagePixels() noexcept
-{
-    return maximumImagePixels.load();
-}
-
 std::unique_ptr<SxImageRgbaBytes> decodeTiffImage (const void* data, size_t size, SxImageFileDetails* details)
 {
     if (data == nullptr || size == 0)
@@ -366,7 +352,7 @@ std::unique_ptr<SxImageRgbaBytes> loadImageFileFromMemory (const juce::String& p
         if (isJpegData (data, size))
         {
             // Straight into our layout, without a juce::Image in between.
-            image = decodeJpegImage (data, size, &properties, maximumImagePixels.load());
+            image = decodeJpegImage (data, size, &properties, getMaximumImagePixels());
         }
         else
         {

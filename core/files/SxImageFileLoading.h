@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image/SxImageSizeLimit.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -48,7 +50,8 @@ struct SxImageFileDetails
 /** Decodes an image file into a new image, upright as the camera meant it: TIFF names
     through libtiff, others through the GUI library's formats; JPEG names are turned by
     their EXIF orientation (3, 6 and 8). Returns null when the file does not open or
-    decode, or when the image is larger than getMaximumImagePixels. Details, when
+    decode, or when the image is larger than getMaximumImagePixels (the image-size
+    limit, core/image/SxImageSizeLimit.h). Details, when
     given, receive the properties and resolutions. Any thread.
 */
 std::unique_ptr<SxImageRgbaBytes> loadImageFile (const juce::String& path, SxImageFileDetails* details = nullptr);
@@ -67,12 +70,6 @@ std::unique_ptr<SxImageRgbaBytes> decodeTiffImage (const void* data, size_t size
     header is cut short before the size. Any thread.
 */
 bool readEncodedImageSize (const void* data, size_t size, juce::int64& width, juce::int64& height);
-
-/** The largest image (width x height) the loaders decode; larger files are refused.
-    Default 2^28 pixels. Any thread.
-*/
-void setMaximumImagePixels (juce::int64 maxPixels) noexcept;
-juce::int64 getMaximumImagePixels() noexcept;
 
 //==============================================================================
 /** Rewrites the orientation inside the Exif APP1 segment kept in a decoded JPEG's

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -24,30 +26,156 @@ SxPixelSpan truncatedSpanOf (const SxBounds& box, int width, int height) noexcep
     return { std::max (truncCoordinate (box.left), 0), std::max (truncCoordinate (box.top), 0), std::min (truncCoordinate (box.right), width - 1), std::min (truncCoordinate (box.bottom), height - 1) };
 }
 
-// Midpoint-circle steps: after the four axis points, visit (x, y) for each step with
-// x < y. Stops early once every point of the remaining steps lies further from the
-// centre than the image reaches (it could only produce points outside).
-template <typename Step>
-void walkMidpointCircle (float radius, int64_t reach, Step&& step)
+// The midpoint circle rule for one radius r, able to start at any step. Step k = 1, 2 ...
+// visits (k, y_k); y_0 = (int) r and each step lowers y by at most one. With
+// c = (int) (1 - r), d = (int) (-2 r) and n lowerings made so far, the rule's decision
+// term before step k is F (k, n) = c + k^2 - 1 + n d + n (n + 1). While the walk stays
+// well inside its octant (k + 2 < y_k) the lowerings after step k are exactly the least
+// n with F (k, n) < 0, so the state after such a step is computed without walking to it;
+// the few steps near the octant's end are walked.
+class MidpointCircleWalk
 {
-    int64_t f = truncCoordinate (1.0 - (double) radius);
-    int64_t ddy = truncCoordinate (-2.0 * (double) radius);
-    int64_t x = 0;
-    int64_t y = truncCoordinate (radius);
+public:
+    // The rule's terms are exact in 64 bits up to this radius.
+    static constexpr double largestRadius = 1073741824.0; // 2^30
 
-    while (x < y && x <= reach)
+    explicit MidpointCircleWalk (float radius) noexcept
+        : r ((int64_t) radius), c ((int64_t) (1.0 - (double) radius)), d ((int64_t) (-2.0 * (double) radius))
     {
-        if (f >= 0)
+        jassert (std::abs ((double) radius) <= largestRadius);
+
+        // The last step with a computed state (the start counts as step 0): the first
+        // step past it, less one. Then the end.
+        lastComputed = sx_raster_detail::firstWhere (1, std::max<int64_t> (r, 0) + 1, [this] (int64_t k)
+                                                     { return k + 2 >= r - leastLowerings (k); }) - 1;
+        auto s = computedState (lastComputed);
+
+        while (s.x < s.y)
+            advance (s);
+
+        lastStep = s.x;
+    }
+
+    /** The last step the rule takes (0 when it takes none). */
+    int64_t getLastStep() const noexcept { return lastStep; }
+
+    /** y of step k, for 0 <= k <= getLastStep(). */
+    int64_t yAt (int64_t k) const noexcept { return stateAfter (k).y; }
+
+    /** Runs step (x, y) for the steps from .. to that the rule takes, in order. */
+    template <typename Step>
+    void walk (int64_t from, int64_t to, Step&& step) const
+    {
+        from = std::max<int64_t> (from, 1);
+        to = std::min (to, lastStep);
+
+        if (from > to)
+            return;
+
+        for (auto s = stateAfter (from - 1); s.x < to;)
         {
-            --y;
-            ddy += 2;
-            f += ddy;
+            advance (s);
+            step ((float) s.x, (float) s.y);
+        }
+    }
+
+    /** The last step whose y is at least y, or 0 when the first step's is below it. */
+    int64_t lastStepAtOrAbove (int64_t y) const noexcept
+    {
+        // y falls as the steps go on: the first step below y, less one.
+        return std::max<int64_t> (sx_raster_detail::firstWhere (1, lastStep + 1, [this, y] (int64_t k) { return yAt (k) < y; }) - 1, 0);
+    }
+
+private:
+    struct State
+    {
+        int64_t x, y, f, ddy;
+    };
+
+    const int64_t r, c, d;
+    int64_t lastComputed = 0, lastStep = 0;
+
+    int64_t decisionTerm (int64_t k, int64_t n) const noexcept { return c + k * k - 1 + n * d + n * (n + 1); }
+
+    // The least n in 0 .. r - 2 with F (k, n) < 0 (F falls with n there), or r - 1.
+    int64_t leastLowerings (int64_t k) const noexcept
+    {
+        return sx_raster_detail::firstWhere (0, std::max<int64_t> (r - 1, 0), [this, k] (int64_t n) { return decisionTerm (k, n) < 0; });
+    }
+
+    State computedState (int64_t k) const noexcept
+    {
+        const int64_t n = k == 0 ? 0 : leastLowerings (k);
+        return { k, r - n, decisionTerm (k + 1, n), d + 2 * n };
+    }
+
+    State stateAfter (int64_t k) const noexcept
+    {
+        auto s = computedState (std::min (k, lastComputed));
+
+        while (s.x < k)
+            advance (s);
+
+        return s;
+    }
+
+    // One step of the rule as it is written.
+    static void advance (State& s) noexcept
+    {
+        if (s.f >= 0)
+        {
+            --s.y;
+            s.ddy += 2;
+            s.f += s.ddy;
         }
 
-        ++x;
-        f += 2 * x + 1;
-        step ((float) x, (float) y);
+        ++s.x;
+        s.f += 2 * s.x + 1;
     }
+};
+
+// The steps k (whole numbers, at least lo) for which centre + k or centre - k, computed
+// in float, can truncate to 0 .. size - 1; the slack covers float rounding. At most two
+// ranges, empty ones dropped.
+std::vector<std::pair<int64_t, int64_t>> stepsReaching (float centre, int size, double slack, int64_t lo, int64_t hi)
+{
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+
+    auto add = [&] (double from, double to)
+    {
+        const auto a = std::max (lo, (int64_t) std::ceil (std::max (from, (double) lo)));
+        const auto b = std::min (hi, (int64_t) std::floor (std::min (to, (double) hi)));
+
+        if (a <= b)
+            ranges.push_back ({ a, b });
+    };
+
+    add (-slack - (double) centre, (double) size + slack - (double) centre);
+    add ((double) centre - (double) size - slack, (double) centre + slack);
+    return ranges;
+}
+
+// How far a float sum of the centre and a step may stray from the exact one.
+double roundingSlack (const SxStrokePoint& centre, float radius) noexcept
+{
+    return 2.0 + (std::abs ((double) centre.x) + std::abs ((double) centre.y) + 2.0 * std::abs ((double) radius)) / 4194304.0;
+}
+
+// Sorted ranges with overlapping and touching ones joined.
+void joinRanges (std::vector<std::pair<int64_t, int64_t>>& ranges)
+{
+    std::sort (ranges.begin(), ranges.end());
+    size_t kept = 0;
+
+    for (const auto& range : ranges)
+    {
+        if (kept > 0 && range.first <= ranges[kept - 1].second + 1)
+            ranges[kept - 1].second = std::max (ranges[kept - 1].second, range.second);
+        else
+            ranges[kept++] = range;
+    }
+
+    ranges.resize (kept);
 }
 
 juce::Colour juceColourOf (uint32_t packed) noexcept
@@ -105,28 +233,20 @@ void drawRectangleWithJuce (juce::Image& target, const SxBounds& box, juce::Colo
     }
 }
 
-// The midpoint walk takes about 0.7 steps per pixel of radius: circles larger than
-// 2^24 pixels (far beyond any image) are not drawn, so no input can stall it, and
-// neither are circles whose box misses the image (they have no pixel inside).
+// Circles larger than 2^30 pixels (far beyond any image) are not drawn, and neither are
+// circles whose box misses the image (they have no pixel inside).
 bool isDrawableCircle (const SxStrokePoint& centre, float radius, int width, int height) noexcept
 {
-    constexpr float largestRadius = 16777216.0f;
     const float r = std::abs (radius);
 
-    if (! (r <= largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
+    if (! (r <= (float) MidpointCircleWalk::largestRadius) || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
     {
-        jassert (r <= largestRadius); // a circle this size is a caller mistake
+        jassert (r <= (float) MidpointCircleWalk::largestRadius); // a circle this size is a caller mistake
         return false;
     }
 
     return centre.x + r >= 0.0f && centre.y + r >= 0.0f && centre.x - r < (float) width + 1.0f
            && centre.y - r < (float) height + 1.0f;
-}
-
-int64_t reachFrom (const SxStrokePoint& centre, int width, int height) noexcept
-{
-    const int64_t cx = truncCoordinate (centre.x), cy = truncCoordinate (centre.y);
-    return std::max (std::abs (cx) + width, std::abs (cy) + height) + 2;
 }
 } // namespace
 
@@ -206,7 +326,17 @@ void SxImageRgbaBytes::drawCircle (SxImageRgbaBytes& image, const SxStrokePoint&
         plot (cx - y, cy - x);
     };
 
-    walkMidpointCircle (radius, reachFrom (centre, image.width, image.height), plotOctants);
+    // Only the steps that can set a pixel inside are walked: those whose x, added to or
+    // taken from the centre, lands on a row or a column of the image.
+    const MidpointCircleWalk walk (radius);
+    const double slack = roundingSlack (centre, radius);
+    auto steps = stepsReaching (cy, image.height, slack, 1, walk.getLastStep());
+    const auto across = stepsReaching (cx, image.width, slack, 1, walk.getLastStep());
+    steps.insert (steps.end(), across.begin(), across.end());
+    joinRanges (steps);
+
+    for (const auto& [from, to] : steps)
+        walk.walk (from, to, plotOctants);
 }
 
 void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, uint32_t colour) noexcept
@@ -236,7 +366,29 @@ void SxImageRgbaBytes::fillCircle (const SxStrokePoint& centre, float radius, ui
         span (cx - y, cy - x, cx + y, cy - x);
     };
 
-    walkMidpointCircle (radius, reachFrom (centre, width, height), fillOctants);
+    // Only the steps that can fill a row of the image are walked. The spans on rows
+    // cy +- x need every step whose x lands on a row; the spans on rows cy +- y grow with
+    // each step that keeps y, so of those only the last step for each y is taken.
+    const MidpointCircleWalk walk (radius);
+    const double slack = roundingSlack (centre, radius);
+    auto steps = stepsReaching (cy, height, slack, 1, walk.getLastStep());
+    joinRanges (steps);
+
+    for (const auto& [from, to] : steps)
+        walk.walk (from, to, fillOctants);
+
+    for (const auto& [from, to] : stepsReaching (cy, height, slack, walk.yAt (walk.getLastStep()), walk.yAt (0)))
+    {
+        for (int64_t y = from; y <= to; ++y)
+        {
+            const int64_t step = walk.lastStepAtOrAbove (y);
+            const bool walked = std::any_of (steps.begin(), steps.end(), [step] (const auto& range)
+                                             { return step >= range.first && step <= range.second; });
+
+            if (step > 0 && ! walked && walk.yAt (step) == y)
+                walk.walk (step, step, fillOctants);
+        }
+    }
 }
 
 void SxImageRgbaBytes::drawRectangle (SxImageRgbaBytes& image, const SxBounds& box, uint32_t fillColour, uint32_t outlineColour, float cornerSize, float lineThickness)
@@ -330,20 +482,7 @@ bool clipSegment (double& x0, double& y0, double& x1, double& y1, double left, d
 template <typename Predicate>
 int64_t firstRisen (double guess, int64_t lo, int64_t hi, Predicate&& rises)
 {
-    auto search = [&rises] (int64_t a, int64_t b)
-    {
-        while (a < b)
-        {
-            const int64_t mid = a + (b - a) / 2;
-
-            if (rises (mid))
-                b = mid;
-            else
-                a = mid + 1;
-        }
-
-        return a;
-    };
+    auto search = [&rises] (int64_t a, int64_t b) { return sx_raster_detail::firstWhere (a, b, rises); };
 
     const auto centre = (int64_t) juce::jlimit ((double) lo, (double) hi, guess);
     const int64_t spread = 4 + std::abs (centre) / 1048576;

@@ -50,10 +50,62 @@ SxPixelSpan pixelSpanOf (const SxBounds& box, int width, int height) noexcept;
 /** pixelSpanOf the box, or every pixel of the image when box is null. */
 SxPixelSpan pixelSpanOf (const SxBounds* box, int width, int height) noexcept;
 
+namespace sx_raster_detail
+{
+/** The smallest n in a..b at which holds (n) is true, or b when it is true nowhere
+    before b; holds must go from false to true once as n grows. A binary search.
+*/
+template <typename Holds>
+int64_t firstWhere (int64_t a, int64_t b, Holds&& holds)
+{
+    while (a < b)
+    {
+        const int64_t mid = a + (b - a) / 2;
+
+        if (holds (mid))
+            b = mid;
+        else
+            a = mid + 1;
+    }
+
+    return a;
+}
+
+/** Narrows first..last (steps of a line's longer axis) to the steps whose coordinate
+    on the other axis, across (step), lies in lo..hi. across must be monotonic over
+    first..last (rising or falling); the result is empty (first > last) when no step
+    qualifies. Two binary searches, whatever the length of the line.
+*/
+template <typename Across>
+void limitStepsToAcross (int64_t& first, int64_t& last, int64_t lo, int64_t hi, Across&& across)
+{
+    if (first > last)
+        return;
+
+    const int64_t end = last + 1;
+
+    if (across (first) <= across (last))
+    {
+        const int64_t from = firstWhere (first, end, [&] (int64_t t) { return across (t) >= lo; });
+        last = firstWhere (first, end, [&] (int64_t t) { return across (t) > hi; }) - 1;
+        first = from;
+    }
+    else
+    {
+        const int64_t from = firstWhere (first, end, [&] (int64_t t) { return across (t) <= hi; });
+        last = firstWhere (first, end, [&] (int64_t t) { return across (t) < lo; }) - 1;
+        first = from;
+    }
+}
+} // namespace sx_raster_detail
+
 /** The pixels of the one-pixel line from (x0, y0) to (x1, y1) (coordinates already
     truncated): one pixel per step of the longer axis, each computed on its own as
     x0 + (y - y0) * dx / dy (or the same across), visited only where it lies inside a
     width x height image. A line whose ends are the same pixel visits that pixel.
+
+    The line is clipped to the image before it is walked: only the steps whose pixel
+    lies inside are visited, so a line costs the pixels it draws, however long it is.
 */
 template <typename SetPixel>
 void forEachLinePixel (int x0, int y0, int x1, int y1, int width, int height, SetPixel&& setPixel)
@@ -74,28 +126,34 @@ void forEachLinePixel (int x0, int y0, int x1, int y1, int width, int height, Se
     const int lastColumn = columnMax < width - 1 ? columnMax : width - 1;
     const int firstRow = rowMin > 0 ? rowMin : 0;
     const int lastRow = rowMax < height - 1 ? rowMax : height - 1;
+
+    if (firstColumn > lastColumn || firstRow > lastRow)
+        return; // the line's box misses the image
+
     const int64_t dx = (int64_t) x1 - x0;
     const int64_t dy = (int64_t) y1 - y0;
 
     if ((dx < 0 ? -dx : dx) < (dy < 0 ? -dy : dy))
     {
-        for (int y = firstRow; y <= lastRow; ++y)
-        {
-            const int64_t x = x0 + ((int64_t) y - y0) * dx / dy;
+        auto columnAt = [x0, y0, dx, dy] (int64_t y) { return x0 + (y - y0) * dx / dy; };
+        int64_t first = firstRow, last = lastRow;
 
-            if (x >= firstColumn && x <= lastColumn)
-                setPixel ((int) x, y);
-        }
+        if (columnMin < firstColumn || columnMax > lastColumn)
+            sx_raster_detail::limitStepsToAcross (first, last, firstColumn, lastColumn, columnAt);
+
+        for (int64_t y = first; y <= last; ++y)
+            setPixel ((int) columnAt (y), (int) y);
     }
     else
     {
-        for (int x = firstColumn; x <= lastColumn; ++x)
-        {
-            const int64_t y = y0 + ((int64_t) x - x0) * dy / dx;
+        auto rowAt = [x0, y0, dx, dy] (int64_t x) { return y0 + (x - x0) * dy / dx; };
+        int64_t first = firstColumn, last = lastColumn;
 
-            if (y >= firstRow && y <= lastRow)
-                setPixel (x, (int) y);
-        }
+        if (rowMin < firstRow || rowMax > lastRow)
+            sx_raster_detail::limitStepsToAcross (first, last, firstRow, lastRow, rowAt);
+
+        for (int64_t x = first; x <= last; ++x)
+            setPixel ((int) x, (int) rowAt (x));
     }
 }
 

@@ -330,7 +330,8 @@ public:
 
     /** Resizes to trunc (width) x trunc (height) with CImg's Lanczos filter, all four
         channels (filters/cimg/SxCImgBridge.h). A size below 1 (also negative or NaN)
-        empties the image; a size above maxImagePixels, or a CImg failure, changes nothing. */
+        empties the image; a size above the image-size limit (getMaximumImagePixels), or a
+        CImg failure, changes nothing. */
     void resizeLanczos (float newWidth, float newHeight);
 
     /** Line-integral smoothing of R, G, B along a tensor field (computed from the image

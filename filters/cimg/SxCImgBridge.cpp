@@ -1,7 +1,7 @@
 #include "filters/cimg/SxCImgBridge.h"
 
 #include "core/image/SxPixelBuffer.h"
-#include "core/properties/SxImagePersistence.h"
+#include "core/image/SxImageSizeLimit.h"
 #include "filters/SxFilterSimd.h"
 
 #include <algorithm>
@@ -372,7 +372,7 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
         return;
     }
 
-    if (w * h > (double) maxImagePixels || isEmpty() || ((int) w == width && (int) h == height))
+    if (! fitsMaximumImagePixels (w, h) || isEmpty() || ((int) w == width && (int) h == height))
         return;
 
     runCatchingCImgFailures ([&]

@@ -1,7 +1,7 @@
 #include "filters/colour/SxGreyPlane.h"
 
 #include "core/image/SxImageRgbaFloat.h"
-#include "core/properties/SxImagePersistence.h"
+#include "core/image/SxImageSizeLimit.h"
 #include "filters/SxBoxBlur.h"
 #include "filters/SxFilterSimd.h"
 #include "filters/SxFilterSource.h"
@@ -153,7 +153,7 @@ void amplifyNonZero (SxImageAlphaByte& plane, float gain) noexcept
 
 /** The working size of a plane fitted into (0, 0, size - 1, size - 1): the fitted
         width + 1 over the image width scales both sides. False when it would be empty
-        or larger than maxImagePixels. */
+        or larger than the image-size limit. */
 bool fittedWorkingSize (int w, int h, float size, int& workW, int& workH) noexcept
 {
     SxBounds rect { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
@@ -161,7 +161,7 @@ bool fittedWorkingSize (int w, int h, float size, int& workW, int& workH) noexce
     const float s = (rect.right - rect.left + 1.0f) / (float) w;
     const double ww = std::trunc ((double) ((float) w * s)), wh = std::trunc ((double) ((float) h * s));
 
-    if (! (ww >= 1.0 && wh >= 1.0) || ww * wh > (double) maxImagePixels)
+    if (! fitsMaximumImagePixels (ww, wh))
         return false;
 
     workW = (int) ww;

@@ -29,7 +29,8 @@ void sobelEdgeMagnitudeRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst)
 /** A soft edge mask: the Sobel magnitude of a copy fitted into size x size (area
     average), amplified by gain x 5, box-blurred and drawn back over the whole of dst
     (bilinear). src and dst may be the same. A size whose working plane would be
-    empty, or hold more than maxImagePixels, leaves dst unchanged. */
+    empty, or hold more than the image-size limit (getMaximumImagePixels), leaves dst
+    unchanged. */
 void softEdgeMaskAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float gain, float size);
 
 /** An outline sketch: median of radius trunc ((detail x 9 + 3) x scale), inverted

@@ -1,6 +1,6 @@
 #include "filters/segmentation/SxSuperpixelPainting.h"
 
-#include "core/properties/SxImagePersistence.h"
+#include "core/image/SxImageSizeLimit.h"
 #include "filters/segmentation/SxPaletteQuantizer.h"
 #include "filters/segmentation/SxSeeds.h"
 
@@ -212,8 +212,8 @@ void paintSuperpixelsMeanColours (SxImageRgbaBytes& image, int superpixels, int 
 
 std::unique_ptr<SxImageRgbaBytes> paintSuperpixelsWithPalette (const SxImageRgbaBytes& input, const float size[2], std::vector<uint32_t>& palette, int superpixels, int colours)
 {
-    if (input.isEmpty() || size == nullptr || ! std::isfinite (size[0]) || ! std::isfinite (size[1]) || size[0] < 1.0f
-        || size[1] < 1.0f || std::floor ((double) size[0]) * std::floor ((double) size[1]) > (double) maxImagePixels)
+    // The output size is the caller's: it obeys the image-size limit like a file's size.
+    if (input.isEmpty() || size == nullptr || ! fitsMaximumImagePixels (std::floor ((double) size[0]), std::floor ((double) size[1])))
         return nullptr;
 
     auto copy = input.clone();

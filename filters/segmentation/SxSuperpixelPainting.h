@@ -36,7 +36,8 @@ bool isBrighterColour (uint32_t a, uint32_t b) noexcept;
     + 1. Otherwise the input's alpha is kept and palette is left alone.
 
     Returns null (palette untouched) for an empty input or a size that is not finite
-    or below 1, or one above maxImagePixels. The input is not changed. */
+    or below 1, or one above the image-size limit (getMaximumImagePixels). The input is
+    not changed. */
 std::unique_ptr<SxImageRgbaBytes> paintSuperpixelsWithPalette (const SxImageRgbaBytes& input, const float size[2], std::vector<uint32_t>& palette, int superpixels, int colours);
 
 /** Segments the image (SEEDSRevisedMeanPixels for the desired count) and paints each

@@ -132,6 +132,98 @@ int referenceThickLine (SxImageAlphaByte& mask, const SxStrokePoint& from, const
 
     return kept;
 }
+// The one-pixel line rule as written: every step of the longer axis, its pixel computed
+// on its own, kept where it lies inside.
+PixelSet referenceLine (const SxStrokePoint& from, const SxStrokePoint& to, int width, int height)
+{
+    const int64_t x0 = truncCoordinate (from.x), y0 = truncCoordinate (from.y);
+    const int64_t x1 = truncCoordinate (to.x), y1 = truncCoordinate (to.y);
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    PixelSet pixels;
+
+    auto keep = [&] (int64_t x, int64_t y)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels.insert ({ (int) x, (int) y });
+    };
+
+    if (dx == 0 && dy == 0)
+        keep (x0, y0);
+    else if (std::abs (dx) < std::abs (dy))
+        for (int64_t y = std::min (y0, y1); y <= std::max (y0, y1); ++y)
+            keep (x0 + (y - y0) * dx / dy, y);
+    else
+        for (int64_t x = std::min (x0, x1); x <= std::max (x0, x1); ++x)
+            keep (x, y0 + (x - x0) * dy / dx);
+
+    return pixels;
+}
+
+// The midpoint circle rule as written, every step to the end of the octant: the outline's
+// eight points a step, or the filled disc's four spans a step (one-pixel lines along a
+// row, which keep every column between their truncated ends).
+PixelSet referenceCircle (const SxStrokePoint& c, float r, int width, int height, bool filled)
+{
+    PixelSet pixels;
+    auto plot = [&] (float x, float y)
+    {
+        const int px = truncCoordinate (x), py = truncCoordinate (y);
+        if (px >= 0 && py >= 0 && px < width && py < height)
+            pixels.insert ({ px, py });
+    };
+    auto span = [&] (float x0, float y, float x1)
+    {
+        const int row = truncCoordinate (y), a = truncCoordinate (x0), b = truncCoordinate (x1);
+        for (int x = std::max (std::min (a, b), 0); row >= 0 && row < height && x <= std::min (std::max (a, b), width - 1); ++x)
+            pixels.insert ({ x, row });
+    };
+
+    if (filled)
+    {
+        const int column = truncCoordinate (c.x), a = truncCoordinate (c.y - r), b = truncCoordinate (c.y + r);
+        for (int y = std::max (std::min (a, b), 0); column >= 0 && column < width && y <= std::min (std::max (a, b), height - 1); ++y)
+            pixels.insert ({ column, y });
+        span (c.x - r, c.y, c.x + r);
+    }
+    else
+    {
+        plot (c.x, c.y + r);
+        plot (c.x, c.y - r);
+        plot (c.x + r, c.y);
+        plot (c.x - r, c.y);
+    }
+
+    int64_t f = (int64_t) (1.0 - (double) r), ddy = (int64_t) (-2.0 * (double) r), x = 0, y = (int64_t) r;
+
+    while (x < y)
+    {
+        if (f >= 0)
+        {
+            --y;
+            ddy += 2;
+            f += ddy;
+        }
+
+        ++x;
+        f += 2 * x + 1;
+        const float fx = (float) x, fy = (float) y;
+
+        if (filled)
+        {
+            span (c.x - fx, c.y + fy, c.x + fx);
+            span (c.x - fx, c.y - fy, c.x + fx);
+            span (c.x - fy, c.y + fx, c.x + fy);
+            span (c.x - fy, c.y - fx, c.x + fy);
+        }
+        else
+        {
+            for (const auto& [px, py] : { std::pair { fx, fy }, { -fx, fy }, { fx, -fy }, { -fx, -fy }, { fy, fx }, { -fy, fx }, { fy, -fx }, { -fy, -fx } })
+                plot (c.x + px, c.y + py);
+        }
+    }
+
+    return pixels;
+}
 } // namespace
 
 TEST (SxDrawing, OnePixelLines)
@@ -171,7 +263,6 @@ TEST (SxDrawing, FarAndNotANumberCoordinatesStayInsideAndFinishQuickly)
     image.drawLine (pt (NAN, 0), pt (3, NAN), 0xffffffffu);
     SxImageRgbaBytes::drawCircle (image, pt (8, 8), 1.0e9f, 0xffffffffu);
     image.fillCircle (pt (8, 8), NAN, 0xffffffffu);
-    image.fillCircle (pt (1.0e9f, 8), 1.0e9f, 0xffffffffu); // beyond 2^24 pixels: not drawn
     image.fillCircle (pt (8, 8), 1.0e6f, 0xffffffffu);
     mask.drawThickLine (pt (-1.0e9f, -1.0e9f), pt (1.0e9f, 1.0e9f), 255, 5.0f);
     mask.drawThickLine (pt (0, 0), pt (15, 15), 255, 1.0e30f);
@@ -180,6 +271,95 @@ TEST (SxDrawing, FarAndNotANumberCoordinatesStayInsideAndFinishQuickly)
     // The huge filled circle covers the whole image; so does the huge-width line.
     EXPECT_EQ (nonZero (image).size(), 256u);
     EXPECT_GT (nonZero (mask).size(), 200u);
+}
+
+TEST (SxDrawing, LinesVisitWhatTheRuleGivesHoweverFarTheyReach)
+{
+    // Lines clipped before they are walked give the rule's pixels: random lines with ends
+    // far outside on every side, across, beside and along the image, and lines millions of
+    // pixels long.
+    std::mt19937 random (29);
+    auto coordinate = [&random] (int size)
+    {
+        const float reach[] = { 1.5f, 40.0f, 300.0f };
+        const float r = reach[random() % 3] * (float) size;
+        return std::uniform_real_distribution<float> (-r, (float) size + r) (random);
+    };
+
+    for (const auto& [w, h] : { std::pair { 24, 16 }, { 1, 7 }, { 9, 1 } })
+    {
+        for (int line = 0; line < 1500; ++line)
+        {
+            const auto from = pt (coordinate (w), coordinate (h)), to = pt (coordinate (w), coordinate (h));
+            SxImageAlphaByte mask (w, h);
+            mask.drawLine (from, to, 1);
+            ASSERT_EQ (nonZero (mask), referenceLine (from, to, w, h)) << from.x << "," << from.y << " -> " << to.x << "," << to.y;
+        }
+    }
+
+    const std::pair<SxStrokePoint, SxStrokePoint> far[] = { { pt (-4.0e6f, -3.0e6f), pt (4.0e6f + 20, 3.0e6f + 13) },
+                                                            { pt (10, -5.0e6f), pt (11, 5.0e6f) },
+                                                            { pt (-5.0e6f, 3), pt (5.0e6f, 4) },
+                                                            { pt (-2.0e6f, 2.0e6f + 9), pt (2.0e6f, -2.0e6f + 9) } };
+    for (const auto& [from, to] : far)
+    {
+        SxImageAlphaByte mask (24, 16);
+        mask.drawLine (from, to, 1);
+        EXPECT_FALSE (nonZero (mask).empty());
+        EXPECT_EQ (nonZero (mask), referenceLine (from, to, 24, 16)) << from.x << "," << from.y;
+    }
+}
+
+TEST (SxDrawing, CirclesDrawWhatTheMidpointRuleGivesWhereverTheyLie)
+{
+    // Only the steps that reach the image are walked; the pixels are the rule's. Small
+    // circles with fractional radii inside and across the border, and large ones whose rim
+    // crosses the image from a centre far outside on each side.
+    struct Case
+    {
+        SxStrokePoint centre;
+        float radius;
+    };
+    const Case cases[] = {
+        { pt (10, 8), 0.5f }, { pt (10, 8), 1.0f }, { pt (10.7f, 8.2f), 2.5f }, { pt (10, 8), 6.75f },
+        { pt (0, 0), 9.3f }, { pt (23.5f, 15.5f), 4.0f }, { pt (12, 8), 40.0f }, { pt (-3, 20), 7.0f },
+        { pt (-3000.0f, 9), 3010.7f }, { pt (3030.0f, 5), 3012.0f }, { pt (11, -2500.5f), 2508.0f },
+        { pt (7, 2517.0f), 2509.25f }, { pt (-2100, -2100), 2975.0f }, { pt (-7.0e5f + 0.5f, 6), 7.0e5f + 12.0f },
+        { pt (12, 8), -5.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SxImageRgbaBytes outline (24, 16), disc (24, 16);
+        SxImageRgbaBytes::drawCircle (outline, c.centre, c.radius, 1);
+        disc.fillCircle (c.centre, c.radius, 1);
+        EXPECT_EQ (nonZero (outline), referenceCircle (c.centre, c.radius, 24, 16, false)) << c.centre.x << "," << c.centre.y << " r " << c.radius;
+        EXPECT_EQ (nonZero (disc), referenceCircle (c.centre, c.radius, 24, 16, true)) << c.centre.x << "," << c.centre.y << " r " << c.radius;
+    }
+}
+
+TEST (SxDrawing, CirclesFarLargerThanTheImageDrawOnlyWhatFallsInside)
+{
+    // A radius of a thousand million fills the image at once and its rim lies outside;
+    // one whose rim runs through the image from a thousand million pixels away draws it;
+    // beyond 2^30 pixels nothing is drawn.
+    SxImageRgbaBytes disc (64, 64), ring (64, 64), rim (64, 64), beyond (64, 64);
+    disc.fillCircle (pt (32, 32), 1.0e9f, 1);
+    SxImageRgbaBytes::drawCircle (ring, pt (32, 32), 1.0e9f, 1);
+    rim.fillCircle (pt (-1.0e9f, 32), 1.0e9f + 32.0f, 1);
+    beyond.fillCircle (pt (32, 32), 2.0e9f, 1);
+    SxImageRgbaBytes::drawCircle (beyond, pt (32, 32), 1.2e9f, 1);
+
+    EXPECT_EQ (nonZero (disc).size(), 64u * 64u);
+    EXPECT_TRUE (nonZero (ring).empty());
+    EXPECT_TRUE (nonZero (beyond).empty());
+
+    // 1.0e9 + 32 is 1.0e9 in float, so the rim ends at column 0 on every row: the disc's
+    // rows this close to its centre row reach no further.
+    PixelSet firstColumn;
+    for (int y = 0; y < 64; ++y)
+        firstColumn.insert ({ 0, y });
+    EXPECT_EQ (nonZero (rim), firstColumn);
 }
 
 TEST (SxDrawing, FillsAndClears)

@@ -273,3 +273,42 @@ TEST (ParallelRows, NestedAndSmallJobsStayOnTheCallingThread)
     parallelForRows (0, 10, [] (int, int) { FAIL(); });
     setNumCpusCached (previous);
 }
+
+TEST (ParallelRows, AThreadLimitOfOneKeepsAllWorkOnTheCaller)
+{
+    const int previous = getNumCpusCached();
+    setNumCpusCached (4);
+    const auto caller = std::this_thread::get_id();
+
+    // The same jobs with and without the limit: every row and participant runs once either
+    // way, and with the limit only on the calling thread.
+    for (const int limit : { 1, 0 })
+    {
+        limitParallelThreadsForTesting (limit);
+        std::mutex lock;
+        std::set<std::thread::id> ids;
+        std::atomic<int> rows { 0 }, items { 0 };
+        auto note = [&] { const std::lock_guard<std::mutex> guard (lock); ids.insert (std::this_thread::get_id()); };
+
+        parallelForRows (400, 1 << 16, [&] (int begin, int end) { note(); rows += end - begin; });
+        std::atomic<int> next { 0 };
+        runParticipants (4, [&]
+        {
+            for (int item = next++; item < 64; item = next++)
+            {
+                note();
+                ++items;
+            }
+        });
+
+        EXPECT_EQ (rows.load(), 400);
+        EXPECT_EQ (items.load(), 64);
+
+        if (limit == 1)
+        {
+            EXPECT_EQ (ids, (std::set<std::thread::id> { caller }));
+        }
+    }
+
+    setNumCpusCached (previous);
+}

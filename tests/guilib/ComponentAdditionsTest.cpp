@@ -1,6 +1,8 @@
 // The state and functions every component gains: the kept bounds expression, the
 // descendant walks, the listener notification and the overridable child insertion.
 
+#include "tests/guilib/GuiTestMain.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,14 +83,71 @@ TEST (ComponentBoundsExpression, AMalformedTextIsKeptButChangesNothingElse)
         EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (5, 6, 7, 8)) << text;
     }
 
-    // missing parts read as 0, unknown siblings leave their terms unresolved, an edge that
-    // depends on itself or divides by zero stops within screen range: no crash
+    // missing parts read as 0, an edge that depends on itself (reported as an error) or
+    // divides by zero stops within screen range: no crash
     child.setBounds ("0, 0, left + parent.width");
-    child.setBounds ("nosuch.left, 0, 10, 10");
-    child.setBounds ("0, top + 23, left + 10, top + 10");
+    {
+        const ScopedExpectedLayoutErrors errors;
+        child.setBounds ("0, top + 23, left + 10, top + 10");
+        EXPECT_GT (errors.count(), 0);
+    }
     EXPECT_LE (child.getY(), 1000000);
     child.setBounds ("1/0, 0, left + 5, top + 5");
     EXPECT_LE (child.getX(), 1000000);
+}
+
+TEST (ComponentBoundsExpression, ANameThatDoesNotResolveIsReportedAsAnError)
+{
+    // The display tests fail on such a report; here it is counted instead.
+    juce::Component parent, child, sibling;
+    parent.setSize (100, 100);
+    parent.addAndMakeVisible (child);
+    parent.addAndMakeVisible (sibling);
+    sibling.setComponentID ("sibling");
+
+    {
+        const ScopedExpectedLayoutErrors errors;
+        child.setBounds ("sibling.right, 0, left + 10, parent.height");
+        EXPECT_EQ (errors.count(), 0);
+    }
+
+    for (auto* text : { "nosuch.left, 0, 10, 10", "0, 0, left + 10, top + nosuch", "0, 0, left + nofunction (3), 10" })
+    {
+        const ScopedExpectedLayoutErrors errors;
+        child.setBounds (juce::String (text));
+        EXPECT_GT (errors.count(), 0) << text;
+    }
+}
+
+TEST (ComponentBoundsExpression, AComponentWaitsWhileWhatItNamesIsNotThere)
+{
+    // Any report fails the test (the display tests' handler): none may come.
+    juce::Component parent, follower;
+    parent.setSize (400, 300);
+
+    // Placed before it has a parent: placed once it has one.
+    follower.setBounds ("anchor.right + 5, 10, left + parent.width / 4, parent.height - 10");
+    auto anchor = std::make_unique<juce::Component>();
+    anchor->setComponentID ("anchor");
+    anchor->setBounds (10, 20, 100, 50);
+    parent.addAndMakeVisible (*anchor);
+    parent.addAndMakeVisible (follower);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (115, 10, 100, 280));
+
+    // Taken out, and its sibling deleted: it keeps its bounds.
+    parent.removeChildComponent (&follower);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (115, 10, 100, 280));
+    parent.addAndMakeVisible (follower);
+    anchor.reset();
+    parent.setSize (800, 300);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (115, 10, 100, 280));
+
+    // A new component of that name places it again.
+    juce::Component second;
+    second.setComponentID ("anchor");
+    second.setBounds (0, 0, 40, 40);
+    parent.addAndMakeVisible (second);
+    EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (45, 10, 200, 280));
 }
 
 class ComponentDescendants : public ::testing::Test

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <functional>
 
 namespace gui_test_main_detail
@@ -31,7 +32,32 @@ inline void keepXLibrariesLoaded()
     for (auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
         dlopen (name, RTLD_LAZY | RTLD_NODELETE);
 }
+
+// Errors counted by a live ScopedExpectedLayoutErrors; negative while none lives.
+inline std::atomic<int> expectedLayoutErrors { -1 };
+
+// A layout expression that does not resolve is a fault of the code under test.
+inline void failOnLayoutExpressionError (const juce::String& description)
+{
+    int expected = expectedLayoutErrors.load();
+
+    while (expected >= 0)
+        if (expectedLayoutErrors.compare_exchange_weak (expected, expected + 1))
+            return;
+
+    ADD_FAILURE() << "Layout expression error: " << description;
+}
 } // namespace gui_test_main_detail
+
+/** While it lives, layout-expression errors are counted (count()) rather than failing
+    the test: for the tests that check how a bad expression is reported. Message thread. */
+struct ScopedExpectedLayoutErrors
+{
+    ScopedExpectedLayoutErrors() { gui_test_main_detail::expectedLayoutErrors = 0; }
+    ~ScopedExpectedLayoutErrors() { gui_test_main_detail::expectedLayoutErrors = -1; }
+
+    int count() const { return gui_test_main_detail::expectedLayoutErrors.load(); }
+};
 
 /** Runs every test with JUCE initialised on an X server of the process's own; setUp runs
     after the GUI library hooks are in, before the first test. Returns the tests' result.
@@ -68,6 +94,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
+    juce::Expression::evaluationErrorHandler = gui_test_main_detail::failOnLayoutExpressionError;
     parkThePointer(); // the server starts it in the middle of the screen
 
     if (setUp)
