@@ -440,7 +440,9 @@ TEST_F (FunToolTest, HoverOutlinesTheTopmostUnlockedItemAndPaintsTheSelection)
     EXPECT_GE (changed.getWidth(), 19);
     EXPECT_GE (changed.getHeight(), 19);
 
-    // B's clone button: 23 x 23 about mid + 34 of its top edge, (444, 155).
+    // B's clone button: 23 x 23 about mid + 34 of its top edge, (444, 155). Without it
+    // the close and lock buttons move closer (17 either side of the middle), so only its
+    // right part, beyond where the close button may be, is compared.
     select (b);
     window->view().repaint();
     shot = window->snapshot();
@@ -450,12 +452,13 @@ TEST_F (FunToolTest, HoverOutlinesTheTopmostUnlockedItemAndPaintsTheSelection)
     changed = {};
 
     for (int y = 120; y < 190; ++y)
-        for (int x = 425; x < 470; ++x)
+        for (int x = 440; x < 470; ++x)
             if (shot.getPixelAt (x, y) != noClone.getPixelAt (x, y))
                 changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
 
     EXPECT_TRUE (juce::Rectangle<int> (444 - 11, 155 - 11, 23, 23).contains (changed)) << changed.toString();
-    EXPECT_GE (changed.getWidth(), 19);
+    EXPECT_GE (changed.getRight(), 444 - 11 + 23 - 2);
+    EXPECT_GE (changed.getHeight(), 19);
     select (a);
 
     // Locked: the frame and the inner discs turn grey 150.
