@@ -554,7 +554,12 @@ bool SxLayerFunStuffPlacementTool::keyPressed (const juce::KeyPress& key)
             return true;
 
         renderArea (area, true);
+
+        // The report follows a second after the key's release; should the release not
+        // arrive (the application keeps key changes for the selected layer while a render
+        // runs), a second after the last press, so that presses are never held off for good.
         stopTimer (nudgeTimerId);
+        startTimer (nudgeTimerId, 1000);
         nudging = true;
         return true;
     }

@@ -141,6 +141,27 @@ inline uint32_t argbBytes (uint8_t a, uint8_t r, uint8_t g, uint8_t b)
     return p;
 }
 
+/** A sticker that counts the still clicks the tools pass on. */
+struct CountingSticker : SxFunItem
+{
+    void clicked (const juce::MouseEvent&) override { ++clicks; }
+    std::unique_ptr<SxFunItem> createInstance() const override { return std::make_unique<CountingSticker>(); }
+    int clicks = 0;
+};
+
+/** An item of that class at a centre and size (picture pixels) showing the picture, with
+    its editor built, as an owner makes it. */
+template <typename Item>
+std::unique_ptr<Item> makeDecoration (float cx, float cy, float w, float h, const juce::Image& picture)
+{
+    auto item = std::make_unique<Item>();
+    item->center = { cx, cy, 1.0f };
+    item->size = { w, h, 1.0f };
+    item->setImage (pictureOf (picture));
+    item->buildEditor();
+    return item;
+}
+
 //==============================================================================
 /** The owner of a list of decorations on the picture view: it hands them to the fun-stuff
     tool, records what the tool reports, removes closed items, and draws the items into

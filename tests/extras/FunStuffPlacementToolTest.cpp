@@ -20,14 +20,6 @@ constexpr float zoom = 1.5f, offset = 20.0f;
 const auto photoColour = argbBytes (255, 60, 90, 140);
 const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
 
-/** A sticker that counts the still clicks the tool passes on. */
-struct CountingItem : SxFunItem
-{
-    void clicked (const juce::MouseEvent&) override { ++clicks; }
-    std::unique_ptr<SxFunItem> createInstance() const override { return std::make_unique<CountingItem>(); }
-    int clicks = 0;
-};
-
 class FunToolTest : public ::testing::Test
 {
 protected:
@@ -41,10 +33,10 @@ protected:
 
         // A: a star sticker, close button only. B: a bubble with close, clone and lock.
         // C: a small sticker (36 x 30 view pixels, a diagonal under 50).
-        a = &owner.add (makeItem<CountingItem> (100.0f, 80.0f, 80.0f, 80.0f, drawStarSticker (80)));
-        b = &owner.add (makeItem<SxBubbleItem> (260.0f, 150.0f, 160.0f, 120.0f, drawSpeechBubble (160, 120)));
+        a = &owner.add (makeDecoration<CountingSticker> (100.0f, 80.0f, 80.0f, 80.0f, drawStarSticker (80)));
+        b = &owner.add (makeDecoration<SxBubbleItem> (260.0f, 150.0f, 160.0f, 120.0f, drawSpeechBubble (160, 120)));
         b->showsCloneButton = b->showsLockButton = true;
-        c = &owner.add (makeItem<CountingItem> (330.0f, 240.0f, 24.0f, 20.0f, drawHeartSticker (24)));
+        c = &owner.add (makeDecoration<CountingSticker> (330.0f, 240.0f, 24.0f, 20.0f, drawHeartSticker (24)));
 
         const juce::Image icon (juce::Image::ARGB, 48, 48, true);
         tool = std::make_unique<SxFunStuffPlacementTool> ("funStuffTool", icon, icon, icon);
@@ -59,17 +51,6 @@ protected:
         tool.reset();
         owner.clear();
         window.reset();
-    }
-
-    template <typename Item>
-    static std::unique_ptr<Item> makeItem (float cx, float cy, float w, float h, const juce::Image& picture)
-    {
-        auto item = std::make_unique<Item>();
-        item->center = { cx, cy, 1.0f };
-        item->size = { w, h, 1.0f };
-        item->setImage (pictureOf (picture));
-        item->buildEditor();
-        return item;
     }
 
     /** Window position of a view point, and of a picture point. */
@@ -92,7 +73,7 @@ protected:
     std::unique_ptr<SxImageRgbaBytes> base;
     ItemOwner owner;
     std::unique_ptr<SxFunStuffPlacementTool> tool;
-    CountingItem *a = nullptr, *c = nullptr;
+    CountingSticker *a = nullptr, *c = nullptr;
     SxBubbleItem* b = nullptr;
 };
 } // namespace
@@ -184,7 +165,7 @@ TEST_F (FunToolTest, APressChoosesAHandleTheCloseButtonTheCentreOrAMove)
     c = nullptr;
 
     // On a small item the centre counts: nearer the centre than the corner is a move.
-    auto& small = owner.add (makeItem<CountingItem> (330.0f, 240.0f, 24.0f, 20.0f, drawHeartSticker (24)));
+    auto& small = owner.add (makeDecoration<CountingSticker> (330.0f, 240.0f, 24.0f, 20.0f, drawHeartSticker (24)));
     small.showsCloseButton = false;
     EXPECT_EQ (run (&small, 524.0f, 386.0f), SxFunStuffPlacementTool::funModeMove); // 12.7 from the corner, 10.8 from the centre
     EXPECT_EQ (run (&small, 528.0f, 392.0f), SxFunStuffPlacementTool::funModeHandle); // 5.8 from the corner
@@ -379,7 +360,7 @@ TEST_F (FunToolTest, HoverOutlinesTheTopmostUnlockedItemAndPaintsTheSelection)
     tool->showAllOutlines = false;
 
     // A locked sticker over A's right half: the pointer there hovers A beneath it.
-    auto& lockedOne = owner.add (makeItem<CountingItem> (130.0f, 80.0f, 40.0f, 40.0f, drawHeartSticker (40)));
+    auto& lockedOne = owner.add (makeDecoration<CountingSticker> (130.0f, 80.0f, 40.0f, 40.0f, drawHeartSticker (40)));
     lockedOne.isCurrentlyLocked = true;
     select (nullptr);
     window->mouse (view (215.0f, 140.0f), {});
