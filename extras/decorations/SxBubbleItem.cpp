@@ -58,6 +58,23 @@ juce::ImageComponent* makeIcon (const juce::Image& picture, juce::Rectangle<int>
     return icon;
 }
 
+/** The font the text is laid out from: at most the design's starting height, at most the
+    box's height (a taller line would be cut), and small enough that the widest word fits
+    the box's width (a wider word would be cut short with an ellipsis). */
+juce::Font startingFont (const juce::Font& base, const juce::String& text, juce::Rectangle<float> box)
+{
+    auto font = base.withHeight (std::min (SxBubbleItem::renderFontHeight, box.getHeight()));
+    float widest = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " \t\r\n", {}))
+        widest = std::max (widest, font.getStringWidthFloat (word));
+
+    if (widest > box.getWidth())
+        font.setHeight (std::max (1.0f, font.getHeight() * 0.98f * box.getWidth() / widest));
+
+    return font;
+}
+
 juce::Justification justificationFor (int mode)
 {
     return mode == 0 ? juce::Justification::topLeft : (mode == 2 ? juce::Justification::topRight : juce::Justification::centredTop);
@@ -158,6 +175,7 @@ void SxBubbleItem::buildEditorContent (juce::Component& content)
     editor->setMultiLine (true, true);
     editor->setReturnKeyStartsNewLine (true);
     editor->setTextToShowWhenEmpty ("Bubble Text....", juce::Colour (140, 140, 140));
+    editor->setEscapeAndReturnKeysConsumed (false); // Escape reaches the pop-over, which closes
     editor->setBounds (8, 10, 304, 176);
     editor->setText (text, false);
     editor->addListener (this);
@@ -329,6 +347,8 @@ void SxBubbleItem::showEditor()
     if (! editorBuilt || getEditBox() != nullptr)
         return;
 
+    // The owner may have changed the text, font or colour since the editor was built.
+    syncEditor();
     syncAlignment();
 
     if (renderedImage == nullptr)
@@ -382,9 +402,7 @@ void SxBubbleItem::renderText()
     {
         const juce::Rectangle<float> area (box.left + 0.05f * w, box.top + 0.05f * h, 0.9f * w, 0.9f * h);
         juce::GlyphArrangement glyphs;
-        // A line taller than the box would be cut: the text starts at most as tall as the box.
-        const auto font = fontAt (currentSelectedFont).withHeight (std::min (renderFontHeight, area.getHeight()));
-        glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justificationFor (alignmentMode), 8, 1.0f);
+        glyphs.addFittedText (startingFont (fontAt (currentSelectedFont), text, area), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justificationFor (alignmentMode), 8, 1.0f);
 
         juce::Graphics g (canvas);
         g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (area.getX()), (int) std::ceil (area.getY()), (int) std::floor (area.getRight()), (int) std::floor (area.getBottom())));

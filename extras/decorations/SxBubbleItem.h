@@ -74,8 +74,10 @@ public:
     /** Selects segment alignmentMode of the alignment bar. */
     virtual void syncAlignment();
 
-    /** Draws the text into a copy of the picture (renderedImage) and asks the application
-        to re-render the bubble's area. Without a picture nothing is drawn. */
+    /** Draws the text into a copy of the picture (renderedImage): in the opaque text colour,
+        in at most eight lines fitted into the box 5 % inside textBounds, aligned along its
+        top; then asks the application to re-render the bubble's area. Without a picture
+        nothing is drawn. */
     virtual void renderText();
 
     /** Refreshes and syncs the editor, then closes its pop-over. */
@@ -109,7 +111,8 @@ public:
     SegmentController* alignmentBar = nullptr;
 
     /** The font height the editor shows the text in, and the one renderText starts from
-        (at most the height of the text box, so that one line is never cut). */
+        (at most the height of the text box, and small enough for the widest word to fit
+        its width, so that no line or word is cut). */
     static constexpr float editorFontHeight = 40.0f;
     static constexpr float renderFontHeight = 225.0f;
 

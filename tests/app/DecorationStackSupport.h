@@ -70,7 +70,7 @@ public:
         auto* raw = item.release();
         raw->updateCorners();
         items.push_back (raw);
-        markChanged (true);
+        changed();
         return *raw;
     }
 

@@ -54,7 +54,8 @@ juce::Rectangle<int> inkBox (const SxImageRgbaBytes& picture)
 /** What renderText draws, written from the design: the text in the opaque text colour, in
     the font at the index (the default font out of range), laid out to fit at most eight
     lines in the box 5 % inside textBounds (the whole picture while it is empty), starting at
-    height 225 (at most the box's height), aligned along its top. */
+    height 225 (at most the box's height, and with the widest word no wider than the box),
+    aligned along its top. */
 std::unique_ptr<SxImageRgbaBytes> referenceText (const SxImageRgbaBytes& picture, const juce::String& text, int fontIndex, juce::Colour colour, int alignment, SxBounds bounds)
 {
     juce::Image canvas;
@@ -66,7 +67,15 @@ std::unique_ptr<SxImageRgbaBytes> referenceText (const SxImageRgbaBytes& picture
     const float w = std::trunc (bounds.right - bounds.left + 1.0f), h = std::trunc (bounds.bottom - bounds.top + 1.0f);
     const juce::Rectangle<float> box (bounds.left + 0.05f * w, bounds.top + 0.05f * h, 0.9f * w, 0.9f * h);
     const auto& fonts = getBubbleFonts();
-    const auto font = (fontIndex >= 0 && fontIndex < fonts.size() ? fonts[fontIndex] : juce::Font()).withHeight (std::min (225.0f, box.getHeight()));
+    auto font = (fontIndex >= 0 && fontIndex < fonts.size() ? fonts[fontIndex] : juce::Font()).withHeight (std::min (225.0f, box.getHeight()));
+    float widest = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", {}))
+        widest = std::max (widest, font.getStringWidthFloat (word));
+
+    if (widest > box.getWidth())
+        font.setHeight (std::max (1.0f, font.getHeight() * 0.98f * box.getWidth() / widest));
+
     const juce::Justification justification[] = { juce::Justification::topLeft, juce::Justification::centredTop, juce::Justification::topRight };
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (font, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification[alignment], 8, 1.0f);
@@ -221,6 +230,7 @@ TEST_F (ItemsTest, TheBubbleDrawsItsTextInItsFontColourAndAlignmentInsideTheInne
         { 0, 2, "Sup?", true },
         { fonts.size() + 3, 1, "Cool Beans", true }, // past the list: the default font
         { -5, 0, "Aha!", false }, // the whole picture: x 20..380, y 12..228
+        { 0, 1, "Wow!", true }, // in a narrow box (below): the word is made to fit, not cut
     };
 
     for (const auto& c : cases)
@@ -232,6 +242,9 @@ TEST_F (ItemsTest, TheBubbleDrawsItsTextInItsFontColourAndAlignmentInsideTheInne
         bubble->alignmentMode = c.alignment;
         bubble->textColor = 255u | (200u << 8) | (30u << 16) | (60u << 24); // opaque (200, 30, 60)
         bubble->textBounds = c.useBounds ? bounds : SxBounds::empty();
+
+        if (c.text == "Wow!")
+            bubble->textBounds = { 150.0f, 40.0f, 249.0f, 199.0f }; // 100 x 160: x 155..245
         bubble->renderText();
         ASSERT_NE (bubble->renderedImage, nullptr);
         EXPECT_EQ (bubble->getDisplayImage(), bubble->renderedImage.get());
@@ -240,7 +253,11 @@ TEST_F (ItemsTest, TheBubbleDrawsItsTextInItsFontColourAndAlignmentInsideTheInne
         EXPECT_TRUE (samePixels (*bubble->renderedImage, *expected));
 
         const auto ink = inkBox (*bubble->renderedImage);
-        const auto inner = c.useBounds ? juce::Rectangle<int> (110, 48, 180, 144) : juce::Rectangle<int> (20, 12, 360, 216);
+        auto inner = c.useBounds ? juce::Rectangle<int> (110, 48, 180, 144) : juce::Rectangle<int> (20, 12, 360, 216);
+
+        if (c.text == "Wow!")
+            inner = { 155, 48, 90, 144 };
+
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_TRUE (inner.contains (ink)) << ink.toString() << " in " << inner.toString();
     }

@@ -4,6 +4,7 @@
 // an owner of the items would supply them), an owner of a list of items for the fun-stuff
 // tool that draws them into the picture it shows, and pixel helpers.
 
+#include "app/GenericAppDocument.h"
 #include "core/geometry/SxTransform.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "extras/decorations/SxBubbleItem.h"
@@ -29,17 +30,24 @@ inline juce::Image drawSpeechBubble (int width, int height)
     juce::Path shape;
     shape.addRoundedRectangle (body, juce::jmin (body.getWidth(), body.getHeight()) * 0.32f);
     juce::Path tail;
-    tail.startNewSubPath (w * 0.22f, body.getBottom() - line * 2.0f);
+    tail.startNewSubPath (w * 0.2f, body.getBottom() - body.getHeight() * 0.2f);
     tail.lineTo (w * 0.12f, h * 0.97f);
-    tail.lineTo (w * 0.42f, body.getBottom() - line * 2.0f);
+    tail.lineTo (w * 0.4f, body.getBottom() - body.getHeight() * 0.2f);
     tail.closeSubPath();
-    shape.addPath (tail);
-    shape.setUsingNonZeroWinding (true);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.35f), (int) (line * 3.0f), { 0, (int) line }).drawForPath (g, shape);
+
+    for (const auto* part : { &shape, &tail })
+        juce::DropShadow (juce::Colours::black.withAlpha (0.3f), (int) (line * 3.0f), { 0, (int) line }).drawForPath (g, *part);
+
+    // One outline round body and tail: both stroked twice as wide, then filled over, so
+    // only the outer half of the line shows (none across the tail's root).
+    g.setColour (juce::Colour (30, 30, 30));
+
+    for (const auto* part : { &shape, &tail })
+        g.strokePath (*part, juce::PathStrokeType (line * 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
     g.setColour (juce::Colours::white);
     g.fillPath (shape);
-    g.setColour (juce::Colour (30, 30, 30));
-    g.strokePath (shape, juce::PathStrokeType (line, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (tail);
     return image;
 }
 
@@ -224,8 +232,9 @@ public:
                 if (auto* picture = fun->getDisplayImage())
                     fun->paintImage (*shown, *picture, nullptr, true, true, 1.0f);
 
+        // The view shows a copy of the picture: the copy is refreshed.
         if (view != nullptr)
-            view->repaint();
+            view->repaintImageRegion ({ 0.0f, 0.0f, (float) shown->width - 1.0f, (float) shown->height - 1.0f });
     }
 
     struct Change
@@ -244,7 +253,7 @@ public:
 
     const SxImageRgbaBytes* photo = nullptr; // the picture under the items
     SxImageRgbaBytes* shown = nullptr; // what the view shows
-    juce::Component* view = nullptr;
+    GenericAppDocument* view = nullptr;
 
     int finishedChanges() const
     {
