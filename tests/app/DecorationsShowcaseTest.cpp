@@ -88,15 +88,8 @@ TEST (DecorationsShowcase, StickersBubblesTheirEditorAndTheLayerToolsFrames)
         big.renderText();
         owner.redraw();
 
-        const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        SxFunStuffPlacementTool tool ("funStuffTool", icon, icon, icon);
-        tool.callback = &owner;
-        window.app->setCurrentTool (&tool);
-        const auto cleanUp = juce::ScopeGuard ([&]
-                                               {
-                                                   window.app->setCurrentTool ((SxTool*) nullptr);
-                                                   owner.clear(); });
-        tool.selectItem (&big);
+        FunToolOnView onView (*window.app, owner);
+        onView.tool.selectItem (&big);
         window.view().repaint();
         const auto area = juce::Rectangle<int> (0, 0, 640, 490);
         parts.push_back ({ "Stickers and speech bubbles (fun-stuff tool)", snapshotOf (window.view(), area) });

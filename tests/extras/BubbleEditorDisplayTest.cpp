@@ -62,14 +62,7 @@ TEST (BubbleEditorDisplay, ClickTypePickFontColourAndAlignmentThenEscape)
     bubble.alignmentMode = 1;
     bubble.renderText();
 
-    const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-    SxFunStuffPlacementTool tool ("funStuffTool", icon, icon, icon);
-    tool.callback = &owner;
-    window.app->setCurrentTool (&tool);
-    const auto cleanUp = juce::ScopeGuard ([&]
-                                           {
-                                               window.app->setCurrentTool ((SxTool*) nullptr);
-                                               owner.clear(); });
+    const FunToolOnView onView (*window.app, owner);
     ASSERT_TRUE (bubble.isSelected);
 
     // A still click inside the bubble (below its middle, away from its handles and its

@@ -4,6 +4,7 @@
 // an owner of the items would supply them), an owner of a list of items for the fun-stuff
 // tool that draws them into the picture it shows, and pixel helpers.
 
+#include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
 #include "core/geometry/SxTransform.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -260,5 +261,27 @@ public:
         return (int) std::count_if (changes.begin(), changes.end(), [] (const Change& c)
                                     { return c.finished; });
     }
+};
+//==============================================================================
+/** A fun-stuff tool for an owner's items, the application's current tool while it lives;
+    when it goes, the tool is no longer current and the owner's items are gone. */
+struct FunToolOnView
+{
+    FunToolOnView (GenericAppComponent& appToUse, ItemOwner& ownerToUse)
+        : app (appToUse), owner (ownerToUse)
+    {
+        tool.callback = &owner;
+        app.setCurrentTool (&tool);
+    }
+
+    ~FunToolOnView()
+    {
+        app.setCurrentTool ((SxTool*) nullptr);
+        owner.clear();
+    }
+
+    GenericAppComponent& app;
+    ItemOwner& owner;
+    SxFunStuffPlacementTool tool { "funStuffTool", juce::Image (juce::Image::ARGB, 48, 48, true), {}, {} };
 };
 } // namespace decorationtest

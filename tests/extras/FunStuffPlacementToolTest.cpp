@@ -38,18 +38,14 @@ protected:
         b->showsCloneButton = b->showsLockButton = true;
         c = &owner.add (makeDecoration<CountingSticker> (330.0f, 240.0f, 24.0f, 20.0f, drawHeartSticker (24)));
 
-        const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        tool = std::make_unique<SxFunStuffPlacementTool> ("funStuffTool", icon, icon, icon);
-        tool->callback = &owner;
-        window->app->setCurrentTool (tool.get());
+        onView = std::make_unique<FunToolOnView> (*window->app, owner);
+        tool = &onView->tool;
         owner.selections.clear();
     }
 
     void TearDown() override
     {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        owner.clear();
+        onView.reset();
         window.reset();
     }
 
@@ -72,7 +68,8 @@ protected:
     std::unique_ptr<DocumentTestWindow> window;
     std::unique_ptr<SxImageRgbaBytes> base;
     ItemOwner owner;
-    std::unique_ptr<SxFunStuffPlacementTool> tool;
+    std::unique_ptr<FunToolOnView> onView;
+    SxFunStuffPlacementTool* tool = nullptr;
     CountingSticker *a = nullptr, *c = nullptr;
     SxBubbleItem* b = nullptr;
 };
