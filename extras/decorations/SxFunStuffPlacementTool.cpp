@@ -342,15 +342,19 @@ bool SxFunStuffPlacementTool::keyStateChanged (bool isKeyDown)
 }
 
 //==============================================================================
-void SxFunStuffPlacementTool::strokeFrame (juce::Graphics& g, const SxTransform& item, juce::Colour colour, float width) const
+void SxFunStuffPlacementTool::addFrame (juce::Path& path, const SxTransform& item) const
 {
     const auto c0 = toViewPoint (item.corners[0]), c1 = toViewPoint (item.corners[1]);
     const auto c2 = toViewPoint (item.corners[2]), c3 = toViewPoint (item.corners[3]);
+    path.addQuadrilateral (c0.x, c0.y, c2.x, c2.y, c3.x, c3.y, c1.x, c1.y);
+}
+
+void SxFunStuffPlacementTool::strokeFrame (juce::Graphics& g, const SxTransform& item, juce::Colour colour, float width) const
+{
+    juce::Path frame;
+    addFrame (frame, item);
     g.setColour (colour);
-    g.drawLine (c0.x, c0.y, c2.x, c2.y, width);
-    g.drawLine (c2.x, c2.y, c3.x, c3.y, width);
-    g.drawLine (c3.x, c3.y, c1.x, c1.y, width);
-    g.drawLine (c1.x, c1.y, c0.x, c0.y, width);
+    g.strokePath (frame, juce::PathStrokeType (width));
 }
 
 void SxFunStuffPlacementTool::paintDiscs (juce::Graphics& g, const SxTransform& item, float outer, float inner, juce::Colour innerColour) const
@@ -410,6 +414,7 @@ void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, juce::Rectangle<i
 
     const auto* hovered = getHoveredItem();
     const juce::Colour grey (150, 150, 150);
+    juce::Path unlockedFrames, lockedFrames;
 
     for (auto* item : items)
     {
@@ -418,13 +423,18 @@ void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, juce::Rectangle<i
         if (item->isSelected)
             continue;
 
-        const auto colour = getFunItemButtons (item).locked ? grey : juce::Colours::white;
+        const bool locked = getFunItemButtons (item).locked;
 
         if (showAllOutlines)
-            strokeFrame (g, *item, colour, 2.0f);
+            addFrame (locked ? lockedFrames : unlockedFrames, *item);
         else if (item == hovered && showHoverOutline)
-            strokeFrame (g, *item, colour.withAlpha ((juce::uint8) 150), 1.1f);
+            strokeFrame (g, *item, (locked ? grey : juce::Colours::white).withAlpha ((juce::uint8) 150), 1.1f);
     }
+
+    g.setColour (juce::Colours::white);
+    g.strokePath (unlockedFrames, juce::PathStrokeType (2.0f));
+    g.setColour (grey);
+    g.strokePath (lockedFrames, juce::PathStrokeType (2.0f));
 
     selectedIndex = 0;
 
@@ -853,6 +863,7 @@ void SxFunStuffPlacementTool::mouseMove (const juce::MouseEvent& e)
     if (document == nullptr)
         return;
 
+    pointerInView = true;
     const auto items = currentItems();
 
     if (items.empty())
@@ -884,10 +895,14 @@ void SxFunStuffPlacementTool::mouseEnter (const juce::MouseEvent& e)
 {
     if (isToolButtonEvent (e))
         SxTool::mouseEnter (e);
+    else
+        pointerInView = true;
 }
 
 void SxFunStuffPlacementTool::mouseExit (const juce::MouseEvent& e)
 {
     if (isToolButtonEvent (e))
         SxTool::mouseExit (e);
+    else
+        pointerInView = false;
 }

@@ -195,7 +195,9 @@ protected:
     static void renderArea (const SxBounds& area, bool dragging);
     static void saveUndoState();
 
-    /** The view corners, centre and the four lines of an item's frame. */
+    /** Adds an item's frame (the lines c0-c2, c2-c3, c3-c1, c1-c0 in view pixels, closed)
+        to path: frames of one look are stroked together, once per paint. */
+    void addFrame (juce::Path& path, const SxTransform& item) const;
     void strokeFrame (juce::Graphics& g, const SxTransform& item, juce::Colour colour, float width) const;
     void paintDiscs (juce::Graphics& g, const SxTransform& item, float outer, float inner, juce::Colour innerColour) const;
 
@@ -208,6 +210,9 @@ protected:
 
     /** Makes now the hovered item and repaints both it and the one hovered before. */
     void setHoveredItem (const std::vector<SxPlacement*>& items, SxPlacement* now);
+
+    /** Whether the pointer is over the picture view, as its enter and exit events said. */
+    bool pointerInView = false;
 
     /** The item that a press on empty space or a locked item selects: the topmost
         unlocked item containing the point, else the topmost locked one. */

@@ -401,20 +401,38 @@ void SxLayerFunStuffPlacementTool::paintItemFrame (juce::Graphics& g, juce::Rect
 
     auto item = *placement;
     item.updateCorners();
-    const auto shade = juce::Colour::greyLevel (locked ? 140.0f / 255.0f : 200.0f / 255.0f);
-    const auto alphaOf = [alpha] (float scale)
-    { return (juce::uint8) juce::jlimit (0, 255, (int) std::trunc (alpha * scale)); };
-
-    strokeFrame (g, item, juce::Colours::black.withAlpha (alphaOf (withHandles ? 100.0f : 45.0f)), 3.0f);
-    strokeFrame (g, item, juce::Colour (shade.getRed(), shade.getGreen(), shade.getBlue(), alphaOf (255.0f)), withHandles ? 2.0f : 1.0f);
 
     if (! withHandles)
+    {
+        juce::Path frame;
+        addFrame (frame, item);
+        paintFaintFrames (g, frame, locked, alpha);
         return;
+    }
 
+    const auto alphaOf = [alpha] (float scale)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) std::trunc (alpha * scale)); };
+    const auto grey = (juce::uint8) (locked ? 140 : 200);
+    strokeFrame (g, item, juce::Colours::black.withAlpha (alphaOf (100.0f)), 3.0f);
+    strokeFrame (g, item, juce::Colour (grey, grey, grey, alphaOf (255.0f)), 2.0f);
     paintDiscs (g, item, 12.0f, 10.0f, juce::Colours::white);
 
     if (withSideHandles)
         paintSideHandles (g, imageRect, item);
+}
+
+void SxLayerFunStuffPlacementTool::paintFaintFrames (juce::Graphics& g, const juce::Path& frames, bool locked, float alpha)
+{
+    if (frames.isEmpty())
+        return;
+
+    const auto alphaOf = [alpha] (float scale)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) std::trunc (alpha * scale)); };
+    const auto grey = (juce::uint8) (locked ? 140 : 200);
+    g.setColour (juce::Colours::black.withAlpha (alphaOf (45.0f)));
+    g.strokePath (frames, juce::PathStrokeType (3.0f));
+    g.setColour (juce::Colour (grey, grey, grey, alphaOf (255.0f)));
+    g.strokePath (frames, juce::PathStrokeType (1.0f));
 }
 
 SxBounds SxLayerFunStuffPlacementTool::marqueeBox() const
@@ -436,29 +454,36 @@ void SxLayerFunStuffPlacementTool::paintOverlay (juce::Graphics& g, juce::Rectan
     const auto all = getAllItems();
     const auto selection = selectedItems();
     const auto* hovered = getHoveredItem();
-    const bool mouseOver = document->getDocumentComponent().isMouseOver (true);
+
+    // The faint frames at alpha 0.5 (every unselected item while all are outlined, every
+    // selected item of a group) are stroked together, by lock state.
+    juce::Path faint[2];
 
     for (auto* item : all)
     {
         item->updateCorners();
-
-        if (isItemLayerSelected (item))
-            continue;
-
         const bool locked = getFunItemButtons (item).locked;
 
-        if (item == hovered && ! showAllOutlines && showHoverOutline && mouseOver)
+        if (std::find (selection.begin(), selection.end(), item) != selection.end())
+        {
+            if (selection.size() > 1)
+                addFrame (faint[locked ? 1 : 0], *item);
+
+            continue;
+        }
+
+        if (item == hovered && ! showAllOutlines && showHoverOutline && pointerInView)
             paintItemFrame (g, imageRect, item, false, false, locked, 0.65f);
 
         if (showAllOutlines)
-            paintItemFrame (g, imageRect, item, false, false, locked, 0.5f);
+            addFrame (faint[locked ? 1 : 0], *item);
     }
+
+    paintFaintFrames (g, faint[0], false, 0.5f);
+    paintFaintFrames (g, faint[1], true, 0.5f);
 
     if (selection.size() > 1)
     {
-        for (auto* item : selection)
-            paintItemFrame (g, imageRect, item, false, false, getFunItemButtons (item).locked, 0.5f);
-
         paintItemFrame (g, imageRect, &groupPlacement, true, false, false, 1.0f);
     }
     else if (selection.size() == 1)

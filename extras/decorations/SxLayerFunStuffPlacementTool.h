@@ -95,6 +95,10 @@ public:
         a darker line under a 2-pixel one and discs at the corners and centre. */
     virtual void paintItemFrame (juce::Graphics&, juce::Rectangle<int> imageRect, const SxTransform* placement, bool withHandles, bool withSideHandles, bool locked, float alpha);
 
+    /** The frames in path (closed quadrilaterals in view pixels) as paintItemFrame draws one
+        without handles, stroked together. */
+    void paintFaintFrames (juce::Graphics&, const juce::Path& frames, bool locked, float alpha);
+
     /** Selects the item's layer through the panel (extend adds it, or removes a selected
         one); null deselects. Recomputes the group frame. */
     virtual void selectItemLayer (SxPlacement* item, bool extend);

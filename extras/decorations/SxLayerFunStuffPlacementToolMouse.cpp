@@ -664,6 +664,7 @@ void SxLayerFunStuffPlacementTool::mouseMove (const juce::MouseEvent& e)
     if (document == nullptr)
         return;
 
+    pointerInView = true;
     const auto all = getAllItems();
 
     if (all.empty())
@@ -696,6 +697,7 @@ void SxLayerFunStuffPlacementTool::mouseEnter (const juce::MouseEvent& e)
     if (isToolButtonEvent (e))
         return SxTool::mouseEnter (e);
 
+    pointerInView = true;
     repaintDocument();
 }
 
@@ -704,5 +706,6 @@ void SxLayerFunStuffPlacementTool::mouseExit (const juce::MouseEvent& e)
     if (isToolButtonEvent (e))
         return SxTool::mouseExit (e);
 
+    pointerInView = false;
     repaintDocument();
 }
