@@ -120,15 +120,22 @@ SxBubbleItem::SxBubbleItem()
 SxBubbleItem::~SxBubbleItem()
 {
     // The controls report to this object: the pop-over and the panel go while it is whole.
-    closeEditBox();
+    releaseEditor();
+    fontComboBox->setLookAndFeel (nullptr);
+}
 
+void SxBubbleItem::releaseEditor()
+{
     // The menu is this object's, not the panel's (the panel deletes its children).
     if (auto* parent = fontComboBox->getParentComponent())
         parent->removeChildComponent (fontComboBox.get());
 
     fontComboBox->removeListener (this);
-    editorPanel.reset();
-    fontComboBox->setLookAndFeel (nullptr);
+    textEditor = nullptr;
+    colorPicker = nullptr;
+    dateButton = nullptr;
+    alignmentBar = nullptr;
+    SxFunItem::releaseEditor();
 }
 
 //==============================================================================
@@ -190,7 +197,9 @@ void SxBubbleItem::buildEditorContent (juce::Component& content)
 
     content.addAndMakeVisible (makeCaption ("textFontLabel", "Text Font : ", { 5, 245, 72, 17 }));
 
-    bubbleLookAndFeel = std::make_unique<SxBubbleLookAndFeel>();
+    if (bubbleLookAndFeel == nullptr)
+        bubbleLookAndFeel = std::make_unique<SxBubbleLookAndFeel>();
+
     fontComboBox->setLookAndFeel (bubbleLookAndFeel.get());
     fontComboBox->setBounds (74, 240, 240, 26);
     fontComboBox->addListener (this);

@@ -86,6 +86,9 @@ public:
     /** Brings the editor's controls in line with the model (colour, font, text). */
     void syncEditor();
 
+    /** Takes the font menu (which the bubble keeps) out of the panel, then as the item. */
+    void releaseEditor() override;
+
     /** The font of the shared list at index (the default font when out of range). */
     static juce::Font fontAt (int index);
 

@@ -102,10 +102,7 @@ void SxFunItem::copyFrom (const SxFunItem& other)
         return;
 
     // This item's pop-over and panel are its own: they go, and a new editor is built.
-    closeEditBox();
-    refreshList.clear();
-    editorPanel.reset();
-    editorBuilt = false;
+    releaseEditor();
     copyItemFields (other);
     buildEditor();
 }
@@ -116,10 +113,18 @@ std::unique_ptr<SxFunItem> SxFunItem::createInstance() const
 }
 
 //==============================================================================
+void SxFunItem::releaseEditor()
+{
+    closeEditBox();
+    refreshList.clear();
+    editorPanel.reset();
+    editorBuilt = false;
+}
+
 void SxFunItem::buildEditor()
 {
+    releaseEditor();
     updateCorners();
-    refreshList.clear();
 
     const auto size = getEditorSize();
     editorPanel = std::make_unique<SxPanelComponent> (! editorHasTitle, false);

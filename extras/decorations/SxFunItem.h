@@ -132,6 +132,11 @@ public:
         the box and deletes it once the current message returns. */
     void closeEditBox();
 
+    /** Closes the pop-over and deletes the edit panel with its controls (a new editor is
+        built after this). A subclass that keeps controls of its own in the panel takes
+        them out first. */
+    virtual void releaseEditor();
+
     //==============================================================================
     SxAppDocumentAccess* document = nullptr;
     juce::String placementImageFileName;

@@ -454,6 +454,17 @@ TEST_F (ItemsTest, ACloneOrALoadedBubbleKeepsItsLookWithoutANewFontDraw)
         EXPECT_EQ (copy->textEditor->getFont().getTypefaceName(), SxBubbleItem::fontAt (source->currentSelectedFont).getTypefaceName());
     }
 
+    // A bubble whose editor exists takes another's look: its editor is built anew, with the
+    // font menu (which the bubble keeps) in the new editor.
+    auto existing = bubbleWithPicture (100, 80);
+    existing->buildEditor();
+    existing->buildEditor(); // twice: the first editor goes
+    existing->copyFrom (*source);
+    ASSERT_NE (existing->textEditor, nullptr);
+    EXPECT_EQ (existing->fontComboBox->getParentComponent(), existing->textEditor->getParentComponent());
+    EXPECT_EQ (existing->textEditor->getText(), "Yes!");
+    EXPECT_EQ (existing->image->width, 300);
+
     // Loaded, then its editor built: the stored font, colour and alignment show.
     SxPropertySet set;
     source->saveItemSettings (set);
