@@ -219,6 +219,23 @@ void SxFunItem::refreshEditor()
     getDocument();
 }
 
+namespace
+{
+/** When the keyboard focus is inside the closing box, or already lost with it (JUCE gives
+    it to nothing when a focused component is hidden), it goes back to the application
+    component, so that keys reach its commands again. */
+void returnFocusFrom (juce::Component& box)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && focused != &box && ! box.isParentOf (focused))
+        return;
+
+    if (auto* app = getAppComponentAccess())
+        app->getAppContainer().grabKeyboardFocus();
+}
+} // namespace
+
 void SxFunItem::controlChanged (juce::Component* control)
 {
     auto* box = editBox.getComponent();
@@ -228,6 +245,7 @@ void SxFunItem::controlChanged (juce::Component* control)
 
     // The box reports from inside its own dismissal: it goes once that has returned. The
     // panel is the item's and stays.
+    returnFocusFrom (*box);
     editBox = nullptr;
     juce::Component::SafePointer<juce::Component> pending (box);
     juce::MessageManager::callAsync ([pending]
@@ -246,7 +264,10 @@ void SxFunItem::closeEditBox()
     box->setDismissCallback (nullptr);
 
     if (auto* app = getAppComponentAccess(); app != nullptr && ! app->isShuttingDown())
+    {
         app->exitModalComponent (box);
+        returnFocusFrom (*box);
+    }
 
     box->setVisible (false);
 

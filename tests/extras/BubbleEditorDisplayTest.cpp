@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace decorationtest;
 
 namespace
@@ -151,6 +153,7 @@ TEST (BubbleEditorDisplay, ClickTypePickFontColourAndAlignmentThenEscape)
     ASSERT_TRUE (pumpUntil ([&bubble]
                             { return bubble.getEditBox() == nullptr; }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (window.app->hasKeyboardFocus (false)); // keys reach the application again
 
     ASSERT_NE (bubble.renderedImage, nullptr);
     // The plain picture as it comes out of the same round trip through the GUI library's
@@ -184,4 +187,48 @@ TEST (BubbleEditorDisplay, ClickTypePickFontColourAndAlignmentThenEscape)
     const auto shot = window.snapshot();
     const auto viewPoint = window.view().getLocalPoint (nullptr, window.localPointToGlobal (window.at (150.0f, 110.0f)).roundToInt());
     EXPECT_NE (shot.getPixelAt (viewPoint.x, viewPoint.y), juce::Colour (60, 90, 140));
+
+    // Once the owner draws the bubble again, the view shows its text: ink of the picked
+    // colour, all of it inside the inner box (the bubble's picture sits at (30, 20) on the
+    // photo, one photo pixel a picture pixel).
+    owner.redraw();
+    const auto drawnShot = window.snapshot();
+    const auto toView = [&window] (float x, float y)
+    { return window.view().getLocalPoint (nullptr, window.localPointToGlobal (window.at (30.0f + x, 20.0f + y))); };
+    const auto innerOnView = juce::Rectangle<float>::leftTopRightBottom (toView (inner.getX(), inner.getY()).x, toView (inner.getX(), inner.getY()).y,
+                                                                          toView (inner.getRight(), inner.getBottom()).x, toView (inner.getRight(), inner.getBottom()).y)
+                                 .expanded (3.0f);
+    const auto target = colourFromPackedKit (picked);
+    ASSERT_GT (target.getRed() - std::max (target.getGreen(), target.getBlue()), 120); // only red moved from black
+    int inkOnView = 0, inkOutside = 0, strongest = 0;
+    juce::Colour strongestInk;
+
+    for (int y = 0; y < drawnShot.getHeight(); ++y)
+        for (int x = 0; x < drawnShot.getWidth(); ++x)
+        {
+            const auto c = drawnShot.getPixelAt (x, y);
+
+            // Ink: red well above green and blue, which no other colour of the scene has
+            // (white bubble, dark rim, blue photo); its strongest pixel is the picked colour.
+            const int strength = c.getRed() - std::max (c.getGreen(), c.getBlue());
+
+            if (strength < 60)
+                continue;
+
+            ++inkOnView;
+
+            if (strength > strongest)
+            {
+                strongest = strength;
+                strongestInk = c;
+            }
+
+            if (! innerOnView.contains ((float) x, (float) y))
+                ++inkOutside;
+        }
+
+    EXPECT_GT (inkOnView, 100);
+    EXPECT_NEAR (strongestInk.getRed(), target.getRed(), 8);
+    EXPECT_LE (std::max (strongestInk.getGreen(), strongestInk.getBlue()), 8);
+    EXPECT_EQ (inkOutside, 0) << innerOnView.toString();
 }
