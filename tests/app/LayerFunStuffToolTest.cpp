@@ -102,7 +102,9 @@ TEST (LayerToolFrames, FramesUseTheirAlphasGreysAndDiscs)
         EXPECT_EQ (shot.getPixelAt (68, 100).getAlpha(), 0);
 
         if (f.grey > 0)
+        {
             EXPECT_EQ (shot.getPixelAt (70, 100), juce::Colour ((juce::uint8) f.grey, (juce::uint8) f.grey, (juce::uint8) f.grey));
+        }
 
         EXPECT_EQ (shot.getPixelAt (100, 100).getAlpha(), 0); // no discs
     }
@@ -399,12 +401,28 @@ TEST_F (LayerToolTest, ArrowsNudgeByOneTwentyTimesThenByFiveAndReportASecondAfte
 
 TEST_F (LayerToolTest, DeleteRemovesTheSelectedLayersThroughThePanelEvenDuringANudge)
 {
+    // The view shows the picture of the top layer, which draws the stack's items: P's star,
+    // 10 pixels below its centre, away from the render's busy box in the middle of the view.
+    const auto starPixel = [this]
+    { return stack.app->document->createComponentSnapshot ({ 300 + 80, 40 + 100, 1, 1 }, false).getPixelAt (0, 0); };
+    const auto isStar = [] (juce::Colour c)
+    { return c.getRed() > c.getBlue() + 100 && c.getGreen() > c.getBlue() + 80; };
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return isStar (starPixel()) && ! stack.app->isRenderRunning(); }));
+    const auto shown = starPixel();
+
     stack.selectOnly ({ l1, l3 });
     EXPECT_FALSE (stack.tool->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_FALSE (stack.contains (l1));
     EXPECT_FALSE (stack.contains (l3));
     EXPECT_TRUE (stack.contains (l2));
     EXPECT_EQ (stack.tool->getAllItems(), (std::vector<SxPlacement*> { r }));
+
+    // Until the smaller stack's render arrives, the view paints the picture it showed (that
+    // layer's output went with it); then the star is gone.
+    EXPECT_EQ (starPixel(), shown);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! isStar (starPixel()) && ! stack.app->isRenderRunning(); }));
 
     // A nudge pending while its layers go: the report finds nothing left to tell.
     auto& other = stack.addLayer ("Other");
@@ -491,4 +509,13 @@ TEST_F (LayerToolTest, CloneLockResetAndEditActOnTheSelectedItem)
     // The close button removes the layer through the panel.
     stack.clickAt (view (580.0f, 219.0f));
     EXPECT_FALSE (stack.contains (l2));
+
+    // Without the layers panel the tool sees no items: a press selects nothing.
+    stack.selectOnly ({});
+    stack.tool->setLayersPanel (nullptr);
+    EXPECT_TRUE (stack.tool->getAllItems().empty());
+    EXPECT_EQ (stack.tool->findLayerOfItem (t), nullptr);
+    stack.clickAt (image (116.0f, 223.0f));
+    EXPECT_FALSE (isSelected (l3));
+    stack.tool->setLayersPanel (stack.panel.get());
 }
