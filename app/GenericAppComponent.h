@@ -787,6 +787,9 @@ public:
         composites on the message thread. */
     void renderRegion (const SxBounds& area, bool flag) override;
 
+    /** The view keeps a copy of the last composite until the smaller stack's arrives. */
+    void layersWillBeDeleted() override { holdShownComposite(); }
+
     /** The layer stack of the document. */
     LayerManager* getLayerManager() const noexcept { return layerManager.get(); }
 

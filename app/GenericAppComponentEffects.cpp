@@ -207,7 +207,7 @@ void GenericAppComponent::switchToEffect (Layer* effect, bool notify)
 
 void GenericAppComponent::holdShownComposite()
 {
-    if (compositeImage == nullptr || compositeImage == previewImage)
+    if (compositeImage == nullptr || compositeImage == previewImage || compositeImage == heldComposite.get())
         return;
 
     // The view keeps showing the last composite until the incoming effect's arrives.

@@ -10,6 +10,7 @@
 #include "core/resources/SxResourceArchive.h"
 #include "guilib/GuiLibraryHooks.h"
 #include "platform/SxSingleInstance.h"
+#include "resources/SxFunStuffCatalogue.h"
 #include "resources/SxUiCatalogue.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -94,6 +95,7 @@ void GenericApplication::initialise (const juce::String& text)
     // The compiled-in images (the icon among them) before anything may look one up; the
     // icon then decodes on a worker while the display opens.
     installUiCatalogue();
+    initFunStuffImageCatalogue();
     prepareApplicationIconInBackground();
 
     // The effects read options from the resource archive as they are registered: its index

@@ -141,6 +141,10 @@ public:
     /** The most layers the stack may hold (10); -1 means no limit. */
     virtual int getMaxLayerCount() { return 10; }
 
+    /** Told on the message thread just before the layers panel deletes layers: the
+        application stops showing pictures they own (its last composite may be one). */
+    virtual void layersWillBeDeleted() {}
+
     /** Asks for a re-composite of the area; the application runs it on its render
         worker, never on the message thread, and ignores it while a render runs. */
     virtual void renderRegion (const SxBounds& area, bool flag) = 0;

@@ -52,28 +52,28 @@ constexpr std::pair<int, int> edgeModes[] = { { 4, SxPlacementTool::modeEdgeTop 
                                               { 6, SxPlacementTool::modeEdgeLeft },
                                               { 7, SxPlacementTool::modeEdgeRight } };
 
-int handleForEdgeMode (int mode)
+bool isCornerMode (int mode) { return mode >= 0 && mode <= 3; }
+bool isEdgeMode (int mode) { return SxPlacementTool::getEdgeHandleOfMode (mode) >= 0; }
+} // namespace
+
+//==============================================================================
+int SxPlacementTool::getEdgeHandleOfMode (int mode) noexcept
 {
     switch (mode)
     {
-        case SxPlacementTool::modeEdgeTop:
+        case modeEdgeTop:
             return 4;
-        case SxPlacementTool::modeEdgeBottom:
+        case modeEdgeBottom:
             return 5;
-        case SxPlacementTool::modeEdgeRight:
+        case modeEdgeRight:
             return 7;
-        case SxPlacementTool::modeEdgeLeft:
+        case modeEdgeLeft:
             return 6;
         default:
             return -1;
     }
 }
 
-bool isCornerMode (int mode) { return mode >= 0 && mode <= 3; }
-bool isEdgeMode (int mode) { return handleForEdgeMode (mode) >= 0; }
-} // namespace
-
-//==============================================================================
 SxPlacementTool::SxPlacementTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down)
     : SxTool (name, normal, over, down)
 {
@@ -99,10 +99,8 @@ std::vector<SxPlacement*> SxPlacementTool::getItems()
     return items;
 }
 
-SxPlacement* SxPlacementTool::fetch (const ItemRef& ref)
+SxPlacement* SxPlacementTool::fetchIn (const std::vector<SxPlacement*>& items, const ItemRef& ref) noexcept
 {
-    const auto items = getItems();
-
     if (ref.index < 0 || ref.index >= (int) items.size())
         return nullptr;
 
@@ -110,9 +108,8 @@ SxPlacement* SxPlacementTool::fetch (const ItemRef& ref)
     return reinterpret_cast<std::uintptr_t> (item) == ref.address ? item : nullptr;
 }
 
-SxPlacementTool::ItemRef SxPlacementTool::refTo (SxPlacement* item)
+SxPlacementTool::ItemRef SxPlacementTool::refIn (const std::vector<SxPlacement*>& items, SxPlacement* item) noexcept
 {
-    const auto items = getItems();
     const auto it = std::find (items.begin(), items.end(), item);
 
     if (item == nullptr || it == items.end())
@@ -120,6 +117,10 @@ SxPlacementTool::ItemRef SxPlacementTool::refTo (SxPlacement* item)
 
     return { (int) (it - items.begin()), reinterpret_cast<std::uintptr_t> (item) };
 }
+
+SxPlacement* SxPlacementTool::fetch (const ItemRef& ref) { return fetchIn (getItems(), ref); }
+
+SxPlacementTool::ItemRef SxPlacementTool::refTo (SxPlacement* item) { return refIn (getItems(), item); }
 
 std::vector<SxPlacement*> SxPlacementTool::getSelectedPlacements()
 {
@@ -682,7 +683,7 @@ bool SxPlacementTool::transformBox (SxTransform& box, const SxStrokePoint& d, bo
     if (isEdgeMode (dragMode))
     {
         const auto minimum = callback != nullptr ? callback->getMinimumSize() : pointAt (50.0f, 50.0f);
-        box.dragHandle (handleForEdgeMode (dragMode), d, shift, false, minimum);
+        box.dragHandle (getEdgeHandleOfMode (dragMode), d, shift, false, minimum);
         return true;
     }
 

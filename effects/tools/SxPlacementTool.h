@@ -154,6 +154,9 @@ public:
         modeDuplicateButton = 102
     };
 
+    /** The edge handle (SxTransform::getHandlePoint 4..7) an edge mode drags, or -1. */
+    static int getEdgeHandleOfMode (int mode) noexcept;
+
     static constexpr int nudgeTimerId = 10081;
     static constexpr float handleRadius = 15.0f; // view pixels
 
@@ -204,6 +207,10 @@ protected:
     /** The remembered item when it is still the client's item at that index, else null. */
     SxPlacement* fetch (const ItemRef& ref);
     ItemRef refTo (SxPlacement* item);
+
+    /** The same against a list of items a subclass gathers itself. */
+    static SxPlacement* fetchIn (const std::vector<SxPlacement*>& items, const ItemRef& ref) noexcept;
+    static ItemRef refIn (const std::vector<SxPlacement*>& items, SxPlacement* item) noexcept;
 
     /** The hovered item, fetched again (null when gone). */
     SxPlacement* getHoverItem() { return fetch (hoverItem); }

@@ -27,6 +27,13 @@ LayerCallback* appHost()
     return services != nullptr ? services->getAppLayerCallback() : nullptr;
 }
 
+/** Lets the application drop pictures the layers about to go own (the view may show one). */
+void announceLayerDeletion()
+{
+    if (auto* services = getLayerAppServices())
+        services->layersWillBeDeleted();
+}
+
 /** The picture buttons of the title bar, set up the same way. */
 SxImageButton* makeTitleButton (const juce::String& name, const juce::String& imageName, const juce::String& downImageName, bool keepProportions)
 {
@@ -630,6 +637,8 @@ void LayerController::removeRow (LayerItem* row)
     if (row == nullptr || layerManager == nullptr)
         return;
 
+    announceLayerDeletion();
+
     if (auto* subRow = dynamic_cast<SubLayerItem*> (row))
     {
         auto* parent = subRow->parentRow;
@@ -889,6 +898,8 @@ void LayerController::removeSelection()
     }
     else if (doomed.size() > 1)
     {
+        announceLayerDeletion();
+
         for (auto* row : doomed)
         {
             auto* layer = row->layer;

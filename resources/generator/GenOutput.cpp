@@ -45,6 +45,25 @@ juce::String genIncbinSource (const juce::String& symbol, const juce::File& blob
     return src;
 }
 
+bool genReadOutputArguments (int argc, char** argv, juce::File& outputFolder, juce::File& contactSheet)
+{
+    outputFolder = contactSheet = juce::File();
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+
+        if (arg == "--contact-sheet" && i + 1 < argc)
+            contactSheet = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (outputFolder == juce::File())
+            outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        else
+            return false;
+    }
+
+    return outputFolder != juce::File();
+}
+
 GenJuceShutdown::~GenJuceShutdown()
 {
     juce::DeletedAtShutdown::deleteAll();

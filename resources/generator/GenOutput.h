@@ -25,6 +25,12 @@ juce::String genQuotedForAssemblerInCpp (const juce::String& path);
 */
 juce::String genIncbinSource (const juce::String& symbol, const juce::File& blob);
 
+/** Reads a generator's command line "<output folder> [--contact-sheet <sheet.png>]",
+    both relative to the working folder. False when the folder is missing or anything else
+    is given.
+*/
+bool genReadOutputArguments (int argc, char** argv, juce::File& outputFolder, juce::File& contactSheet);
+
 /** Held for the whole of a generator's main: on the way out it deletes JUCE's shared
     caches (typefaces, glyphs), which a tool without the GUI initialiser would otherwise
     leave to the leak detector.

@@ -5,6 +5,7 @@
 // user's own.
 
 #include "core/properties/SxProductFolder.h"
+#include "resources/SxFunStuffCatalogue.h"
 #include "resources/SxUiCatalogue.h"
 #include "tests/guilib/GuiTestMain.h"
 
@@ -13,7 +14,10 @@ inline int runKitDisplayTests (int argc, char** argv)
     const juce::TemporaryFile productFolder;
     setProductFolder (productFolder.getFile());
     const int result = runDisplayTests (argc, argv, []
-                                        { installUiCatalogue(); });
+                                        {
+                                            installUiCatalogue();
+                                            initFunStuffImageCatalogue();
+                                        });
     productFolder.getFile().deleteRecursively();
     return result;
 }

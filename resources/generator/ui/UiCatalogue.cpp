@@ -1,6 +1,7 @@
 #include "UiCatalogue.h"
 #include "UiGlyphs.h"
 
+#include "../GenKitPalette.h"
 #include "../TexNoise.h"
 #include "core/resources/SxNamedBinaryResources.h"
 #include "core/resources/SxUiImageNames.h"
@@ -17,19 +18,7 @@ using juce::Image;
 using juce::Path;
 using juce::Rectangle;
 
-// The kit's dark palette: greys 32 to 65 for surfaces, a light grey for symbols and the
-// cyan accent for active and pressed states.
-const Colour surfaceDeep (32, 32, 32);
-const Colour surface (44, 44, 44);
-const Colour surfaceRaised (52, 52, 52);
-const Colour surfaceTop (65, 65, 65);
-const Colour edge (96, 96, 96);
-const Colour symbol (205, 205, 205);
-const Colour symbolHover (245, 245, 245);
-const Colour symbolDisabled (120, 120, 120);
-const Colour cyan (79, 195, 212);
-const Colour cyanLight (128, 218, 230);
-const Colour cyanDark (42, 140, 156);
+using namespace genkit;
 
 enum class State
 {
@@ -71,8 +60,6 @@ Colour symbolColour (State state)
 
     return symbol;
 }
-
-Image blank (int w, int h) { return Image (Image::ARGB, w, h, true, juce::SoftwareImageType()); }
 
 // A rounded, softly lit plate: the face of every button and segment.
 void plate (Graphics& g, Rectangle<float> r, float corner, Colour top, Colour bottom, Colour outline, float outlineWidth, bool roundLeft = true, bool roundRight = true)
@@ -622,18 +609,7 @@ Image outerShadow (const UiCatalogueRecipe& r)
     return image;
 }
 
-Image bar (const UiCatalogueRecipe& r)
-{
-    auto image = blank (r.width, r.height);
-    Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (surfaceTop, 0.0f, 0.0f, surface, 0.0f, (float) r.height, false));
-    g.fillAll();
-    g.setColour (juce::Colours::white.withAlpha (0.1f));
-    g.fillRect (0, 0, r.width, 2);
-    g.setColour (surfaceDeep);
-    g.fillRect (0, r.height - 2, r.width, 2);
-    return image;
-}
+Image bar (const UiCatalogueRecipe& r) { return genkit::bar (r.width, r.height, 2); }
 
 Image nameField (const UiCatalogueRecipe& r)
 {

@@ -8,6 +8,7 @@
 #include "UiCatalogue.h"
 #include "UiGlyphs.h"
 
+#include "../GenContactSheet.h"
 #include "../GenOutput.h"
 
 #include <iostream>
@@ -42,47 +43,12 @@ juce::String makeIndexSource (const std::vector<UiCatalogueRecipe>& recipes, con
 
 bool writeContactSheet (const std::vector<UiCatalogueRecipe>& recipes, const std::vector<juce::Image>& images, const juce::File& target)
 {
-    // Each picture at most 120 pixels, once on the kit's grey and once on a checkerboard,
-    // with its name and stored size beneath.
-    constexpr int cell = 132, labelHeight = 30, columns = 12;
-    const int rows = ((int) recipes.size() + columns - 1) / columns;
-    juce::Image sheet (juce::Image::RGB, columns * cell * 2, rows * (cell + labelHeight), true);
-    juce::Graphics g (sheet);
-    g.fillAll (juce::Colour (24, 24, 24));
+    std::vector<GenSheetEntry> entries;
 
     for (size_t i = 0; i < recipes.size(); ++i)
-    {
-        const int x = (int) (i % columns) * cell * 2, y = (int) (i / columns) * (cell + labelHeight);
-        const auto greyCell = juce::Rectangle<int> (x + 2, y + 2, cell - 4, cell - 4);
-        const auto checkCell = greyCell.translated (cell, 0);
-        g.setColour (juce::Colour (52, 52, 52));
-        g.fillRect (greyCell);
+        entries.push_back ({ recipes[i].name + "  " + juce::String (recipes[i].width) + " x " + juce::String (recipes[i].height), images[i] });
 
-        for (int cy = 0; cy < checkCell.getHeight(); cy += 8)
-            for (int cx = 0; cx < checkCell.getWidth(); cx += 8)
-            {
-                g.setColour (((cx + cy) / 8) % 2 == 0 ? juce::Colour (200, 200, 200) : juce::Colour (140, 140, 140));
-                g.fillRect (checkCell.getX() + cx, checkCell.getY() + cy, juce::jmin (8, checkCell.getWidth() - cx), juce::jmin (8, checkCell.getHeight() - cy));
-            }
-
-        for (auto area : { greyCell, checkCell })
-            g.drawImageWithin (images[i], area.getX() + 4, area.getY() + 4, area.getWidth() - 8, area.getHeight() - 8, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
-
-        g.setColour (juce::Colours::white);
-        g.setFont (11.0f);
-        g.drawFittedText (recipes[i].name + "  " + juce::String (recipes[i].width) + " x " + juce::String (recipes[i].height),
-                          x + 2,
-                          y + cell,
-                          cell * 2 - 4,
-                          labelHeight,
-                          juce::Justification::centredTop,
-                          2,
-                          0.7f);
-    }
-
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (sheet, out) && genWriteIfChanged (target, out.getData(), out.getDataSize());
+    return genWriteContactSheet (entries, 12, target);
 }
 } // namespace
 
@@ -91,19 +57,7 @@ int main (int argc, char** argv)
     const GenJuceShutdown shutdown;
     juce::File outputFolder, contactSheet;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-
-        if (arg == "--contact-sheet" && i + 1 < argc)
-            contactSheet = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
-        else if (outputFolder == juce::File())
-            outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-        else
-            return fail ("usage: vantroke_uigen <output folder> [--contact-sheet <sheet.png>]");
-    }
-
-    if (outputFolder == juce::File())
+    if (! genReadOutputArguments (argc, argv, outputFolder, contactSheet))
         return fail ("usage: vantroke_uigen <output folder> [--contact-sheet <sheet.png>]");
 
     const auto recipes = getUiCatalogueRecipes();
