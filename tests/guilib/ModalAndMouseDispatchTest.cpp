@@ -294,6 +294,28 @@ TEST_F (FieldFocus, AFocusGivenWhileTheWindowWasInactiveStaysWhenItIsActiveAgain
 }
 
 //==============================================================================
+TEST (ModalBringToFront, AModalComponentOnNoWindowLeavesAWindowComingForwardAlone)
+{
+    // A sheet of a window is modal, and above it a component that is on no window (its
+    // owner not yet shown). The window coming forward brought the modal windows forward,
+    // which brought the window forward again, without end.
+    GuiTestWindow window;
+    juce::Component sheet, loose;
+    window.addAndMakeVisible (sheet);
+    sheet.setBounds (10, 10, 100, 50);
+    sheet.enterModalState (false);
+    loose.enterModalState (false);
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), &loose);
+
+    window.peer().handleBroughtToFront();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), &loose);
+
+    loose.exitModalState (0);
+    sheet.exitModalState (0);
+    pumpMessages (50);
+}
+
+//==============================================================================
 TEST (MessageLoopInput, InputASourceReadAheadIntoItsOwnQueueIsDispatchedWithoutMoreArriving)
 {
     // A pipe stands for the X connection and `queue` for Xlib's event queue: a round trip
