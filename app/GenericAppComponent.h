@@ -45,6 +45,7 @@ class PresetPreviewRenderer;
 class GenericAppComponent;
 class BuiltInPresetInstall;
 class SxSettingsWriter;
+class SxFocusKeeper;
 
 /** The answers of the plug-in mode's "Quit or Apply?" alert: Apply saves (hands the
     picture back), Quit quits, Cancel does nothing. Message thread.
@@ -1313,6 +1314,7 @@ private:
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<SxFocusKeeper> focusKeeper; // the focus comes back here, where the commands listen
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
     juce::Component::SafePointer<juce::Component> preferencesSheet;
     bool preferencesClosing = false; // slid up, waiting to be deleted
