@@ -20,6 +20,7 @@
 #include "effects/tools/SxPanTool.h"
 #include "extras/colour/SxPaletteServices.h"
 #include "gpu/GPUImageOpenGLESContext.h"
+#include "widgets/base/SxFocusKeeper.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
@@ -107,6 +108,9 @@ GenericAppComponent::GenericAppComponent()
 
 GenericAppComponent::~GenericAppComponent()
 {
+    // Children going from here on must not pull the focus back to a half-destroyed component.
+    focusKeeper.reset();
+
     // A derived destructor stopped them already; this covers a component of this class.
     stopWorkers();
 

@@ -48,6 +48,7 @@ struct FullSizeRenderWork;
 class GenericAppComponent;
 class BuiltInPresetInstall;
 class SxSettingsWriter;
+class SxFocusKeeper;
 
 /** The answers of the plug-in mode's "Quit or Apply?" alert: Apply saves (hands the
     picture back), Quit quits, Cancel does nothing. Message thread.
@@ -1347,6 +1348,7 @@ private:
     std::unique_ptr<SxMainLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<SxFocusKeeper> focusKeeper; // the focus comes back here, where the commands listen
     std::vector<juce::Component::SafePointer<juce::Component>> modalControlled;
     juce::Component::SafePointer<juce::Component> preferencesSheet;
     bool preferencesClosing = false; // slid up, waiting to be deleted

@@ -5,6 +5,7 @@
 #include "app/GenericAppDocument.h"
 #include "effects/layers/SxTool.h"
 #include "platform/SxDesktopLauncher.h"
+#include "widgets/base/SxFocusKeeper.h"
 
 namespace
 {
@@ -144,6 +145,10 @@ void GenericAppComponent::initialiseCommands()
     addKeyListener (commandManager->getKeyMappings());
     setWantsKeyboardFocus (true);
     setApplicationCommandManagerToWatch (commandManager.get());
+
+    // Whatever takes the focus away (a rebuilt panel, a closed sheet, the window coming
+    // back), it returns here, so the commands hear every key.
+    focusKeeper = std::make_unique<SxFocusKeeper> (*this);
 }
 
 void GenericAppComponent::releaseCommands()

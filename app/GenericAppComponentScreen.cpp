@@ -662,7 +662,8 @@ bool GenericAppComponent::handleScreenTimer (int timerId)
         case documentFocusTimerId:
             stopTimer (timerId);
 
-            if (document != nullptr && document->isShowing())
+            // A sheet opened since (preferences, a naming dialog) keeps the keys.
+            if (document != nullptr && document->isShowing() && ! document->isCurrentlyBlockedByAnotherModalComponent())
                 document->grabKeyboardFocus();
 
             return true;

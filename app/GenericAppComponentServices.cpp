@@ -90,6 +90,7 @@ void GenericAppComponent::showPreferences()
     sheet->setPositioner (nullptr);
     animator.animateComponent (sheet, sheet->getBounds().withY (sheet->getY() + sheet->getHeight() - 25), 1.0f, 300, false, 0.5, 0.5, 10);
     beginModalActivity (sheet, 1);
+    sheet->grabKeyboardFocus(); // its Done button: Escape and Return reach the sheet
 }
 
 void GenericAppComponent::closePreferences()

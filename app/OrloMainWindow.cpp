@@ -11,6 +11,10 @@ namespace
 {
 bool windowStateRestored = false;
 
+// The user may not make the window smaller or larger than these (frame included, once the
+// window manager has told its size).
+constexpr int minimumWidth = 1024, minimumHeight = 660, maximumSize = 15000;
+
 /** The window's name, returned once the start-up's font scan has ended: the window's
     own construction is the first that may measure text.
 */
@@ -96,7 +100,7 @@ OrloMainWindow::OrloMainWindow()
     : juce::DocumentWindow (windowNameOnceFontsAreScanned(), juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
     setResizable (true, false);
-    setResizeLimits (1024, 660, 15000, 15000);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
     setTitleBarHeight (22);
 
     SxStartupTrace::mark ("window construction");
@@ -125,7 +129,7 @@ OrloMainWindow::OrloMainWindow()
         const auto saved = settings->getValue ("windowSavedState", {});
 
         if (saved.isNotEmpty() && isRestorableWindowState (saved, userAreas))
-            restoreWindowStateFromString (saved);
+            restoreSavedWindowState (saved);
 
         settings->setValue ("freshProject", true);
         windowStateRestored = true;
@@ -133,6 +137,17 @@ OrloMainWindow::OrloMainWindow()
 
     setVisible (true);
     SxStartupTrace::mark ("window shown");
+}
+
+void OrloMainWindow::restoreSavedWindowState (const juce::String& state)
+{
+    // A saved state holds the window's own bounds, without the window manager's frame: it
+    // comes back at exactly that size. The resize limits, which count the frame once it is
+    // known, would enlarge it (and the first start's window is smaller than they are).
+    auto* limits = getConstrainer();
+    limits->setSizeLimits (1, 1, maximumSize, maximumSize);
+    restoreWindowStateFromString (state);
+    limits->setSizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 }
 
 void OrloMainWindow::applyIcon (const juce::Image& icon)

@@ -67,6 +67,11 @@ public:
     juce::String pendingWindowState;
     juce::Image windowIcon; // null until the icon reached the window and its peer (after the first paint)
 
+    /** Restores a saved window state ("windowSavedState") at exactly its position and
+        size, whatever the resize limits say: it is a state this window had. Message thread.
+    */
+    void restoreSavedWindowState (const juce::String& state);
+
 private:
     void recordWindowState (bool needsSettings);
     bool iconRequested = false;

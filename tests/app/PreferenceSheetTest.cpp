@@ -2,6 +2,7 @@
 // application's opening and "Done" road.
 
 #include "app/GenericAppComponent.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/colour/SxColorPicker.h"
 #include "widgets/colour/SxColorRows.h"
@@ -69,6 +70,34 @@ TEST (PreferenceSheet, EmptySettingsGiveTheDefaultsAndTheLocationChoiceSurvivesR
     EXPECT_FALSE (sheet->useImageLocationCheckbox->isChecked());
     EXPECT_TRUE (sheet->useSaveLocationCheckbox->isChecked());
     clearPreferenceSettings (*settings);
+}
+
+TEST (PreferenceSheet, DoneHasTheKeysTabStaysInsideAndEscapeOrReturnClosesTheSheet)
+{
+    const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    for (const auto& closing : { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) })
+    {
+        KitTestWindow window;
+        const KeyFocusLock lock;
+        ASSERT_TRUE (takeKeyboardFocusLocked (window, *window.app));
+        auto* sheet = openSheet (window);
+        ASSERT_NE (sheet, nullptr);
+        juce::Component::SafePointer<juce::Component> alive (sheet);
+        EXPECT_TRUE (sheet->doneButton->hasKeyboardFocus (false));
+
+        window.pressKey (tab);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (sheet->isParentOf (focused) && focused != sheet->doneButton);
+        window.pressKey (backTab);
+        EXPECT_TRUE (sheet->doneButton->hasKeyboardFocus (false));
+
+        window.pressKey (closing);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return alive == nullptr; }))
+            << closing.getTextDescription();
+        EXPECT_EQ (window.app->getPreferencesSheet(), nullptr);
+    }
 }
 
 TEST (PreferenceSheet, TooltipsOffRemovesTheWindowAtOnce)

@@ -230,17 +230,24 @@ void XDisplaySession::sendKey (unsigned int keycode, bool down)
     pause (15);
 }
 
-void XDisplaySession::pressKey (const std::string& keysymName, bool control)
+void XDisplaySession::pressKey (const std::string& keysymName, bool control, bool shift)
 {
     auto* d = static_cast<Display*> (display);
     const auto keycode = x->keysymToKeycode (d, x->stringToKeysym (keysymName.c_str()));
     const auto controlKey = x->keysymToKeycode (d, controlKeysym);
+    const auto shiftKey = x->keysymToKeycode (d, shiftKeysym);
 
     if (control)
         sendKey (controlKey, true);
 
+    if (shift)
+        sendKey (shiftKey, true);
+
     sendKey (keycode, true);
     sendKey (keycode, false);
+
+    if (shift)
+        sendKey (shiftKey, false);
 
     if (control)
         sendKey (controlKey, false);

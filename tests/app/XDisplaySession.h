@@ -58,9 +58,9 @@ public:
     void movePointer (int x, int y);
 
     /** Presses and releases the key named by its X keysym name ("Return", "Escape", "s"),
-        with Control held when `control` is set.
+        with Control held when `control` is set and Shift when `shift` is.
     */
-    void pressKey (const std::string& keysymName, bool control = false);
+    void pressKey (const std::string& keysymName, bool control = false, bool shift = false);
 
     /** Types the text (printable ASCII), with Shift where the key map needs it. */
     void typeText (const std::string& text);

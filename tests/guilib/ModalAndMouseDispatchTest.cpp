@@ -1,11 +1,22 @@
 // Event dispatch inside the library: clicks and drops outside a modal pop-up, the
-// one-shot suppression of the mouse-listener broadcast set by sliders, and Tab focus.
+// one-shot suppression of the mouse-listener broadcast set by sliders, Tab focus, the focus
+// a window gets back, and input that its source had already read ahead.
 // These run on a real (virtual) display, with events fed through the window's peer.
 
 #include "tests/guilib/GuiTestMain.h"
 #include "tests/guilib/GuiTestWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace juce
+{
+// The message loop's hook for a source's own input queue (the library's Linux messaging).
+void juce_setQueuedInputCheck (int fd, std::function<bool()> check);
+} // namespace juce
 
 namespace
 {
@@ -218,18 +229,40 @@ TEST (MouseListenerSuppression, AHandlerSkipsItsOwnBroadcastOnceAndNoMore)
 }
 
 //==============================================================================
-TEST (SiblingFocusSwitch, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
+namespace
 {
+/** A window with two text fields, one above the other. */
+struct FieldFocus : ::testing::Test
+{
+    void SetUp() override
+    {
+        window.addAndMakeVisible (first);
+        window.addAndMakeVisible (second);
+        first.setBounds (10, 10, 100, 24);
+        second.setBounds (10, 40, 100, 24);
+    }
+
+    /** Gives the field the focus, taking the window's back first where another took it. */
+    bool focus (juce::Component& field)
+    {
+        return pumpUntil ([&]
+                          {
+                              if (! field.hasKeyboardFocus (false))
+                              {
+                                  window.toFront (true);
+                                  field.grabKeyboardFocus();
+                              }
+                              return field.hasKeyboardFocus (false); });
+    }
+
     GuiTestWindow window;
     juce::TextEditor first, second;
-    window.addAndMakeVisible (first);
-    window.addAndMakeVisible (second);
-    first.setBounds (10, 10, 100, 24);
-    second.setBounds (10, 40, 100, 24);
-    window.toFront (true);
+};
+} // namespace
 
-    first.grabKeyboardFocus();
-    ASSERT_TRUE (first.hasKeyboardFocus (false));
+TEST_F (FieldFocus, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
+{
+    ASSERT_TRUE (focus (first));
 
     first.canMoveFocusToSibling = false;
     window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
@@ -238,6 +271,89 @@ TEST (SiblingFocusSwitch, TabLeavesTheFocusInAFieldThatMayNotMoveIt)
     first.canMoveFocusToSibling = true;
     window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
     EXPECT_TRUE (second.hasKeyboardFocus (false));
+}
+
+//==============================================================================
+TEST_F (FieldFocus, AFocusGivenWhileTheWindowWasInactiveStaysWhenItIsActiveAgain)
+{
+    ASSERT_TRUE (focus (first));
+
+    // The system takes the focus away (to a menu's window); the program gives a dialog's
+    // field the focus before the system reports the window active again.
+    window.peer().handleFocusLoss();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    second.grabKeyboardFocus();
+    ASSERT_TRUE (second.hasKeyboardFocus (false) || focus (second));
+    window.peer().handleFocusGain();
+    EXPECT_TRUE (second.hasKeyboardFocus (false));
+
+    // With nothing focused meanwhile the window's last focus comes back, as before.
+    window.peer().handleFocusLoss();
+    window.peer().handleFocusGain();
+    EXPECT_TRUE (second.hasKeyboardFocus (false));
+}
+
+//==============================================================================
+TEST (ModalBringToFront, AModalComponentOnNoWindowLeavesAWindowComingForwardAlone)
+{
+    // A sheet of a window is modal, and above it a component that is on no window (its
+    // owner not yet shown). The window coming forward brought the modal windows forward,
+    // which brought the window forward again, without end.
+    GuiTestWindow window;
+    juce::Component sheet, loose;
+    window.addAndMakeVisible (sheet);
+    sheet.setBounds (10, 10, 100, 50);
+    sheet.enterModalState (false);
+    loose.enterModalState (false);
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), &loose);
+
+    window.peer().handleBroughtToFront();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), &loose);
+
+    loose.exitModalState (0);
+    sheet.exitModalState (0);
+    pumpMessages (50);
+}
+
+//==============================================================================
+TEST (MessageLoopInput, InputASourceReadAheadIntoItsOwnQueueIsDispatchedWithoutMoreArriving)
+{
+    // A pipe stands for the X connection and `queue` for Xlib's event queue: a round trip
+    // outside the callback reads the input into the queue and leaves the pipe quiet.
+    int fds[2];
+    ASSERT_EQ (::pipe (fds), 0);
+    ::fcntl (fds[0], F_SETFL, O_NONBLOCK);
+    std::deque<char> queue, handled;
+
+    const auto readAhead = [&]
+    {
+        char c = 0;
+
+        while (::read (fds[0], &c, 1) == 1)
+            queue.push_back (c);
+    };
+
+    juce::LinuxEventLoop::registerFdCallback (fds[0], [&] (int)
+                                              {
+                                                  readAhead();
+
+                                                  for (; ! queue.empty(); queue.pop_front())
+                                                      handled.push_back (queue.front()); });
+    juce::juce_setQueuedInputCheck (fds[0], [&]
+                                    { return ! queue.empty(); });
+
+    ASSERT_EQ (::write (fds[1], "k", 1), 1);
+    readAhead();
+    ASSERT_EQ (queue.size(), 1u);
+
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return handled.size() == 1; },
+                            3000))
+        << "the queued input waited for more input";
+
+    juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+    ::close (fds[0]);
+    ::close (fds[1]);
 }
 
 //==============================================================================

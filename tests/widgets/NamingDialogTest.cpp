@@ -114,6 +114,49 @@ TEST (NamingDialog, EscapeAndCancelCallNothing)
     }
 }
 
+TEST (NamingDialog, TabMovesAmongTheSheetsControlsAndNeverReachesTheCommandsBehind)
+{
+    KitTestWindow window;
+    NameLog log;
+    auto* dialog = new SxNamingDialog ("saveDialog", &log, "Save");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return settled (dialog); }));
+
+    // Counts the keys that reach the application (its commands listen there).
+    struct KeyCounter : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override
+        {
+            ++keys;
+            return false;
+        }
+
+        int keys = 0;
+    } counter;
+    window.app->addKeyListener (&counter);
+
+    const KeyFocusLock lock;
+    ASSERT_TRUE (takeKeyboardFocusLocked (window, *dialog->nameBox));
+    const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    struct Step
+    {
+        juce::KeyPress key;
+        juce::Component* focused;
+    };
+
+    // The box, then the buttons left to right, round to the box; Shift+Tab goes back.
+    for (const auto& step : { Step { tab, dialog->cancelButton }, Step { tab, dialog->okButton }, Step { tab, dialog->nameBox }, Step { backTab, dialog->okButton } })
+    {
+        window.pressKey (step.key);
+        EXPECT_TRUE (step.focused->hasKeyboardFocus (false)) << step.focused->getName();
+    }
+
+    EXPECT_EQ (counter.keys, 0);
+    window.app->removeKeyListener (&counter);
+    delete dialog;
+}
+
 TEST (NamingDialog, TheNameMessageReachesOnlyWhatStillExists)
 {
     KitTestWindow window;

@@ -30,3 +30,43 @@ juce::Label* addKitButtonCaption (juce::Component& button, const juce::String& l
     label->setInterceptsMouseClicks (false, false);
     return label;
 }
+
+bool handleKitSheetKey (const juce::KeyPress& key, juce::Component& sheet, juce::Button::Listener& listener, juce::Button* confirm, juce::Button* cancel)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::tabKey && ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
+    {
+        // Inside the sheet, a focus container, the move wraps round; from outside it the
+        // focus enters at the sheet's first control.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused != nullptr && sheet.isParentOf (focused))
+            focused->moveKeyboardFocusToSibling (! mods.isShiftDown());
+        else
+            sheet.grabKeyboardFocus();
+
+        return true;
+    }
+
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
+        return false;
+
+    if (auto* button = code == juce::KeyPress::escapeKey ? cancel : confirm)
+        listener.buttonClicked (button);
+
+    return true;
+}
+
+void setUpKitSheetFocus (juce::Component& sheet, juce::Component* firstFocus)
+{
+    sheet.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+
+    // An explicit order comes before every position in the sheet's focus order.
+    if (firstFocus != nullptr)
+        firstFocus->setExplicitFocusOrder (1);
+}

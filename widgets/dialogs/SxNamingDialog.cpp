@@ -3,6 +3,7 @@
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitColours.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/dialogs/SxDialogButtons.h"
 #include "widgets/layout/SxScroller.h"
 
 namespace
@@ -20,23 +21,6 @@ SxRoundRectangleButton* makeOkButton (const juce::String& name)
 SxRoundRectangleButton* makeCancelButton (const juce::String& name)
 {
     return new SxRoundRectangleButton (name, "Cancel", {}, 3, packed (75, 75, 75), packed (79, 195, 212), packed (75, 75, 75), packed (59, 59, 59));
-}
-
-// Escape acts as Cancel and Return as Ok, when no Shift, Ctrl or Alt is held.
-bool handleSheetKey (const juce::KeyPress& key, juce::Button::Listener& sheet, juce::Button* ok, juce::Button* cancel)
-{
-    const auto mods = key.getModifiers();
-
-    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
-        return false;
-
-    const int code = key.getKeyCode();
-
-    if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
-        return false;
-
-    sheet.buttonClicked (code == juce::KeyPress::escapeKey ? cancel : ok);
-    return true;
 }
 
 // Adds the sheet to the application component at the expression (just above its top edge)
@@ -134,6 +118,7 @@ SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback
     cancelButton = makeCancelButton ("cancelPresetDoneButton");
     cancelButton->addListener (this);
     placeButtons (*this, *nameBox, *okButton, *cancelButton);
+    setUpKitSheetFocus (*this, nameBox);
 
     slideDown (*this, animator);
     nameBox->grabKeyboardFocus();
@@ -148,7 +133,7 @@ SxNamingDialog::~SxNamingDialog()
 
 bool SxNamingDialog::keyPressed (const juce::KeyPress& key)
 {
-    return handleSheetKey (key, *this, okButton, cancelButton);
+    return handleKitSheetKey (key, *this, *this, okButton, cancelButton);
 }
 
 void SxNamingDialog::buttonClicked (juce::Button* button)
@@ -248,6 +233,7 @@ SxTextEditSimpleDialog::SxTextEditSimpleDialog (const juce::String& name, SxText
     cancelButton = makeCancelButton ("cancelSxTextEditSimpleDialogDoneButton");
     cancelButton->addListener (this);
     placeButtons (*this, *textBox, *okButton, *cancelButton);
+    setUpKitSheetFocus (*this, textBox);
 
     slideDown (*this, animator);
     textBox->grabKeyboardFocus();
@@ -262,7 +248,7 @@ SxTextEditSimpleDialog::~SxTextEditSimpleDialog()
 
 bool SxTextEditSimpleDialog::keyPressed (const juce::KeyPress& key)
 {
-    return handleSheetKey (key, *this, okButton, cancelButton);
+    return handleKitSheetKey (key, *this, *this, okButton, cancelButton);
 }
 
 void SxTextEditSimpleDialog::buttonClicked (juce::Button* button)

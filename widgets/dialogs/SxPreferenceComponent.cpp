@@ -94,6 +94,7 @@ SxPreferenceComponent::SxPreferenceComponent()
     doneButton->setBounds ("(parent.width / 2) - (width / 2), parent.height - 33, "
                            "left + 92, top + 23");
     doneButton->addListener (this);
+    setUpKitSheetFocus (*this, doneButton);
 }
 
 SxPreferenceComponent::~SxPreferenceComponent() { deleteAllChildren(); }
@@ -111,6 +112,11 @@ void SxPreferenceComponent::buttonClicked (juce::Button* button)
         app->controlChanged (button);
     else if (name == "rebuildButton")
         app->rebuildDefaultPresets();
+}
+
+bool SxPreferenceComponent::keyPressed (const juce::KeyPress& key)
+{
+    return handleKitSheetKey (key, *this, *this, doneButton, doneButton);
 }
 
 void SxPreferenceComponent::controlChanged (juce::Component* control)

@@ -13,8 +13,9 @@ class SxLabelColorPicker;
    dialogs start, whether tooltips show, the picture view's background colour
    and a button that rebuilds the built-in presets. Every change is written to
    the application's settings and saved at once; there is no cancel. "Done"
-   reaches the application component, which slides the sheet out. Needs the
-   application component. Message thread only.
+   reaches the application component, which slides the sheet out. Given the
+   keyboard focus, "Done" takes it; Tab moves among the sheet's own controls.
+   Needs the application component. Message thread only.
 */
 class SxPreferenceComponent : public SxComponent,
                               public juce::Button::Listener,
@@ -34,6 +35,11 @@ public:
     /** Writes the changed setting, then saves the settings and repaints the
    * application. */
     void controlChanged (juce::Component* control) override;
+
+    /** Escape and Return (without Shift, Ctrl or Alt) act as a click on "Done": every
+        change is already saved, so the sheet's cancel is its Done.
+    */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Colour changes arrive through controlChanged. */
     void colorPicked (juce::Component*, uint32_t) override {}

@@ -1,0 +1,103 @@
+// The focus keeper: the keyboard focus of a window comes back to its main component (or to
+// the window's modal component) when it falls to nothing, and a key that reaches the bare
+// window goes on to the main component once.
+
+#include "tests/widgets/KeyFocusTestSupport.h"
+#include "widgets/base/SxFocusKeeper.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A main component that wants the focus and counts the keys it hears. */
+struct Home : juce::Component
+{
+    Home() { setWantsKeyboardFocus (true); }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        keys.add (key);
+        return true;
+    }
+
+    juce::Array<juce::KeyPress> keys;
+};
+
+/** A window holding a home with a button in it, its keeper attached. */
+struct KeeperStage
+{
+    KeeperStage()
+    {
+        window.addAndMakeVisible (home);
+        home.setBounds (window.getLocalBounds());
+        home.addAndMakeVisible (button);
+        button.setBounds (10, 10, 80, 24);
+    }
+
+    GuiTestWindow window;
+    Home home;
+    juce::TextButton button { "button" };
+    SxFocusKeeper keeper { home };
+};
+} // namespace
+
+TEST (FocusKeeper, WatchesTheWindowOfItsHome)
+{
+    KeeperStage stage;
+    EXPECT_EQ (stage.keeper.getWindow(), &stage.window);
+
+    Home loose;
+    const SxFocusKeeper unplaced (loose);
+    EXPECT_EQ (unplaced.getWindow(), nullptr);
+}
+
+TEST (FocusKeeper, AKeyReachingTheBareWindowGoesToTheHomeOnce)
+{
+    KeeperStage stage;
+    const KeyFocusLock lock;
+    ASSERT_TRUE (takeKeyboardFocusLocked (stage.window, stage.button));
+    stage.button.giveAwayKeyboardFocus();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
+    EXPECT_TRUE (stage.window.peer().handleKeyPress (ctrlZ));
+    ASSERT_EQ (stage.home.keys.size(), 1);
+    EXPECT_EQ (stage.home.keys[0], ctrlZ);
+    EXPECT_TRUE (stage.home.hasKeyboardFocus (false));
+
+    // From now on the key goes there directly, still once.
+    EXPECT_TRUE (stage.window.peer().handleKeyPress (ctrlZ));
+    EXPECT_EQ (stage.home.keys.size(), 2);
+}
+
+TEST (FocusKeeper, AFocusThatFellToNothingComesBackToTheHomeOrTheWindowsModalComponent)
+{
+    KeeperStage stage;
+    const KeyFocusLock lock;
+    ASSERT_TRUE (takeKeyboardFocusLocked (stage.window, stage.button));
+
+    // The focused control goes the way a rebuilt panel's does.
+    stage.button.giveAwayKeyboardFocus();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return stage.home.hasKeyboardFocus (false); }));
+
+    // With a modal sheet up, its field gets the focus instead.
+    juce::Component sheet;
+    juce::TextEditor field;
+    stage.home.addAndMakeVisible (sheet);
+    sheet.setBounds (100, 10, 200, 100);
+    sheet.addAndMakeVisible (field);
+    field.setBounds (10, 10, 150, 24);
+    sheet.enterModalState (false);
+    stage.home.giveAwayKeyboardFocus();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return field.hasKeyboardFocus (false); }));
+
+    // With nothing focused a key goes to the modal sheet and up from it through the home,
+    // as the library sends it; the keeper does not send it again.
+    field.giveAwayKeyboardFocus();
+    stage.home.keys.clear();
+    stage.window.peer().handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (stage.home.keys.size(), 1);
+    sheet.exitModalState (0);
+}
