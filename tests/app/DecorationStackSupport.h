@@ -108,15 +108,18 @@ public:
     void paintOverlay (SxFunStuffPlacementTool*, juce::Graphics&, SxAppDocumentAccess*) override {}
 
     //==============================================================================
-    /** The render reads a copy of the items' places and pictures, made here. */
-    void prepareRenderSnapshot() override
+    /** The render reads a copy of the items' places and pictures, made when it is planned. */
+    std::unique_ptr<LayerRenderSnapshot> snapshotForRender() const override
     {
-        drawn.clear();
+        auto snapshot = std::make_unique<DrawnSnapshot>();
+        fillRenderSnapshot (*snapshot);
 
         for (auto* item : items)
             if (auto* fun = dynamic_cast<SxFunItem*> (item))
                 if (auto* picture = fun->getDisplayImage(); picture != nullptr && ! picture->isEmpty())
-                    drawn.push_back ({ SxPlacement (*fun), picture->clone() });
+                    snapshot->drawn.push_back ({ SxPlacement (*fun), picture->clone() });
+
+        return snapshot;
     }
 
     void render (const LayerRenderContext& ctx) override
@@ -126,10 +129,23 @@ public:
         if (outputImage == nullptr || ctx.compositeImage == nullptr)
             return;
 
+        // A render called directly, without a plan, reads the items on the thread that edits them.
+        std::unique_ptr<LayerRenderSnapshot> live;
+        const auto* snapshot = dynamic_cast<const DrawnSnapshot*> (ctx.snapshot);
+
+        if (snapshot == nullptr)
+        {
+            live = snapshotForRender();
+            snapshot = static_cast<const DrawnSnapshot*> (live.get());
+        }
+
         outputImage->copyPixelsFrom (*ctx.compositeImage);
 
-        for (auto& d : drawn)
-            d.placement.paintImage (*outputImage, *d.picture, nullptr, true, true, 1.0f);
+        for (const auto& d : snapshot->drawn)
+        {
+            auto placement = d.placement; // painting updates the placement's corners first
+            placement.paintImage (*outputImage, *d.picture, nullptr, true, true, 1.0f);
+        }
     }
 
     std::vector<SxPlacement*> items;
@@ -151,9 +167,13 @@ private:
         std::unique_ptr<SxImageRgbaBytes> picture;
     };
 
+    struct DrawnSnapshot : LayerRenderSnapshot
+    {
+        std::vector<Drawn> drawn;
+    };
+
     StackLog* log;
     juce::String name;
-    std::vector<Drawn> drawn;
 };
 
 //==============================================================================
@@ -290,8 +310,7 @@ public:
     void releaseKeys()
     {
         waitForRender();
-        const KeyFocusLock lock;
-        ASSERT_TRUE (takeKeyboardFocusLocked (*window, *app));
+        ASSERT_TRUE (takeKeyboardFocus (*window, *app));
         window->peer().handleKeyUpOrDown (false);
     }
 

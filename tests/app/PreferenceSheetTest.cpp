@@ -79,8 +79,7 @@ TEST (PreferenceSheet, DoneHasTheKeysTabStaysInsideAndEscapeOrReturnClosesTheShe
     for (const auto& closing : { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) })
     {
         KitTestWindow window;
-        const KeyFocusLock lock;
-        ASSERT_TRUE (takeKeyboardFocusLocked (window, *window.app));
+        ASSERT_TRUE (takeKeyboardFocus (window, *window.app));
         auto* sheet = openSheet (window);
         ASSERT_NE (sheet, nullptr);
         juce::Component::SafePointer<juce::Component> alive (sheet);

@@ -121,10 +121,7 @@ TEST (BubbleEditorDisplay, ClickTypePickFontColourAndAlignmentThenEscape)
                             { return bubble.textColor != 0x000000ffu; }));
     EXPECT_EQ (bubble.textColor & 0xffu, 255u);
     const auto picked = bubble.textColor;
-    {
-        const KeyFocusLock lock; // the key goes to the modal selector's call-out
-        window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    }
+    window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); // to the modal selector's call-out
 
     ASSERT_TRUE (pumpUntil ([&bubble]
                             { return bubble.colorPicker->getCallOutBox() == nullptr; }));

@@ -54,8 +54,7 @@ TEST (FocusKeeper, WatchesTheWindowOfItsHome)
 TEST (FocusKeeper, AKeyReachingTheBareWindowGoesToTheHomeOnce)
 {
     KeeperStage stage;
-    const KeyFocusLock lock;
-    ASSERT_TRUE (takeKeyboardFocusLocked (stage.window, stage.button));
+    ASSERT_TRUE (takeKeyboardFocus (stage.window, stage.button));
     stage.button.giveAwayKeyboardFocus();
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
 
@@ -73,8 +72,7 @@ TEST (FocusKeeper, AKeyReachingTheBareWindowGoesToTheHomeOnce)
 TEST (FocusKeeper, AFocusThatFellToNothingComesBackToTheHomeOrTheWindowsModalComponent)
 {
     KeeperStage stage;
-    const KeyFocusLock lock;
-    ASSERT_TRUE (takeKeyboardFocusLocked (stage.window, stage.button));
+    ASSERT_TRUE (takeKeyboardFocus (stage.window, stage.button));
 
     // The focused control goes the way a rebuilt panel's does.
     stage.button.giveAwayKeyboardFocus();

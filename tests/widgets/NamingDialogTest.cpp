@@ -135,8 +135,7 @@ TEST (NamingDialog, TabMovesAmongTheSheetsControlsAndNeverReachesTheCommandsBehi
     } counter;
     window.app->addKeyListener (&counter);
 
-    const KeyFocusLock lock;
-    ASSERT_TRUE (takeKeyboardFocusLocked (window, *dialog->nameBox));
+    ASSERT_TRUE (takeKeyboardFocus (window, *dialog->nameBox));
     const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
 
     struct Step
