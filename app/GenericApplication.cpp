@@ -14,6 +14,7 @@
 #include "resources/SxUiCatalogue.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include <cstdlib>
 
 namespace
 {
@@ -37,7 +38,10 @@ GenericApplication* getGenericApplication() noexcept
 
 bool isRunningWithoutDisplay()
 {
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
+    // Read once, as the program started: a batch run without one then points $DISPLAY at
+    // no server (initialiseApp).
+    static const bool withoutDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
+    return withoutDisplay;
 }
 
 GenericApplication::GenericApplication()
@@ -60,6 +64,12 @@ GenericApplication::~GenericApplication()
 bool GenericApplication::initialiseApp()
 {
     const auto arguments = getCommandLineParameterArray();
+
+    // Unset, $DISPLAY makes the GUI library try ":0" when it first looks at the desktop; a
+    // batch run without a display must reach no server, not one another program runs there
+    // (which may go away under it). No other thread runs yet.
+    if (isBatchCommandLine (arguments) && isRunningWithoutDisplay())
+        ::setenv ("DISPLAY", ":59999", 1);
 
     if (! isBatchCommandLine (arguments))
     {

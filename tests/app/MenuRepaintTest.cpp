@@ -155,6 +155,10 @@ TEST (MenuRepaint, AMenuBarItemThatOpensAModalBoxLeavesTheWindowUnderTheMenuPain
     auto& window = shownWindow.window;
     auto& app = shownWindow.app;
     PaintRecorder recorder (app);
+    // The application hands the keyboard focus to its picture view once, a while after it
+    // is built; a menu open then would close with the focus change.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! app.isTimerRunning (GenericAppComponent::documentFocusTimerId); }));
 
     // Help > About Vantroke is the Help menu's first row; the box lies in the middle,
     // away from the menu.
