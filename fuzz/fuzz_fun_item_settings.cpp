@@ -56,8 +56,11 @@ void checkRanges (const SxFunItem& item)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // The GUI library's message loop and the registered pictures, once.
-    static const juce::ScopedJuceInitialiser_GUI gui;
+    // The GUI library's message loop and the registered pictures, once. The library stays
+    // up until the process ends: shut down from a static destructor at exit, it would reach
+    // statics of its own that exit has already destroyed.
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    (void) gui;
     static const bool registered = []
     {
         initFunStuffImageCatalogue();
