@@ -359,6 +359,23 @@ bool GPUImageFilter::hasLinkedProgram (const GLProgram* program) const
     return false;
 }
 
+void GPUImageFilter::setNotReady (const juce::String& reason)
+{
+    notReadyReason = reason;
+
+    if (reason.isNotEmpty())
+        GLFailureScope::report (reason);
+}
+
+bool GPUImageFilter::checkReady() const
+{
+    if (notReadyReason.isEmpty())
+        return true;
+
+    GLFailureScope::report (notReadyReason + ": nothing drawn");
+    return false;
+}
+
 void GPUImageFilter::drawQuad (int positionIndex, int coordinateIndex, const GLfloat* vertices, const GLfloat* textureCoordinates)
 {
     glEnableVertexAttribArray ((GLuint) positionIndex);
@@ -374,7 +391,7 @@ bool GPUImageFilter::beginDraw (GLuint sourceTexture)
 
     // Without a size there is no framebuffer to draw into; without a linked program the
     // draw would only clear it.
-    if (! context.isCurrent() || ! hasDrawableSize() || ! hasLinkedProgram (filterProgram.get()))
+    if (! context.isCurrent() || ! hasDrawableSize() || ! checkReady() || ! hasLinkedProgram (filterProgram.get()))
         return false;
 
     bindFramebuffer();

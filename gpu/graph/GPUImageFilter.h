@@ -217,6 +217,11 @@ public:
     const SxStrokePoint& getForcedMaximumSize() const noexcept { return forcedMaximumSize; }
     const GPUUniformQueue& getUniformQueue() const noexcept { return uniforms; }
 
+    /** False when the filter lacks what it needs to draw (a refused setting, a missing
+        source): it then draws nothing and each render reports why, so runners and
+        operations keep their picture. Read it after init. */
+    bool isReady() const noexcept { return notReadyReason.isEmpty(); }
+
     /** Settings read by the first program request (set them before init). */
     bool useProgramCache = false;
     bool compareCachedSource = false;
@@ -231,6 +236,13 @@ protected:
 
     /** True when the input size has at least one whole pixel each way (a framebuffer can exist). */
     bool hasDrawableSize() const noexcept { return gpuSizeToPixels (inputSize.x) > 0 && gpuSizeToPixels (inputSize.y) > 0; }
+
+    /** Marks the filter not ready for the reason (reported now and at every render);
+        the empty reason makes it ready again. */
+    void setNotReady (const juce::String& reason);
+
+    /** True when ready; reports the reason otherwise. */
+    bool checkReady() const;
 
     /** True when the program is linked; reports otherwise (drawing is pointless then). */
     bool hasLinkedProgram (const GLProgram* program) const;
@@ -274,6 +286,7 @@ protected:
     GPUUniformQueue uniforms;
     bool forcedSize = false;
     SxStrokePoint forcedMaximumSize = gpuZeroSize();
+    juce::String notReadyReason;
 
 private:
     juce::HeapBlock<uint8_t> readBuffer;

@@ -68,7 +68,7 @@ void GPUImageTwoPassFilter::renderQuad (const GLfloat* vertices, const GLfloat* 
 
     const GPUContextScope context;
 
-    if (! context.isCurrent() || ! hasDrawableSize() || ! hasLinkedProgram (filterProgram.get())
+    if (! context.isCurrent() || ! hasDrawableSize() || ! checkReady() || ! hasLinkedProgram (filterProgram.get())
         || ! hasLinkedProgram (secondProgram.get()))
         return;
 
@@ -86,6 +86,23 @@ void GPUImageTwoPassFilter::renderQuad (const GLfloat* vertices, const GLfloat* 
 
     drawQuad (secondPositionAttribute, secondTextureCoordinateAttribute, vertices, getTextureCoordinatesForRotation (0));
     checkGLErrors ("second pass draw");
+}
+
+void GPUImageTwoPassFilter::renderRepeatedly (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture, int passes, bool finishEachRender)
+{
+    const GPUContextScope context;
+    GPUImageTwoPassFilter::renderQuad (vertices, textureCoordinates, sourceTexture);
+    const int renders = getRepeatedRenderCount (passes);
+
+    for (int render = 1; render < renders && context.isCurrent(); ++render)
+    {
+        // The first pass reads the second pass's texture and writes the first's, so no
+        // pass samples the texture it draws into.
+        GPUImageTwoPassFilter::renderQuad (vertices, getTextureCoordinatesForRotation (0), secondOutputTexture);
+
+        if (finishEachRender)
+            glFinish();
+    }
 }
 
 //==============================================================================

@@ -72,8 +72,22 @@ public:
     GLProgram* getSecondProgramObject() const noexcept { return secondProgram.get(); }
     GLuint getSecondOutputTexture() const noexcept { return secondOutputTexture; }
     GLuint getSecondFramebuffer() const noexcept { return secondFramebuffer; }
+    const GPUUniformQueue& getSecondUniformQueue() const noexcept { return secondUniforms; }
+
+    /** The most renders the repeat rule makes per frame (larger counts are capped). */
+    static constexpr int maxRepeatedRenders = 64;
+
+    /** How many full renders a frame gets for a pass count: 1 for 1 or less, at most
+        maxRepeatedRenders. */
+    static int getRepeatedRenderCount (int passes) noexcept { return passes <= 1 ? 1 : (passes < maxRepeatedRenders ? passes : maxRepeatedRenders); }
 
 protected:
+    /** The repeat rule of the blurs: one full two-pass render of the input, then further
+        renders until getRepeatedRenderCount (passes) are made, each reading this filter's
+        own final output with the unrotated coordinates. With finishEachRender every
+        render after the first is followed by glFinish. */
+    void renderRepeatedly (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture, int passes, bool finishEachRender);
+
     /** Values a subclass uploads straight into the second program, sent again before
         every second pass (see sendDirectUniforms). Nothing here. */
     virtual void sendSecondDirectUniforms() {}
