@@ -490,23 +490,78 @@ TEST_F (GpuBlurs, MotionTypesZeroAndOneEqualTheCpuMotionBlurAppliedTwice)
         }
 }
 
-TEST_F (GpuBlurs, MotionRepeatsAndItsVariantsStayWithinTheImageRange)
+namespace
 {
-    const auto image = makeSmoothImage (40, 30, true);
+/** One pass of the motion walk: n = max (1, floor (length)) samples one texel apart along
+    (cos t, sin t) from the pixel (both ways for types 0 and 2), each walk ending where it
+    leaves the image; types 2 and 3 weigh sample i by (n - i) / n. Colours are averaged
+    with alpha weights (straight alpha), alpha plainly; nothing visible gives 0. */
+ReferenceImage referenceMotionPass (const ReferenceImage& in, float length, float angle, int type)
+{
+    ReferenceImage out (in.width, in.height);
+    const int n = std::max (1, (int) std::floor (length));
+    const bool bothWays = type != 1 && type != 3, tent = type == 2 || type == 3;
+    const double dx = std::cos ((double) angle), dy = std::sin ((double) angle);
 
-    for (int type : { 2, 3 })
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+        {
+            double sum[4] {}, count = 0.0;
+
+            for (int direction : { 1, -1 })
+            {
+                if (direction < 0 && ! bothWays)
+                    break;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const double px = x + 0.5 + direction * i * dx, py = y + 0.5 + direction * i * dy;
+
+                    if (px < 0 || py < 0 || px > in.width || py > in.height)
+                        break;
+
+                    double s[4];
+                    in.sample (px, py, s);
+                    const double w = tent ? (double) (n - i) / n : 1.0;
+
+                    for (int c = 1; c < 4; ++c)
+                        sum[c] += s[c] * s[0] * w;
+
+                    sum[0] += s[0] * w;
+                    count += w;
+                }
+            }
+
+            double* o = &out.values[((size_t) y * (size_t) in.width + (size_t) x) * 4];
+            o[0] = sum[0] > 0 ? sum[0] / count : 0.0;
+
+            for (int c = 1; c < 4; ++c)
+                o[c] = sum[0] > 0 ? sum[c] / sum[0] : 0.0;
+        }
+
+    out.quantise();
+    return out;
+}
+} // namespace
+
+TEST_F (GpuBlurs, MotionVariantsAndRepeatsMatchTheirWalk)
+{
+    const auto image = makeSmoothImage (40, 30, false);
+
+    for (const auto& [type, angle, passes] : { std::tuple { 2, 0.3f, 1 }, std::tuple { 3, -2.0f, 1 }, std::tuple { 0, 0.7f, 2 }, std::tuple { 1, 4.0f, 1 } })
     {
+        SCOPED_TRACE ("type " + std::to_string (type) + " at " + std::to_string (angle));
         GPUImageMotionBlur blur;
-        ASSERT_TRUE (blur.initWithLength (5.0f, type));
-        blur.setAngle (0.3f);
-        blur.setPasses (2);
-        const auto out = renderFilter (image, blur);
-        ASSERT_EQ (out.size(), (size_t) 40 * 30 * 4);
+        ASSERT_TRUE (blur.initWithLength (5.5f, type));
+        blur.setAngle (angle);
+        blur.setPasses (passes);
 
-        // Opaque in, opaque out; a weighted mean stays inside its samples' range.
-        for (size_t i = 0; i < out.size(); i += 4)
-            EXPECT_EQ (out[i], 255);
+        ReferenceImage expected (image);
 
+        for (int pass = 0; pass < 2 * passes; ++pass)
+            expected = referenceMotionPass (expected, 5.5f, angle, type);
+
+        EXPECT_LE (maxDifference (renderFilter (image, blur), expected.bytes(), 40, 30), 2 * passes);
         blur.releaseGlResources();
     }
 }
