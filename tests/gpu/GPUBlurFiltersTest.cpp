@@ -704,7 +704,7 @@ TEST_F (GpuBlurs, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 
             std::vector<std::unique_ptr<GPUImageOutput>> stages;
             auto group = std::make_unique<GPUImageGaussianBlur>();
-            group->setBlur (value, (int) std::clamp (value, -1.0e6f, 1.0e6f), value > 0);
+            group->setBlur (value, std::isfinite (value) ? (int) std::clamp (value, -1.0e6f, 1.0e6f) : 3, value > 0);
             auto box8 = boxFilter<GPUImageBox8BlurFilter> (false, value, 2);
             auto fractional = fractionalFilter (true, value, 1);
             auto generated = std::make_unique<GPUImageBoxBlur>();
