@@ -627,6 +627,33 @@ TEST_F (GpuBlurs, ResizeEnlargesInBlocksForTypeTwoAndBilinearlyOtherwise)
     resize.releaseGlResources();
 }
 
+/** A resize that shows the GL name of its source texture. */
+struct ResizeWithVisibleSource : GPUImageResize
+{
+    GLuint getSourceTexture() const noexcept { return sourceTexture; }
+};
+
+TEST_F (GpuBlurs, ResizeReusesOneSourceTextureAcrossRenders)
+{
+    const auto first = makeRandomImage (10, 8, 20), second = makeRandomImage (12, 9, 21);
+    ResizeWithVisibleSource resize;
+    resize.init();
+
+    resizeThrough (resize, first, 20, 16, 0);
+    const GLuint texture = resize.getSourceTexture();
+    EXPECT_NE (texture, 0u);
+
+    // Another size of source gets new storage in the same texture.
+    const auto blocks = resizeThrough (resize, second, 24, 18, 2);
+    EXPECT_EQ (resize.getSourceTexture(), texture);
+    ASSERT_EQ (blocks.size(), (size_t) 24 * 18 * 4);
+    EXPECT_EQ (std::memcmp (blocks.data(), second.pixels, 4), 0);
+
+    resize.deleteOutputTexture();
+    EXPECT_EQ (resize.getSourceTexture(), 0u);
+    resize.releaseGlResources();
+}
+
 TEST_F (GpuBlurs, ResizeWithoutASourceIsNotReadyAndDrawsNothing)
 {
     GPUImageResize resize;
