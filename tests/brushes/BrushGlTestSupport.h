@@ -237,7 +237,7 @@ private:
 };
 
 /** Compares R, G, B, A memory bytes with a reference: alpha within 1, colour within 2
-    (colour only where the alpha is at least minAlpha). Returns the number of misses and
+    where the alpha is at least minAlpha (premultiplied below). Returns the number of misses and
     reports the first few. */
 inline int countMismatches (const std::vector<uint32_t>& actual, const std::vector<Rgba>& expected, int minAlpha = 32,
                             int alphaByte = 3, bool report = true)
@@ -249,10 +249,17 @@ inline int countMismatches (const std::vector<uint32_t>& actual, const std::vect
         const auto& e = expected[i];
         bool bad = std::abs ((int) byteAt (actual[i], alphaByte) - (int) toByte (e[(size_t) alphaByte])) > 1;
 
-        if (toByte (e[(size_t) alphaByte]) >= minAlpha)
-            for (int c = 0; c < 4; ++c)
-                if (c != alphaByte && std::abs ((int) byteAt (actual[i], c) - (int) toByte (e[(size_t) c])) > 2)
-                    bad = true;
+        // Colour within 2 where alpha reaches minAlpha; below it, where dividing by a
+        // small alpha magnifies one step of rounding, within 2 once premultiplied.
+        const double a = e[(size_t) alphaByte];
+        for (int c = 0; c < 4; ++c)
+        {
+            if (c == alphaByte)
+                continue;
+            const double got = byteAt (actual[i], c), want = toByte (e[(size_t) c]);
+            if (toByte (a) >= minAlpha ? std::abs (got - want) > 2 : std::abs (got - want) * a > 2)
+                bad = true;
+        }
 
         if (bad && ++misses <= 4 && report)
             ADD_FAILURE() << "pixel " << i << ": got " << (int) byteAt (actual[i], 0) << "," << (int) byteAt (actual[i], 1) << ","
