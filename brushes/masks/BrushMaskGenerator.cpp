@@ -6,6 +6,7 @@
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxBase64.h"
 #include "core/properties/SxPropertySet.h"
 #include "gpu/GPUImageOpenGLESContext.h"
 
@@ -284,7 +285,11 @@ void BrushMaskGenerator::loadFromPropertySet (const juce::PropertySet& set, cons
         const auto text = set.getValue ("Stroke_" + juce::String (i));
         juce::MemoryBlock block;
 
-        if (text.isNotEmpty() && block.fromBase64Encoding (text) && block.getSize() >= 12)
+        // The blob's byte count is outside data: decoded without trusting it.
+        if (text.isNotEmpty())
+            decodeJuceBase64 (text, block);
+
+        if (block.getSize() >= 12)
         {
             juce::MemoryInputStream input (block, false);
             input.readInt();

@@ -156,7 +156,12 @@ void SpriteSheet::loadDescription (SxImageRgbaBytes* newImage, const juce::Strin
     // The frames read their average colours from the atlas as given: A, R, G, B.
     atlasInRgbaOrder = false;
 
-    if (const auto xml = parsePropertySetXml (sanitiseXmlForParsing (description)))
+    // Outside text: made valid UTF-8 before anything walks it, refused with a malformed
+    // reference, stripped of what the parser must not see.
+    const auto parsable = makeParsableXmlText (description);
+    const auto xml = hasMalformedXmlReference (parsable) ? nullptr : parsePropertySetXml (sanitiseXmlForParsing (parsable));
+
+    if (xml != nullptr)
     {
         SxPropertySet set;
         set.restoreFromPlistXml (*xml);

@@ -3,6 +3,7 @@
 #include "brushes/math/BrushVectorMath.h"
 #include "brushes/renderer/SpriteRenderer.h"
 #include "brushes/sheets/SpriteSheet.h"
+#include "core/properties/SxBase64.h"
 #include "gpu/graph/GLProgram.h"
 
 #include <algorithm>
@@ -210,9 +211,12 @@ void SpriteList::loadFromPropertySet (const juce::PropertySet& set, const juce::
     if (text.isEmpty())
         return;
 
+    // The text's byte count is outside data: decoded without trusting it (a cut text
+    // gives the bytes it holds).
     juce::MemoryBlock block;
+    decodeJuceBase64 (text, block);
 
-    if (! block.fromBase64Encoding (text))
+    if (block.isEmpty())
         return;
 
     juce::MemoryInputStream input (block, false);

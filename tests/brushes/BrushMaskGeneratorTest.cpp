@@ -207,6 +207,10 @@ TEST_F (BrushMaskGeneratorTest, HostileStoredStrokes)
     ASSERT_EQ (generator.getStrokes()[2].points.size(), 1u); // the non-finite point is dropped
     EXPECT_EQ (generator.getStrokes()[2].points[0].x, 1.0f);
 
+    set.setValue ("Stroke_1", "4294967295.AAAA"); // a byte count the text cannot hold
+    generator.loadFromPropertySet (set, {});
+    EXPECT_TRUE (generator.getStrokes()[1].points.empty());
+
     for (const char* count : { "-5", "nan", "" })
     {
         set.setValue ("StrokeCount", count);

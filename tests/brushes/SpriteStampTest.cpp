@@ -229,6 +229,12 @@ TEST (SpriteStamp, HostileLists)
     cutList.loadFromPropertySet (set, "cut");
     EXPECT_EQ (cutList.stamps.size(), 1u);
 
+    // A byte count far beyond the text allocates nothing and loads nothing.
+    set.setValue ("lying", "1099511627776.ABCD");
+    SpriteList lying;
+    lying.loadFromPropertySet (set, "lying");
+    EXPECT_TRUE (lying.stamps.empty());
+
     // A newer list version loads empty.
     auto newer = bytes;
     newer[0] = (char) 3; // 259
