@@ -277,7 +277,10 @@ void BrushMaskGenerator::saveToPropertySet (juce::PropertySet& set, const juce::
 void BrushMaskGenerator::loadFromPropertySet (const juce::PropertySet& set, const juce::String&)
 {
     strokes.clear();
-    const int count = std::clamp (set.getIntValue ("StrokeCount", 0), 0, maxStrokes);
+    // A stroke needs an entry of its own to hold anything: no more strokes than the set
+    // has pairs (a missing entry in between still loads as an empty stroke).
+    const int pairs = const_cast<juce::PropertySet&> (set).getAllProperties().size(); // a read: JUCE offers no const getter
+    const int count = std::clamp (set.getIntValue ("StrokeCount", 0), 0, std::min (maxStrokes, pairs));
 
     for (int i = 0; i < count; ++i)
     {

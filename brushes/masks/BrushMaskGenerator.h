@@ -37,8 +37,9 @@ struct MaskStroke
     repeat the frames and sizes.
 
     Stored strokes ("StrokeCount", "Stroke_<i>": base64 of int32 256, erase, n, then n
-    points of five floats) are outside data: counts are limited (maxStrokes, and n to
-    what the blob holds), points with non-finite values are dropped.
+    points of five floats) are outside data: counts are limited (the stroke count to
+    maxStrokes and to the set's number of pairs, n to what the blob holds), points with
+    non-finite values are dropped.
 
     Nothing is drawn (false) without a sheet holding a frame or with an empty mask, nor
     (addDab) without a direction field; the mask changes only after a render succeeded.
@@ -49,7 +50,7 @@ struct MaskStroke
 class BrushMaskGenerator
 {
 public:
-    static constexpr int maxStrokes = 65536;
+    static constexpr int maxStrokes = 4096;
     static constexpr int maxPointsPerStroke = 1 << 22;
 
     /** The field is not owned; null leaves addDab unable to draw. */

@@ -211,6 +211,10 @@ TEST_F (BrushMaskGeneratorTest, HostileStoredStrokes)
     generator.loadFromPropertySet (set, {});
     EXPECT_TRUE (generator.getStrokes()[1].points.empty());
 
+    set.setValue ("StrokeCount", 2000000000); // far beyond the entries: one stroke per pair at most
+    generator.loadFromPropertySet (set, {});
+    EXPECT_EQ (generator.getStrokes().size(), (size_t) set.getAllProperties().size());
+
     for (const char* count : { "-5", "nan", "" })
     {
         set.setValue ("StrokeCount", count);
