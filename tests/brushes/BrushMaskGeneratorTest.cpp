@@ -6,6 +6,7 @@
 #include "core/image/SxImageAlphaByte.h"
 
 #include <chrono>
+#include <thread>
 
 namespace
 {
@@ -248,4 +249,35 @@ TEST_F (BrushMaskGeneratorTest, DabBeforeAnyRenderingAndAfterAResize)
     ASSERT_TRUE (generator.addDab ({ 25, 20 }, large, 12, 1.0f, false, dirty)); // a new size
     EXPECT_GT (large.getPixel (25, 20), 100);
     EXPECT_EQ (large.getPixel (15, 10), 0);
+}
+
+TEST_F (BrushMaskGeneratorTest, DabsFromSeveralThreadsGiveWhatOneThreadGives)
+{
+    Field field (8, 8);
+    constexpr int threads = 3, dabs = 12;
+    std::vector<std::vector<uint8_t>> results (threads + 1);
+
+    auto paint = [&field] (std::vector<uint8_t>& out)
+    {
+        BrushMaskGenerator generator (&field.map);
+        generator.setSpriteSheet (makeSheet());
+        SxImageAlphaByte mask (48, 32);
+        SxBounds dirty;
+        for (int i = 0; i < dabs; ++i)
+            if (! generator.addDab ({ 4.0f + 3.5f * (float) i, 6.0f + 1.5f * (float) i }, mask, 14, 0.7f, i % 5 == 4, dirty))
+                return;
+        generator.endStroke();
+        out = bytesOf (mask);
+    };
+
+    paint (results[threads]); // alone, for reference
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back ([&, t] { paint (results[(size_t) t]); });
+    for (auto& w : workers)
+        w.join();
+
+    ASSERT_FALSE (results[threads].empty());
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ (results[(size_t) t], results[threads]) << t;
 }
