@@ -361,3 +361,34 @@ TEST_F (SpriteRendererTest, DefaultSheetIsASoftWhiteTip)
     EXPECT_GT (average[0], 100);
     EXPECT_LT (average[0], 255);
 }
+
+TEST_F (SpriteRendererTest, SheetTexturesAndBinding)
+{
+    TinySheet tiny;
+    GLFailureScope failures;
+    const GPUContextScope context;
+    ASSERT_TRUE (tiny.list.createTextures (true));
+    const GLuint name = tiny.sheet.textureId;
+    EXPECT_NE (name, 0u);
+    EXPECT_EQ (tiny.list.textureIds, std::vector<GLuint> { name });
+    EXPECT_EQ (tiny.list.boundIndex, -1);
+    ASSERT_TRUE (tiny.list.bindSheetTexture (0));
+
+    // Binding the sheet already bound makes no GL call: what was bound meanwhile stays.
+    glActiveTexture (GL_TEXTURE4);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    tiny.list.bindSheetTexture (0);
+    GLint bound = -1;
+    glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ (bound, 0);
+    EXPECT_FALSE (tiny.list.bindSheetTexture (1)); // no such sheet
+
+    tiny.sheet.textureId = 0;
+    EXPECT_TRUE (tiny.list.createTextures (false)); // the names again, nothing uploaded
+    EXPECT_EQ (tiny.sheet.textureId, name);
+    tiny.list.releaseTextures();
+    EXPECT_EQ (tiny.sheet.textureId, name); // kept, as the sheet's record
+    EXPECT_TRUE (tiny.list.textureIds.empty());
+    EXPECT_FALSE (tiny.list.createTextures (false));
+    EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
+}
