@@ -293,6 +293,10 @@ std::unique_ptr<SxImageRgbaBytes> SpriteSheet::extractFrameImage (int index) con
 
     auto result = std::make_unique<SxImageRgbaBytes> (right - left, bottom - top);
     result->copyRegionFrom (*image, { (float) left, (float) top, (float) right - 1, (float) bottom - 1 }, { 0.0f, 0.0f });
+
+    if (atlasInRgbaOrder)
+        result->convertToArgbOrder(); // an image of the image model's own byte order
+
     return result;
 }
 

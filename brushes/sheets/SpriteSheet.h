@@ -102,8 +102,9 @@ public:
     /** Scales every frame's edges to an atlas of width x height. */
     void scaleFrames (float width, float height) noexcept;
 
-    /** A copy of the frame's pixels (in the atlas's current byte order), limited to the
-        part of the frame inside the atlas; an empty image for a bad index. */
+    /** A copy of the frame's pixels in A, R, G, B byte order (whatever order the atlas is
+        held in), limited to the part of the frame inside the atlas; an empty image for a
+        bad index. */
     std::unique_ptr<SxImageRgbaBytes> extractFrameImage (int index) const;
 
     SxImageRgbaBytes* getImage() const noexcept { return image; }

@@ -51,13 +51,13 @@ TEST (BrushSheetResources, GeneratedSheetsLoadWithTheirFrames)
         for (int y = 0; y < frame->height; ++y)
             for (int x = 0; x < frame->width; ++x)
             {
-                const uint32_t rgba = frame->getPixel (x, y);
+                const uint32_t argb = frame->getPixel (x, y); // extracted in A, R, G, B order
                 const bool inBorder = x < 2 || y < 2 || x >= frame->width - 2 || y >= frame->height - 2;
                 if (inBorder)
                 {
-                    EXPECT_EQ (rgba >> 24, 0u) << k << " " << x << "," << y;
+                    EXPECT_EQ (argb & 0xffu, 0u) << k << " " << x << "," << y;
                 }
-                opaque += (rgba >> 24) > 128 ? 1 : 0;
+                opaque += (argb & 0xffu) > 128 ? 1 : 0;
             }
         EXPECT_GT (opaque, 1000) << k;
         EXPECT_EQ (sheets[0]->getFrame (k)->averageColour[1], sheets[0]->getFrame (k)->averageColour[3]); // grey

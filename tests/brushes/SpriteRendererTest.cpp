@@ -98,6 +98,7 @@ TEST_F (BrushCanvasTransferTest, ImageRoundTripAndClipping)
     auto image = randomCanvas (13, 7, 5);
     for (int x = 0; x < 13; ++x)
         image.pixels[x] |= 0xffu; // row 0 opaque: comes back exactly
+    image.pixels[13] = 0x80604000u; // alpha 0: comes back all 0
     SxImageRgbaBytes back (13, 7), straight (13, 7);
     {
         GLFailureScope failures;
@@ -116,6 +117,7 @@ TEST_F (BrushCanvasTransferTest, ImageRoundTripAndClipping)
     reference.loadStraightArgb (image);
     for (int x = 0; x < 13; ++x)
         EXPECT_EQ (back.pixels[x], image.pixels[x]);
+    EXPECT_EQ (back.pixels[13], 0u);
     EXPECT_EQ (countMismatches (pixelsOf (back), reference.straightArgb(), 32, 0), 0);
     // Straight read-back: premultiplied values in A, R, G, B bytes.
     std::vector<Rgba> premultiplied;

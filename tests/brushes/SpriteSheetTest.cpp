@@ -165,6 +165,8 @@ TEST (SpriteSheet, AverageColourInEitherByteOrder)
         const auto part = sheet.extractFrameImage (2);
         EXPECT_EQ (part->width, 1);
         EXPECT_EQ (part->height, 2);
+        const auto blueFrame = sheet.extractFrameImage (1);
+        EXPECT_EQ (blueFrame->getPixel (0, 0), argb (51, 0, 0, 255)); // A, R, G, B in either order held
         EXPECT_EQ (sheet.extractFrameImage (7)->width, 0);
     }
 }
