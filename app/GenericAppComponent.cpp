@@ -37,61 +37,6 @@ GenericAppComponent* getAppComponent() noexcept
     return dynamic_cast<GenericAppComponent*> (getAppComponentAccess());
 }
 
-namespace
-{
-/** The start-up read of the GL limit: its worker, joined by the first reader after it. */
-struct MaxTextureSizeRead
-{
-    ~MaxTextureSizeRead() { join(); }
-
-    void join() noexcept
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (worker.joinable())
-            worker.join();
-    }
-
-    std::atomic<int> value { -1 };
-    std::mutex lock;
-    std::thread worker;
-};
-
-MaxTextureSizeRead& maxTextureSizeRead()
-{
-    static MaxTextureSizeRead read;
-    return read;
-}
-} // namespace
-
-int getMaxTextureSize() noexcept
-{
-    auto& read = maxTextureSizeRead();
-    read.join();
-    return read.value;
-}
-
-void setMaxTextureSize (int size) noexcept
-{
-    auto& read = maxTextureSizeRead();
-    read.join();
-    read.value = size;
-}
-
-void startReadingMaxTextureSize()
-{
-    auto& read = maxTextureSizeRead();
-    read.join();
-    const std::lock_guard<std::mutex> guard (read.lock);
-
-    read.worker = std::thread ([&read]
-                               {
-                                   // The GPU library's one read: it makes the context,
-                                   // so later GL users find it ready.
-                                   read.value = gpuMaxTextureSize();
-                                   SxStartupTrace::mark ("GL context made"); });
-}
-
 GenericAppComponent::GenericAppComponent()
     : layerManager (std::make_unique<LayerManager>()), lookAndFeel (std::make_unique<SxMainLookAndFeel>())
 {

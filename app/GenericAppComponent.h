@@ -5,6 +5,7 @@
 #include "app/undo/SxUndo.h"
 #include "core/base/SxSmartPtr.h"
 #include "effects/layers/SxLayerHost.h"
+#include "gpu/GPUTextureLimit.h"
 #include "panels/presets/PresetManager.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxAppAccess.h"
@@ -1365,24 +1366,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };
 
-/** The GL maximum texture size the application read at start-up; -1 until then or
-    without a GL context. While the start-up read still runs on its worker, waits for it.
-    Any thread.
-*/
-int getMaxTextureSize() noexcept;
-
-/** Sets the value getMaxTextureSize answers (after waiting for a running start-up read,
-    which would otherwise overwrite it). Any thread.
-*/
-void setMaxTextureSize (int size) noexcept;
-
-/** Makes the process's GL context and reads its maximum texture size (gpuMaxTextureSize)
-    on a worker thread (loading the GL driver takes a few hundred milliseconds), storing it
-    as setMaxTextureSize does; the worker gives the context up before it ends, so any
-    thread may take it afterwards. An earlier read still running is waited for first.
-    Message thread.
-*/
-void startReadingMaxTextureSize();
 
 /** The one application component, or null before it exists and once its destruction has
     started (teardown code must cope with null). Message thread.

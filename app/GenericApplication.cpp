@@ -130,7 +130,7 @@ void GenericApplication::initialise (const juce::String& text)
 
     // The GL driver loads on a worker while the window is built; whoever needs the
     // texture limit first waits for it.
-    startReadingMaxTextureSize();
+    startReadingMaxTextureSize ([] { SxStartupTrace::mark ("GL context made"); });
 
     if (offscreen)
     {

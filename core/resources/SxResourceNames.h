@@ -51,6 +51,16 @@ inline constexpr int resourceReliefTextureCount = 4;
 inline constexpr const char* resourceFolderWatercolour = "Watercolor_General";
 inline constexpr const char* resourceGrainTexture = "GrainF_t";
 
+/** The brush sprite sheets: PNG atlases with an alpha frame per stamp (the brush sheet),
+    surface normals laid out like it (the normal sheet) and grey fade masks, each with a
+    property-list description of its frames ("count", "<n>_x", ...) under its name plus
+    resourceBrushDescriptionSuffix. */
+inline constexpr const char* resourceFolderBrushSheets = "Brush_Sprite_Sheets";
+inline constexpr const char* resourceBrushSheet = "Brush_Sheet";
+inline constexpr const char* resourceBrushNormalSheet = "Brush_Normal_Sheet";
+inline constexpr const char* resourceBrushFadeSheet = "Brush_Fade_Sheet";
+inline constexpr const char* resourceBrushDescriptionSuffix = "_Description";
+
 /** The name of crinkle map number n ("Texture_" + n). */
 inline juce::String getResourceCrinkleMapName (int number)
 {
@@ -86,5 +96,12 @@ inline std::vector<std::pair<juce::String, juce::String>> getRequiredResourceEnt
     }
 
     entries.emplace_back (resourceFolderWatercolour, resourceGrainTexture);
+
+    for (const char* sheet : { resourceBrushSheet, resourceBrushNormalSheet, resourceBrushFadeSheet })
+    {
+        entries.emplace_back (resourceFolderBrushSheets, sheet);
+        entries.emplace_back (resourceFolderBrushSheets, juce::String (sheet) + resourceBrushDescriptionSuffix);
+    }
+
     return entries;
 }

@@ -5,6 +5,7 @@
 //   vantroke_resgen <archive.bin> [--contact-sheet <sheet.png>] [--threads <n>]
 //   vantroke_resgen --single <folder> <name> <file>   (one entry's stored bytes)
 
+#include "TexBrushSheets.h"
 #include "TexCatalogue.h"
 #include "TexLibrary.h"
 #include "GenOutput.h"
@@ -243,12 +244,18 @@ std::vector<BuiltEntry> buildAll (const std::vector<TexEntryRecipe>& catalogue, 
     return built;
 }
 
-bool writeContactSheet (const std::vector<TexEntryRecipe>& catalogue, const std::vector<BuiltEntry>& built, const juce::File& target)
+bool writeContactSheet (const std::vector<TexEntryRecipe>& catalogue, const std::vector<BuiltEntry>& built,
+                        const std::vector<TexBrushSheetEntry>& brushSheets, const juce::File& target)
 {
     constexpr int columns = 6, gap = 8;
     const int cellWidth = 2 * previewSize + gap, cellHeight = previewSize + gap;
     const int rows = ((int) built.size() + columns - 1) / columns;
-    juce::Image sheet (juce::Image::RGB, columns * cellWidth + gap, rows * cellHeight + gap, true);
+    // The brush sheets follow in a strip of their own, on a checkerboard that shows alpha.
+    int brushStripHeight = 0;
+    for (const auto& entry : brushSheets)
+        if (entry.preview.isValid())
+            brushStripHeight += entry.preview.getHeight() + gap;
+    juce::Image sheet (juce::Image::RGB, columns * cellWidth + gap, rows * cellHeight + gap + brushStripHeight, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff30343a));
 
@@ -260,6 +267,18 @@ bool writeContactSheet (const std::vector<TexEntryRecipe>& catalogue, const std:
         std::cout << "  cell " << i << " (row " << i / columns << ", column " << i % columns << "): "
                   << catalogue[i].folder << "\\" << catalogue[i].name << ", "
                   << juce::String (built[i].seconds, 2) << " s\n";
+    }
+
+    int stripY = gap + rows * cellHeight;
+    for (const auto& entry : brushSheets)
+    {
+        if (! entry.preview.isValid())
+            continue;
+        const juce::Rectangle<int> area (gap, stripY, entry.preview.getWidth(), entry.preview.getHeight());
+        g.fillCheckerBoard (area.toFloat(), 8.0f, 8.0f, juce::Colour (0xff808080), juce::Colour (0xffa0a0a0));
+        g.drawImageAt (entry.preview, area.getX(), area.getY());
+        std::cout << "  brush strip at y " << stripY << ": " << entry.name << "\n";
+        stripY += entry.preview.getHeight() + gap;
     }
 
     juce::PNGImageFormat png;
@@ -337,6 +356,13 @@ int main (int argc, char* argv[])
     }
 
     writer.setOptionText (resourceFolderPaperTextures, texOptionText (catalogue, resourceFolderPaperTextures));
+
+    // The brush sprite sheets: PNG atlases and their descriptions.
+    const auto brushSheets = texBuildBrushSheets();
+
+    for (const auto& entry : brushSheets)
+        writer.addEntry (resourceFolderBrushSheets, entry.storedName, entry.data);
+
     const auto written = writer.writeToFile (archive);
 
     if (written.failed())
@@ -349,7 +375,7 @@ int main (int argc, char* argv[])
 
     if (contactSheet != juce::File())
     {
-        if (! writeContactSheet (catalogue, built, contactSheet))
+        if (! writeContactSheet (catalogue, built, brushSheets, contactSheet))
             return fail ("cannot write " + contactSheet.getFullPathName());
 
         std::cout << "vantroke_resgen: contact sheet " << contactSheet.getFullPathName() << std::endl;

@@ -67,6 +67,14 @@ TEST_F (GeneratedArchive, HoldsEveryEntryTheProgramAsksFor)
 {
     for (const auto& [folder, name] : getRequiredResourceEntries())
     {
+        if (name.endsWith (resourceBrushDescriptionSuffix))
+        {
+            // A sprite sheet's description: property-list text naming its frame count.
+            const auto text = entry (folder, name).toString();
+            EXPECT_TRUE (text.contains ("<key>count</key>")) << folder << "\\" << name;
+            continue;
+        }
+
         const auto picture = image (folder, name);
         EXPECT_TRUE (picture.isValid()) << folder << "\\" << name;
         EXPECT_GE (picture.getWidth(), 100) << folder << "\\" << name;

@@ -1,0 +1,233 @@
+// The brush sprite renderer: 10,000 turned 64-pixel dabs on a 4096 x 4096 canvas through
+// renderStrokes on llvmpipe (one render, the canvas read back straight), beside the same
+// dabs painted on the CPU through a round brush tip (fillColourThroughMaskAt), a mask dab
+// on 2048 x 2048 through the mask generator, and the matrix products and inverses of the
+// brush maths beside glm (peer, when libglm-dev is installed).
+//
+// llvmpipe reads its thread count once, when the driver loads: run with LP_NUM_THREADS set,
+// e.g.  LP_NUM_THREADS=4 ./build/bench/vantroke_bench --benchmark_filter=Brush
+
+#include "brushes/masks/BrushMaskGenerator.h"
+#include "brushes/math/BrushVectorMath.h"
+#include "brushes/renderer/SpriteRenderer.h"
+#include "brushes/sheets/SpriteSheet.h"
+#include "core/image/SxHeightMap.h"
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "filters/brush/SxBrush.h"
+#include "gpu/GPUTextureLimit.h"
+
+#include <benchmark/benchmark.h>
+
+#if __has_include(<glm/glm.hpp>)
+#define VANTROKE_HAVE_GLM 1
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#endif
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int dabCount = 10000;
+constexpr int canvasSide = 4096;
+
+std::vector<Sprite> makeDabs (const SpriteSheet& sheet)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> position (0.0f, (float) canvasSide - 64.0f), turn (0.0f, 6.28f);
+    std::vector<Sprite> dabs (dabCount);
+    for (auto& dab : dabs)
+    {
+        dab.setFrame (sheet, 0);
+        dab.setSize (64, 64);
+        dab.setPosition (position (rng), position (rng));
+        dab.setRotation (turn (rng));
+        dab.setColour ((uint32_t) rng() | 0xffu);
+        dab.setOpacity (0.8f);
+    }
+    return dabs;
+}
+
+void BrushGpuDabs (benchmark::State& state)
+{
+    setMaxTextureSize (16384);
+    SpriteSheetList none;
+    SpriteRenderer renderer (none);
+    SpriteSheetList list;
+    list.push_back (renderer.getDefaultSheet());
+    SpriteRenderer dabRenderer (list);
+    auto dabs = makeDabs (*renderer.getDefaultSheet());
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+        stamps.push_back (&dab);
+    SxImageRgbaBytes canvas (canvasSide, canvasSide);
+
+    for (auto _ : state)
+    {
+        if (! dabRenderer.renderStrokes (canvas, stamps, true, nullptr, true, true, false))
+            state.SkipWithError ("render failed");
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * dabCount);
+}
+BENCHMARK (BrushGpuDabs)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BrushCpuDabs (benchmark::State& state)
+{
+    SxBrush brush (64.0f, 0.15f, 1.0f);
+    brush.buildTip();
+    const auto* tip = brush.getScaledTip (1.0f);
+    SpriteSheet sheet;
+    SpriteFrame frame;
+    frame.right = frame.bottom = 63;
+    sheet.setImage (new SxImageRgbaBytes (64, 64), true);
+    sheet.addFrame (frame, 0);
+    const auto dabs = makeDabs (sheet);
+    SxImageRgbaBytes canvas (canvasSide, canvasSide);
+
+    for (auto _ : state)
+    {
+        // A round tip needs no turning: the CPU peer composites it straight.
+        for (const auto& dab : dabs)
+        {
+            const uint32_t colour = (uint32_t) dab.colour[0] | ((uint32_t) dab.colour[1] << 8)
+                                  | ((uint32_t) dab.colour[2] << 16) | ((uint32_t) dab.colour[3] << 24);
+            canvas.fillColourThroughMaskAt (colour, *tip, (int) dab.x, (int) dab.y);
+        }
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * dabCount);
+}
+BENCHMARK (BrushCpuDabs)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BrushMaskDab (benchmark::State& state)
+{
+    setMaxTextureSize (16384);
+    std::vector<float> directions (64 * 64, 0.3f);
+    SxHeightMap field (directions.data(), 64, 64);
+    BrushMaskGenerator generator (&field);
+    auto sheet = std::make_unique<SpriteSheet>();
+    sheet->setImage (new SxImageRgbaBytes (64, 32), true);
+    sheet->getImage()->fill (0xffffffffu);
+    SpriteFrame frame;
+    frame.right = 63;
+    frame.bottom = 31;
+    sheet->addFrame (frame, 0);
+    generator.setSpriteSheet (std::move (sheet));
+    SxImageAlphaByte mask (2048, 2048);
+    generator.renderAllStrokes (mask, false);
+    std::mt19937 rng (3);
+    SxBounds dirty;
+
+    for (auto _ : state)
+        if (! generator.addDab ({ (float) (rng() % 2048), (float) (rng() % 2048) }, mask, 60, 0.9f, false, dirty))
+            state.SkipWithError ("dab failed");
+
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BrushMaskDab)->Unit (benchmark::kMicrosecond)->UseRealTime();
+
+//==============================================================================
+std::vector<Mat4> randomMatrices (int count)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> d (-2.0f, 2.0f);
+    std::vector<Mat4> out ((size_t) count);
+    for (auto& m : out)
+    {
+        for (auto& e : m.m)
+            e = d (rng);
+        for (int i = 0; i < 4; ++i)
+            m.m[5 * i] += 8.0f; // well conditioned
+    }
+    return out;
+}
+
+void BrushMat4Multiply (benchmark::State& state)
+{
+    const auto ms = randomMatrices (1024);
+    Mat4 acc;
+    mat4Identity (&acc);
+    for (auto _ : state)
+        for (const auto& m : ms)
+        {
+            mat4Multiply (&acc, &acc, &m);
+            benchmark::DoNotOptimize (acc);
+        }
+    state.SetItemsProcessed (state.iterations() * 1024);
+}
+BENCHMARK (BrushMat4Multiply);
+
+void BrushMat4Inverse (benchmark::State& state)
+{
+    const auto ms = randomMatrices (1024);
+    Mat4 out;
+    for (auto _ : state)
+        for (const auto& m : ms)
+            benchmark::DoNotOptimize (mat4Inverse (&out, &m));
+    state.SetItemsProcessed (state.iterations() * 1024);
+}
+BENCHMARK (BrushMat4Inverse);
+
+void BrushVec4TransformArray (benchmark::State& state)
+{
+    const auto ms = randomMatrices (1);
+    std::vector<Vec4> in (4096, Vec4 { 1, 2, 3, 1 }), out (4096);
+    for (auto _ : state)
+    {
+        vec4TransformArray (out.data(), 1, in.data(), 1, &ms[0], 4096);
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.SetItemsProcessed (state.iterations() * 4096);
+}
+BENCHMARK (BrushVec4TransformArray);
+
+#if VANTROKE_HAVE_GLM
+void BrushGlmMat4Multiply (benchmark::State& state)
+{
+    std::vector<glm::mat4> ms;
+    for (const auto& m : randomMatrices (1024))
+        ms.push_back (glm::make_mat4 (m.m));
+    glm::mat4 acc (1.0f);
+    for (auto _ : state)
+        for (const auto& m : ms)
+        {
+            acc = acc * m;
+            benchmark::DoNotOptimize (acc);
+        }
+    state.SetItemsProcessed (state.iterations() * 1024);
+}
+BENCHMARK (BrushGlmMat4Multiply);
+
+void BrushGlmMat4Inverse (benchmark::State& state)
+{
+    std::vector<glm::mat4> ms;
+    for (const auto& m : randomMatrices (1024))
+        ms.push_back (glm::make_mat4 (m.m));
+    for (auto _ : state)
+        for (const auto& m : ms)
+            benchmark::DoNotOptimize (glm::inverse (m));
+    state.SetItemsProcessed (state.iterations() * 1024);
+}
+BENCHMARK (BrushGlmMat4Inverse);
+
+void BrushGlmVec4TransformArray (benchmark::State& state)
+{
+    const glm::mat4 m = glm::make_mat4 (randomMatrices (1)[0].m);
+    std::vector<glm::vec4> in (4096, glm::vec4 (1, 2, 3, 1)), out (4096);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < in.size(); ++i)
+            out[i] = m * in[i];
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.SetItemsProcessed (state.iterations() * 4096);
+}
+BENCHMARK (BrushGlmVec4TransformArray);
+#endif
+} // namespace

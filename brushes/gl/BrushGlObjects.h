@@ -1,0 +1,26 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+//==============================================================================
+/*
+    Every GL texture, framebuffer and buffer of the brush renderers is made and deleted
+    through these helpers, which count the names alive, so tests can show that every
+    path (a render that releases its objects, an explicit release, destruction, a
+    failure) gives all of them back.
+
+    Callers hold the shared GL context (GPUContextScope). Creation returns 0 when GL
+    gives no name; deletion of 0 does nothing and sets the name to 0 afterwards.
+*/
+
+GLuint createBrushGlTexture();
+void deleteBrushGlTexture (GLuint& texture);
+
+GLuint createBrushGlFramebuffer();
+void deleteBrushGlFramebuffer (GLuint& framebuffer);
+
+GLuint createBrushGlBuffer();
+void deleteBrushGlBuffer (GLuint& buffer);
+
+/** Textures, framebuffers and buffers made here and not yet deleted. Any thread. */
+int getLiveBrushGlObjectCount() noexcept;

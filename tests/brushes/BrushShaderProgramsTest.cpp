@@ -1,0 +1,289 @@
+#include "BrushGlTestSupport.h"
+#include "brushes/shaders/BrushShaderSources.h"
+
+#include <random>
+
+// Each stamp program drawn over one quad by the harness and compared with its formula
+// worked on the CPU (texel-centre sampling, one rounding).
+
+namespace
+{
+constexpr int W = 16, H = 12;
+
+TexelImage randomTexels (int w, int h, uint32_t seed, bool grey = false)
+{
+    std::mt19937 rng (seed);
+    TexelImage t;
+    t.width = w;
+    t.height = h;
+    for (int i = 0; i < w * h; ++i)
+    {
+        uint32_t v = rng();
+        if (grey)
+        {
+            const uint8_t g = (uint8_t) v;
+            v = memoryBytes (g, g, g, 255);
+        }
+        t.pixels.push_back (v);
+    }
+    return t;
+}
+
+double contrastOf (double v, double k) { return (v - 0.5) * std::max (k + 1.0, 0.0) + 0.5; }
+double glslMod (double x, double y) { return x - y * std::floor (x / y); }
+double weighted (double r, double g, double b) { return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b); }
+
+struct Fixture
+{
+    TexelImage brush = randomTexels (W, H, 1);
+    TexelImage canvas = randomTexels (W, H, 2, true);
+    TexelImage photo = randomTexels (W, H, 3);
+    TexelImage fade = randomTexels (W, H, 4);
+    TexelImage normals = randomTexels (W, H, 5);
+    Rgba colour { 0.8, 0.3, 0.1, 0.9 }, colour2 { 0.1, 0.5, 0.9, 0.7 };
+    double opacity = 0.85, strength = 0.3, spill = 0.4, depth = 0.6;
+    double pos[2] = { 3, 5 };
+    double lightNormal[3] = { 0.3, -0.4, 0.6 };
+    Rgba lightColour { 0.9, 0.8, 0.7, 0.6 };
+    double lightAdjuster = 0.7, shadowAdjuster = 0.5, optionG = 0.8;
+
+    QuadProgramHarness harness (const char* fragment, const char* vertex = spriteVertexShader, int tint = 1) const
+    {
+        QuadProgramHarness h;
+        h.vertexText = vertex;
+        h.fragmentText = fragment;
+        h.width = W;
+        h.height = H;
+        h.ints["u_do_use_grey_scale"] = tint;
+        auto f = [] (std::initializer_list<double> v) { std::vector<float> r; for (double x : v) r.push_back ((float) x); return r; };
+        h.floats["u_color"] = f ({ colour[0], colour[1], colour[2], colour[3] });
+        h.floats["u_color2"] = f ({ colour2[0], colour2[1], colour2[2], colour2[3] });
+        h.floats["u_opacity"] = f ({ opacity });
+        h.floats["u_canvasTextureStrength"] = f ({ strength });
+        h.floats["u_canvasTextureScale"] = f ({ 1.0 });
+        h.floats["u_canvasTextureResolution"] = f ({ (double) W, (double) H });
+        h.floats["u_pos"] = f ({ pos[0], pos[1] });
+        h.floats["u_resolution"] = f ({ (double) W, (double) H });
+        h.floats["u_spill"] = f ({ spill });
+        h.floats["u_depth"] = f ({ depth });
+        h.floats["lightNormal"] = f ({ lightNormal[0], lightNormal[1], lightNormal[2] });
+        h.floats["lightColor"] = f ({ lightColour[0], lightColour[1], lightColour[2], lightColour[3] });
+        h.floats["lightAdjuster"] = f ({ lightAdjuster });
+        h.floats["shadowAdjuster"] = f ({ shadowAdjuster });
+        h.floats["u_options"] = f ({ 0.0, optionG, 0.0 });
+        // Neighbour steps land on texel centres: 1.5 / (1.5 W) is one texel.
+        h.floats["u_brush_tex_resolution"] = f ({ 1.5 * W, 1.5 * H });
+        h.textures = { { "u_brushTexture", 4, brush }, { "u_canvasTexture", 2, canvas }, { "u_fadeTextureID", 3, fade },
+                       { "u_origImage", 5, photo }, { "u_normalTexture", 6, normals } };
+        return h;
+    }
+
+    Rgba brushAt (int x, int y) const { return brush.texel (x, y); }
+
+    double grain (int x, int y, double k) const
+    {
+        const double S = strength;
+        const double px = x + 0.5 + pos[0], py = y + 0.5 + pos[1];
+        const Rgba c = canvas.nearest (glslMod (px, W) / W, glslMod (py, H) / H);
+        const double g = 1.0 - c[0];
+        const double t = std::min (S / 0.35, 1.0);
+        return (1 - t) + t * std::min (contrastOf (g, S * k) * (1 + (1 - S * 0.5)), 1.0);
+    }
+
+    double spillFactor (int x, int y, const Rgba& paint) const
+    {
+        const Rgba o = photo.texel (x, y); // bytes A, R, G, B: swizzleIn gives R, G, B
+        return 1.0 - std::min (std::abs (weighted (paint[0], paint[1], paint[2]) - weighted (o[1], o[2], o[3])) * 1.65 * spill, 1.0);
+    }
+
+    std::array<double, 3> depthNormal (std::array<double, 3> n) const
+    {
+        auto normalise = [] (std::array<double, 3> v) { const double l = std::sqrt (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); return std::array<double, 3> { v[0] / l, v[1] / l, v[2] / l }; };
+        n = normalise (n);
+        return normalise ({ n[0] * depth, n[1] * depth, 1 + (n[2] - 1) * depth });
+    }
+
+    Rgba tint (int x, int y) const
+    {
+        const Rgba b = brushAt (x, y);
+        return { colour[0], colour[1], colour[2], colour[3] * opacity * b[3] };
+    }
+
+    Rgba tint2 (int x, int y) const
+    {
+        const Rgba b = brushAt (x, y);
+        return { colour2[0], colour2[1], colour2[2], colour2[3] * opacity * b[3] };
+    }
+
+    static Rgba mix (const Rgba& a, const Rgba& b, double f)
+    {
+        return { a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f, a[3] + (b[3] - a[3]) * f };
+    }
+
+    template <typename PerPixel>
+    static std::vector<Rgba> image (PerPixel perPixel)
+    {
+        std::vector<Rgba> out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                out.push_back (perPixel (x, y));
+        return out;
+    }
+};
+
+/** The program text with one constant altered. */
+juce::String altered (const char* text, const char* from, const char* to)
+{
+    const juce::String original (text);
+    EXPECT_TRUE (original.contains (from)) << from;
+    return original.replaceFirstOccurrenceOf (from, to);
+}
+
+struct BrushShaderPrograms : BrushGpuTest
+{
+    Fixture fx;
+
+    void expectMatches (const QuadProgramHarness& harnessIn, const std::vector<Rgba>& expected)
+    {
+        auto harness = harnessIn;
+        const auto actual = harness.run();
+        ASSERT_FALSE (actual.empty()) << harness.failureText;
+        EXPECT_EQ (countMismatches (actual, expected, 0), 0);
+    }
+
+    void expectMismatch (QuadProgramHarness harness, const std::vector<Rgba>& expected)
+    {
+        const auto actual = harness.run();
+        ASSERT_FALSE (actual.empty()) << harness.failureText;
+        EXPECT_GT (countMismatches (actual, expected, 0, 3, false), 0);
+    }
+};
+} // namespace
+
+TEST_F (BrushShaderPrograms, MaskBranchWritesPremultipliedGreyInEveryStampProgram)
+{
+    const auto expected = Fixture::image ([this] (int x, int y)
+                                          { const Rgba b = fx.brushAt (x, y);
+                                            const double g = b[0] * b[3];
+                                            return Rgba { g, g, g, b[3] * fx.opacity }; });
+
+    for (const char* program : { tintFragmentShader, canvasTintFragmentShader, spillBumpFragmentShader, multiColorFragmentShader,
+                                 multiColorSurfaceNormalFragmentShader })
+        expectMatches (fx.harness (program, spriteVertexShader, 0), expected);
+
+    expectMatches (fx.harness (twoColorFadeFragmentShader, fadeSpriteVertexShader, 0), expected);
+}
+
+TEST_F (BrushShaderPrograms, TintAndCanvasGrain)
+{
+    expectMatches (fx.harness (tintFragmentShader), Fixture::image ([this] (int x, int y) { return fx.tint (x, y); }));
+
+    auto grained = [this] (int x, int y) { Rgba c = fx.tint (x, y); c[3] *= fx.grain (x, y, 0.125); return c; };
+
+    for (double strength : { 0.0, 0.3, 0.5 })
+    {
+        fx.strength = strength;
+        expectMatches (fx.harness (canvasTintFragmentShader), Fixture::image (grained));
+    }
+
+    fx.strength = 0.3;
+    auto changedK = fx.harness (canvasTintFragmentShader);
+    const auto k = altered (canvasTintFragmentShader, "canvasGrain(0.125)", "canvasGrain(0.625)");
+    changedK.fragmentText = k;
+    expectMismatch (changedK, Fixture::image (grained));
+    auto changedLimit = fx.harness (canvasTintFragmentShader);
+    changedLimit.fragmentText = altered (canvasTintFragmentShader, "S / 0.35", "S / 0.85");
+    expectMismatch (changedLimit, Fixture::image (grained));
+}
+
+TEST_F (BrushShaderPrograms, TwoColourFadeWithGrainAndSpill)
+{
+    auto expected = [this] (int x, int y)
+    {
+        Rgba c = Fixture::mix (fx.tint (x, y), fx.tint2 (x, y), fx.fade.texel (x, y)[0]);
+        c[3] *= fx.grain (x, y, 0.125);
+        c[3] *= fx.spillFactor (x, y, c);
+        return c;
+    };
+    expectMatches (fx.harness (twoColorFadeFragmentShader, fadeSpriteVertexShader), Fixture::image (expected));
+
+    auto changed = fx.harness (twoColorFadeFragmentShader, fadeSpriteVertexShader);
+    changed.fragmentText = altered (twoColorFadeFragmentShader, "* 1.65 *", "* 2.65 *");
+    expectMismatch (changed, Fixture::image (expected));
+
+    fx.spill = 0.0; // the photo has no effect
+    auto noSpill = [this] (int x, int y) { Rgba c = Fixture::mix (fx.tint (x, y), fx.tint2 (x, y), fx.fade.texel (x, y)[0]); c[3] *= fx.grain (x, y, 0.125); return c; };
+    expectMatches (fx.harness (twoColorFadeFragmentShader, fadeSpriteVertexShader), Fixture::image (noSpill));
+}
+
+TEST_F (BrushShaderPrograms, MultiColourMixesByBrushBrightness)
+{
+    auto mixed = [this] (int x, int y)
+    {
+        const Rgba b = fx.brushAt (x, y);
+        const double lum = b[0] * 0.299 + b[1] * 0.587 + b[2] * 0.114;
+        Rgba c = Fixture::mix (fx.tint2 (x, y), fx.tint (x, y), lum);
+        c[3] *= fx.grain (x, y, 0.25);
+        return c;
+    };
+    expectMatches (fx.harness (multiColorFragmentShader),
+                   Fixture::image ([&] (int x, int y) { Rgba c = mixed (x, y); c[3] *= fx.spillFactor (x, y, c); return c; }));
+
+    // Lit from the smoothed normal texel (light form B, depth strength N.a x options.g).
+    auto lit = [&] (int x, int y)
+    {
+        Rgba c = mixed (x, y);
+        Rgba N {};
+        auto add = [&] (double w, int dx, int dy) { const Rgba t = fx.normals.texel (x + dx, y + dy); for (int i = 0; i < 4; ++i) N[(size_t) i] += w * t[(size_t) i]; };
+        for (int dx : { -1, 1 })
+            for (int dy : { -1, 1 })
+                add (0.077, dx, dy);
+        add (0.123, 1, 0);
+        add (0.123, -1, 0);
+        add (0.123, 0, 1);
+        add (0.123, 0, -1);
+        add (0.200, 0, 0);
+        const auto n = fx.depthNormal ({ N[0] - 0.5, N[1] - 0.5, 0.5 });
+        const double D = N[3] * fx.optionG;
+        const double s = n[0] * fx.lightNormal[0] + n[1] * fx.lightNormal[1] + n[2] * fx.lightNormal[2];
+        const double Lz = fx.lightNormal[2];
+        for (int i = 0; i < 3; ++i)
+        {
+            if (s > Lz)
+                c[(size_t) i] += fx.lightColour[(size_t) i] * (s - Lz) * fx.lightColour[3] * fx.lightAdjuster * D;
+            else
+                c[(size_t) i] -= fx.lightColour[(size_t) i] * std::clamp ((Lz - s) / (Lz + 1), 0.0, 1.0) * fx.lightColour[3] * fx.shadowAdjuster * D;
+        }
+        return c;
+    };
+    // The normal sheet's neighbour step is 1 / u_brush_tex_resolution: one texel.
+    auto harness = fx.harness (multiColorSurfaceNormalFragmentShader);
+    harness.floats["u_brush_tex_resolution"] = { (float) W, (float) H };
+    expectMatches (harness, Fixture::image (lit));
+}
+
+TEST_F (BrushShaderPrograms, SpillBumpLightsTheBrushSlopes)
+{
+    auto expected = [this] (int x, int y)
+    {
+        Rgba c = fx.tint (x, y);
+        c[3] *= fx.grain (x, y, 0.125);
+        c[3] *= fx.spillFactor (x, y, fx.colour);
+        auto a = [&] (int i, int j) { return fx.brush.texel (x + i, y + j)[3]; };
+        const std::array<double, 3> n { (a (-1, -1) + a (-1, 0) + a (-1, 1)) - (a (1, -1) + a (1, 0) + a (1, 1)),
+                                        (a (-1, -1) + a (0, -1) + a (1, -1)) - (a (-1, 1) + a (0, 1) + a (1, 1)), 1.0 };
+        const auto d = fx.depthNormal (n);
+        const double s = (d[0] * fx.lightNormal[0] + d[1] * fx.lightNormal[1] + d[2] * fx.lightNormal[2]);
+        const double Lz = fx.lightNormal[2];
+        for (int i = 0; i < 3; ++i)
+            c[(size_t) i] += s > Lz ? fx.lightColour[(size_t) i] * (s - Lz) * fx.lightColour[3] * fx.lightAdjuster
+                                    : -fx.lightColour[(size_t) i] * (Lz - s) * fx.lightColour[3] * fx.shadowAdjuster;
+        return c;
+    };
+    expectMatches (fx.harness (spillBumpFragmentShader), Fixture::image (expected));
+
+    // With u_depth 0 the light leaves the colour as it is.
+    fx.depth = 0.0;
+    auto flat = [this] (int x, int y) { Rgba c = fx.tint (x, y); c[3] *= fx.grain (x, y, 0.125) * fx.spillFactor (x, y, fx.colour); return c; };
+    expectMatches (fx.harness (spillBumpFragmentShader), Fixture::image (flat));
+}
