@@ -1,5 +1,5 @@
 #include "SxArtisticTestSupport.h"
-#include "SxStrokeTestSupport.h"
+#include "SxStrokeListTestSupport.h"
 #include "artistic/strokes/SxLineSegmentStrokes.h"
 
 #include "artistic/SxBlendModes.h"
