@@ -8,6 +8,7 @@
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxPixelBuffer.h"
+#include "BenchArchive.h"
 #include "core/resources/SxResourceArchive.h"
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
@@ -23,18 +24,6 @@
 
 namespace
 {
-void useBuiltArchive()
-{
-#ifdef VANTROKE_RESOURCE_ARCHIVE
-    static const bool done = []
-    {
-        setResourceArchiveFile (juce::File (VANTROKE_RESOURCE_ARCHIVE));
-        return true;
-    }();
-    (void) done;
-#endif
-}
-
 /** A picture with some structure, the effect with five creases across it. */
 struct CreaseScene
 {

@@ -17,28 +17,10 @@ class SxMaterial;
 // Pixel and image operations shared by the shading, the drop shadows, the sampling
 // code and the artistic effects. Pixels and packed colours hold alpha in bits 0-7,
 // then red, green, blue; straight alpha. lerpPixel lives with the pixel helpers of
-// the image model, the opacity-free blendPixelOver with its compositing.
+// the image model, both forms of blendPixelOver with its compositing.
 //
 // Unless said otherwise each runs on the caller's thread and touches only its
 // arguments, so any thread may call it on images no other thread writes.
-
-/** Source-over of a colour onto one pixel with an opacity: b = trunc (colour alpha
-    * opacity); b <= 0 (or NaN) leaves the pixel; b >= 255 replaces it with the colour
-    (all four bytes); otherwise the over step with weight b. At opacity 1 it equals
-    blendPixelOver (pixel, colour).
-*/
-inline void blendPixelOver (uint32_t& pixel, uint32_t colour, float opacity) noexcept
-{
-    const float weight = (float) pixelAlpha (colour) * opacity;
-
-    if (! (weight >= 1.0f))
-        return;
-
-    if (weight >= 255.0f)
-        pixel = colour;
-    else
-        pixel = overStep (pixel, colour, (uint32_t) weight);
-}
 
 /** Draws pixel t over a colour s whose alpha stands for its coverage, as a picture
     goes in front of its shadow: t's alpha 0 gives s, 255 gives t; otherwise

@@ -50,16 +50,56 @@ TestingRandom& getTestingRandom()
 }
 } // namespace
 
+namespace
+{
+// What the calling-thread generators start from: the clock, or the seed a test (or a
+// scripted run) set. Each change bumps the epoch, and a thread whose generator was
+// started in an older epoch starts it again before its next draw.
+struct CallingThreadSeed
+{
+    std::atomic<uint64_t> epoch { 1 };
+    std::atomic<int64_t> seed { 0 };
+    std::atomic<bool> fixed { false };
+};
+
+CallingThreadSeed& getCallingThreadSeed()
+{
+    static CallingThreadSeed threadSeed;
+    return threadSeed;
+}
+
+void setCallingThreadSeed (bool fixed, int64_t seed)
+{
+    auto& threadSeed = getCallingThreadSeed();
+    threadSeed.seed.store (seed, std::memory_order_relaxed);
+    threadSeed.fixed.store (fixed, std::memory_order_relaxed);
+    threadSeed.epoch.fetch_add (1, std::memory_order_release);
+}
+} // namespace
+
 SxSeededRandom& callingThreadRandom()
 {
-    thread_local SxSeededRandom generator = []
+    struct ThreadGenerator
     {
-        SxSeededRandom g;
-        g.setSeedRandomly();
-        return g;
-    }();
+        SxSeededRandom generator;
+        uint64_t epoch = 0;
+    };
 
-    return generator;
+    thread_local ThreadGenerator local;
+    auto& threadSeed = getCallingThreadSeed();
+    const auto epoch = threadSeed.epoch.load (std::memory_order_acquire);
+
+    if (local.epoch != epoch)
+    {
+        local.epoch = epoch;
+
+        if (threadSeed.fixed.load (std::memory_order_relaxed))
+            local.generator.setSeed (threadSeed.seed.load (std::memory_order_relaxed));
+        else
+            local.generator.setSeedRandomly();
+    }
+
+    return local.generator;
 }
 
 float randomFloat()
@@ -146,6 +186,7 @@ void seedOwnRandomFloat (int64_t seed)
     const std::lock_guard<std::mutex> guard (own.lock);
     own.generator.setSeed (seed);
     own.active.store (true, std::memory_order_release);
+    setCallingThreadSeed (true, seed);
 }
 } // namespace
 
@@ -175,4 +216,5 @@ bool seedAllRandomDrawsFromEnvironment()
 void clearRandomFloatSeedForTesting()
 {
     getTestingRandom().active.store (false, std::memory_order_release);
+    setCallingThreadSeed (false, 0);
 }

@@ -47,8 +47,10 @@ private:
 //==============================================================================
 /** A generator of the calling thread's own, seeded from the clock on its first use:
     uniform, not repeatable, and never shared, so render workers drawing dither noise
-    do not race on one state (as they would on the system generator). The thread that
-    calls it owns it.
+    or unseeded shuffles do not race on one state (as they would on the system
+    generator). The thread that calls it owns it. After seedRandomFloatForTesting (or
+    seedAllRandomDraws) each thread's generator restarts at that seed before its next
+    draw, so such draws repeat; after clearRandomFloatSeedForTesting, from the clock.
 */
 SxSeededRandom& callingThreadRandom();
 

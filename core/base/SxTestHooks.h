@@ -17,11 +17,12 @@ bool isSharedRandomSeeded();
 
 /** Makes randomFloat draw from a generator of its own started at the seed (with the
     sequence of SxSeededRandom), so that randomize actions repeat; until
-    clearRandomFloatSeedForTesting it does not use the system generator.
+    clearRandomFloatSeedForTesting it does not use the system generator. Every thread's
+    callingThreadRandom restarts at the same seed before its next draw.
 */
 void seedRandomFloatForTesting (int64_t seed);
 
-/** randomFloat draws from the system generator again. */
+/** randomFloat draws from the system generator again, callingThreadRandom from the clock. */
 void clearRandomFloatSeedForTesting();
 
 /** How many times getNumCpusCached has asked the system. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/geometry/SxGeometry.h"
+#include "core/image/SxPixelOps.h"
 
 #include <array>
 #include <cstddef>
@@ -69,6 +70,24 @@ inline void blendPixelOver (uint32_t& pixel, uint32_t colour) noexcept
         return;
 
     pixel = s == 255 ? colour : overStep (pixel, colour, s);
+}
+
+/** Source-over of a colour onto one pixel with an opacity: b = trunc (colour alpha
+    * opacity); b <= 0 (or NaN) leaves the pixel; b >= 255 replaces it with the colour
+    (all four bytes); otherwise the over step with weight b. At opacity 1 it equals
+    blendPixelOver (pixel, colour).
+*/
+inline void blendPixelOver (uint32_t& pixel, uint32_t colour, float opacity) noexcept
+{
+    const float weight = (float) pixelAlpha (colour) * opacity;
+
+    if (! (weight >= 1.0f))
+        return;
+
+    if (weight >= 255.0f)
+        pixel = colour;
+    else
+        pixel = overStep (pixel, colour, (uint32_t) weight);
 }
 
 //==============================================================================

@@ -28,7 +28,20 @@ inline uint8_t toByte (float v) noexcept
 }
 } // namespace
 
+namespace
+{
+float smoothstepFalloff (float g) noexcept
+{
+    return g * g * (3.0f - 2.0f * g);
+}
+} // namespace
+
 void SxBrush::buildTip()
+{
+    buildTipWithFalloff (smoothstepFalloff);
+}
+
+void SxBrush::buildTipWithFalloff (float (*falloff) (float g))
 {
     tip.reset();
     scaledTip.reset();
@@ -66,7 +79,7 @@ void SxBrush::buildTip()
             else if (dist < R)
             {
                 const float g = (R - dist) / (R - r);
-                f = g * g * (3.0f - 2.0f * g) * opacity;
+                f = (pattern == nullptr ? falloff (g) : smoothstepFalloff (g)) * opacity;
             }
 
             if (pattern == nullptr)

@@ -58,6 +58,11 @@ public:
     float opacity = 1.0f;
 
 protected:
+    /** buildTip with another fall-off between the inner radius and the radius: without
+        a pattern the profile there is falloff (g) x opacity, g = (R - d) / (R - r) in
+        0..1; with a pattern it stays the smoothstep. */
+    void buildTipWithFalloff (float (*falloff) (float g));
+
     std::unique_ptr<SxImageAlphaByte> tip, scaledTip, pattern;
     const SxImageAlphaByte* lastScaled = nullptr;
 };

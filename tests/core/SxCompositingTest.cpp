@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -329,4 +330,43 @@ TEST (SxCompositing, LerpPixelMatchesTheScalarFormula)
         lerpPixel (p, b, t);
         ASSERT_EQ (p, reference (a, b, t)) << std::hex << a << " " << b << " t " << t;
     }
+}
+
+TEST (SxCompositing, BlendPixelOverWithOpacity)
+{
+    // At opacity 1 the opacity form is the compositing's own blendPixelOver.
+    std::mt19937 generator (3);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        uint32_t a = (uint32_t) generator();
+        uint32_t b = a;
+        const auto colour = (uint32_t) generator();
+        blendPixelOver (a, colour);
+        blendPixelOver (b, colour, 1.0f);
+        ASSERT_EQ (a, b);
+    }
+
+    uint32_t pixel = makePixel (200, 10, 20, 30);
+    blendPixelOver (pixel, makePixel (0, 255, 255, 255), 1.0f);
+    blendPixelOver (pixel, makePixel (255, 255, 255, 255), 0.0f);
+    blendPixelOver (pixel, makePixel (255, 255, 255, 255), std::nanf (""));
+    EXPECT_EQ (pixel, makePixel (200, 10, 20, 30));
+
+    blendPixelOver (pixel, makePixel (255, 1, 2, 3), 1.0f);
+    EXPECT_EQ (pixel, makePixel (255, 1, 2, 3));
+
+    uint32_t clear = 0;
+    blendPixelOver (clear, makePixel (128, 90, 60, 30), 1.0f);
+    EXPECT_EQ (clear, makePixel (128, 90, 60, 30));
+
+    // An opacity above 1 (a caller mistake) saturates instead of overflowing the weight.
+    uint32_t bright = makePixel (255, 0, 0, 0);
+    blendPixelOver (bright, makePixel (200, 100, 100, 100), 3.0f);
+    EXPECT_EQ (bright, makePixel (200, 100, 100, 100));
+
+    // Half opacity of an opaque colour over an opaque pixel: weight 127.
+    uint32_t half = makePixel (255, 0, 0, 0);
+    blendPixelOver (half, makePixel (255, 254, 254, 254), 0.5f);
+    EXPECT_EQ (half, makePixel (255, 126, 126, 126));
 }

@@ -1,4 +1,5 @@
 #include "core/base/SxRandom.h"
+#include "core/base/SxShuffle.h"
 
 #include "core/base/SxTestHooks.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace
@@ -190,5 +193,87 @@ TEST (SxRandomSeeding, TheEnvironmentSeedMakesEveryDrawRepeatable)
     ::unsetenv ("VANTROKE_RANDOM_SEED");
     EXPECT_FALSE (seedAllRandomDrawsFromEnvironment());
     clearRandomFloatSeedForTesting();
+    resetSharedRandomForTesting();
+}
+
+//==============================================================================
+TEST (SxShuffle, EveryOrderOfThreeComesOutAndTheLastItemMoves)
+{
+    // Fisher-Yates: j = i + trunc (u (n - i)); six orders of three items, evenly.
+    std::map<std::vector<int>, int> seen;
+    int lastMoved = 0;
+
+    SxSeededRandom generator (7);
+
+    for (int trial = 0; trial < 6000; ++trial)
+    {
+        std::vector<int> items { 0, 1, 2 };
+        EXPECT_EQ (shuffleInPlace (items, generator), 2);
+        ++seen[items];
+        lastMoved += items[2] != 2 ? 1 : 0;
+    }
+
+    ASSERT_EQ (seen.size(), 6u);
+
+    for (const auto& [order, count] : seen)
+        EXPECT_NEAR (count, 1000, 150);
+
+    EXPECT_NEAR (lastMoved, 4000, 300);
+}
+
+TEST (SxShuffle, FollowsTheDrawsOneStepAtATime)
+{
+    // A reference from the rule, fed by the same sequence: one draw per step.
+    for (int n : { 0, 1, 2, 5, 17 })
+    {
+        for (int seed : { 1, 99, -7 })
+        {
+            std::vector<int> items (n), expected (n);
+
+            for (int i = 0; i < n; ++i)
+                items[(size_t) i] = expected[(size_t) i] = i;
+
+            SxSeededRandom a (seed), b (seed);
+            shuffleInPlace (items, a);
+
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                const int j = std::min (i + (int) ((double) b.nextFloat() * (n - i)), n - 1);
+                std::swap (expected[(size_t) i], expected[(size_t) j]);
+            }
+
+            EXPECT_EQ (items, expected) << n << " " << seed;
+            EXPECT_EQ (a.getSeed(), b.getSeed()); // no draw more or less
+        }
+    }
+
+}
+
+TEST (SxRandomSeeding, CallingThreadGeneratorsRepeatUnderTheTestingSeed)
+{
+    const auto drawOnNewThread = []
+    {
+        float value = 0.0f;
+        std::thread worker ([&] { value = callingThreadRandom().nextFloat(); });
+        worker.join();
+        return value;
+    };
+
+    seedRandomFloatForTesting (1234);
+    const float here = callingThreadRandom().nextFloat();
+    SxSeededRandom reference (1234);
+    const float expected = reference.nextFloat();
+    EXPECT_EQ (here, expected);
+    EXPECT_EQ (drawOnNewThread(), expected);
+
+    // Seeding again restarts a thread that already drew.
+    callingThreadRandom().nextFloat();
+    seedRandomFloatForTesting (1234);
+    EXPECT_EQ (callingThreadRandom().nextFloat(), expected);
+
+    clearRandomFloatSeedForTesting();
+    const float a = callingThreadRandom().nextFloat();
+    EXPECT_GE (a, 0.0f);
+    EXPECT_LT (a, 1.0f);
     resetSharedRandomForTesting();
 }
