@@ -91,13 +91,7 @@ TEST_F (ColourFilters, LocalContrastAgainstTheBlurredCopy)
     // Without the copy the filter is not ready and the runner keeps the picture.
     GPUImageContrast lacking;
     lacking.init();
-    auto copy = image;
-    const GLFailureScope failures;
-    EXPECT_FALSE (lacking.isReady());
-    EXPECT_FALSE (runGpuFilterChainTiled (copy, &lacking, &lacking, 0.0f, 2000));
-    EXPECT_TRUE (failures.hasFailed());
-    EXPECT_EQ (bytesOf (copy), bytesOf (image));
-    lacking.releaseGlResources();
+    expectRefusedKeepingThePicture (lacking, "no blurred copy");
 }
 
 TEST_F (ColourFilters, LabMatchesTheCpuConversionsBothWays)
@@ -242,6 +236,5 @@ TEST_F (ColourFilters, LookupTable)
     GPUImageLookupFilter wrong;
     wrong.init();
     wrong.setLookupImage (&small);
-    EXPECT_FALSE (wrong.isReady());
-    wrong.releaseGlResources();
+    expectRefusedKeepingThePicture (wrong, "a 64 x 64 table");
 }

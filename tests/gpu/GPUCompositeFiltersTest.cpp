@@ -356,32 +356,20 @@ TEST_F (CompositeFilters, MissingImagesOrAnUnknownModeDrawNothingAndKeepThePictu
     const auto over = makeRandomImage (8, 8, 14);
     const SxImageRgbaBytes empty;
 
-    const auto expectRefused = [] (GPUImageComposite& filter, const char* what)
-    {
-        EXPECT_FALSE (filter.isReady()) << what;
-        auto image = makeRandomImage (8, 8, 16);
-        const auto before = bytesOf (image);
-        const GLFailureScope failures;
-        EXPECT_FALSE (runGpuFilterChainTiled (image, &filter, &filter, 0.0f, 2000)) << what;
-        EXPECT_TRUE (failures.hasFailed()) << what;
-        EXPECT_EQ (bytesOf (image), before) << what;
-        filter.releaseGlResources();
-    };
-
     GPUImageOverlay noSource;
     noSource.init();
-    expectRefused (noSource, "no second image");
+    expectRefusedKeepingThePicture (noSource, "no second image");
 
     GPUImageOverlay emptySource;
     emptySource.init();
     emptySource.setSourceImage (&empty);
     EXPECT_EQ (emptySource.getTexelWidth(), 0.0f);
-    expectRefused (emptySource, "an empty second image");
+    expectRefusedKeepingThePicture (emptySource, "an empty second image");
 
     GPUImageMaskBlend noMask;
     noMask.init();
     noMask.setSourceImage (&over);
-    expectRefused (noMask, "no mask");
+    expectRefusedKeepingThePicture (noMask, "no mask");
 
     GPUImageHandTintComposite unknownMode;
     {
@@ -390,7 +378,7 @@ TEST_F (CompositeFilters, MissingImagesOrAnUnknownModeDrawNothingAndKeepThePictu
         EXPECT_TRUE (failures.hasFailed());
     }
     unknownMode.setSourceImage (&over);
-    expectRefused (unknownMode, "mode 1");
+    expectRefusedKeepingThePicture (unknownMode, "mode 1");
 
     // The same filter with mode 0 is ready.
     GPUImageHandTintComposite known;

@@ -73,3 +73,17 @@ inline std::vector<uint8_t> runTiled (const SxImageRgbaBytes& image, GPUImageInp
 
     return bytesOf (copy);
 }
+
+/** A filter that is not ready: the tiled runner fails, records the failure and leaves the
+    picture as it was. Releases the filter. */
+inline void expectRefusedKeepingThePicture (GPUImageFilter& filter, const char* what)
+{
+    EXPECT_FALSE (filter.isReady()) << what;
+    auto image = makeRandomImage (8, 8, 16);
+    const auto before = bytesOf (image);
+    const GLFailureScope failures;
+    EXPECT_FALSE (runGpuFilterChainTiled (image, &filter, &filter, 0.0f, 2000)) << what;
+    EXPECT_TRUE (failures.hasFailed()) << what;
+    EXPECT_EQ (bytesOf (image), before) << what;
+    filter.releaseGlResources();
+}
