@@ -6,6 +6,7 @@
 // LP_NUM_THREADS, e.g.
 //     LP_NUM_THREADS=4 ./build/bench/vantroke_bench --benchmark_filter=GpuColour
 
+#include "FilterBenchPhoto.h"
 #include "PhotoJpegBench.h"
 
 #include "artistic/SxBlendModes.h"
@@ -68,16 +69,7 @@ template <typename Op>
 void timeOnImage (benchmark::State& state, Op&& op)
 {
     const auto& source = benchImage (state.range (0));
-    auto image = source.clone();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (source);
-        state.ResumeTiming();
-        op (*image);
-    }
-
+    filterbench::timeInPlace (state, source, op);
     state.SetLabel (std::to_string (source.width) + " x " + std::to_string (source.height));
 }
 
