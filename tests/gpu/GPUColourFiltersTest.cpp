@@ -238,3 +238,30 @@ TEST_F (ColourFilters, LookupTable)
     wrong.setLookupImage (&small);
     expectRefusedKeepingThePicture (wrong, "a 64 x 64 table");
 }
+
+TEST_F (ColourFilters, EmptyAndSinglePixelImages)
+{
+    SxImageRgbaBytes one (1, 1);
+    one.setPixel (argbBytes (77, 10, 128, 250), 0, 0);
+    const SxImageRgbaBytes identityTable = makeLookupTable ([] (int r, int g, int k) { return argbBytes (255, levelOf64 (r), levelOf64 (g), levelOf64 (k)); });
+
+    GPUImageContrastFilter contrast;
+    GPUImageSaturateContrastGamma saturation;
+    GPUImageLookupFilter lookup;
+    contrast.init();
+    contrast.setContrast (1.0f);
+    saturation.init();
+    lookup.init();
+    lookup.setLookupImage (&identityTable);
+
+    for (auto* filter : std::initializer_list<GPUImageFilter*> { &contrast, &saturation, &lookup })
+    {
+        // A 0 x 0 image has no tiles: nothing to do, nothing failed.
+        SxImageRgbaBytes empty;
+        const GLFailureScope failures;
+        EXPECT_TRUE (runGpuFilterChainTiled (empty, filter, filter, 0.0f, 2000));
+        EXPECT_LE (largestDifference (runTiled (one, *filter, *filter, 1), one), 2);
+        EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
+        filter->releaseGlResources();
+    }
+}

@@ -415,3 +415,21 @@ TEST_F (CompositeFilters, RepeatedRendersReuseTheirTextures)
     EXPECT_EQ (liveTextures(), before);
     filter.releaseGlResources();
 }
+
+TEST_F (CompositeFilters, SinglePixelImages)
+{
+    SxImageRgbaBytes base (1, 1), over (1, 1);
+    base.setPixel (argbBytes (200, 30, 140, 250), 0, 0);
+    over.setPixel (argbBytes (90, 100, 100, 5), 0, 0);
+    SxImageAlphaByte mask (1, 1);
+    mask.getLinePointer (0)[0] = 64;
+
+    for (const auto& c : cases)
+    {
+        auto filter = c.make();
+        filter->setSourceImage (&over);
+        setMaskIfAny (*filter, &mask);
+        EXPECT_LE (largestDifference (runTiled (base, *filter, *filter, 1), blendReference (base, over, mask, c.rule, 1.0)), 1) << c.name;
+        filter->releaseGlResources();
+    }
+}
