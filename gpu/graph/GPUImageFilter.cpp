@@ -394,6 +394,12 @@ bool GPUImageFilter::beginDraw (GLuint sourceTexture)
     if (! context.isCurrent() || ! hasDrawableSize() || ! checkReady() || ! hasLinkedProgram (filterProgram.get()))
         return false;
 
+    if (! isReady())
+    {
+        GLFailureScope::report ("filter " + programKey + " is not ready (an image it needs is missing): nothing drawn");
+        return false;
+    }
+
     bindFramebuffer();
     applyUniforms();
 
@@ -414,6 +420,21 @@ void GPUImageFilter::renderQuad (const GLfloat* vertices, const GLfloat* texture
     const GPUContextScope context;
 
     if (! beginDraw (sourceTexture))
+        return;
+
+    drawQuad (positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);
+    checkGLErrors ("draw");
+}
+
+void GPUImageFilter::renderQuadBinding (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture,
+                                        const std::function<bool()>& bindExtras)
+{
+    if (sizeLocked)
+        return;
+
+    const GPUContextScope context;
+
+    if (! beginDraw (sourceTexture) || ! bindExtras())
         return;
 
     drawQuad (positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);

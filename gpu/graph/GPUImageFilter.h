@@ -3,6 +3,7 @@
 #include "gpu/graph/GLProgram.h"
 #include "gpu/graph/GPUImageOutput.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -205,6 +206,15 @@ public:
         second program uses it with its own key). */
     std::shared_ptr<GLProgram> fetchProgram (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource);
 
+    /** Whether the filter can draw: no setting was refused, its program is linked and its
+        class has every image it blends or reads besides the input. Read it after init. A
+        filter that is not ready draws nothing, reports why at each render, and so leaves
+        its caller's picture (runners, operations) as it was. */
+    virtual bool isReady() const
+    {
+        return notReadyReason.isEmpty() && filterProgram != nullptr && filterProgram->isInitialized();
+    }
+
     /** The key this filter's program has in the cache (set on the first program request). */
     const juce::String& getProgramKey() const noexcept { return programKey; }
 
@@ -216,11 +226,6 @@ public:
     bool isSizeForced() const noexcept { return forcedSize; }
     const SxStrokePoint& getForcedMaximumSize() const noexcept { return forcedMaximumSize; }
     const GPUUniformQueue& getUniformQueue() const noexcept { return uniforms; }
-
-    /** False when the filter lacks what it needs to draw (a refused setting, a missing
-        source): it then draws nothing and each render reports why, so runners and
-        operations keep their picture. Read it after init. */
-    bool isReady() const noexcept { return notReadyReason.isEmpty(); }
 
     /** Settings read by the first program request (set them before init). */
     bool useProgramCache = false;
@@ -257,6 +262,12 @@ protected:
         binds the framebuffer, sends the uniforms, clears to the background colour and binds
         sourceTexture on unit 2. Returns whether to draw. */
     bool beginDraw (GLuint sourceTexture);
+
+    /** The single-pass draw of renderQuad with the filter's own extra textures bound
+        between the common start (beginDraw) and the draw; bindExtras answering false
+        (having reported why) cancels the draw. */
+    void renderQuadBinding (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture,
+                            const std::function<bool()>& bindExtras);
 
     /** Uploads one float into the program now (the context taken, the program used). */
     void uploadFloatNow (GLint location, float value);

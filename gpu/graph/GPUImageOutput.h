@@ -120,3 +120,6 @@ void createOutputTextures (GLenum unit, std::initializer_list<GLuint*> textures)
     it unbound and answers its name (0 without a current context). The caller holds the
     context. */
 GLuint createLinearClampedTexture();
+
+/** As createLinearClampedTexture with the filtering given (GL_LINEAR or GL_NEAREST). */
+GLuint createClampedTexture (GLint filtering);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/image/SxHeightMap.h"
+#include "effects/SxMaterial.h"
+#include "effects/SxShading.h"
 #include "tests/core/ImageTestSupport.h"
 
 #include <cmath>
@@ -42,4 +44,17 @@ inline SxImageRgbaBytes makeFilledImage (int width, int height, uint32_t colour)
         image.pixels[i] = colour;
 
     return image;
+}
+
+/** A shading with one low light from the azimuth (a fraction of a turn) and an opaque
+    shadow, prepared for a 64 x 64 target. */
+inline SxShading makeLowLight (float azimuth)
+{
+    SxShading shading;
+    shading.lights[0]->lightDirection = { azimuth, 0.0f };
+    shading.lights[0]->shadowStrength = 1.0f;
+    SxImageRgbaBytes sizing (64, 64);
+    SxMaterial material;
+    shading.prepareLights (sizing, &material, true);
+    return shading;
 }

@@ -18,17 +18,6 @@ namespace
         return map;
     }
 
-    SxShading makeLowLight (float azimuth)
-    {
-        SxShading shading;
-        shading.lights[0]->lightDirection = { azimuth, 0.0f };
-        shading.lights[0]->shadowStrength = 1.0f;
-        SxImageRgbaBytes sizing (64, 64);
-        SxMaterial material;
-        shading.prepareLights (sizing, &material, true);
-        return shading;
-    }
-
     int countDarkened (const SxImageRgbaBytes& image, int x0, int x1)
     {
         int count = 0;
