@@ -13,16 +13,14 @@
 #include <random>
 
 using namespace artistictest;
+using stroketest::argb;
+using stroketest::at;
 using stroketest::clippedDabPixels;
 using stroketest::ruleDabPixels;
 using stroketest::weightOf;
 
 namespace
 {
-uint32_t argb (uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | (r << 8) | (g << 16) | (b << 24); }
-
-SxStrokePoint at (float x, float y, float pressure = 1.0f) { return { x, y, pressure }; }
-
 /** A hard 10-pixel brush: 255 at every pixel nearer than 5 to (5, 5). */
 std::unique_ptr<SxBrush> hardBrush (float diameter = 10.0f)
 {
