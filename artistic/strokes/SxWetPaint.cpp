@@ -154,27 +154,7 @@ void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> stro
 
     const SxDirectionalTips tips (360, &tip);
 
-    if (resample)
-    {
-        const float spacing = std::max ((1.0f - (16.0f - (brush.diameter - 3.0f)) * 0.0625f) * 4.5f, 0.25f) * 0.3f;
-
-        for (auto& stroke : strokes)
-        {
-            keepFinitePoints (stroke.mLine);
-
-            if (! stroke.mLine.empty())
-            {
-                SxPointList resampled;
-                resamplePolyline (stroke.mLine, resampled, spacing);
-                stroke.mLine = std::move (resampled);
-            }
-        }
-    }
-    else
-    {
-        for (auto& stroke : strokes)
-            keepFinitePoints (stroke.mLine);
-    }
+    const float spacing = std::max ((1.0f - (16.0f - (brush.diameter - 3.0f)) * 0.0625f) * 4.5f, 0.25f) * 0.3f;
 
     const int paintSide = (int) (diameter + 1.0f);
     SxImageRgbaBytes paint (paintSide, paintSide);
@@ -183,9 +163,20 @@ void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> stro
 
     for (size_t s = 0; s < strokes.size(); ++s)
     {
-        const auto& stroke = strokes[s];
+        auto& stroke = strokes[s];
         const double drift = (2.0 * (double) randomAt (generator, (int) s, seed) - 1.0) * driftScale;
         paint.fill (stroke.mColor);
+
+        // Each stroke is resampled just before it is drawn and released after, so only one
+        // (possibly long) resampled line exists at a time.
+        keepFinitePoints (stroke.mLine);
+
+        if (resample && ! stroke.mLine.empty())
+        {
+            SxPointList resampled;
+            resamplePolyline (stroke.mLine, resampled, spacing);
+            stroke.mLine = std::move (resampled);
+        }
 
         const auto& line = stroke.mLine;
 
@@ -205,5 +196,7 @@ void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> stro
             wetPaintDab (canvas, paint, p, brush, deposit, (float) angle, pickup, &tips);
             previous = p;
         }
+
+        SxPointList().swap (stroke.mLine);
     }
 }
