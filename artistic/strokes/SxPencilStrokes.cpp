@@ -100,10 +100,7 @@ void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, 
         const size_t m = line.size();
 
         if (m == 1)
-        {
             dab (work, line[0], stroke.mColor, opacity);
-            continue;
-        }
 
         // Point 0 is its own predecessor, so it is never dabbed; a point that moved
         // along one axis only is not dabbed either.
@@ -114,6 +111,9 @@ void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, 
             if (line[j].x != previous.x && line[j].y != previous.y)
                 dab (work, line[j], stroke.mColor, (float) (fadeAt (j, m) * (double) opacity));
         }
+
+        // A resampled line can be long: keep one at a time.
+        SxPointList().swap (stroke.mLine);
     }
 }
 } // namespace

@@ -13,16 +13,14 @@
 #include <random>
 
 using namespace artistictest;
+using stroketest::argb;
+using stroketest::at;
 using stroketest::clippedDabPixels;
 using stroketest::ruleDabPixels;
 using stroketest::weightOf;
 
 namespace
 {
-uint32_t argb (uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | (r << 8) | (g << 16) | (b << 24); }
-
-SxStrokePoint at (float x, float y, float pressure = 1.0f) { return { x, y, pressure }; }
-
 /** A hard 10-pixel brush: 255 at every pixel nearer than 5 to (5, 5). */
 std::unique_ptr<SxBrush> hardBrush (float diameter = 10.0f)
 {
@@ -467,4 +465,47 @@ TEST (BrushDabs, HostileStrokesEndWithoutHarm)
 
     SxImageAlphaByte empty;
     renderStrokes (empty, strokes);
+}
+
+TEST (BrushDabs, SmallerMasksAndSourcesWeighZeroWhereTheyEnd)
+{
+    // A limit, mask or source smaller than the target is never read outside: the pixels
+    // it does not hold are left alone, the rest are painted as usual.
+    auto brush = hardBrush (16.0f);
+    const auto point = at (10.0f, 10.0f);
+    SxImageAlphaByte limit (8, 6), shortMask (20, 6);
+    std::memset (limit.pixels, 255, 48);
+    std::memset (shortMask.pixels, 255, 120);
+
+    SxImageAlphaByte mask (20, 20);
+    paintBrushDab (mask, &limit, point, 255, *brush, 1.0f);
+    eraseBrushDab (mask, &limit, point, *brush, 0.0f);
+    EXPECT_EQ (mask.getPixel (7, 5), 255);
+    EXPECT_EQ (mask.getPixel (8, 5), 0);
+    EXPECT_EQ (mask.getPixel (7, 6), 0);
+
+    const uint32_t colour = argb (255, 9, 8, 7), under = argb (255, 1, 1, 1);
+    SxImageRgbaBytes image (20, 20);
+    image.fill (under);
+    paintBrushDabColor (image, &shortMask, point, colour, *brush, 1.0f);
+    EXPECT_EQ (image.getPixel (10, 5), colour);
+    EXPECT_EQ (image.getPixel (10, 6), under);
+
+    SxImageRgbaBytes source (12, 9);
+    source.fill (colour);
+    image.fill (under);
+    paintBrushDabFromImage (image, source, nullptr, point, *brush, nullptr, 1.0f);
+    EXPECT_EQ (image.getPixel (11, 8), colour);
+    EXPECT_EQ (image.getPixel (12, 8), under);
+    EXPECT_EQ (image.getPixel (11, 9), under);
+
+    image.fill (under);
+    eraseBrushDabRgbaAlpha (image, &limit, point, *brush);
+    EXPECT_EQ (image.getPixel (7, 5), under & ~0xffu);
+    EXPECT_EQ (image.getPixel (8, 5), under);
+
+    auto map = SxHeightMap::create (20, 20);
+    paintBrushDabHeightMap (*map, &limit, point, 1.0f, *brush);
+    EXPECT_EQ (map->data[5 * 20 + 7], 1.0f);
+    EXPECT_EQ (map->data[5 * 20 + 8], 0.0f);
 }

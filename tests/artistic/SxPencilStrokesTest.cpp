@@ -17,22 +17,11 @@
 #include <set>
 
 using namespace artistictest;
-using stroketest::clippedDabPixels;
+using namespace stroketest;
 
 namespace
 {
-uint32_t argb (uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | (r << 8) | (g << 16) | (b << 24); }
 
-SxStrokePoint at (float x, float y) { return { x, y, 1.0f }; }
-
-SxStroke strokeOf (std::vector<SxStrokePoint> points, uint32_t colour, float opacity)
-{
-    SxStroke stroke;
-    stroke.mLine = std::move (points);
-    stroke.mColor = colour;
-    stroke.mOpacity = opacity;
-    return stroke;
-}
 
 /** A brush whose 2 x 2 tip holds 255 at (1, 1) only: each dab sets one pixel. */
 std::unique_ptr<SxBrush> pixelBrush()

@@ -4,13 +4,29 @@
 // clipping rule with its limits, and the per-pixel weight.
 
 #include "core/geometry/SxGeometry.h"
+#include "core/geometry/SxStroke.h"
 #include "core/image/SxImageAlphaByte.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace stroketest
 {
+inline uint32_t argb (uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | (r << 8) | (g << 16) | (b << 24); }
+
+inline SxStrokePoint at (float x, float y, float pressure = 1.0f) { return { x, y, pressure }; }
+
+inline SxStroke strokeOf (std::vector<SxStrokePoint> points, uint32_t colour, float opacity)
+{
+    SxStroke stroke;
+    stroke.mLine = std::move (points);
+    stroke.mColor = colour;
+    stroke.mOpacity = opacity;
+    return stroke;
+}
+
 /** Visits the pixels the rule processes for a tip of tw x th at the point with the
     brush diameter d on a w x h target: visit (col, row, u, v).
     left = trunc (x - tw / 2); limitX = min (max (trunc (tw + x + 1), trunc (d)), w);
