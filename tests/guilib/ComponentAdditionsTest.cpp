@@ -153,14 +153,14 @@ TEST (ComponentBoundsExpression, AComponentWaitsWhileWhatItNamesIsNotThere)
     // bounds while the old parent changes size, and follows the parent it is given next.
     juce::Component filler, other;
     parent.addAndMakeVisible (filler);
-    filler.setBounds ("0, 10, parent.width, parent.height - 10");
-    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 290));
+    filler.setBounds ("0, 10, parent.width, parent.height - 10"); // right and bottom edges
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 280));
     parent.removeChildComponent (&filler);
     parent.setSize (500, 200);
-    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 290));
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 280));
     other.setSize (60, 70);
     other.addAndMakeVisible (filler);
-    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 60, 60));
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 60, 50));
 }
 
 class ComponentDescendants : public ::testing::Test
