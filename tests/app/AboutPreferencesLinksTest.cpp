@@ -18,11 +18,12 @@ TEST (AboutBox, ShowsTheProductVersionAndCompanyOverThePictureUntilAClickOutside
     window.loadPhoto();
     app.enableControls();
 
-    // The preset strip open at the bottom: the box centres above it, left of the panel.
-    juce::Component strip;
-    strip.setComponentID ("presetControlComponent");
-    app.addAndMakeVisible (strip);
-    strip.setBounds (0, 444, 900, 155);
+    // The application's preset strip open at the bottom: the box centres above it, left
+    // of the panel.
+    auto* strip = app.findChildWithID ("presetControlComponent");
+    ASSERT_NE (strip, nullptr);
+    strip->setVisible (true);
+    strip->setBounds ("0, 444, left + 900, top + 155");
 
     ASSERT_TRUE (app.getCommandManager()->invokeDirectly (GenericAppComponent::aboutCommand, false));
     auto* box = findByName (app, "aboutBox");

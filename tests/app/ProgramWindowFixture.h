@@ -9,6 +9,7 @@
 #include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
+#include "guilib/GuiLibraryHooks.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/XDisplaySession.h"
 
@@ -209,6 +210,10 @@ struct ProgramWindow : ::testing::Test
 
         if (reader.joinable())
             reader.join();
+
+        // A layout expression that does not resolve is a fault of the program.
+        if (program != nullptr)
+            EXPECT_EQ (programOutput().find (layoutExpressionErrorPrefix), std::string::npos);
 
         // What the program said is what explains a failed step (it may have ended early).
         if (HasFailure() && program != nullptr)

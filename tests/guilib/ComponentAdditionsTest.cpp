@@ -148,6 +148,19 @@ TEST (ComponentBoundsExpression, AComponentWaitsWhileWhatItNamesIsNotThere)
     second.setBounds (0, 0, 40, 40);
     parent.addAndMakeVisible (second);
     EXPECT_EQ (follower.getBounds(), juce::Rectangle<int> (45, 10, 200, 280));
+
+    // Naming nothing but its parent, it does not listen to itself: taken out, it keeps its
+    // bounds while the old parent changes size, and follows the parent it is given next.
+    juce::Component filler, other;
+    parent.addAndMakeVisible (filler);
+    filler.setBounds ("0, 10, parent.width, parent.height - 10"); // right and bottom edges
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 280));
+    parent.removeChildComponent (&filler);
+    parent.setSize (500, 200);
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 800, 280));
+    other.setSize (60, 70);
+    other.addAndMakeVisible (filler);
+    EXPECT_EQ (filler.getBounds(), juce::Rectangle<int> (0, 10, 60, 50));
 }
 
 class ComponentDescendants : public ::testing::Test

@@ -36,10 +36,8 @@ inline void keepXLibrariesLoaded()
 // Errors counted by a live ScopedExpectedLayoutErrors; negative while none lives.
 inline std::atomic<int> expectedLayoutErrors { -1 };
 
-// Counted while a ScopedExpectedLayoutErrors lives, otherwise reported as the program
-// reports it. Some screens still evaluate an expression before the sibling it names is
-// in place, so an error does not fail a test yet.
-inline void countOrReportLayoutExpressionError (const juce::String& description)
+// A layout expression that does not resolve is a fault of the code under test.
+inline void failOnLayoutExpressionError (const juce::String& description)
 {
     int expected = expectedLayoutErrors.load();
 
@@ -47,7 +45,7 @@ inline void countOrReportLayoutExpressionError (const juce::String& description)
         if (expectedLayoutErrors.compare_exchange_weak (expected, expected + 1))
             return;
 
-    reportLayoutExpressionError (description);
+    ADD_FAILURE() << layoutExpressionErrorPrefix << description;
 }
 } // namespace gui_test_main_detail
 
@@ -96,7 +94,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
-    juce::Expression::evaluationErrorHandler = gui_test_main_detail::countOrReportLayoutExpressionError;
+    juce::Expression::evaluationErrorHandler = gui_test_main_detail::failOnLayoutExpressionError;
     parkThePointer(); // the server starts it in the middle of the screen
 
     if (setUp)

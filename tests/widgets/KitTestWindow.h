@@ -29,13 +29,11 @@ public:
 
         if (! mainScreen)
         {
-            // Hidden and nameless for layout expressions, as if the screen had not been built.
+            // Hidden, but still there under their IDs: the application's own expressions
+            // (the top-bar shadow, the tool and effect panels, the wizards) name them.
             for (auto* child : app->getChildren())
                 if (child != app->document && child != app->getEffectControlComponent() && child->getName() != "panTool")
-                {
                     child->setVisible (false);
-                    child->setComponentID ({});
-                }
 
             app->hideTooltipWindow();
             app->document->setBounds ("0, 0, left+parent.width - 256, top+parent.height");
