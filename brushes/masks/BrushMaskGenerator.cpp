@@ -278,9 +278,10 @@ void BrushMaskGenerator::loadFromPropertySet (const juce::PropertySet& set, cons
 {
     strokes.clear();
     // A stroke needs an entry of its own to hold anything: no more strokes than the set
-    // has pairs (a missing entry in between still loads as an empty stroke).
+    // has pairs (a missing entry in between still loads as an empty stroke). No fixed cap:
+    // a long painting session's strokes all come back.
     const int pairs = const_cast<juce::PropertySet&> (set).getAllProperties().size(); // a read: JUCE offers no const getter
-    const int count = std::clamp (set.getIntValue ("StrokeCount", 0), 0, std::min (maxStrokes, pairs));
+    const int count = std::clamp (set.getIntValue ("StrokeCount", 0), 0, pairs);
 
     for (int i = 0; i < count; ++i)
     {

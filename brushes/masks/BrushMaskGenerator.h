@@ -38,7 +38,7 @@ struct MaskStroke
 
     Stored strokes ("StrokeCount", "Stroke_<i>": base64 of int32 256, erase, n, then n
     points of five floats) are outside data: counts are limited (the stroke count to
-    maxStrokes and to the set's number of pairs, n to what the blob holds), points with
+    the set's number of pairs, n to what the blob holds), points with
     non-finite values are dropped.
 
     Nothing is drawn (false) without a sheet holding a frame or with an empty mask, nor
@@ -50,7 +50,6 @@ struct MaskStroke
 class BrushMaskGenerator
 {
 public:
-    static constexpr int maxStrokes = 4096;
     static constexpr int maxPointsPerStroke = 1 << 22;
 
     /** The field is not owned; null leaves addDab unable to draw. */

@@ -237,6 +237,30 @@ TEST_F (BrushMaskGeneratorTest, HostileStoredStrokes)
     EXPECT_EQ (mask.pixels[0], 9);
 }
 
+TEST_F (BrushMaskGeneratorTest, ALongSessionsStoredStrokesAllComeBack)
+{
+    // Far more strokes than any fixed cap a loader might apply: every stored one loads.
+    constexpr int strokeCount = 5000;
+    juce::PropertySet set;
+    set.setValue ("StrokeCount", strokeCount);
+    for (int i = 0; i < strokeCount; ++i)
+    {
+        juce::MemoryOutputStream blob;
+        blob.writeInt (256);
+        blob.writeInt (i % 2);
+        blob.writeInt (1);
+        for (float v : { (float) i, 2.0f, 3.0f, 4.0f, 0.5f })
+            blob.writeFloat (v);
+        set.setValue ("Stroke_" + juce::String (i), blob.getMemoryBlock().toBase64Encoding());
+    }
+
+    BrushMaskGenerator generator (nullptr);
+    generator.loadFromPropertySet (set, {});
+    ASSERT_EQ (generator.getStrokes().size(), (size_t) strokeCount);
+    EXPECT_EQ (generator.getStrokes().back().points.at (0).x, (float) (strokeCount - 1));
+    EXPECT_TRUE (generator.getStrokes().back().erase); // stroke 4999 was stored with erase 1
+}
+
 TEST_F (BrushMaskGeneratorTest, DabBeforeAnyRenderingAndAfterAResize)
 {
     Field field (4, 4);
