@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over every test suite: builds build-tsan (ThreadSanitizer alone; it
-# excludes AddressSanitizer) and runs all its tests, display tests under Xvfb as ./test.sh
-# runs them. The build gives every test TSAN_OPTIONS=halt_on_error=1, so any report fails
+# excludes AddressSanitizer) and runs all its tests; each display test process starts an X
+# server of its own, as under ./test.sh, and never reaches the caller's. The build gives every test TSAN_OPTIONS=halt_on_error=1, so any report fails
 # its test. Too heavy for ./test.sh on the CI's two cores: run it for any change that adds
 # or changes a worker thread, or what a worker reads.
 # Environment: JOBS (default 3) builds and tests side by side; RUNS (default 1) runs the
-# tests that many times in a row (a race that shows one time in three needs RUNS=3).
+# tests that many times in a row (a race that shows one time in three needs RUNS=3);
+# SUITES (default: all) names test folders, e.g. SUITES="app effects": only their test
+# programs (and what they need) are built, and only their tests run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 jobs="${JOBS:-3}"
 runs="${RUNS:-1}"
+suites="${SUITES:-}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 ./scripts/install-deps.sh || exit 1
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVANTROKE_TSAN=ON -DVANTROKE_BUILD_BENCH=OFF >/dev/null || exit 1
-cmake --build build-tsan -j "$jobs" || exit 1
+targets=() labels=()
+for suite in $suites; do
+    [ ${#targets[@]} -ne 0 ] || targets=(--target)
+    targets+=("tests_$suite")
+    labels+=("$suite")
+done
+cmake --build build-tsan -j "$jobs" "${targets[@]}" || exit 1
+selection=()
+[ -z "$suites" ] || selection=(-L "^($(IFS='|'; echo "${labels[*]}"))\$")
 
 failed_runs=0
 
 for run in $(seq 1 "$runs"); do
     echo "=== ThreadSanitizer, run $run of $runs ($(date +%T)) ==="
     log="build-tsan/last-ctest-$run.log"
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        ctest --test-dir build-tsan --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    env -u DISPLAY -u XAUTHORITY \
+        ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${selection[@]}" 2>&1 | tee "$log"
 
     if [ "${PIPESTATUS[0]}" -ne 0 ]; then
         failed_runs=$((failed_runs + 1))

@@ -20,10 +20,12 @@
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/painted/SxLabel.h"
 #include "widgets/popups/SxCallOutBox.h"
+#include "widgets/segments/SxScrollingSegmentController.h"
 #include "widgets/tabs/SxTabBars.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using photofixtures::encode;
@@ -558,6 +560,56 @@ TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
                             { return findCropPanel (*app) == nullptr && window.child ("undoButton").isEnabled(); }));
     EXPECT_EQ (window.keyed().cropped, nullptr);
     EXPECT_EQ (app->cropRectangle.top, top);
+    workingCopy.deleteFile();
+}
+
+TEST (MainScreen, EscapeClosesTheCropPopOverAfterClicksInsideItWithNoFocusPlacedByHand)
+{
+    ScreenWindow window;
+    auto* app = window.app;
+    window.openPhoto();
+    const auto workingCopy = getProductFolder().getChildFile (GenericAppComponent::workingCopyFileName);
+    SxImageRgbaBytes copy (300, 200);
+    ASSERT_TRUE (copy.saveToCacheFile (GenericAppComponent::workingCopyFileName));
+
+    struct Case
+    {
+        const char* button;
+        std::function<juce::Component*()> open; // the pop-over's content, when it is open
+        std::function<void (juce::Component&)> clickInside;
+    };
+
+    const Case cases[] = {
+        { "cropButton", [&]
+          { return static_cast<juce::Component*> (findCropPanel (*app)); },
+          [&] (juce::Component& panel)
+          {
+              // "Square", then the photo: the focus goes wherever these clicks put it.
+              auto& crop = static_cast<CropController&> (panel);
+              auto* square = crop.segmentBar->segmentButtons.at (1);
+              window.clickWithPointer (window.positionOf (*square, square->getLocalBounds().getCentre()));
+              window.clickWithPointer (window.positionOf (*crop.insideComponent, crop.insideComponent->getLocalBounds().getCentre()));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The window has the keyboard; from here on only clicks and keys move the focus.
+        ASSERT_TRUE (takeKeyboardFocus (window, *app)) << c.button;
+        window.clickWithPointer (window.positionOf (window.child (c.button), { 25, 15 }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return c.open() != nullptr && ! window.child ("undoButton").isEnabled(); }))
+            << c.button;
+        c.clickInside (*c.open());
+        ASSERT_NE (c.open(), nullptr) << c.button << ": a click inside closed it";
+
+        window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return c.open() == nullptr && window.child ("undoButton").isEnabled(); }))
+            << c.button << ": Escape left it open";
+        EXPECT_EQ (window.keyed().cropped, nullptr) << c.button;
+    }
+
     workingCopy.deleteFile();
 }
 

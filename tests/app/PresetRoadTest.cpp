@@ -375,10 +375,16 @@ TEST (PresetRoad, EmptyNameSavesNothingAndCancellingReplaceKeepsTheOldFile)
     RoadWindow window;
     auto& app = *window.road;
 
+    // Return on the empty box is refused and the dialog stays; Ok hands the empty name on,
+    // and the application saves nothing.
     app.showSavePresetDialog();
     auto* dialog = waitForNamingDialog (window);
     ASSERT_NE (dialog, nullptr);
     pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (100);
+    ASSERT_EQ (app.savePresetDialog.getComponent(), dialog);
+    EXPECT_TRUE (dialog->isCurrentlyModal (false));
+    window.clickWithPointer (window.positionOf (*dialog->okButton, dialog->okButton->getLocalBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&]
                             { return app.savePresetDialog == nullptr; }));
     pumpMessages (100);

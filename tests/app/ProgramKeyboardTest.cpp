@@ -98,24 +98,36 @@ TEST_F (ProgramWindow, TheNameTypedIntoSavePresetReachesTheFileWhetherTheMenuOrI
     {
         const char* name;
         std::function<void()> open;
+        bool returnOnTheEmptyBoxFirst;
     };
 
     // File > Save Preset, then Ctrl+Shift+S with the focus wherever the closed sheet left
-    // it: the name box has the caret at once; Return acts once the sheet is in.
+    // it: the name box has the caret at once; Return acts once the sheet is in, and only on
+    // a name (on the empty box it is refused, the sheet stays and takes the name typed next).
     const Road roads[] = { { "From Menu", [&]
                              {
                                  chooseMenuItem (fileMenu, fileMenuArea, savePresetItem);
-                             } },
+                             },
+                             false },
                            { "From Keys", [&]
                              {
                                  restPointer();
                                  session->pressKey ("s", true, true);
-                             } } };
+                             },
+                             true } };
 
     for (const auto& road : roads)
     {
         const auto before = readArea (namingSheetArea);
         road.open();
+
+        if (road.returnOnTheEmptyBoxFirst)
+        {
+            ASSERT_FALSE (waitForArrival (namingSheetArea, before).empty()) << road.name << ": no naming dialog showed";
+            session->pressKey ("Return");
+            saveScreenshotIfAsked ("program-save-preset-empty-return");
+        }
+
         session->typeText (road.name);
         ASSERT_FALSE (waitForArrival (namingSheetArea, before).empty()) << road.name << ": no naming dialog showed";
         saveScreenshotIfAsked ((juce::String ("program-save-preset-") + road.name).replace (" ", "-").toRawUTF8());

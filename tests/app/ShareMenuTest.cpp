@@ -308,9 +308,22 @@ TEST_F (ShareFixture, TheNewsletterDialogPostsTheAddressWithTheProductAndShowsAR
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog->animator.isAnimating (dialog); }));
 
-    const juce::String address ("new reader+1@example.org");
+    // The box takes any text, but Return sends only what looks like an address.
+    for (const juce::String notAnAddress : { "", "new reader@example.org", "reader", "reader@example", "@example.org" })
+    {
+        dialog->nameBox->clear();
+        typeInto (window, *dialog->nameBox, notAnAddress);
+        EXPECT_EQ (dialog->nameBox->getText(), notAnAddress);
+        pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (100);
+        ASSERT_EQ (app->getEmailSignupDialog(), dialog) << notAnAddress;
+        EXPECT_TRUE (dialog->isCurrentlyModal (false)) << notAnAddress;
+        EXPECT_EQ (dialog->clickedButton, nullptr) << notAnAddress;
+    }
+
+    const juce::String address ("new.reader+1@example.org");
+    dialog->nameBox->clear();
     typeInto (window, *dialog->nameBox, address);
-    EXPECT_EQ (dialog->nameBox->getText(), address); // any text, not a preset name
     pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
 
     ASSERT_TRUE (pumpUntil ([&]

@@ -122,7 +122,7 @@ TEST (CallOut, EscapeDismissesOnceAndTellsTheReceiverOnce)
     open.box->setDismissCallback (&log);
     ASSERT_TRUE (open.box->isCurrentlyModal());
 
-    EXPECT_TRUE (open.box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); // wherever the focus is
     EXPECT_TRUE (open.box->dismissed);
     EXPECT_FALSE (open.box->isVisible());
     EXPECT_FALSE (open.box->isCurrentlyModal());

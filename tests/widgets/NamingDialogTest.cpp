@@ -89,6 +89,46 @@ TEST (NamingDialog, TypingIsLimitedAndReturnDeliversAfterTheSlideOut)
     EXPECT_EQ (log.dialogNames, juce::StringArray ("saveDialog"));
 }
 
+TEST (NamingDialog, ReturnConfirmsOnlyANameWithMoreThanBlanksWhileOkTakesAnything)
+{
+    KitTestWindow window;
+    NameLog log;
+    auto* dialog = new SxNamingDialog ("PresetSaveDialog", &log, "Save Preset");
+    juce::Component::SafePointer<juce::Component> alive (dialog);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return settled (dialog); }));
+
+    // Nothing, or blanks only: the key is taken, the sheet stays open and modal.
+    for (const juce::String typed : { "", "   " })
+    {
+        dialog->nameBox->clear();
+        typeInto (window, *dialog->nameBox, typed);
+        pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (100);
+        ASSERT_NE (alive, nullptr) << "\"" << typed << "\"";
+        EXPECT_TRUE (dialog->isCurrentlyModal (false)) << "\"" << typed << "\"";
+        EXPECT_TRUE (settled (dialog)) << "\"" << typed << "\"";
+        EXPECT_TRUE (dialog->nameBox->hasKeyboardFocus (false)) << "\"" << typed << "\"";
+    }
+
+    // A name after the blanks makes it one; blanks around it stay the receiver's to judge.
+    typeInto (window, *dialog->nameBox, "a");
+    pressKeyInto (window, *dialog->nameBox, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alive == nullptr; }));
+    EXPECT_EQ (log.names, juce::StringArray ("   a"));
+
+    // Ok itself is never refused: an empty box reaches the receiver as an empty name.
+    auto* second = new SxNamingDialog ("PresetSaveDialog", &log, "Save Preset");
+    alive = second;
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return settled (second); }));
+    window.click (window.positionOf (*second->okButton, { 30, 10 }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alive == nullptr; }));
+    EXPECT_EQ (log.names, juce::StringArray ({ "   a", "" }));
+}
+
 TEST (NamingDialog, EscapeAndCancelCallNothing)
 {
     for (bool useEscape : { true, false })

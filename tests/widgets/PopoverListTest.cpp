@@ -176,7 +176,7 @@ TEST (PopoverList, EscapeReportsClosedAndWithoutCallbackAClickDoesNothing)
     Choices choices;
     auto* box = f.open (choices, 3, 500);
     juce::Component::SafePointer<juce::Component> alive (box);
-    box->callOutBox->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    f.window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); // to the modal call-out, wherever the focus is
     EXPECT_EQ (choices.closed, 1);
     EXPECT_TRUE (choices.chosen.empty());
     EXPECT_TRUE (pumpUntil ([&]

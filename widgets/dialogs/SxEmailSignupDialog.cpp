@@ -27,3 +27,9 @@ SxEmailSignupDialog::SxEmailSignupDialog (SxNamingDialogCallback* receiver)
     // An address, not a preset name: any text.
     nameBox->setInputRestrictions (0, {});
 }
+
+bool SxEmailSignupDialog::acceptsText (const juce::String& text) const
+{
+    const auto address = text.trim();
+    return ! address.containsAnyOf (" \t") && juce::URL::isProbablyAnEmailAddress (address);
+}

@@ -133,7 +133,13 @@ SxNamingDialog::~SxNamingDialog()
 
 bool SxNamingDialog::keyPressed (const juce::KeyPress& key)
 {
-    return handleKitSheetKey (key, *this, *this, okButton, cancelButton);
+    const bool valid = nameBox != nullptr && acceptsText (nameBox->getText());
+    return handleKitSheetKey (key, *this, *this, valid ? okButton : nullptr, cancelButton);
+}
+
+bool SxNamingDialog::acceptsText (const juce::String& text) const
+{
+    return text.trim().isNotEmpty();
 }
 
 void SxNamingDialog::buttonClicked (juce::Button* button)

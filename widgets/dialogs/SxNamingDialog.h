@@ -39,8 +39,10 @@ protected:
 //==============================================================================
 /** The modal sheet that asks for a name: slides down from the application component's top
     edge (450 ms) with a caption, a name box (at most 20 of letters, digits, "_", "-" and
-    blank) and "Cancel" / "Ok". Return acts as Ok and Escape as Cancel (without Shift, Ctrl
-    or Alt). After Ok the sheet slides up (400 ms) and the name reaches the callback through
+    blank) and "Cancel" / "Ok". Return acts as Ok, but only on a valid name (one that is not
+    empty or all blanks: a Return on any other is taken and the sheet stays), and Escape as
+    Cancel (without Shift, Ctrl or Alt). A click on Ok delivers whatever the box holds, the
+    receiver deciding. After Ok the sheet slides up (400 ms) and the name reaches the callback through
     a posted message, then the sheet is deleted; after Cancel it is deleted without a
     call. Clicks during a slide are ignored. Create with new and forget. Needs the
     application component. Message thread only.
@@ -55,6 +57,11 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void buttonClicked (juce::Button* button) override;
+
+    /** True when the box's text is one Return may confirm: a name with a character other
+        than a blank. A sheet asking for another kind of text has its own rule.
+    */
+    virtual bool acceptsText (const juce::String& text) const;
 
     /** The slide-out has ended: posts the name (Ok) or deletes the dialog (Cancel). */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
