@@ -34,8 +34,13 @@ run_ctest() {
 # A test process still alive after its suite is a fault of its own (a forked child that never
 # ran its program, say); left alone it would also slow every later stage.
 check_left_over() {
-    local dir="$1" pids
-    pids="$(pgrep -f "^(\./|$root/)$dir/tests_" | tr '\n' ' ')"
+    local dir="$1" pids="" pid
+    # Only this checkout's: a relative path counts when the process runs in this folder.
+    for pid in $(pgrep -f "^(\./|$root/)$dir/tests_"); do
+        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$root" ] \
+            || [[ "$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null)" == "$root/"* ]] \
+            && pids+="$pid "
+    done
     [ -n "$pids" ] || return 0
     echo "Test processes left running after the $dir tests:"
     ps -o pid,etime,args -p $pids | cut -c1-200
