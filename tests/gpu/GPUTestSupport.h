@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -110,4 +114,23 @@ inline std::vector<uint8_t> renderThrough (const SxImageRgbaBytes& image, GPUIma
 constexpr uint32_t argbBytes (uint32_t a, uint32_t r, uint32_t g, uint32_t b) noexcept
 {
     return a | (r << 8) | (g << 16) | (b << 24);
+}
+
+/** Runs check (image, value) for every hostile number (NaN, +-inf, 0, -5, 1e30) on
+    random 0 x 0, 1 x 1 and 5 x 3 images, each under its trace; the whole run must end
+    within the limit. */
+inline void forEachHostileCase (std::chrono::seconds limit, const std::function<void (const SxImageRgbaBytes&, float)>& check)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, -5.0f, 1.0e30f };
+    const auto start = std::chrono::steady_clock::now();
+
+    for (const auto& size : { std::pair { 0, 0 }, std::pair { 1, 1 }, std::pair { 5, 3 } })
+        for (float value : values)
+        {
+            SCOPED_TRACE (std::to_string (size.first) + " with " + std::to_string (value));
+            check (makeRandomImage (size.first, size.second, 18), value);
+        }
+
+    EXPECT_LT (std::chrono::steady_clock::now() - start, limit);
 }
