@@ -25,19 +25,6 @@ struct GpuBilateral : GpuTest
 {
 };
 
-int maxDifference (const Bytes& a, const Bytes& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 1000;
-
-    int worst = 0;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
-
-    return worst;
-}
-
 /** Smooth waves in every channel, alpha varying gently (for the alpha-guided program). */
 SxImageRgbaBytes makeWaves (int width, int height)
 {
@@ -187,10 +174,10 @@ TEST_F (GpuBilateral, ProgramsMatchTheirModelsWithinOneLevelPerPass)
         auto filter = program.make();
         EXPECT_TRUE (filter->isReady());
         const auto expected = program.model (ReferenceImage (image)).bytes();
-        EXPECT_LE (maxDifference (render (image, *filter), expected), program.passes);
+        EXPECT_LE (maxByteDifference (render (image, *filter), expected), program.passes);
 
         // A second frame starts again at pass 0.
-        EXPECT_LE (maxDifference (render (image, *filter), expected), program.passes);
+        EXPECT_LE (maxByteDifference (render (image, *filter), expected), program.passes);
         EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
         filter->releaseGlResources();
     }
@@ -207,20 +194,20 @@ TEST_F (GpuBilateral, TheModelsSeeTheDomainSigmaAndTheVerazudHalving)
     GLFailureScope failures;
     auto two = twoPass (12.0f, 1.0f, 10.0f);
     const auto twoRendered = render (makeWaves (40, 30), *two);
-    EXPECT_LE (maxDifference (twoRendered, pass (18.0).bytes()), 2);
-    EXPECT_GE (maxDifference (twoRendered, pass (9.0).bytes()), 4);
+    EXPECT_LE (maxByteDifference (twoRendered, pass (18.0).bytes()), 2);
+    EXPECT_GE (maxByteDifference (twoRendered, pass (9.0).bytes()), 4);
     two->releaseGlResources();
 
     auto single = singlePass<GPUImageSinglePassBilateralFilter> (1.0f, 10.0f, 1);
     const auto rendered = render (makeWaves (40, 30), *single);
-    EXPECT_LE (maxDifference (rendered, ref::singlePassProgram (image, 1, rs, 18.0).bytes()), 1);
-    EXPECT_GE (maxDifference (rendered, ref::singlePassProgram (image, 1, rs, 9.0).bytes()), 4);
+    EXPECT_LE (maxByteDifference (rendered, ref::singlePassProgram (image, 1, rs, 18.0).bytes()), 1);
+    EXPECT_GE (maxByteDifference (rendered, ref::singlePassProgram (image, 1, rs, 9.0).bytes()), 4);
     single->releaseGlResources();
 
     const double rs10 = 10.0 * 0.09 + 0.005;
     const auto halved = repeated (image, 5, [] (int p) { return p >= 2 ? 0.5 : (p % 2 == 1 ? 1.25 : 1.0); }, [=] (int p) { return p >= 2 ? rs10 * 0.5 : rs10; });
     const auto cartoon = repeated (image, 5, [] (int p) { return p % 2 == 1 ? 1.25 : 1.0; }, [=] (int) { return rs10; });
-    EXPECT_GE (maxDifference (halved.bytes(), cartoon.bytes()), 6);
+    EXPECT_GE (maxByteDifference (halved.bytes(), cartoon.bytes()), 6);
 }
 
 TEST_F (GpuBilateral, RepeatsLeaveTheLastPassValuesInTheProgram)
@@ -503,7 +490,7 @@ TEST_F (GpuBilateral, TiledRunEqualsTheWholeImageAwayFromTileSeams)
     const auto whole = render (image, *filter);
     auto tiled = image.clone();
     ASSERT_TRUE (runGpuFilterChainTiled (*tiled, filter.get(), filter.get(), 14.0f, 32));
-    EXPECT_LE (maxDifference (bytesOf (*tiled), whole), 1);
+    EXPECT_LE (maxByteDifference (bytesOf (*tiled), whole), 1);
     EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
     filter->releaseGlResources();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -86,6 +87,21 @@ inline std::vector<uint8_t> bytesOf (const SxImageRgbaBytes& image)
 {
     const auto* begin = reinterpret_cast<const uint8_t*> (image.pixels);
     return { begin, begin + (size_t) image.width * (size_t) image.height * 4 };
+}
+
+/** The largest difference of two byte buffers of one size (1000 when the sizes differ or
+    they are empty). */
+inline int maxByteDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1000;
+
+    int worst = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
+
+    return worst;
 }
 
 /** Uploads the image through a raw-data input into first, drives one frame and reads
