@@ -431,23 +431,15 @@ TEST_F (GpuAnisotropic, WithoutFieldOrSourceNothingIsDrawnAndTheImageIsKept)
     GPUImageAnisotropicSinglePass singleNoField;
     singleNoField.initWithTensorField (nullptr, 4.0f, 0.0f, 1.0f, 0.0f);
 
-    for (GPUImageFilter* filter : { (GPUImageFilter*) &noSource, (GPUImageFilter*) &noField, (GPUImageFilter*) &singleNoField })
-    {
-        EXPECT_FALSE (filter->isReady());
-        GLFailureScope failures;
-        auto copy = image.clone();
-        EXPECT_FALSE (runGpuFilterChainTiled (*copy, filter, filter, 0.0f, 2000));
-        EXPECT_EQ (bytesOf (*copy), bytesOf (image));
-        EXPECT_TRUE (failures.hasFailed());
-        filter->releaseGlResources();
-    }
+    expectNotReadyAndImageKept (noSource, image);
+    expectNotReadyAndImageKept (noField, image);
+    expectNotReadyAndImageKept (singleNoField, image);
 }
 
 TEST_F (GpuAnisotropic, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
     forEachHostileCase (std::chrono::seconds (60), [&] (const SxImageRgbaBytes& image, float value)
     {
-        GLFailureScope failures;
         const auto field = makeCircularField (image.width, image.height);
         GPUImageAnisotropic sweep;
         sweep.initWithTensorField (&field, value, value, std::isfinite (value) && value > 0 ? 120.0f : value, value);
@@ -455,14 +447,7 @@ TEST_F (GpuAnisotropic, HostileNumbersAndTinyImagesStayBoundedAndCompile)
         GPUImageAnisotropicSinglePass single;
         single.initWithTensorField (&field, value, value, value, value);
 
-        for (GPUImageFilter* filter : { (GPUImageFilter*) &sweep, (GPUImageFilter*) &single })
-        {
-            auto copy = image.clone();
-            runGpuFilterChainTiled (*copy, filter, filter, 0.0f, 2000);
-            filter->releaseGlResources();
-        }
+        runEachTiled (image, { &sweep, &single });
 
-        EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("compil"));
-        EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("link"));
     });
 }

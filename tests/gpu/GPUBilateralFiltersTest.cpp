@@ -499,7 +499,6 @@ TEST_F (GpuBilateral, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
     forEachHostileCase (std::chrono::seconds (60), [&] (const SxImageRgbaBytes& image, float value)
     {
-        GLFailureScope failures;
         const int passes = std::isfinite (value) ? (int) std::clamp (value, -100.0f, 100.0f) : 2;
 
         // Cached programs: compiling every filter anew would take most of the time.
@@ -527,12 +526,7 @@ TEST_F (GpuBilateral, HostileNumbersAndTinyImagesStayBoundedAndCompile)
         for (auto& filter : filters)
         {
             EXPECT_TRUE (filter->isReady());
-            auto copy = image.clone();
-            runGpuFilterChainTiled (*copy, filter.get(), filter.get(), 0.0f, 2000);
-            filter->releaseGlResources();
+            runEachTiled (image, { filter.get() });
         }
-
-        EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("compil"));
-        EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("link"));
     });
 }

@@ -5,6 +5,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/graph/GPUImageFilter.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
+#include "gpu/operations/GPUTilePass.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,9 @@ constexpr uint32_t argbBytes (uint32_t a, uint32_t r, uint32_t g, uint32_t b) no
 }
 
 /** Runs check (image, value) for every hostile number (NaN, +-inf, 0, -5, 1e30) on
-    random 0 x 0, 1 x 1 and 5 x 3 images, each under its trace; the whole run must end
-    within the limit. */
+    random 0 x 0, 1 x 1 and 5 x 3 images, each under its trace and a failure scope of its
+    own: refusals may be reported, but no program may have failed to compile or link.
+    The whole run must end within the limit. */
 inline void forEachHostileCase (std::chrono::seconds limit, const std::function<void (const SxImageRgbaBytes&, float)>& check)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -145,8 +147,35 @@ inline void forEachHostileCase (std::chrono::seconds limit, const std::function<
         for (float value : values)
         {
             SCOPED_TRACE (std::to_string (size.first) + " with " + std::to_string (value));
+            GLFailureScope failures;
             check (makeRandomImage (size.first, size.second, 18), value);
+            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("compil"));
+            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("link"));
         }
 
     EXPECT_LT (std::chrono::steady_clock::now() - start, limit);
+}
+
+/** Runs each filter alone over a copy of the image with the tiled runner, then releases it. */
+inline void runEachTiled (const SxImageRgbaBytes& image, std::initializer_list<GPUImageFilter*> filters)
+{
+    for (auto* filter : filters)
+    {
+        auto copy = image.clone();
+        runGpuFilterChainTiled (*copy, filter, filter, 0.0f, 2000);
+        filter->releaseGlResources();
+    }
+}
+
+/** A filter missing an image it needs: not ready, the tiled run fails and reports, the
+    image is kept. Releases the filter. */
+inline void expectNotReadyAndImageKept (GPUImageFilter& filter, const SxImageRgbaBytes& image)
+{
+    EXPECT_FALSE (filter.isReady());
+    GLFailureScope failures;
+    auto copy = image.clone();
+    EXPECT_FALSE (runGpuFilterChainTiled (*copy, &filter, &filter, 0.0f, 2000));
+    EXPECT_EQ (bytesOf (*copy), bytesOf (image));
+    EXPECT_TRUE (failures.hasFailed());
+    filter.releaseGlResources();
 }
