@@ -14,7 +14,7 @@
 // llvmpipe reads its thread count once, when the driver loads: run with LP_NUM_THREADS set,
 //     LP_NUM_THREADS=8 ./build/bench/vantroke_bench --benchmark_filter=GpuBlur
 
-#include "PhotoJpegBench.h"
+#include "GpuBenchPhoto.h"
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "filters/SxBoxBlur.h"
@@ -41,45 +41,12 @@
 
 namespace
 {
-/** The bench photo at 1101 x 825 (0) or its full 24 megapixels (1). */
-const SxImageRgbaBytes& blurPhoto (int64_t which)
-{
-    static const auto full = std::make_unique<SxImageRgbaBytes> (photobench::testPicture());
-    static const auto small = []
-    {
-        auto image = full->clone();
-        image->resize (1101, 825, 1);
-        return image;
-    }();
-    return which == 0 ? *small : *full;
-}
+using gpubench::timeOn;
 
-/** Runs op on a fresh copy of the photo per iteration (the copy untimed). */
-template <typename Op>
-void timeOn (benchmark::State& state, Op&& op)
-{
-    const auto& photo = blurPhoto (state.range (0));
-    auto image = photo.clone();
+const SxImageRgbaBytes& blurPhoto (int64_t which) { return gpubench::photo (which); }
 
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (photo);
-        state.ResumeTiming();
-        op (*image);
-    }
-
-    state.counters["megapixels"] = (double) photo.width * photo.height / 1.0e6;
-}
-
-/** Runs a stage over the image with the tiled runner; marks the benchmark on failure. */
-void runTiled (benchmark::State& state, GPUImageOutput& stage, float overlap)
-{
-    timeOn (state, [&] (SxImageRgbaBytes& image)
-            {
-                if (! runGpuFilterChainTiled (image, &stage, &stage, overlap, 2000))
-                    state.SkipWithError ("the GPU run failed"); });
-}
+/** Runs a stage over the photo with the tiled runner. */
+void runTiled (benchmark::State& state, GPUImageOutput& stage, float overlap) { gpubench::runTiled (state, stage, stage, overlap); }
 
 //==============================================================================
 /** The variance along one axis of one pass whose taps (offset, weight) sample linearly. */

@@ -72,6 +72,7 @@ void GPUImageMultiPassTextureSamplingFilter::renderQuad (const GLfloat* vertices
         return;
 
     glUniform1i (passUniform, 0);
+    preparePass (0);
     drawQuad (positionAttribute, textureCoordinateAttribute, vertices, textureCoordinates);
 
     // Later passes sample the previous pass's result, alternating framebuffers.
@@ -86,6 +87,7 @@ void GPUImageMultiPassTextureSamplingFilter::renderQuad (const GLfloat* vertices
 
         filterProgram->use();
         glUniform1i (passUniform, currentPass);
+        preparePass (currentPass);
         glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
         glClear (GL_COLOR_BUFFER_BIT);
 

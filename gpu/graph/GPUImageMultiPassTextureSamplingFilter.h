@@ -67,6 +67,10 @@ public:
     GLuint getSecondFramebuffer() const noexcept { return secondFramebuffer; }
 
 protected:
+    /** Runs before each pass's draw with the program in use and "filterPass" set, so a
+        subclass can vary its uniforms from pass to pass. Nothing here. */
+    virtual void preparePass (int /*pass*/) {}
+
     /** True when the last pass rendered into the second framebuffer. */
     bool resultIsInSecondFramebuffer() const noexcept { return currentPass > 0 && (currentPass - 1) % 2 == 1; }
 

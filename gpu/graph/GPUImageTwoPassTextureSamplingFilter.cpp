@@ -31,20 +31,21 @@ void GPUImageTwoPassTextureSamplingFilter::setupForFramebufferSize (const SxStro
     secondOffsets[0] = (float) (1.0 / (double) size.x);
     secondOffsets[1] = 0.0f;
 
+    sendBothDirectUniformsNow();
+}
+
+void GPUImageTwoPassTextureSamplingFilter::sendBothDirectUniformsNow()
+{
     const GPUContextScope context;
 
     if (! context.isCurrent())
         return;
 
     if (filterProgram != nullptr && filterProgram->use())
-    {
         sendDirectUniforms();
-    }
 
     if (secondProgram != nullptr && secondProgram->use())
-    {
         sendSecondDirectUniforms();
-    }
 }
 
 void GPUImageTwoPassTextureSamplingFilter::sendDirectUniforms()

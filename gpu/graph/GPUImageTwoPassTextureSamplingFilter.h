@@ -30,6 +30,9 @@ protected:
     void sendDirectUniforms() override;
     void sendSecondDirectUniforms() override;
 
+    /** Both programs' direct values now (the context taken, each program used in turn). */
+    void sendBothDirectUniformsNow();
+
     GLint firstWidthOffsetUniform = -1;
     GLint firstHeightOffsetUniform = -1;
     GLint secondWidthOffsetUniform = -1;

@@ -718,53 +718,39 @@ TEST_F (GpuBlurs, UnsharpMasksPassThroughAtZeroAndSharpenPerChannel)
 //==============================================================================
 TEST_F (GpuBlurs, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float values[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, -5.0f, 1.0e30f };
-    const auto start = std::chrono::steady_clock::now();
+    forEachHostileCase (std::chrono::seconds (120), [&] (const SxImageRgbaBytes& image, float value)
+    {
 
-    for (const auto& size : { std::pair { 0, 0 }, std::pair { 1, 1 }, std::pair { 5, 3 } })
-        for (float value : values)
+        std::vector<std::unique_ptr<GPUImageOutput>> stages;
+        auto group = std::make_unique<GPUImageGaussianBlur>();
+        group->setBlur (value, std::isfinite (value) ? (int) std::clamp (value, -1.0e6f, 1.0e6f) : 3, value > 0);
+        auto box8 = boxFilter<GPUImageBox8BlurFilter> (false, value, 2);
+        auto fractional = fractionalFilter (true, value, 1);
+        auto generated = std::make_unique<GPUImageBoxBlur>();
+        generated->initWithSize (value, value, 1, false);
+        auto motion = std::make_unique<GPUImageMotionBlur>();
+        motion->initWithLength (value, 0);
+        motion->setAngle (value);
+        auto angled = std::make_unique<GPUImageAngledBoxBlurFilter>();
+        angled->init();
+        angled->setAngle (value);
+        angled->setBlurSpread (value);
+        auto unsharp = std::make_unique<GPUImageUnsharpMaskFilter>();
+        unsharp->setUp (value, 1.0f);
+
+        if (! std::isfinite (value))
         {
-            SCOPED_TRACE (std::to_string (size.first) + " with " + std::to_string (value));
-            auto image = makeRandomImage (size.first, size.second, 18);
-            GLFailureScope failures;
-
-            std::vector<std::unique_ptr<GPUImageOutput>> stages;
-            auto group = std::make_unique<GPUImageGaussianBlur>();
-            group->setBlur (value, std::isfinite (value) ? (int) std::clamp (value, -1.0e6f, 1.0e6f) : 3, value > 0);
-            auto box8 = boxFilter<GPUImageBox8BlurFilter> (false, value, 2);
-            auto fractional = fractionalFilter (true, value, 1);
-            auto generated = std::make_unique<GPUImageBoxBlur>();
-            generated->initWithSize (value, value, 1, false);
-            auto motion = std::make_unique<GPUImageMotionBlur>();
-            motion->initWithLength (value, 0);
-            motion->setAngle (value);
-            auto angled = std::make_unique<GPUImageAngledBoxBlurFilter>();
-            angled->init();
-            angled->setAngle (value);
-            angled->setBlurSpread (value);
-            auto unsharp = std::make_unique<GPUImageUnsharpMaskFilter>();
-            unsharp->setUp (value, 1.0f);
-
-            if (! std::isfinite (value))
-            {
-                EXPECT_FALSE (generated->isReady());
-                EXPECT_FALSE (motion->isReady());
-            }
-
-            for (GPUImageOutput* stage : { (GPUImageOutput*) group.get(), (GPUImageOutput*) box8.get(), (GPUImageOutput*) fractional.get(),
-                                           (GPUImageOutput*) generated.get(), (GPUImageOutput*) motion.get(), (GPUImageOutput*) angled.get(),
-                                           (GPUImageOutput*) unsharp.get() })
-            {
-                auto copy = image.clone();
-                runGpuFilterChainTiled (*copy, stage, stage, 0.0f, 2000);
-                stage->releaseGlResources();
-            }
-
-            // Refusals and not-ready filters are reported; nothing failed to compile.
-            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("compil"));
-            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("link"));
+            EXPECT_FALSE (generated->isReady());
+            EXPECT_FALSE (motion->isReady());
         }
 
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (120));
+        for (GPUImageOutput* stage : { (GPUImageOutput*) group.get(), (GPUImageOutput*) box8.get(), (GPUImageOutput*) fractional.get(),
+                                       (GPUImageOutput*) generated.get(), (GPUImageOutput*) motion.get(), (GPUImageOutput*) angled.get(),
+                                       (GPUImageOutput*) unsharp.get() })
+        {
+            auto copy = image.clone();
+            runGpuFilterChainTiled (*copy, stage, stage, 0.0f, 2000);
+            stage->releaseGlResources();
+        }
+    });
 }

@@ -5,10 +5,16 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/graph/GPUImageFilter.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
+#include "gpu/operations/GPUTilePass.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -84,6 +90,21 @@ inline std::vector<uint8_t> bytesOf (const SxImageRgbaBytes& image)
     return { begin, begin + (size_t) image.width * (size_t) image.height * 4 };
 }
 
+/** The largest difference of two byte buffers of one size (1000 when the sizes differ or
+    they are empty). */
+inline int maxByteDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1000;
+
+    int worst = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
+
+    return worst;
+}
+
 /** Uploads the image through a raw-data input into first, drives one frame and reads
     last back (empty on failure). */
 inline std::vector<uint8_t> renderThrough (const SxImageRgbaBytes& image, GPUImageInput& first, GPUImageOutput& last)
@@ -110,4 +131,51 @@ inline std::vector<uint8_t> renderThrough (const SxImageRgbaBytes& image, GPUIma
 constexpr uint32_t argbBytes (uint32_t a, uint32_t r, uint32_t g, uint32_t b) noexcept
 {
     return a | (r << 8) | (g << 16) | (b << 24);
+}
+
+/** Runs check (image, value) for every hostile number (NaN, +-inf, 0, -5, 1e30) on
+    random 0 x 0, 1 x 1 and 5 x 3 images, each under its trace and a failure scope of its
+    own: refusals may be reported, but no program may have failed to compile or link.
+    The whole run must end within the limit. */
+inline void forEachHostileCase (std::chrono::seconds limit, const std::function<void (const SxImageRgbaBytes&, float)>& check)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, -5.0f, 1.0e30f };
+    const auto start = std::chrono::steady_clock::now();
+
+    for (const auto& size : { std::pair { 0, 0 }, std::pair { 1, 1 }, std::pair { 5, 3 } })
+        for (float value : values)
+        {
+            SCOPED_TRACE (std::to_string (size.first) + " with " + std::to_string (value));
+            GLFailureScope failures;
+            check (makeRandomImage (size.first, size.second, 18), value);
+            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("compil"));
+            EXPECT_FALSE (failures.getFailureText().containsIgnoreCase ("link"));
+        }
+
+    EXPECT_LT (std::chrono::steady_clock::now() - start, limit);
+}
+
+/** Runs each filter alone over a copy of the image with the tiled runner, then releases it. */
+inline void runEachTiled (const SxImageRgbaBytes& image, std::initializer_list<GPUImageFilter*> filters)
+{
+    for (auto* filter : filters)
+    {
+        auto copy = image.clone();
+        runGpuFilterChainTiled (*copy, filter, filter, 0.0f, 2000);
+        filter->releaseGlResources();
+    }
+}
+
+/** A filter missing an image it needs: not ready, the tiled run fails and reports, the
+    image is kept. Releases the filter. */
+inline void expectNotReadyAndImageKept (GPUImageFilter& filter, const SxImageRgbaBytes& image)
+{
+    EXPECT_FALSE (filter.isReady());
+    GLFailureScope failures;
+    auto copy = image.clone();
+    EXPECT_FALSE (runGpuFilterChainTiled (*copy, &filter, &filter, 0.0f, 2000));
+    EXPECT_EQ (bytesOf (*copy), bytesOf (image));
+    EXPECT_TRUE (failures.hasFailed());
+    filter.releaseGlResources();
 }
