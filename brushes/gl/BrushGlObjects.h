@@ -24,3 +24,8 @@ void deleteBrushGlBuffer (GLuint& buffer);
 
 /** Textures, framebuffers and buffers made here and not yet deleted. Any thread. */
 int getLiveBrushGlObjectCount() noexcept;
+
+/** A counted texture holding width x height R, G, B, A bytes as given, linear and
+    clamped to the edge, made on the active texture unit and left unbound. 0 when GL
+    gives no name. */
+GLuint createBrushGlTextureFrom (int width, int height, const void* rgbaBytes);

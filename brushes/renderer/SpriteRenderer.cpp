@@ -258,21 +258,13 @@ bool SpriteRenderer::uploadDefaultTexture()
     {
         const auto* image = defaultSheet->getImage();
         glActiveTexture (GL_TEXTURE4);
-        defaultTexture = createBrushGlTexture();
+        defaultTexture = image != nullptr ? createBrushGlTextureFrom (image->width, image->height, image->pixels) : 0;
 
-        if (defaultTexture == 0 || image == nullptr)
+        if (defaultTexture == 0)
         {
             GLFailureScope::report ("Brush default texture: no GL name");
             return false;
         }
-
-        glBindTexture (GL_TEXTURE_2D, defaultTexture);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
-        glBindTexture (GL_TEXTURE_2D, 0);
 
         if (! checkGLErrors ("Brush default texture upload"))
             return false;

@@ -104,11 +104,12 @@ inline constexpr char brushLightFormAFunction[] =
 
 /** lightFormB (rgb, n, D): s = dot (n, L); above L.z lightens by
     C.rgb (s - L.z) C.a lightAdjuster D, otherwise darkens by C.rgb h C.a shadowAdjuster D
-    with h = clamp ((L.z - s) / (L.z + 1), 0, 1). */
+    with h = clamp ((L.z - s) / max (L.z + 1, 1e-4), 0, 1): a light from straight below
+    (L.z = -1) would make 0 / 0 where s = L.z. */
 inline constexpr char brushLightFormBFunction[] =
     "highp vec3 lightFormB(highp vec3 rgb, highp vec3 n, highp float D) { highp float s = dot(n, lightNormal); "
     "if (s > lightNormal.z) { return rgb + lightColor.rgb * (s - lightNormal.z) * lightColor.a * lightAdjuster * D; } "
-    "highp float h = clamp((lightNormal.z - s) / (lightNormal.z + 1.0), 0.0, 1.0); "
+    "highp float h = clamp((lightNormal.z - s) / max(lightNormal.z + 1.0, 1e-4), 0.0, 1.0); "
     "return rgb - lightColor.rgb * h * lightColor.a * shadowAdjuster * D; } ";
 
 /** Opens main: samples the brush, runs the mask branch, makes the tint colour. */

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "BrushCpuReference.h"
+#include "brushes/sheets/SpriteSheet.h"
+
+#include "gpu/graph/GLProgram.h"
+
+#include <map>
+#include <random>
+#include <string>
+
+// Small canvases, sheets and stamps the renderer tests share.
+
+/** A random straight-alpha canvas (bytes A, R, G, B). */
+inline SxImageRgbaBytes randomCanvas (int w, int h, uint32_t seed)
+{
+    SxImageRgbaBytes image (w, h);
+    std::mt19937 rng (seed);
+    for (int i = 0; i < w * h; ++i)
+        image.pixels[i] = rng();
+    return image;
+}
+
+/** A tiny sheet: two 8 x 6 frames side by side in a 20 x 10 atlas, each with a
+    transparent 2-pixel border around random opaque-ish content. */
+struct TinySheet
+{
+    TinySheet()
+    {
+        auto* atlas = new SxImageRgbaBytes (20, 10);
+        std::mt19937 rng (11);
+        for (int frame = 0; frame < 2; ++frame)
+            for (int y = 2; y < 4 + 2; ++y)
+                for (int x = 2; x < 6; ++x)
+                {
+                    const uint32_t v = rng();
+                    atlas->setPixel ((v & 0xffffff00u) | (uint32_t) (128 + (v & 0x7f)), frame * 10 + x, y);
+                }
+        sheet.setImage (atlas, true);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SpriteFrame f;
+            f.left = (float) frame * 10;
+            f.right = f.left + 7;
+            f.bottom = 5;
+            sheet.addFrame (f, frame);
+        }
+        list.push_back (&sheet);
+    }
+
+    TexelImage atlasTexels() const { return TexelImage::of (*sheet.getImage()); }
+
+    SpriteSheet sheet;
+    SpriteSheetList list;
+};
+
+inline Sprite stampAt (const SpriteSheet& sheet, float x, float y, int frame, uint32_t colour, float w = 8, float h = 6)
+{
+    Sprite s;
+    s.setFrame (sheet, frame);
+    s.setPosition (x, y);
+    s.setSize (w, h);
+    s.setColour (colour);
+    return s;
+}
+
+inline std::vector<uint32_t> pixelsOf (const SxImageRgbaBytes& image)
+{
+    return { image.pixels, image.pixels + (size_t) image.width * (size_t) image.height };
+}
+
+
+/** Pixels beyond 2 per colour byte (1 for alpha) of a reference, for straight
+    A, R, G, B read-backs. The blend rounds to bytes after every stamp and filters in
+    fixed point; where several stamps pile up on one pixel, a few pixels may drift a
+    step or two further than the reference. */
+inline int countNearMisses (const std::vector<uint32_t>& actual, const std::vector<Rgba>& expected)
+{
+    return countMismatches (actual, expected, 128, 0, false);
+}
+
+/** At most this many such pixels per render of a few dozen overlapping stamps. */
+constexpr int maxNearMisses = 8;
+
+//==============================================================================
+/** A renderer that records uniforms (by name and float count) and sampler units with
+    the texture bound there, once per render after setupExtraUniforms and per stamp
+    after setSpriteUniforms. A missing uniform records nothing. */
+template <typename Base>
+struct UniformProbe : Base
+{
+    using Base::Base;
+
+    using Record = std::map<std::string, std::vector<float>>;
+    std::map<std::string, int> floatUniforms; // name -> count
+    std::vector<std::string> samplers;
+    std::vector<Record> renders, stamps;
+
+    void setupExtraUniforms (SxImageRgbaBytes& canvas, bool resetGl, UniformLocationTable& table) override
+    {
+        Base::setupExtraUniforms (canvas, resetGl, table);
+        renders.push_back (record());
+    }
+
+    void setSpriteUniforms (Sprite& stamp, const UniformLocationTable& table) override
+    {
+        Base::setSpriteUniforms (stamp, table);
+        stamps.push_back (record());
+    }
+
+    /** Sampler entries: "<name>.unit" and "<name>.texture" (the name bound there). */
+    Record record() const
+    {
+        Record r;
+        const GLuint id = this->program->getProgramId();
+        for (const auto& [name, count] : floatUniforms)
+        {
+            const GLint at = this->program->getUniformIndex (name);
+            if (at < 0)
+                continue;
+            std::vector<float> v (16, 0.0f);
+            glGetUniformfv (id, at, v.data());
+            v.resize ((size_t) count);
+            r[name] = v;
+        }
+        GLint active = 0;
+        glGetIntegerv (GL_ACTIVE_TEXTURE, &active);
+        for (const auto& name : samplers)
+        {
+            const GLint at = this->program->getUniformIndex (name);
+            if (at < 0)
+                continue;
+            GLint unit = -1, bound = -1;
+            glGetUniformiv (id, at, &unit);
+            glActiveTexture (GL_TEXTURE0 + (GLenum) unit);
+            glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound);
+            r[name + ".unit"] = { (float) unit };
+            r[name + ".texture"] = { (float) bound };
+        }
+        glActiveTexture ((GLenum) active);
+        return r;
+    }
+};
+
+/** A renderer whose fragment text does not compile. */
+template <typename Base>
+struct BrokenProgram : Base
+{
+    using Base::Base;
+    juce::String fragmentShaderSource() const override { return "precision highp float; void main() { gl_FragColor = nothing; }"; }
+};

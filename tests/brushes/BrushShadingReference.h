@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BrushCpuReference.h"
+
+#include <array>
+#include <cmath>
+
+// The building blocks of the stamp programs written from their rules, in double: canvas
+// grain, spill against the photo, depth normal and the light forms.
+
+using Vec3d = std::array<double, 3>;
+
+inline double dot3 (const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline Vec3d normalise3 (const Vec3d& v)
+{
+    const double l = std::sqrt (dot3 (v, v));
+    return { v[0] / l, v[1] / l, v[2] / l };
+}
+
+inline double contrastOf (double v, double k) { return (v - 0.5) * std::max (k + 1.0, 0.0) + 0.5; }
+
+/** A canvas texture as its GL upload holds it: (v, v, v, 255) per texel. */
+inline TexelImage greyTexels (const std::vector<uint8_t>& values, int w, int h)
+{
+    TexelImage t;
+    t.width = w;
+    t.height = h;
+    for (auto v : values)
+        t.pixels.push_back (memoryBytes (v, v, v, 255));
+    return t;
+}
+
+/** The grain factor at a fragment, with S the strength and pos "u_pos". */
+inline double canvasGrain (const TexelImage& canvasTexture, double scale, double S, double k, double fragX, double fragY,
+                           double posX, double posY)
+{
+    const double w = canvasTexture.width, h = canvasTexture.height;
+    const double px = (fragX + posX) / scale, py = (fragY + posY) / scale;
+    const double wx = px - w * std::floor (px / w), wy = py - h * std::floor (py / h);
+    const double g = 1.0 - canvasTexture.linear (wx / w, wy / h)[0];
+    const double t = std::min (S / 0.35, 1.0);
+    return (1.0 - t) + t * std::min (contrastOf (g, S * k) * (1.0 + (1.0 - S * 0.5)), 1.0);
+}
+
+inline double weightedBrightness (double r, double g, double b) { return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b); }
+
+/** The spill factor: photo holds A, R, G, B bytes (texel r = A, g = R, ...), sampled at
+    the fragment over the canvas size. */
+inline double spillFactor (const TexelImage& photo, double canvasW, double canvasH, double fragX, double fragY,
+                           double r, double g, double b, double spill)
+{
+    const Rgba o = photo.linear (fragX / canvasW, fragY / canvasH);
+    const double k1 = weightedBrightness (o[1], o[2], o[3]);
+    return 1.0 - std::min (std::abs (weightedBrightness (r, g, b) - k1) * 1.65 * spill, 1.0);
+}
+
+inline Vec3d depthNormal (const Vec3d& n, double depth)
+{
+    const Vec3d u = normalise3 (n);
+    return normalise3 ({ u[0] * depth, u[1] * depth, 1.0 + (u[2] - 1.0) * depth });
+}
+
+struct LightReference
+{
+    Vec3d L;
+    Rgba C; // R, G, B, A 0..1
+    double lightAdjuster = 1, shadowAdjuster = 1;
+
+    void formA (Rgba& c, const Vec3d& n) const
+    {
+        const double s = dot3 (L, n) / std::sqrt (dot3 (n, n));
+        for (int i = 0; i < 3; ++i)
+            c[(size_t) i] += s > L[2] ? C[(size_t) i] * (s - L[2]) * C[3] * lightAdjuster : -C[(size_t) i] * (L[2] - s) * C[3] * shadowAdjuster;
+    }
+
+    /** With the divisor kept from 0 (a light from straight below). */
+    void formB (Rgba& c, const Vec3d& n, double D) const
+    {
+        const double s = dot3 (n, L);
+        const double h = std::clamp ((L[2] - s) / std::max (L[2] + 1.0, 1e-4), 0.0, 1.0);
+        for (int i = 0; i < 3; ++i)
+            c[(size_t) i] += s > L[2] ? C[(size_t) i] * (s - L[2]) * C[3] * lightAdjuster * D : -C[(size_t) i] * h * C[3] * shadowAdjuster * D;
+    }
+};
+
+inline Rgba rgbaOfArgb (const uint8_t argb[4]) { return { argb[1] / 255.0, argb[2] / 255.0, argb[3] / 255.0, argb[0] / 255.0 }; }
