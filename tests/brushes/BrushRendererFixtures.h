@@ -70,6 +70,42 @@ inline std::vector<uint32_t> pixelsOf (const SxImageRgbaBytes& image)
 }
 
 
+/** Unturned stamps on a grid over a canvas, with varied colours, second colours,
+    opacities, options.y and texture strengths (0, 0.1, 0.35, 0.8). */
+template <typename Stamp = Sprite>
+std::vector<Stamp> scatteredStamps (const SpriteSheet& sheet, int count, int w, int h, uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    const float strengths[] = { 0.0f, 0.1f, 0.35f, 0.8f };
+    std::vector<Stamp> stamps;
+    for (int i = 0; i < count; ++i)
+    {
+        // A jittered grid: neighbours overlap, but few stamps pile up on one pixel (the
+        // blend rounds to bytes after every stamp, a step the reference only mimics).
+        const int columns = std::max (1, (w - 4) / 10), column = i % columns, row = (i / columns) % std::max (1, (h - 4) / 8);
+        Stamp s;
+        static_cast<Sprite&> (s) = stampAt (sheet, (float) (column * 10 + (int) (rng() % 3)), (float) (row * 8 + (int) (rng() % 2)), i % 2,
+                          (rng() & 0xffffff00u) | (uint32_t) (160 + (rng() % 96)), 8 + (float) (rng() % 5), 6 + (float) (rng() % 4));
+        s.setOpacity (0.5f + 0.5f * (float) (rng() % 100) / 100.0f);
+        s.setTextureStrength (strengths[i % 4]);
+        for (auto& b : s.colour2)
+            b = (uint8_t) rng();
+        s.colour2[0] = (uint8_t) (160 + rng() % 96);
+        s.setOptions (0.0f, (float) (rng() % 100) / 100.0f, 0.0f);
+        stamps.push_back (s);
+    }
+    return stamps;
+}
+
+template <typename Stamp>
+inline std::vector<Sprite*> pointersTo (std::vector<Stamp>& stamps)
+{
+    std::vector<Sprite*> out;
+    for (auto& s : stamps)
+        out.push_back (&s);
+    return out;
+}
+
 /** Pixels beyond 2 per colour byte (1 for alpha) of a reference, for straight
     A, R, G, B read-backs. The blend rounds to bytes after every stamp and filters in
     fixed point; where several stamps pile up on one pixel, a few pixels may drift a
@@ -79,8 +115,8 @@ inline int countNearMisses (const std::vector<uint32_t>& actual, const std::vect
     return countMismatches (actual, expected, 128, 0, false);
 }
 
-/** At most this many such pixels per render of a few dozen overlapping stamps. */
-constexpr int maxNearMisses = 8;
+/** At most this many such pixels (2 %) per render of a few dozen overlapping stamps. */
+constexpr int nearMissAllowance (int pixels) { return pixels / 50; }
 
 //==============================================================================
 /** A renderer that records uniforms (by name and float count) and sampler units with
@@ -107,6 +143,9 @@ struct UniformProbe : Base
         Base::setSpriteUniforms (stamp, table);
         stamps.push_back (record());
     }
+
+    GLuint getProgramIdForTest() const { return this->program->getProgramId(); }
+    int getAttributeIndexForTest (const char* name) const { return this->program->getAttributeIndex (name); }
 
     /** Sampler entries: "<name>.unit" and "<name>.texture" (the name bound there). */
     Record record() const

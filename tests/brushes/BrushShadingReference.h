@@ -1,6 +1,9 @@
 #pragma once
 
 #include "BrushCpuReference.h"
+#include "core/image/SxImageAlphaByte.h"
+
+#include <random>
 
 #include <array>
 #include <cmath>
@@ -85,3 +88,25 @@ struct LightReference
 };
 
 inline Rgba rgbaOfArgb (const uint8_t argb[4]) { return { argb[1] / 255.0, argb[2] / 255.0, argb[3] / 255.0, argb[0] / 255.0 }; }
+
+/** A 7 x 5 canvas texture of varied grey. */
+struct CanvasTexture
+{
+    CanvasTexture() : mask (7, 5)
+    {
+        std::mt19937 rng (21);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+            {
+                const auto v = (uint8_t) (rng() & 0xff);
+                mask.getLinePointer (y)[x] = v;
+                values.push_back (v);
+            }
+    }
+
+    TexelImage texels() const { return greyTexels (values, 7, 5); }
+
+    SxImageAlphaByte mask;
+    std::vector<uint8_t> values;
+};
+

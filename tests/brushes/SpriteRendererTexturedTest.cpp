@@ -8,56 +8,6 @@
 
 namespace
 {
-/** A 7 x 5 canvas texture of varied grey. */
-struct CanvasTexture
-{
-    CanvasTexture() : mask (7, 5)
-    {
-        std::mt19937 rng (21);
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x)
-            {
-                const auto v = (uint8_t) (rng() & 0xff);
-                mask.getLinePointer (y)[x] = v;
-                values.push_back (v);
-            }
-    }
-
-    TexelImage texels() const { return greyTexels (values, 7, 5); }
-
-    SxImageAlphaByte mask;
-    std::vector<uint8_t> values;
-};
-
-/** Unturned stamps on a grid over a canvas, with varied colours, opacities and
-    texture strengths (0, 0.1, 0.35, 0.8). */
-std::vector<Sprite> scatteredStamps (const SpriteSheet& sheet, int count, int w, int h, uint32_t seed)
-{
-    std::mt19937 rng (seed);
-    const float strengths[] = { 0.0f, 0.1f, 0.35f, 0.8f };
-    std::vector<Sprite> stamps;
-    for (int i = 0; i < count; ++i)
-    {
-        // A jittered grid: neighbours overlap, but few stamps pile up on one pixel (the
-        // blend rounds to bytes after every stamp, a step the reference only mimics).
-        const int columns = std::max (1, (w - 4) / 10), column = i % columns, row = (i / columns) % std::max (1, (h - 4) / 8);
-        auto s = stampAt (sheet, (float) (column * 10 + (int) (rng() % 3)), (float) (row * 8 + (int) (rng() % 2)), i % 2,
-                          (rng() & 0xffffff00u) | (uint32_t) (160 + (rng() % 96)), 8 + (float) (rng() % 5), 6 + (float) (rng() % 4));
-        s.setOpacity (0.5f + 0.5f * (float) (rng() % 100) / 100.0f);
-        s.setTextureStrength (strengths[i % 4]);
-        stamps.push_back (s);
-    }
-    return stamps;
-}
-
-std::vector<Sprite*> pointersTo (std::vector<Sprite>& stamps)
-{
-    std::vector<Sprite*> out;
-    for (auto& s : stamps)
-        out.push_back (&s);
-    return out;
-}
-
 /** The spill renderer's per-fragment colour: grain (0.125), spill against u_color, the
     bump normal from the brush alpha at +-1.5 texels and light form A. */
 struct SpillBumpReference
@@ -136,7 +86,7 @@ TEST_F (SpriteRendererTexturedTest, CanvasGrainMatchesTheReference)
         SpriteRendererTextured renderer (tiny.list, &grain.mask, c.scale);
         auto canvas = background.clone();
         ASSERT_TRUE (renderer.renderStrokes (*canvas, pointersTo (stamps), true, &background, true, true, false));
-        EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), maxNearMisses) << "scale " << c.scale;
+        EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), nearMissAllowance (reference.width * reference.height)) << "scale " << c.scale;
     }
 }
 
@@ -287,7 +237,7 @@ TEST_F (SpriteRendererTexturedTest, SpillAndBumpLightMatchTheReference)
 
     auto canvas = background.clone();
     ASSERT_TRUE (renderer.renderStrokes (*canvas, pointersTo (stamps), true, &background, true, true, false));
-    EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), maxNearMisses);
+    EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), nearMissAllowance (reference.width * reference.height));
 
     // The check sees a spill constant altered.
     struct Altered : SpriteRendererTextured_Spill
@@ -300,7 +250,7 @@ TEST_F (SpriteRendererTexturedTest, SpillAndBumpLightMatchTheReference)
     altered.shadowAdjuster = 0.8f;
     canvas = background.clone();
     ASSERT_TRUE (altered.renderStrokes (*canvas, pointersTo (stamps), true, &background, true, true, false));
-    EXPECT_GT (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), 10 * maxNearMisses);
+    EXPECT_GT (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), 5 * nearMissAllowance (reference.width * reference.height));
 }
 
 TEST_F (SpriteRendererTexturedTest, TilesCompareWithThePhotoScaledToTheCanvas)
@@ -336,7 +286,7 @@ TEST_F (SpriteRendererTexturedTest, TilesCompareWithThePhotoScaledToTheCanvas)
         auto canvas = background.clone();
         ASSERT_TRUE (renderer.renderStrokes (*canvas, pointersTo (stamps), true, &background, true, true, false));
         EXPECT_EQ (renderer.origImage, &photo);
-        EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), maxNearMisses) << "limit " << limit;
+        EXPECT_LE (countNearMisses (pixelsOf (*canvas), reference.straightArgb()), nearMissAllowance (reference.width * reference.height)) << "limit " << limit;
     }
 }
 

@@ -1,0 +1,309 @@
+#include "BrushRendererFixtures.h"
+#include "BrushShadingReference.h"
+#include "brushes/renderer/SpriteRendererColourBrushes.h"
+#include "brushes/shaders/BrushShaderSources.h"
+#include "gpu/GPUTextureLimit.h"
+
+namespace
+{
+/** A fade sheet: a 16 x 8 atlas whose texel (0, 0) is transparent black; frame 0 ramps
+    its red along x, frame 1 along y. */
+SpriteSheet* makeFadeSheet()
+{
+    auto* atlas = new SxImageRgbaBytes (16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 1; x < 16; ++x)
+        {
+            const auto red = (uint8_t) (x < 8 ? x * 36 : y * 36);
+            atlas->pixels[y * 16 + x] = memoryBytes (red, 0, 0, 255);
+        }
+    auto* sheet = new SpriteSheet();
+    sheet->setImage (atlas, true);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SpriteFrame f;
+        f.left = (float) frame * 8;
+        f.right = f.left + 7;
+        f.bottom = 7;
+        sheet->addFrame (f, frame);
+    }
+    return sheet;
+}
+
+/** A normal sheet of the tiny brush sheet's size with varied normals and strengths. */
+SpriteSheet* makeNormalSheet()
+{
+    auto* atlas = new SxImageRgbaBytes (20, 10);
+    std::mt19937 rng (31);
+    for (int i = 0; i < 200; ++i)
+        atlas->pixels[i] = memoryBytes ((uint8_t) (64 + rng() % 128), (uint8_t) (64 + rng() % 128), 255, (uint8_t) rng());
+    auto* sheet = new SpriteSheet();
+    sheet->setImage (atlas, true);
+    return sheet;
+}
+
+/** The straight tint colours of a stamp with the brush alpha in. */
+std::pair<Rgba, Rgba> tintColours (const Sprite& s, const Rgba& brush)
+{
+    Rgba c1 = rgbaOfArgb (s.colour), c2 = rgbaOfArgb (s.colour2);
+    c1[3] *= s.opacity * brush[3];
+    c2[3] *= s.opacity * brush[3];
+    return { c1, c2 };
+}
+
+Rgba mixRgba (const Rgba& a, const Rgba& b, double t)
+{
+    return { a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t };
+}
+
+/** What the three programs share: atlas, grain and photo of a 40 x 32 canvas. */
+struct Scene
+{
+    TinySheet tiny;
+    CanvasTexture grain;
+    TexelImage atlas = tiny.atlasTexels(), grainTexels = grain.texels();
+    SxImageRgbaBytes background = randomCanvas (40, 32, 14), photo = randomCanvas (40, 32, 15);
+    TexelImage photoTexels = TexelImage::of (photo);
+    static constexpr double scale = 2.0, spill = 0.6, depth = 0.7;
+
+    double grainAt (const Sprite& s, const ReferenceFramebuffer::Fragment& f, double k) const
+    {
+        return canvasGrain (grainTexels, scale, s.textureStrength, k, f.x + 0.5, f.y + 0.5, s.x, s.y);
+    }
+
+    double spillAt (const ReferenceFramebuffer::Fragment& f, const Rgba& c) const
+    {
+        return spillFactor (photoTexels, 40, 32, f.x + 0.5, f.y + 0.5, c[0], c[1], c[2], spill);
+    }
+
+    template <typename Shade>
+    std::vector<Rgba> reference (const std::vector<Sprite*>& stamps, Shade&& shade) const
+    {
+        ReferenceFramebuffer r (40, 32);
+        r.loadStraightArgb (background);
+        for (const auto* s : stamps)
+            r.drawStampWith (*s, false, [&] (const ReferenceFramebuffer::Fragment& f) { return shade (*s, f); });
+        return r.straightArgb();
+    }
+};
+
+using ColourBrushTest = BrushGpuTest;
+} // namespace
+
+//==============================================================================
+TEST_F (ColourBrushTest, TwoColourStampsFadeThroughTheirOwnFrames)
+{
+    Scene scene;
+    auto stamps = scatteredStamps<Sprite3Color> (scene.tiny.sheet, 16, 40, 32, 5);
+    for (size_t i = 0; i < stamps.size(); ++i)
+    {
+        stamps[i].setFadeFrame1 ((int) (i % 3 == 2 ? 5 : i % 2)); // frame 5 is not in the fade sheet
+        stamps[i].setFadeFrame2 (1);
+    }
+    Sprite plain = stamps[3]; // not a Sprite3Color: constant fade coordinates
+    plain.setPosition (14, 12);
+    auto pointers = pointersTo (stamps);
+    pointers.push_back (&plain);
+
+    std::unique_ptr<SpriteSheet> fadeCopy (makeFadeSheet());
+    const auto fadeTexels = TexelImage::of (*fadeCopy->getImage());
+    const auto expected = scene.reference (pointers, [&] (const Sprite& s, const ReferenceFramebuffer::Fragment& f)
+    {
+        const Rgba brush = scene.atlas.linear (f.u, f.v);
+        auto [c1, c2] = tintColours (s, brush);
+        double fu = 0, fv = 0;
+        float coords[8];
+        const auto* three = dynamic_cast<const Sprite3Color*> (&s);
+        if (three != nullptr && fadeCopy->getFrameTexCoords (three->fadeFrame1, coords))
+        {
+            fu = coords[0] + f.fs * (coords[2] - coords[0]);
+            fv = coords[1] + f.ft * (coords[5] - coords[1]);
+        }
+        Rgba c = mixRgba (c1, c2, fadeTexels.linear (fu, fv)[0]);
+        c[3] *= scene.grainAt (s, f, 0.125) * scene.spillAt (f, c);
+        return c;
+    });
+
+    UniformProbe<SpriteRenderer2ColorBrush> renderer (scene.tiny.list, &scene.grain.mask, 2.0f, &scene.photo, makeFadeSheet(), 0.6f, 0.2f,
+                                                      0.1f, 0.7f, 0xffffffffu);
+    renderer.samplers = { "u_fadeTextureID" };
+    auto canvas = scene.background.clone();
+    ASSERT_TRUE (renderer.renderStrokes (*canvas, pointers, true, &scene.background, true, true, false));
+    EXPECT_LE (countNearMisses (pixelsOf (*canvas), expected), nearMissAllowance (40 * 32));
+    ASSERT_FALSE (renderer.stamps.empty());
+    EXPECT_EQ (renderer.stamps[0]["u_fadeTextureID.unit"][0], 3.0f);
+
+    // The program's attributes in their fixed order.
+    {
+        const GPUContextScope context;
+        UniformProbe<SpriteRenderer2ColorBrush> probe (scene.tiny.list, nullptr, 1.0f, nullptr, nullptr, 0, 0, 0, 0, 0);
+        SxImageRgbaBytes small (8, 8);
+        ASSERT_TRUE (probe.renderStrokes (small, {}, true, nullptr, true, false, false));
+        const GLuint id = probe.getProgramIdForTest();
+        int index = 0;
+        for (const char* name : { "a_position", "a_tex_coords", "a_fade1_coords", "a_fade2_coords" })
+        {
+            EXPECT_EQ (probe.getAttributeIndexForTest (name), index) << name;
+            if (index < 3) // the second fade coordinates are read by no fragment text: inactive
+                EXPECT_EQ (glGetAttribLocation (id, name), index) << name;
+            ++index;
+        }
+        // After the render the fade arrays are off.
+        for (GLuint i : { 2u, 3u })
+        {
+            GLint enabled = 1;
+            glGetVertexAttribiv (i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            EXPECT_EQ (enabled, 0);
+        }
+        probe.releaseGlObjects();
+    }
+
+    // Without a fade sheet every stamp paints pure u_color.
+    SpriteRenderer2ColorBrush bare (scene.tiny.list, nullptr, 1.0f, nullptr, nullptr, 0, 0, 0, 0, 0);
+    canvas = scene.background.clone();
+    ASSERT_TRUE (bare.renderStrokes (*canvas, pointers, true, &scene.background, true, true, false));
+    ReferenceFramebuffer pure (40, 32);
+    pure.loadStraightArgb (scene.background);
+    for (const auto* s : pointers)
+        pure.drawStamp (*s, scene.atlas, true, false);
+    EXPECT_LE (countNearMisses (pixelsOf (*canvas), pure.straightArgb()), nearMissAllowance (40 * 32));
+}
+
+TEST_F (ColourBrushTest, MultiColourTakesTheColoursByBrushBrightness)
+{
+    Scene scene;
+    auto stamps = scatteredStamps (scene.tiny.sheet, 16, 40, 32, 6);
+    const auto expected = scene.reference (pointersTo (stamps), [&] (const Sprite& s, const ReferenceFramebuffer::Fragment& f)
+    {
+        const Rgba brush = scene.atlas.linear (f.u, f.v);
+        auto [c1, c2] = tintColours (s, brush);
+        Rgba c = mixRgba (c2, c1, 0.299 * brush[0] + 0.587 * brush[1] + 0.114 * brush[2]);
+        c[3] *= scene.grainAt (s, f, 0.25);
+        c[3] *= scene.spillAt (f, c);
+        return c;
+    });
+
+    SpriteRendererMultiColorBrush renderer (scene.tiny.list, &scene.grain.mask, 2.0f, &scene.photo, makeFadeSheet(), 0.6f, 0.2f, 0.1f,
+                                            0.7f, 0xffffffffu);
+    auto canvas = scene.background.clone();
+    ASSERT_TRUE (renderer.renderStrokes (*canvas, pointersTo (stamps), true, &scene.background, true, true, false));
+    EXPECT_LE (countNearMisses (pixelsOf (*canvas), expected), nearMissAllowance (40 * 32));
+}
+
+TEST_F (ColourBrushTest, SurfaceNormalsAreLitFromTheNormalSheet)
+{
+    Scene scene;
+    auto stamps = scatteredStamps (scene.tiny.sheet, 16, 40, 32, 7);
+    std::unique_ptr<SpriteSheet> normalCopy (makeNormalSheet());
+    const auto normals = TexelImage::of (*normalCopy->getImage());
+
+    struct Case { float elevation; bool withNormals; float depth; const char* fragment; bool matches; };
+    for (const auto& k : { Case { 0.3f, true, 0.7f, nullptr, true },
+                           Case { 0.3f, false, 0.7f, nullptr, true },   // flat normal: no light
+                           Case { 1.0f, true, 0.0f, nullptr, true },    // light from below, depth 0: unchanged
+                           Case { 0.3f, true, 0.7f, "0.123", false } }) // a weight altered: caught
+    {
+        const auto L = SpriteRendererTextured_Spill::lightDirection (0.15f, k.elevation);
+        const LightReference light { { L[0], L[1], L[2] }, { 0xcc / 255.0, 0x80 / 255.0, 0xbf / 255.0, 0xe6 / 255.0 }, 1.3, 0.9 };
+        const auto expected = scene.reference (pointersTo (stamps), [&] (const Sprite& s, const ReferenceFramebuffer::Fragment& f)
+        {
+            const Rgba brush = scene.atlas.linear (f.u, f.v);
+            auto [c1, c2] = tintColours (s, brush);
+            Rgba c = mixRgba (c2, c1, 0.299 * brush[0] + 0.587 * brush[1] + 0.114 * brush[2]);
+            c[3] *= scene.grainAt (s, f, 0.25);
+            if (! k.withNormals)
+                return c;
+            const double tx = 1.0 / 20, ty = 1.0 / 10;
+            Rgba N {};
+            auto add = [&] (double w, double dx, double dy)
+            {
+                const Rgba t = normals.linear (f.u + dx, f.v + dy);
+                for (size_t i = 0; i < 4; ++i)
+                    N[i] += w * t[i];
+            };
+            for (int i : { -1, 1 })
+                for (int j : { -1, 1 })
+                    add (0.077, i * tx, j * ty);
+            for (int i : { -1, 1 })
+            {
+                add (0.123, i * tx, 0);
+                add (0.123, 0, i * ty);
+            }
+            add (0.2, 0, 0);
+            light.formB (c, depthNormal ({ N[0] - 0.5, N[1] - 0.5, 0.5 }, k.depth), N[3] * s.options[1]);
+            return c;
+        });
+
+        struct Renderer : SpriteRendererMultiColorSurfaceNormalBrush
+        {
+            using SpriteRendererMultiColorSurfaceNormalBrush::SpriteRendererMultiColorSurfaceNormalBrush;
+            const char* altered = nullptr;
+            juce::String fragmentShaderSource() const override
+            {
+                const juce::String text (multiColorSurfaceNormalFragmentShader);
+                return altered != nullptr ? text.replace (altered, "0.3") : text;
+            }
+        };
+        Renderer renderer (scene.tiny.list, &scene.grain.mask, 2.0f, &scene.photo, nullptr, k.withNormals ? makeNormalSheet() : nullptr,
+                           0.6f, 0.15f, k.elevation, k.depth, 0xbf80cce6u);
+        renderer.altered = k.fragment;
+        renderer.lightAdjuster = 1.3f;
+        renderer.shadowAdjuster = 0.9f;
+        EXPECT_EQ (renderer.noNormalSheet, ! k.withNormals);
+        auto canvas = scene.background.clone();
+        ASSERT_TRUE (renderer.renderStrokes (*canvas, pointersTo (stamps), true, &scene.background, true, true, false));
+        const int misses = countNearMisses (pixelsOf (*canvas), expected);
+        if (k.matches)
+            EXPECT_LE (misses, nearMissAllowance (40 * 32)) << k.elevation << " " << k.withNormals;
+        else
+            EXPECT_GT (misses, 5 * nearMissAllowance (40 * 32));
+    }
+}
+
+TEST_F (ColourBrushTest, EveryTextureIsGivenBackAndFailuresLeaveTheCanvas)
+{
+    Scene scene;
+    auto stamps = scatteredStamps<Sprite3Color> (scene.tiny.sheet, 4, 40, 32, 8);
+    auto canvas = scene.background.clone();
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        std::unique_ptr<SpriteRenderer> r;
+        if (kind == 0)
+            r = std::make_unique<SpriteRenderer2ColorBrush> (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo, makeFadeSheet(), 0.5f, 0, 0,
+                                                             0.5f, 0xffffffffu);
+        else if (kind == 1)
+            r = std::make_unique<SpriteRendererMultiColorSurfaceNormalBrush> (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo,
+                                                                              makeFadeSheet(), makeNormalSheet(), 0.5f, 0, 0, 0.5f, 0xffffffffu);
+        else
+            r = std::make_unique<SpriteRendererMultiColorSurfaceNormalBrush> (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo,
+                                                                              nullptr, nullptr, 0.5f, 0, 0, 0.5f, 0xffffffffu);
+        ASSERT_TRUE (r->renderStrokes (*canvas, pointersTo (stamps), true, nullptr, true, false, false));
+        // framebuffer, its texture, sheet, canvas texture, photo, fade or normal texture
+        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart + 6) << kind;
+        ASSERT_TRUE (r->renderStrokes (*canvas, pointersTo (stamps), true, nullptr, false, true, false));
+        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart) << kind;
+        ASSERT_TRUE (r->renderStrokes (*canvas, pointersTo (stamps), true, nullptr, true, false, false));
+        r->releaseGlObjects();
+        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart) << kind;
+        ASSERT_TRUE (r->renderStrokes (*canvas, pointersTo (stamps), true, nullptr, true, false, false));
+        r.reset();
+        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart) << kind; // destruction gives the rest back
+    }
+
+    const auto before = canvas->clone();
+    BrokenProgram<SpriteRendererMultiColorSurfaceNormalBrush> broken (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo,
+                                                                      makeFadeSheet(), makeNormalSheet(), 0.5f, 0, 0, 0.5f, 0xffffffffu);
+    GLFailureScope failures;
+    EXPECT_FALSE (broken.renderStrokes (*canvas, pointersTo (stamps), true, nullptr, true, false, false));
+    EXPECT_TRUE (canvas->isEqualTo (*before));
+    EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart);
+
+    setMaxTextureSize (20000);
+    SpriteRenderer2ColorBrush two (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo, makeFadeSheet(), 0.5f, 0, 0, 0.5f, 0xffffffffu);
+    SxImageRgbaBytes wide (16385, 1);
+    wide.fill (0x12345678u);
+    EXPECT_FALSE (two.renderStrokes (wide, pointersTo (stamps), true, nullptr, true, true, false));
+    EXPECT_EQ (wide.getPixel (100, 0), 0x12345678u);
+    EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart);
+}
