@@ -1,5 +1,7 @@
 #include "brushes/gl/BrushGlObjects.h"
 
+#include "core/image/SxImageRgbaBytes.h"
+
 #include <atomic>
 
 namespace
@@ -54,4 +56,16 @@ GLuint createBrushGlTextureFrom (int width, int height, const void* rgbaBytes)
     glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgbaBytes);
     glBindTexture (GL_TEXTURE_2D, 0);
     return texture;
+}
+
+void bindBrushGlTextureOf (GLuint& texture, bool recreate, const SxImageRgbaBytes* image, uint32_t texel)
+{
+    if (recreate || texture == 0)
+    {
+        deleteBrushGlTexture (texture);
+        texture = image != nullptr && ! image->isEmpty() ? createBrushGlTextureFrom (image->width, image->height, image->pixels)
+                                                         : createBrushGlTextureFrom (1, 1, &texel);
+    }
+
+    glBindTexture (GL_TEXTURE_2D, texture);
 }

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+
 //==============================================================================
 /*
     Every GL texture, framebuffer and buffer of the brush renderers is made and deleted
@@ -29,3 +31,10 @@ int getLiveBrushGlObjectCount() noexcept;
     clamped to the edge, made on the active texture unit and left unbound. 0 when GL
     gives no name. */
 GLuint createBrushGlTextureFrom (int width, int height, const void* rgbaBytes);
+
+class SxImageRgbaBytes;
+
+/** Makes the texture (unless it exists and recreate is off) from the image's bytes as
+    stored, or from the one R, G, B, A texel when the image is null or empty, and binds
+    it on the active unit. */
+void bindBrushGlTextureOf (GLuint& texture, bool recreate, const SxImageRgbaBytes* image, uint32_t texel);

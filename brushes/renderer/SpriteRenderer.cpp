@@ -397,9 +397,8 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
     for (const char* name : { "u_brushTexture", "u_color", "u_color2", "u_color3", "u_opacity", "u_pos", "u_options" })
         table.set (name, program->getUniformIndex (name));
 
-    for (auto* stamp : toDraw)
-        stamp->draw (*program, *this, canvas, sheets, table, target == Target::onto ? SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } : offset,
-                     target == Target::tile);
+    drawStamps (toDraw, canvas, table, target == Target::onto ? SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } : offset,
+                target == Target::tile);
 
     glDisableVertexAttribArray (position);
     glDisableVertexAttribArray (texCoord);
@@ -412,6 +411,13 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
     releaseAfterRender (releaseGl);
     finishDraw (releaseGl);
     return true;
+}
+
+void SpriteRenderer::drawStamps (const std::vector<Sprite*>& stamps, SxImageRgbaBytes& canvas, const UniformLocationTable& table,
+                                 const SxStrokePoint& offset, bool bindSheet)
+{
+    for (auto* stamp : stamps)
+        stamp->draw (*program, *this, canvas, sheets, table, offset, bindSheet);
 }
 
 bool SpriteRenderer::readBack (Target target, SxImageRgbaBytes& canvas, int width, int height, bool tintMode,

@@ -89,6 +89,12 @@ public:
     /** At the end of each render. */
     virtual void finishDraw (bool /*releaseGl*/) {}
 
+    /** Draws the drawable stamps in list order (program in use, framebuffer bound,
+        "a_position" and "a_tex_coords" arrays enabled): one draw call each, binding each
+        stamp's sheet first when bindSheet is set. */
+    virtual void drawStamps (const std::vector<Sprite*>& stamps, SxImageRgbaBytes& canvas, const UniformLocationTable& table,
+                             const SxStrokePoint& offset, bool bindSheet);
+
     /** Fills the vertex and index buffers (GL_STATIC_DRAW); false on a GL error. */
     virtual bool createBuffers (const std::vector<SpriteVertex>& vertices, const std::vector<int32_t>& indices);
 

@@ -12,20 +12,6 @@ void drainErrors()
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
 }
 
-/** Uploads a sheet's atlas, or the 1 x 1 texel (R, G, B, A bytes) when it has none,
-    unless the texture exists and resetGl is off; binds it on the active unit. */
-void bindSheetOrTexel (GLuint& texture, bool resetGl, const SpriteSheet* sheet, uint32_t texel)
-{
-    if (resetGl || texture == 0)
-    {
-        deleteBrushGlTexture (texture);
-        const auto* image = sheet != nullptr ? sheet->getImage() : nullptr;
-        texture = image != nullptr && ! image->isEmpty() ? createBrushGlTextureFrom (image->width, image->height, image->pixels)
-                                                         : createBrushGlTextureFrom (1, 1, &texel);
-    }
-
-    glBindTexture (GL_TEXTURE_2D, texture);
-}
 } // namespace
 
 //==============================================================================
@@ -58,7 +44,7 @@ void SpriteRenderer2ColorBrush::addExtraAttributes (GLProgram& glProgram)
 void SpriteRenderer2ColorBrush::bindFadeTexture (bool resetGl)
 {
     glActiveTexture (GL_TEXTURE3);
-    bindSheetOrTexel (fadeTexture, resetGl, fadeSheet.get(), 0u);
+    bindBrushGlTextureOf (fadeTexture, resetGl, fadeSheet != nullptr ? fadeSheet->getImage() : nullptr, 0u);
     glUniform1i (program->getUniformIndex ("u_fadeTextureID"), 3);
 }
 
@@ -183,13 +169,13 @@ void SpriteRendererMultiColorSurfaceNormalBrush::bindNormalTexture (bool resetGl
 
     if (image != nullptr && ! image->isEmpty())
     {
-        bindSheetOrTexel (normalSheetTexture, resetGl, normalSheet.get(), 0u);
+        bindBrushGlTextureOf (normalSheetTexture, resetGl, image, 0u);
         normalSheetTextureOwned = true;
     }
     else
     {
         // A flat normal of strength 0: D = 0, so no light.
-        bindSheetOrTexel (flatNormalTexture, resetGl, nullptr, 0x00ff8080u);
+        bindBrushGlTextureOf (flatNormalTexture, resetGl, nullptr, 0x00ff8080u);
     }
 
     glUniform1i (program->getUniformIndex ("u_normalTexture"), 6);

@@ -209,6 +209,145 @@ inline constexpr const char* multiColorSurfaceNormalFragmentShader =
                      brushSurfaceNormalMainEnd>;
 
 //==============================================================================
+// Building blocks of the relief, depth-only, charcoal and colour-brush programs.
+
+/** lightFormC (rgb, n, D): s = dot (L, n); above L.z lightens by
+    C.rgb ((s - L.z)^3 x 16) C.a lightAdjuster D, otherwise darkens by
+    C.rgb (L.z - s) C.a shadowAdjuster D. */
+inline constexpr char brushLightFormCFunction[] =
+    "highp vec3 lightFormC(highp vec3 rgb, highp vec3 n, highp float D) { highp float s = dot(lightNormal, n); "
+    "if (s > lightNormal.z) { highp float d = s - lightNormal.z; return rgb + lightColor.rgb * (d * d * d * 16.0) * lightColor.a * lightAdjuster * D; } "
+    "return rgb - lightColor.rgb * (lightNormal.z - s) * lightColor.a * shadowAdjuster * D; } ";
+
+/** The per-stamp options (y: depth strength of the lit brushes). */
+inline constexpr char brushOptionsDeclarations[] = "uniform highp vec3 u_options; ";
+
+/** The brush normal of sheets holding encoded normals, mixed from flat by u_depth. */
+inline constexpr char brushNormalFromBrushFunction[] =
+    "highp vec3 brushNormal(highp vec4 b) { return depthNormal(vec3(b.r - 0.5, b.g - 0.5, 0.5)); } ";
+
+inline constexpr char brushTwoColorNormalMainEnd[] =
+    "highp float f = texture2D(u_fadeTextureID, fade1_Tex_coord).r; colour = mix(colour, colour2, f * 0.5); "
+    "colour.a = colour.a * canvasGrain(0.125); colour.a = colour.a * spillFactor(colour.rgb); "
+    "colour.rgb = lightFormC(colour.rgb, brushNormal(brush), u_options.g); gl_FragColor = colour; }";
+
+/** Declarations of the depth-only programs (no mask branch, no u_color). */
+inline constexpr char brushDepthOnlyDeclarations[] =
+    "precision highp float; uniform sampler2D u_brushTexture; uniform highp float u_opacity; varying highp vec2 tex_coord; ";
+
+inline constexpr char brushDepthOnlyMain[] =
+    "uniform sampler2D u_origImage; uniform highp vec2 u_origImageTextureResolution; "
+    "void main() { highp vec4 brush = texture2D(u_brushTexture, tex_coord); "
+    "highp vec4 colour = swizzleIn(texture2D(u_origImage, gl_FragCoord.xy / u_origImageTextureResolution)); "
+    "colour.a = u_opacity * brush.a; colour.rgb = lightFormC(colour.rgb, brushNormal(brush), u_options.g); gl_FragColor = colour; }";
+
+inline constexpr char brushDepthOnlyGrayMain[] =
+    "void main() { highp vec4 brush = texture2D(u_brushTexture, tex_coord); "
+    "highp vec4 colour = vec4(0.5, 0.5, 0.5, u_opacity * brush.a); "
+    "colour.rgb = lightFormC(colour.rgb, brushNormal(brush), u_options.g); gl_FragColor = colour; }";
+
+/** Charcoal: the grain anchored to canvasOffset, shown even at strength 0. */
+inline constexpr char brushCharcoalMainEnd[] =
+    "uniform highp vec2 canvasOffset; "
+    "void main() { highp vec4 brush = texture2D(u_brushTexture, tex_coord); "
+    "if (!(u_do_use_grey_scale > 0)) { gl_FragColor = vec4(brush.r * brush.a, brush.r * brush.a, brush.r * brush.a, brush.a * u_opacity); return; } "
+    "highp vec4 colour = vec4(u_color.rgb, u_color.a * u_opacity * brush.a); highp float S = u_canvasTextureStrength; "
+    "highp vec2 p = (gl_FragCoord.xy + canvasOffset) / u_canvasTextureScale; highp vec2 w = mod(p, u_canvasTextureResolution); "
+    "highp float g = 1.0 - texture2D(u_canvasTexture, w / u_canvasTextureResolution).r; "
+    "colour.a = colour.a * min(g * (0.1 + S * 0.9) / 0.35, 1.0); colour.a = colour.a * spillFactor(u_color.rgb); gl_FragColor = colour; }";
+
+/** The canvas-texture uniforms without the grain function (charcoal reads them itself). */
+inline constexpr char brushCanvasTextureDeclarations[] =
+    "uniform sampler2D u_canvasTexture; uniform highp float u_canvasTextureScale; uniform highp vec2 u_canvasTextureResolution; "
+    "uniform highp float u_canvasTextureStrength; ";
+
+/** blendPixel, sepiaPixel, sepiaPixelSmooth and sepiaBlendPixel (the colour brushes use
+    the last). */
+inline constexpr char sepiaSnippet[] =
+    "highp vec4 blendPixel(highp vec4 src, highp vec4 blendColour, highp float t) { return src * (1.0 - t) + blendColour * t; } "
+    "highp vec4 sepiaAmount(highp vec4 blendColour, highp vec4 src, highp float opacity, highp float amount) { highp vec4 r; "
+    "if (amount < 0.5) { r = vec4(blendPixel(vec4(0.0, 0.0, 0.0, 1.0), blendColour, amount * 2.0).rgb, 1.0); } "
+    "else { r = vec4(blendPixel(vec4(1.0, 1.0, 1.0, 1.0), blendColour, 1.0 - (amount - 0.5) * 2.0).rgb, 1.0); } "
+    "r.rgb = blendPixel(r, src, 1.0 - opacity).rgb; r.a = src.a; return r; } "
+    "highp vec4 sepiaPixel(highp vec4 blendColour, highp vec4 src, highp float opacity) { "
+    "return sepiaAmount(blendColour, src, opacity, 0.15 * src.r + 0.8 * src.g + 0.05 * src.b); } "
+    "highp vec4 sepiaPixelSmooth(highp vec4 blendColour, highp vec4 src, highp float opacity) { "
+    "return sepiaAmount(blendColour, src, opacity, 0.25 + (0.15 * src.r + 0.8 * src.g + 0.05 * src.b) * 0.5); } "
+    "highp vec4 sepiaBlendPixel(highp vec4 blendColour, highp vec4 src, highp float t) { "
+    "return vec4(blendPixel(src, blendColour, t).rgb, src.a); } ";
+
+inline constexpr char brushColorBrushMain[] =
+    "precision highp float; uniform sampler2D u_brushTexture; uniform highp float sepiaStrength; "
+    "varying highp vec2 tex_coord; varying highp float _opacity; varying highp vec4 _color; varying highp vec3 _options; "
+    "void main() { highp vec4 c = texture2D(u_brushTexture, tex_coord); c.a = c.a * _opacity; "
+    "gl_FragColor = sepiaBlendPixel(_color, c, sepiaStrength); }";
+
+inline constexpr char brushColorBrushCanvasMain[] =
+    "precision highp float; uniform sampler2D u_brushTexture; uniform highp float sepiaStrength; "
+    "uniform sampler2D u_canvasTexture; uniform highp float u_canvasTextureScale; uniform highp vec2 u_canvasTextureResolution; "
+    "varying highp vec2 tex_coord; varying highp float _opacity; varying highp vec4 _color; varying highp vec3 _options; "
+    "varying highp float _textureStrength; varying highp vec2 u_pos; "
+    "void main() { highp float S = _textureStrength; highp vec2 p = (gl_FragCoord.xy + u_pos) / u_canvasTextureScale; "
+    "highp vec2 w = mod(p, u_canvasTextureResolution); highp float g = 1.0 - texture2D(u_canvasTexture, w / u_canvasTextureResolution).r; "
+    "highp float t = min(S / 0.35, 1.0); highp vec4 c = texture2D(u_brushTexture, tex_coord); c.a = c.a * _opacity; "
+    "c = sepiaBlendPixel(_color, c, sepiaStrength); "
+    "c.a = c.a * ((1.0 - t) + t * min(contrast(g, S * 0.125) * (1.0 + (1.0 - S * 0.5)) * 1.0, 1.0)); gl_FragColor = c; }";
+
+/** Stamps drawn many to one call: every vertex carries its stamp's placement
+    (translation x pivot x rotation x -pivot), texture coordinates, colour, opacity and
+    options. */
+inline constexpr char batchedSpriteVertexShader[] =
+    "attribute vec4 a_position; attribute vec2 a_pivot; attribute vec2 a_translation; attribute float a_orientation; "
+    "attribute vec3 a_options; attribute vec2 a_texcoord; attribute vec4 a_color; attribute float a_opacity; "
+    "uniform mat4 u_projection_mat; varying vec2 tex_coord; varying float _opacity; varying vec4 _color; varying vec3 _options; "
+    "void main() { float c = cos(a_orientation); float s = sin(a_orientation); vec2 p = a_position.xy - a_pivot; "
+    "vec2 turned = vec2(c * p.x - s * p.y, s * p.x + c * p.y) + a_pivot + a_translation; "
+    "gl_Position = u_projection_mat * vec4(turned, a_position.z, a_position.w); "
+    "tex_coord = a_texcoord; _opacity = a_opacity; _color = a_color; _options = a_options; }";
+
+/** batchedSpriteVertexShader passing the texture strength and the stamp's position on. */
+inline constexpr char batchedTexturedSpriteVertexShader[] =
+    "attribute vec4 a_position; attribute vec2 a_pivot; attribute vec2 a_translation; attribute float a_orientation; "
+    "attribute vec3 a_options; attribute vec2 a_texcoord; attribute vec4 a_color; attribute float a_opacity; attribute float a_TextureStrength; "
+    "uniform mat4 u_projection_mat; varying vec2 tex_coord; varying float _opacity; varying vec4 _color; varying vec3 _options; "
+    "varying float _textureStrength; varying vec2 u_pos; "
+    "void main() { float c = cos(a_orientation); float s = sin(a_orientation); vec2 p = a_position.xy - a_pivot; "
+    "vec2 turned = vec2(c * p.x - s * p.y, s * p.x + c * p.y) + a_pivot + a_translation; "
+    "gl_Position = u_projection_mat * vec4(turned, a_position.z, a_position.w); "
+    "tex_coord = a_texcoord; _opacity = a_opacity; _color = a_color; _options = a_options; "
+    "_textureStrength = a_TextureStrength; u_pos = a_translation; }";
+
+/** The two-colour fade at half strength, grain (0.125), spill and light form C from
+    the brush's own normal with D = u_options.y. */
+inline constexpr const char* twoColorNormalFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushSecondColourDeclarations, brushFadeDeclarations,
+                     brushOptionsDeclarations, brushCanvasGrainFunction, brushSpillFunction, brushDepthNormalFunction,
+                     brushLightDeclarations, brushLightFormCFunction, brushNormalFromBrushFunction, brushMainOpening,
+                     brushMainSecondColour, brushTwoColorNormalMainEnd>;
+
+/** The reference photo under the dab, alpha opacity x brush alpha, lit (form C). */
+inline constexpr const char* depthOnlyFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushDepthOnlyDeclarations, brushOptionsDeclarations, brushDepthNormalFunction,
+                     brushLightDeclarations, brushLightFormCFunction, brushNormalFromBrushFunction, brushDepthOnlyMain>;
+
+/** Mid-grey, alpha opacity x brush alpha, lit (form C). */
+inline constexpr const char* depthOnlyGrayFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushDepthOnlyDeclarations, brushOptionsDeclarations, brushDepthNormalFunction,
+                     brushLightDeclarations, brushLightFormCFunction, brushNormalFromBrushFunction, brushDepthOnlyGrayMain>;
+
+/** u_color thinned by paper grain anchored at canvasOffset, and spill against u_color. */
+inline constexpr const char* charcoalFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushCanvasTextureDeclarations, brushSpillFunction,
+                     brushCharcoalMainEnd>;
+
+/** The brush texel, alpha x vertex opacity, blended toward the vertex colour by sepiaStrength. */
+inline constexpr const char* colorBrushFragmentShader = joinedShaderText<sepiaSnippet, contrastSnippet, swizzleSnippet, brushColorBrushMain>;
+
+/** colorBrushFragmentShader with the canvas grain of the vertex texture strength. */
+inline constexpr const char* colorBrushCanvasFragmentShader =
+    joinedShaderText<sepiaSnippet, contrastSnippet, swizzleSnippet, brushColorBrushCanvasMain>;
+
+//==============================================================================
 // The canvas transfer programs.
 
 inline constexpr char premultiplyInputMainText[] =

@@ -103,6 +103,23 @@ struct Fixture
         return normalise ({ n[0] * depth, n[1] * depth, 1 + (n[2] - 1) * depth });
     }
 
+    /** Light form C with depth strength D on a unit normal n. */
+    void lightC (Rgba& c, const std::array<double, 3>& n, double D) const
+    {
+        const double s = n[0] * lightNormal[0] + n[1] * lightNormal[1] + n[2] * lightNormal[2];
+        const double Lz = lightNormal[2];
+        for (size_t i = 0; i < 3; ++i)
+            c[i] += s > Lz ? lightColour[i] * (std::pow (s - Lz, 3) * 16) * lightColour[3] * lightAdjuster * D
+                           : -lightColour[i] * (Lz - s) * lightColour[3] * shadowAdjuster * D;
+    }
+
+    /** The brush texel's encoded normal, mixed from flat by the depth. */
+    std::array<double, 3> brushNormal (int x, int y) const
+    {
+        const Rgba b = brushAt (x, y);
+        return depthNormal ({ b[0] - 0.5, b[1] - 0.5, 0.5 });
+    }
+
     Rgba tint (int x, int y) const
     {
         const Rgba b = brushAt (x, y);
@@ -172,6 +189,8 @@ TEST_F (BrushShaderPrograms, MaskBranchWritesPremultipliedGreyInEveryStampProgra
         expectMatches (fx.harness (program, spriteVertexShader, 0), expected);
 
     expectMatches (fx.harness (twoColorFadeFragmentShader, fadeSpriteVertexShader, 0), expected);
+    expectMatches (fx.harness (twoColorNormalFragmentShader, fadeSpriteVertexShader, 0), expected);
+    expectMatches (fx.harness (charcoalFragmentShader, spriteVertexShader, 0), expected);
 }
 
 TEST_F (BrushShaderPrograms, TintAndCanvasGrain)
@@ -286,4 +305,109 @@ TEST_F (BrushShaderPrograms, SpillBumpLightsTheBrushSlopes)
     fx.depth = 0.0;
     auto flat = [this] (int x, int y) { Rgba c = fx.tint (x, y); c[3] *= fx.grain (x, y, 0.125) * fx.spillFactor (x, y, fx.colour); return c; };
     expectMatches (fx.harness (spillBumpFragmentShader), Fixture::image (flat));
+}
+
+//==============================================================================
+TEST_F (BrushShaderPrograms, TwoColourNormalFadesHalfwayAndLightsTheBrushNormal)
+{
+    auto expected = [this] (int x, int y)
+    {
+        Rgba c = Fixture::mix (fx.tint (x, y), fx.tint2 (x, y), fx.fade.texel (x, y)[0] * 0.5);
+        c[3] *= fx.grain (x, y, 0.125);
+        c[3] *= fx.spillFactor (x, y, c);
+        fx.lightC (c, fx.brushNormal (x, y), fx.optionG);
+        return c;
+    };
+    expectMatches (fx.harness (twoColorNormalFragmentShader, fadeSpriteVertexShader), Fixture::image (expected));
+
+    auto changed = fx.harness (twoColorNormalFragmentShader, fadeSpriteVertexShader);
+    changed.fragmentText = altered (twoColorNormalFragmentShader, "* 16.0)", "* 8.0)");
+    expectMismatch (changed, Fixture::image (expected));
+}
+
+TEST_F (BrushShaderPrograms, DepthOnlyRelightsThePhotoOrMidGrey)
+{
+    auto photo = [this] (int x, int y)
+    {
+        const Rgba o = fx.photo.texel (x, y);
+        Rgba c { o[1], o[2], o[3], fx.opacity * fx.brushAt (x, y)[3] };
+        fx.lightC (c, fx.brushNormal (x, y), fx.optionG);
+        return c;
+    };
+    auto grey = [this] (int x, int y)
+    {
+        Rgba c { 0.5, 0.5, 0.5, fx.opacity * fx.brushAt (x, y)[3] };
+        fx.lightC (c, fx.brushNormal (x, y), fx.optionG);
+        return c;
+    };
+    // No mask branch: the tint switch changes nothing.
+    for (int tint : { 0, 1 })
+    {
+        auto withPhoto = fx.harness (depthOnlyFragmentShader, spriteVertexShader, tint);
+        withPhoto.floats["u_origImageTextureResolution"] = { (float) W, (float) H };
+        expectMatches (withPhoto, Fixture::image (photo));
+        expectMatches (fx.harness (depthOnlyGrayFragmentShader, spriteVertexShader, tint), Fixture::image (grey));
+    }
+}
+
+TEST_F (BrushShaderPrograms, LightFormCAddsTheCubeOfTheExcess)
+{
+    // A brush normal of (0.5, 0, 0.5) (red 255, green 128) at full depth is (0.7071, 0.0028, 0.7071);
+    // the light (0.70711, 0, 0) gives s - L.z = 0.5: + C.rgb x 2 x C.a x lightAdjuster x D.
+    fx.brush.pixels.assign ((size_t) (W * H), memoryBytes (255, 128, 0, 255));
+    fx.depth = 1.0;
+    fx.lightNormal[0] = 0.70710678;
+    fx.lightNormal[1] = 0.0;
+    fx.lightNormal[2] = 0.0;
+    fx.lightColour = { 0.1, 0.05, 0.02, 1.0 };
+    fx.lightAdjuster = 1.0;
+    fx.optionG = 0.5;
+    const auto expected = Fixture::image ([this] (int, int) { return Rgba { 0.6, 0.55, 0.52, fx.opacity }; });
+    expectMatches (fx.harness (depthOnlyGrayFragmentShader), expected);
+
+    auto changed = fx.harness (depthOnlyGrayFragmentShader);
+    changed.fragmentText = altered (depthOnlyGrayFragmentShader, "* 16.0)", "* 14.0)");
+    expectMismatch (changed, expected);
+}
+
+TEST_F (BrushShaderPrograms, CharcoalGrainFollowsTheCanvasOffset)
+{
+    auto expected = [this] (int x, int y)
+    {
+        const double S = fx.strength;
+        const double px = x + 0.5 + 2, py = y + 0.5 + 7; // canvasOffset (2, 7), scale 1
+        const double g = 1.0 - fx.canvas.nearest (glslMod (px, W) / W, glslMod (py, H) / H)[0];
+        Rgba c = fx.tint (x, y);
+        c[3] *= std::min (g * (0.1 + S * 0.9) / 0.35, 1.0);
+        c[3] *= fx.spillFactor (x, y, fx.colour);
+        return c;
+    };
+    for (double strength : { 0.0, 0.3 }) // at 0 the grain still shows: min (g x 0.285714, 1)
+    {
+        fx.strength = strength;
+        auto harness = fx.harness (charcoalFragmentShader);
+        harness.floats["canvasOffset"] = { 2.0f, 7.0f };
+        expectMatches (harness, Fixture::image (expected));
+    }
+    auto changed = fx.harness (charcoalFragmentShader);
+    changed.floats["canvasOffset"] = { 2.0f, 7.0f };
+    changed.fragmentText = altered (charcoalFragmentShader, "/ 0.35", "/ 0.45");
+    expectMismatch (changed, Fixture::image (expected));
+}
+
+TEST_F (BrushShaderPrograms, LightFromStraightBelowLeavesTheColourAtDepthZero)
+{
+    // Light form B divides by L.z + 1: a light at (0, 0, -1) must not make 0 / 0.
+    fx.lightNormal[0] = 0.0;
+    fx.lightNormal[1] = 0.0;
+    fx.lightNormal[2] = -1.0;
+    fx.depth = 0.0;
+    auto mixed = [this] (int x, int y)
+    {
+        const Rgba b = fx.brushAt (x, y);
+        Rgba c = Fixture::mix (fx.tint2 (x, y), fx.tint (x, y), b[0] * 0.299 + b[1] * 0.587 + b[2] * 0.114);
+        c[3] *= fx.grain (x, y, 0.25);
+        return c;
+    };
+    expectMatches (fx.harness (multiColorSurfaceNormalFragmentShader), Fixture::image (mixed));
 }

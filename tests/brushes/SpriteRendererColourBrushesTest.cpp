@@ -6,30 +6,6 @@
 
 namespace
 {
-/** A fade sheet: a 16 x 8 atlas whose texel (0, 0) is transparent black; frame 0 ramps
-    its red along x, frame 1 along y. */
-SpriteSheet* makeFadeSheet()
-{
-    auto* atlas = new SxImageRgbaBytes (16, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 1; x < 16; ++x)
-        {
-            const auto red = (uint8_t) (x < 8 ? x * 36 : y * 36);
-            atlas->pixels[y * 16 + x] = memoryBytes (red, 0, 0, 255);
-        }
-    auto* sheet = new SpriteSheet();
-    sheet->setImage (atlas, true);
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        SpriteFrame f;
-        f.left = (float) frame * 8;
-        f.right = f.left + 7;
-        f.bottom = 7;
-        sheet->addFrame (f, frame);
-    }
-    return sheet;
-}
-
 /** A normal sheet of the tiny brush sheet's size with varied normals and strengths. */
 SpriteSheet* makeNormalSheet()
 {
@@ -41,51 +17,6 @@ SpriteSheet* makeNormalSheet()
     sheet->setImage (atlas, true);
     return sheet;
 }
-
-/** The straight tint colours of a stamp with the brush alpha in. */
-std::pair<Rgba, Rgba> tintColours (const Sprite& s, const Rgba& brush)
-{
-    Rgba c1 = rgbaOfArgb (s.colour), c2 = rgbaOfArgb (s.colour2);
-    c1[3] *= s.opacity * brush[3];
-    c2[3] *= s.opacity * brush[3];
-    return { c1, c2 };
-}
-
-Rgba mixRgba (const Rgba& a, const Rgba& b, double t)
-{
-    return { a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t };
-}
-
-/** What the three programs share: atlas, grain and photo of a 40 x 32 canvas. */
-struct Scene
-{
-    TinySheet tiny;
-    CanvasTexture grain;
-    TexelImage atlas = tiny.atlasTexels(), grainTexels = grain.texels();
-    SxImageRgbaBytes background = randomCanvas (40, 32, 14), photo = randomCanvas (40, 32, 15);
-    TexelImage photoTexels = TexelImage::of (photo);
-    static constexpr double scale = 2.0, spill = 0.6, depth = 0.7;
-
-    double grainAt (const Sprite& s, const ReferenceFramebuffer::Fragment& f, double k) const
-    {
-        return canvasGrain (grainTexels, scale, s.textureStrength, k, f.x + 0.5, f.y + 0.5, s.x, s.y);
-    }
-
-    double spillAt (const ReferenceFramebuffer::Fragment& f, const Rgba& c) const
-    {
-        return spillFactor (photoTexels, 40, 32, f.x + 0.5, f.y + 0.5, c[0], c[1], c[2], spill);
-    }
-
-    template <typename Shade>
-    std::vector<Rgba> reference (const std::vector<Sprite*>& stamps, Shade&& shade) const
-    {
-        ReferenceFramebuffer r (40, 32);
-        r.loadStraightArgb (background);
-        for (const auto* s : stamps)
-            r.drawStampWith (*s, false, [&] (const ReferenceFramebuffer::Fragment& f) { return shade (*s, f); });
-        return r.straightArgb();
-    }
-};
 
 using ColourBrushTest = BrushGpuTest;
 } // namespace
