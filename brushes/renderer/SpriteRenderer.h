@@ -115,6 +115,12 @@ public:
     const SpriteSheetList& getSheets() const noexcept { return sheets; }
 
 protected:
+    enum class Target { tile, onto };
+
+    /** The stamps a tile render draws: those naming a sheet and frame, with finite
+        geometry and sides within the limit. */
+    std::vector<Sprite*> drawableTileStamps (const std::vector<Sprite*>& stamps) const { return drawableStamps (stamps, Target::tile); }
+
     std::unique_ptr<GLProgram> program;
     SpriteSheetList sheets;
     SxStrokePoint canvasSize;
@@ -127,7 +133,6 @@ protected:
     GLuint defaultTexture = 0;
 
 private:
-    enum class Target { tile, onto };
     bool render (Target target, SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, int width, int height,
                  bool tintMode, const SxImageRgbaBytes* source, SxBounds& dirty, bool resetGl, bool releaseGl,
                  bool erase, const SxStrokePoint& offset);

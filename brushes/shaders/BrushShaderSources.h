@@ -348,6 +348,143 @@ inline constexpr const char* colorBrushCanvasFragmentShader =
     joinedShaderText<sepiaSnippet, contrastSnippet, swizzleSnippet, brushColorBrushCanvasMain>;
 
 //==============================================================================
+// The dual-pass relief programs.
+
+/** wetFactor (): min ((c + single x u_singleDabReliefFusion) x u_depthFusion, 0.9) with
+    c = options.z >= 0.0005 (a stamp continuing a stroke) and single = 0.0001 <= z < 0.0005
+    (a single dab). */
+inline constexpr char brushWetFactorFunction[] =
+    "uniform highp float u_depthFusion; uniform highp float u_singleDabReliefFusion; "
+    "highp float wetFactor() { highp float c = step(0.0005, u_options.z); highp float single = step(0.0001, u_options.z) * (1.0 - c); "
+    "return min((c + single * u_singleDabReliefFusion) * u_depthFusion, 0.9); } ";
+
+/** canvasAlpha (k): 1 unless the strength is above 0, else the grain as a number;
+    raised to u_canvasNormalStrength (kept off 0 so pow stays defined). */
+inline constexpr char brushCanvasAlphaFunction[] =
+    "uniform highp float u_canvasNormalStrength; "
+    "highp float canvasAlpha(highp float k) { if (!(u_canvasTextureStrength > 0.0)) { return 1.0; } return canvasGrain(k); } "
+    "highp float canvasCoverage(highp float k) { return pow(max(canvasAlpha(k), 1e-6), u_canvasNormalStrength); } ";
+
+inline constexpr char brushDualPassColorMainEnd[] =
+    "colour = mix(colour2, colour, y); colour.a = colour.a * canvasGrain(0.0625); colour.a = colour.a * spillFactor(colour.rgb); "
+    "gl_FragColor = colour; }";
+
+inline constexpr char brushDualPassLuminance[] = "highp float y = dot(brush.rgb, vec3(0.299, 0.587, 0.114)); ";
+inline constexpr char brushDualPassRed[] = "highp float y = brush.r; ";
+
+inline constexpr char brushDualPassNormalMain[] =
+    "uniform sampler2D u_normalTexture; "
+    "void main() { highp vec4 brush = texture2D(u_brushTexture, tex_coord); highp vec4 N = texture2D(u_normalTexture, tex_coord); "
+    "highp vec3 n = N.rgb * 2.0 - 1.0; highp float wet = wetFactor(); n.xy = n.xy * (1.0 - wet * 0.6); N.rgb = n * 0.5 + 0.5; "
+    "gl_FragColor = vec4(N.rgb, N.a * brush.a * u_opacity * canvasCoverage(0.0625) * (1.0 - wet * 0.8)); }";
+
+inline constexpr char brushDualPassNormalStampMain[] =
+    "void main() { highp vec4 brush = texture2D(u_brushTexture, tex_coord); highp float wet = wetFactor(); "
+    "gl_FragColor = vec4(brush.rgb, brush.a * u_opacity * 0.5 * canvasCoverage(0.0625) * (1.0 - wet * 0.8)); }";
+
+inline constexpr char brushReliefHeightMain[] =
+    "uniform highp float u_heightCrown; "
+    "void main() { highp float a = texture2D(u_brushTexture, tex_coord).a; highp float wet = wetFactor(); "
+    "highp float crown = smoothstep(0.0, 0.6, a); highp float height = (0.35 + 0.65 * u_options.y) * (1.0 - u_heightCrown * (1.0 - crown)); "
+    "gl_FragColor = vec4(height, height, height, a * u_opacity * (1.0 - wet * 0.8)); }";
+
+/** The height lookup of the full-screen relief passes, with the optional relief guide. */
+inline constexpr char brushReliefHeightLookup[] =
+    "precision highp float; uniform sampler2D u_heightTexture; uniform sampler2D u_reliefGuide; uniform highp float u_reliefGuideEnabled; "
+    "uniform highp float u_reliefDepthGain; "
+    "highp float heightAt(highp vec2 p) { highp float gain = u_reliefDepthGain; "
+    "if (u_reliefGuideEnabled > 0.5) { gain = mix(1.0, u_reliefDepthGain, texture2D(u_reliefGuide, p).r); } "
+    "return texture2D(u_heightTexture, p).r * gain; } ";
+
+/** Cast shadow (red) by a march of at most 24 samples toward the light, stopping after
+    u_steps, and occlusion (green) from a ring of heights; both dithered by 1/255. */
+inline constexpr char brushReliefShadowMain[] =
+    "varying highp vec2 textureCoordinate; uniform highp vec2 u_resolution; uniform highp float u_heightSoften; "
+    "uniform highp float u_steps; uniform highp float u_stepPx; uniform highp vec2 u_lightDir; uniform highp float u_reliefScale; "
+    "uniform highp float u_lightSlope; uniform highp float u_shadowSoftness; uniform highp float u_aoRadius; "
+    "void main() { highp vec2 uv = textureCoordinate; highp vec2 texel = 1.0 / u_resolution; highp float h0 = heightAt(uv); "
+    "if (u_heightSoften > 0.01) { highp vec2 o = u_heightSoften * texel; "
+    "h0 = (h0 + heightAt(uv + vec2(o.x, 0.0)) + heightAt(uv - vec2(o.x, 0.0)) + heightAt(uv + vec2(0.0, o.y)) + heightAt(uv - vec2(0.0, o.y))) * 0.2; } "
+    "highp float occ = 0.0; highp float occDist = u_steps * u_stepPx; "
+    "for (int i = 1; i <= 24; i++) { highp float fi = float(i); if (fi > u_steps) { break; } "
+    "highp float t = (fi - 1.0) / u_steps; highp float dist = fi * u_stepPx * mix(0.5, 1.25, t); "
+    "highp float rise = (heightAt(uv + u_lightDir * dist * texel) - h0) * u_reliefScale - u_lightSlope * dist; "
+    "if (rise / dist > occ) { occ = rise / dist; occDist = dist; } } "
+    "highp float reach = u_steps * u_stepPx; highp float dt = clamp(occDist / reach, 0.0, 1.0); "
+    "highp float knee = (0.15 + 0.9 * u_shadowSoftness) * (1.0 + 2.0 * dt); highp float shadow = occ / (occ + knee) * (1.0 - 0.6 * dt); "
+    "highp vec2 r = u_aoRadius * texel; "
+    "highp float blurred = (h0 + heightAt(uv + vec2(r.x * 0.5, 0.0)) + heightAt(uv - vec2(r.x * 0.5, 0.0)) + heightAt(uv + vec2(0.0, r.y * 0.5)) "
+    "+ heightAt(uv - vec2(0.0, r.y * 0.5)) + heightAt(uv + vec2(r.x, 0.0)) + heightAt(uv - vec2(r.x, 0.0)) + heightAt(uv + vec2(0.0, r.y)) "
+    "+ heightAt(uv - vec2(0.0, r.y))) * 0.11111; "
+    "highp float q = max((blurred - h0) * u_reliefScale, 0.0); highp float ao = q * q / (q * q + 1.0); "
+    "highp float e = (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0; "
+    "gl_FragColor = vec4(clamp(shadow + e, 0.0, 1.0), clamp(ao + e, 0.0, 1.0), 0.0, 1.0); }";
+
+/** Relights the colour texture from the accumulated normals (light form D gated by the
+    cast shadow, a specular term, shadow and occlusion darkening); R, G, B, A out. */
+inline constexpr char brushReliefLightingMain[] =
+    "precision highp float; uniform sampler2D u_colorTexture; uniform sampler2D u_normalTexture; uniform sampler2D u_shadowAOTexture; "
+    "uniform sampler2D u_reliefGuide; uniform highp float u_reliefGuideEnabled; uniform highp float u_reliefDepthGain; "
+    "uniform highp vec2 u_resolution; uniform highp float u_softenSurfaceNormals; uniform highp float u_dampenSurfaceNormals; "
+    "uniform highp float u_depth; uniform highp vec3 lightNormal; uniform highp vec4 lightColor; uniform highp float lightAdjuster; "
+    "uniform highp float shadowAdjuster; uniform highp float u_castShadowStrength; uniform highp float u_baseCastShadowStrength; "
+    "uniform highp float u_aoStrength; uniform highp float u_specularStrength; uniform highp float u_shininess; "
+    "void main() { highp vec2 uv = gl_FragCoord.xy / u_resolution; highp vec4 colour = swizzleIn(texture2D(u_colorTexture, uv)); "
+    "highp vec4 N = texture2D(u_normalTexture, uv); "
+    "if (u_softenSurfaceNormals > 0.0) { highp vec2 o = u_softenSurfaceNormals / u_resolution; "
+    "N = (N + texture2D(u_normalTexture, uv + vec2(o.x * 0.5, 0.0)) + texture2D(u_normalTexture, uv - vec2(o.x * 0.5, 0.0)) "
+    "+ texture2D(u_normalTexture, uv + vec2(0.0, o.y * 0.5)) + texture2D(u_normalTexture, uv - vec2(0.0, o.y * 0.5)) "
+    "+ texture2D(u_normalTexture, uv + vec2(o.x, 0.0)) + texture2D(u_normalTexture, uv - vec2(o.x, 0.0)) "
+    "+ texture2D(u_normalTexture, uv + vec2(0.0, o.y)) + texture2D(u_normalTexture, uv - vec2(0.0, o.y))) * 0.11111; } "
+    "if (N.a > 0.001) { highp vec3 n = N.rgb * 2.0 - 1.0; "
+    "if (u_dampenSurfaceNormals > 0.0) { n.xy = n.xy * (1.0 - u_dampenSurfaceNormals); } "
+    "highp float w = 1.0; if (u_reliefGuideEnabled > 0.5) { w = texture2D(u_reliefGuide, uv).r; } "
+    "n.xy = n.xy * mix(1.0, u_reliefDepthGain, w); "
+    "highp vec3 normal = normalize(mix(vec3(0.0, 0.0, 1.0), n, u_depth)); highp vec3 L = normalize(lightNormal); highp float D = clamp(N.a, 0.0, 1.0); "
+    "highp float shadow = 0.0; highp float ao = 0.0; "
+    "if (u_castShadowStrength > 0.001 || u_aoStrength > 0.001) { highp vec4 T = texture2D(u_shadowAOTexture, uv); "
+    "highp float strength = u_castShadowStrength; if (u_reliefGuideEnabled > 0.5) { strength = mix(u_baseCastShadowStrength, u_castShadowStrength, w); } "
+    "shadow = T.r * strength; ao = T.g * u_aoStrength; } "
+    "highp float G = 1.0 - shadow; highp float s = dot(normal, L); "
+    "if (s > L.z) { colour.rgb = colour.rgb + lightColor.rgb * ((s - L.z) * G) * lightColor.a * lightAdjuster * D; } "
+    "else { highp float h = clamp((L.z - s) / max(L.z + 1.0, 1e-4), 0.0, 1.0); colour.rgb = colour.rgb - lightColor.rgb * h * lightColor.a * shadowAdjuster * D; } "
+    "if (u_specularStrength > 0.001) { highp vec3 hv = L + vec3(0.0, 0.0, 1.0); "
+    "highp vec3 halfway = dot(hv, hv) > 1e-8 ? normalize(hv) : vec3(0.0, 0.0, 1.0); "
+    "highp float flatSpecular = pow(max(halfway.z, 0.0), u_shininess); highp float sp = pow(max(dot(normal, halfway), 0.0), u_shininess); "
+    "sp = max(sp - flatSpecular, 0.0) * u_specularStrength * D * u_depth; sp = sp * (1.0 - 0.5 * sp); "
+    "colour.rgb = colour.rgb + lightColor.rgb * sp * lightColor.a * G; } "
+    "colour.rgb = colour.rgb * (1.0 - shadow * 0.35 - ao * 0.5); } "
+    "gl_FragColor = clamp(colour, 0.0, 1.0); }";
+
+/** u_color2 to u_color by the brush's luminance, grain (0.0625) and spill. */
+inline constexpr const char* dualPassColorFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushSecondColourDeclarations, brushCanvasGrainFunction,
+                     brushSpillFunction, brushMainOpening, brushMainSecondColour, brushDualPassLuminance, brushDualPassColorMainEnd>;
+
+/** dualPassColorFragmentShader mixing by the brush's red. */
+inline constexpr const char* dualPassColorRedFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushSecondColourDeclarations, brushCanvasGrainFunction,
+                     brushSpillFunction, brushMainOpening, brushMainSecondColour, brushDualPassRed, brushDualPassColorMainEnd>;
+
+/** The normal sheet's normal, flattened by the wet factor, with coverage. */
+inline constexpr const char* dualPassNormalFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushDepthOnlyDeclarations, brushOptionsDeclarations, brushCanvasGrainFunction,
+                     brushCanvasAlphaFunction, brushWetFactorFunction, brushDualPassNormalMain>;
+
+/** The brush atlas itself as the normal, at half coverage. */
+inline constexpr const char* dualPassNormalStampFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushDepthOnlyDeclarations, brushOptionsDeclarations, brushCanvasGrainFunction,
+                     brushCanvasAlphaFunction, brushWetFactorFunction, brushDualPassNormalStampMain>;
+
+/** A height per dab (crowned by u_heightCrown) with coverage. */
+inline constexpr const char* reliefHeightFragmentShader =
+    joinedShaderText<brushDepthOnlyDeclarations, brushOptionsDeclarations, brushWetFactorFunction, brushReliefHeightMain>;
+
+inline constexpr const char* reliefShadowFragmentShader = joinedShaderText<brushReliefHeightLookup, brushReliefShadowMain>;
+
+inline constexpr const char* reliefLightingFragmentShader = joinedShaderText<swizzleSnippet, brushReliefLightingMain>;
+
+//==============================================================================
 // The canvas transfer programs.
 
 inline constexpr char premultiplyInputMainText[] =

@@ -16,6 +16,8 @@ struct ReferenceFramebuffer
 {
     int width = 0, height = 0;
     std::vector<Rgba> pixels;
+    /** (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) on all four channels, as the relief targets blend. */
+    bool plainAlphaBlend = false;
 
     ReferenceFramebuffer (int w, int h) : width (w), height (h), pixels ((size_t) w * (size_t) h, Rgba {}) {}
 
@@ -72,7 +74,10 @@ struct ReferenceFramebuffer
                     v2 = std::clamp (v2, 0.0, 1.0);
 
                 Rgba& d = at (x, y);
-                if (erase)
+                if (plainAlphaBlend)
+                    d = { src[0] * src[3] + d[0] * (1 - src[3]), src[1] * src[3] + d[1] * (1 - src[3]),
+                          src[2] * src[3] + d[2] * (1 - src[3]), src[3] * src[3] + d[3] * (1 - src[3]) };
+                else if (erase)
                     d = { d[0] * (1 - src[3]), d[1] * (1 - src[3]), d[2] * (1 - src[3]), d[3] * (1 - src[3]) };
                 else
                     d = { src[0] * src[3] + d[0] * (1 - src[3]), src[1] * src[3] + d[1] * (1 - src[3]),

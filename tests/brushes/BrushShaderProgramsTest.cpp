@@ -1,4 +1,5 @@
 #include "BrushGlTestSupport.h"
+#include "BrushShadingReference.h"
 #include "brushes/shaders/BrushShaderSources.h"
 
 #include <random>
@@ -29,7 +30,6 @@ TexelImage randomTexels (int w, int h, uint32_t seed, bool grey = false)
     return t;
 }
 
-double contrastOf (double v, double k) { return (v - 0.5) * std::max (k + 1.0, 0.0) + 0.5; }
 double glslMod (double x, double y) { return x - y * std::floor (x / y); }
 double weighted (double r, double g, double b) { return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b); }
 
@@ -410,4 +410,203 @@ TEST_F (BrushShaderPrograms, LightFromStraightBelowLeavesTheColourAtDepthZero)
         return c;
     };
     expectMatches (fx.harness (multiColorSurfaceNormalFragmentShader), Fixture::image (mixed));
+}
+
+//==============================================================================
+TEST_F (BrushShaderPrograms, DualPassColourMixesByLuminanceOrRed)
+{
+    for (bool red : { false, true })
+    {
+        auto expected = [&] (int x, int y)
+        {
+            const Rgba b = fx.brushAt (x, y);
+            const double mixBy = red ? b[0] : b[0] * 0.299 + b[1] * 0.587 + b[2] * 0.114;
+            Rgba c = Fixture::mix (fx.tint2 (x, y), fx.tint (x, y), mixBy);
+            c[3] *= fx.grain (x, y, 0.0625);
+            c[3] *= fx.spillFactor (x, y, c);
+            return c;
+        };
+        const char* text = red ? dualPassColorRedFragmentShader : dualPassColorFragmentShader;
+        expectMatches (fx.harness (text), Fixture::image (expected));
+        expectMatches (fx.harness (text, spriteVertexShader, 0), Fixture::image ([this] (int x, int y)
+                       { const Rgba b = fx.brushAt (x, y); const double g = b[0] * b[3]; return Rgba { g, g, g, b[3] * fx.opacity }; }));
+    }
+}
+
+TEST_F (BrushShaderPrograms, WetFactorAndReliefHeight)
+{
+    // The wet factor: 0 below 0.0001, single x fusion up to 0.0005, fusion from there (capped at 0.9).
+    struct Case { double z, fusion, single, heightCrown, wet; };
+    for (const auto& c : { Case { 0.00005, 0.7, 0.5, 0.0, 0.0 }, Case { 0.0003, 0.7, 0.5, 0.0, 0.35 }, Case { 0.001, 0.7, 0.5, 0.0, 0.7 },
+                           Case { 0.001, 2.0, 0.5, 0.0, 0.9 }, Case { 0.0003, 2.0, 0.8, 0.6, 0.9 }, Case { 0.002, 0.3, 0.0, 0.6, 0.3 } })
+    {
+        auto harness = fx.harness (reliefHeightFragmentShader);
+        harness.floats["u_options"] = { 0.0f, (float) fx.optionG, (float) c.z };
+        harness.floats["u_depthFusion"] = { (float) c.fusion };
+        harness.floats["u_singleDabReliefFusion"] = { (float) c.single };
+        harness.floats["u_heightCrown"] = { (float) c.heightCrown };
+        auto expected = [&] (int x, int y)
+        {
+            const double a = fx.brushAt (x, y)[3];
+            const double t = std::clamp (a / 0.6, 0.0, 1.0), crown = t * t * (3 - 2 * t);
+            const double height = (0.35 + 0.65 * fx.optionG) * (1 - c.heightCrown * (1 - crown)); // crown 0: flat 0.35 + 0.65 y
+            return Rgba { height, height, height, a * fx.opacity * (1 - c.wet * 0.8) };
+        };
+        expectMatches (harness, Fixture::image (expected));
+        if (c.heightCrown == 0.0 && c.wet == 0.0)
+        {
+            harness.fragmentText = altered (reliefHeightFragmentShader, "(0.35 + 0.65", "(0.45 + 0.65");
+            expectMismatch (harness, Fixture::image (expected));
+        }
+    }
+}
+
+TEST_F (BrushShaderPrograms, DualPassNormalsCarryCoverageAndWetFlattening)
+{
+    const double z = 0.001, fusion = 0.5, normalStrength = 2.0; // wet 0.5
+    auto setUp = [&] (const char* text)
+    {
+        auto harness = fx.harness (text);
+        harness.floats["u_options"] = { 0.0f, (float) fx.optionG, (float) z };
+        harness.floats["u_depthFusion"] = { (float) fusion };
+        harness.floats["u_singleDabReliefFusion"] = { 0.0f };
+        harness.floats["u_canvasNormalStrength"] = { (float) normalStrength };
+        return harness;
+    };
+    const double wet = 0.5;
+    expectMatches (setUp (dualPassNormalFragmentShader), Fixture::image ([&] (int x, int y)
+    {
+        const Rgba N = fx.normals.texel (x, y);
+        Rgba out {};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const double n = N[i] * 2 - 1;
+            out[i] = (i < 2 ? n * (1 - wet * 0.6) : n) * 0.5 + 0.5;
+        }
+        out[3] = N[3] * fx.brushAt (x, y)[3] * fx.opacity * std::pow (fx.grain (x, y, 0.0625), normalStrength) * (1 - wet * 0.8);
+        return out;
+    }));
+    expectMatches (setUp (dualPassNormalStampFragmentShader), Fixture::image ([&] (int x, int y)
+    {
+        Rgba b = fx.brushAt (x, y);
+        b[3] = b[3] * fx.opacity * 0.5 * std::pow (fx.grain (x, y, 0.0625), normalStrength) * (1 - wet * 0.8);
+        return b;
+    }));
+}
+
+namespace
+{
+/** The shadow program's rule with nearest sampling of the heights (red). */
+struct ShadowReference
+{
+    const TexelImage& heights;
+    double steps, stepPx, lightDir[2], reliefScale, lightSlope, softness, aoRadius, soften;
+    int samples; // the march's own count, for checking the cap
+
+    double h (double u, double v) const { return heights.nearest (u, v)[0]; }
+
+    Rgba at (int x, int y) const
+    {
+        const double u = (x + 0.5) / W, v = (y + 0.5) / H, tx = 1.0 / W, ty = 1.0 / H;
+        double h0 = h (u, v);
+        if (soften > 0.01)
+            h0 = (h0 + h (u + soften * tx, v) + h (u - soften * tx, v) + h (u, v + soften * ty) + h (u, v - soften * ty)) * 0.2;
+        double occ = 0, occDist = steps * stepPx;
+        for (int i = 1; i <= samples; ++i)
+        {
+            const double t = (i - 1) / steps, dist = i * stepPx * (0.5 + 0.75 * t);
+            const double rise = (h (u + lightDir[0] * dist * tx, v + lightDir[1] * dist * ty) - h0) * reliefScale - lightSlope * dist;
+            if (rise / dist > occ)
+            {
+                occ = rise / dist;
+                occDist = dist;
+            }
+        }
+        const double dt = std::clamp (occDist / (steps * stepPx), 0.0, 1.0);
+        const double knee = (0.15 + 0.9 * softness) * (1 + 2 * dt);
+        const double shadow = occ / (occ + knee) * (1 - 0.6 * dt);
+        const double rx = aoRadius * tx, ry = aoRadius * ty;
+        const double blurred = (h0 + h (u + rx / 2, v) + h (u - rx / 2, v) + h (u, v + ry / 2) + h (u, v - ry / 2) + h (u + rx, v)
+                                + h (u - rx, v) + h (u, v + ry) + h (u, v - ry)) * 0.11111;
+        const double q = std::max ((blurred - h0) * reliefScale, 0.0);
+        return { shadow, q * q / (q * q + 1), 0, 1 };
+    }
+};
+
+/** Pixels whose red or green is more than 3 away (the dither moves each by up to half a step). */
+int shadowMisses (const std::vector<uint32_t>& actual, const std::vector<Rgba>& expected)
+{
+    int misses = 0;
+    for (size_t i = 0; i < expected.size() && i < actual.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+            if (std::abs ((int) byteAt (actual[i], c) - (int) toByte (expected[i][(size_t) c])) > 3)
+            {
+                ++misses;
+                break;
+            }
+    return misses + (actual.size() != expected.size() ? 1000 : 0);
+}
+} // namespace
+
+TEST_F (BrushShaderPrograms, ShadowMarchTakesAtMost24Samples)
+{
+    TexelImage heights = fx.canvas; // grey: red is the height
+    for (const double steps : { 16.0, 30.0 })
+    {
+        QuadProgramHarness harness;
+        harness.vertexText = defaultVertexShaderSource;
+        harness.fragmentText = reliefShadowFragmentShader;
+        harness.width = W;
+        harness.height = H;
+        harness.textures = { { "u_heightTexture", 0, heights } };
+        harness.floats = { { "u_resolution", { (float) W, (float) H } }, { "u_steps", { (float) steps } }, { "u_stepPx", { 0.2f } },
+                           { "u_lightDir", { 0.8f, 0.6f } }, { "u_reliefScale", { 6.0f } }, { "u_lightSlope", { 0.0f } },
+                           { "u_shadowSoftness", { 0.5f } }, { "u_aoRadius", { 2.6f } }, { "u_heightSoften", { 1.0f } },
+                           { "u_reliefDepthGain", { 1.0f } }, { "u_reliefGuideEnabled", { 0.0f } } };
+        ShadowReference reference { heights, steps, 0.2, { 0.8, 0.6 }, 6.0, 0.0, 0.5, 2.6, 1.0, (int) std::min (steps, 24.0) };
+        const auto actual = harness.run();
+        ASSERT_FALSE (actual.empty()) << harness.failureText;
+        const auto expected = Fixture::image ([&] (int x, int y) { return reference.at (x, y); });
+        const int misses = shadowMisses (actual, expected);
+        EXPECT_LE (misses, W * H / 25) << steps; // a sample on a texel edge may fall either way
+        // The march of all 30 would differ.
+        if (steps > 24)
+        {
+            reference.samples = 30;
+            EXPECT_GT (shadowMisses (actual, Fixture::image ([&] (int x, int y) { return reference.at (x, y); })), misses);
+        }
+        // Dither: the same pixel the same value, at most half a step.
+        EXPECT_EQ (harness.run(), actual);
+    }
+}
+
+TEST_F (BrushShaderPrograms, LightingRelightsFromTheNormals)
+{
+    const TexelImage colour = fx.photo, normals = fx.normals, shadowAO = fx.fade;
+    struct Case { double soften, dampen, specular, cast, ao; };
+    for (const auto& c : { Case { 0, 0, 0, 0, 0 }, Case { 0, 0.3, 0.6, 0.5, 0.4 } })
+    {
+        QuadProgramHarness harness;
+        harness.vertexText = defaultVertexShaderSource;
+        harness.fragmentText = reliefLightingFragmentShader;
+        harness.width = W;
+        harness.height = H;
+        harness.textures = { { "u_colorTexture", 0, colour }, { "u_normalTexture", 1, normals }, { "u_shadowAOTexture", 2, shadowAO } };
+        const double L[3] = { 0.48, -0.36, 0.8 };
+        harness.floats = { { "u_resolution", { (float) W, (float) H } }, { "u_depth", { 0.7f } },
+                           { "lightNormal", { 0.48f, -0.36f, 0.8f } }, { "lightColor", { 0.9f, 0.8f, 0.7f, 0.6f } },
+                           { "lightAdjuster", { 1.2f } }, { "shadowAdjuster", { 0.8f } }, { "u_softenSurfaceNormals", { (float) c.soften } },
+                           { "u_dampenSurfaceNormals", { (float) c.dampen } }, { "u_reliefDepthGain", { 1.0f } },
+                           { "u_reliefGuideEnabled", { 0.0f } }, { "u_specularStrength", { (float) c.specular } }, { "u_shininess", { 8.0f } },
+                           { "u_castShadowStrength", { (float) c.cast } }, { "u_baseCastShadowStrength", { (float) c.cast } },
+                           { "u_aoStrength", { (float) c.ao } } };
+        const ReliefLightingReference light { { L[0], L[1], L[2] }, { 0.9, 0.8, 0.7, 0.6 }, 0.7, 1.2, 0.8, c.dampen, c.specular, 8 };
+        auto expected = [&] (int x, int y)
+        {
+            const Rgba t = colour.texel (x, y), T = shadowAO.texel (x, y);
+            const bool shadows = c.cast > 0.001 || c.ao > 0.001;
+            return light.apply ({ t[1], t[2], t[3], t[0] }, normals.texel (x, y), shadows ? T[0] * c.cast : 0, shadows ? T[1] * c.ao : 0);
+        };
+        expectMatches (harness, Fixture::image (expected));
+    }
 }

@@ -110,3 +110,43 @@ struct CanvasTexture
     std::vector<uint8_t> values;
 };
 
+
+/** The relief lighting of one pixel: colour (R, G, B, A, as sampled), the normal texel N
+    (encoded, coverage in alpha), cast shadow and occlusion already scaled by their
+    strengths; clamped to 0..1. */
+struct ReliefLightingReference
+{
+    Vec3d L;
+    Rgba C;
+    double depth = 1, lightAdjuster = 1, shadowAdjuster = 1, dampen = 0, specular = 0, shininess = 8;
+
+    Rgba apply (Rgba out, const Rgba& N, double shadow, double ao) const
+    {
+        if (N[3] > 0.001)
+        {
+            Vec3d n { N[0] * 2 - 1, N[1] * 2 - 1, N[2] * 2 - 1 };
+            n[0] *= 1 - dampen;
+            n[1] *= 1 - dampen;
+            const Vec3d normal = normalise3 ({ n[0] * depth, n[1] * depth, 1 + (n[2] - 1) * depth });
+            const Vec3d l = normalise3 (L);
+            const double D = std::clamp (N[3], 0.0, 1.0), G = 1 - shadow, s = dot3 (normal, l);
+            for (size_t i = 0; i < 3; ++i)
+                out[i] += s > l[2] ? C[i] * (s - l[2]) * G * C[3] * lightAdjuster * D
+                                   : -C[i] * std::clamp ((l[2] - s) / std::max (l[2] + 1, 1e-4), 0.0, 1.0) * C[3] * shadowAdjuster * D;
+            if (specular > 0.001)
+            {
+                const Vec3d halfway = normalise3 ({ l[0], l[1], l[2] + 1 });
+                double sp = std::max (std::pow (std::max (dot3 (normal, halfway), 0.0), shininess) - std::pow (std::max (halfway[2], 0.0), shininess), 0.0)
+                            * specular * D * depth;
+                sp *= 1 - 0.5 * sp;
+                for (size_t i = 0; i < 3; ++i)
+                    out[i] += C[i] * sp * C[3] * G;
+            }
+            for (size_t i = 0; i < 3; ++i)
+                out[i] *= 1 - shadow * 0.35 - ao * 0.5;
+        }
+        for (auto& v : out)
+            v = std::clamp (v, 0.0, 1.0);
+        return out;
+    }
+};

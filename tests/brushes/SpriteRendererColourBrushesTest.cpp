@@ -6,18 +6,6 @@
 
 namespace
 {
-/** A normal sheet of the tiny brush sheet's size with varied normals and strengths. */
-SpriteSheet* makeNormalSheet()
-{
-    auto* atlas = new SxImageRgbaBytes (20, 10);
-    std::mt19937 rng (31);
-    for (int i = 0; i < 200; ++i)
-        atlas->pixels[i] = memoryBytes ((uint8_t) (64 + rng() % 128), (uint8_t) (64 + rng() % 128), 255, (uint8_t) rng());
-    auto* sheet = new SpriteSheet();
-    sheet->setImage (atlas, true);
-    return sheet;
-}
-
 using ColourBrushTest = BrushGpuTest;
 } // namespace
 
