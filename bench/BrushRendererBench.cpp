@@ -10,6 +10,8 @@
 #include "brushes/masks/BrushMaskGenerator.h"
 #include "brushes/math/BrushVectorMath.h"
 #include "brushes/renderer/SpriteRenderer.h"
+#include "brushes/renderer/SpriteRendererDualPass.h"
+#include "brushes/renderer/SpriteRendererLitBrushes.h"
 #include "brushes/sheets/SpriteSheet.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
@@ -75,6 +77,126 @@ void BrushGpuDabs (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * dabCount);
 }
 BENCHMARK (BrushGpuDabs)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+/** The dabs through a renderer of the family made over the default sheet, with a 256 x 256
+    canvas texture and a canvas-sized reference photo where the renderer takes them. */
+template <typename MakeRenderer>
+void runFamilyDabs (benchmark::State& state, MakeRenderer&& make)
+{
+    setMaxTextureSize (16384);
+    SpriteSheetList none;
+    SpriteRenderer owner (none);
+    SpriteSheetList list;
+    list.push_back (owner.getDefaultSheet());
+    std::mt19937 rng (7);
+    SxImageAlphaByte paper (256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            paper.getLinePointer (y)[x] = (uint8_t) rng();
+    SxImageRgbaBytes photo (canvasSide, canvasSide);
+    photo.fill (0xff806040u);
+    auto renderer = make (list, paper, photo);
+    auto dabs = makeDabs (*owner.getDefaultSheet());
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+    {
+        dab.setTextureStrength (0.4f);
+        dab.setOptions (0.0f, 0.6f, 0.0f);
+        stamps.push_back (&dab);
+    }
+    SxImageRgbaBytes canvas (canvasSide, canvasSide);
+
+    for (auto _ : state)
+    {
+        if (! renderer->renderStrokes (canvas, stamps, true, nullptr, true, true, false))
+            state.SkipWithError ("render failed");
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * dabCount);
+}
+
+void BrushGpuDabsSpill (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+                   { return std::make_unique<SpriteRendererTextured_Spill> (list, &paper, 2.0f, &photo, 0.5f, 0.2f, 0.3f, 0.6f, 0xffffffffu); });
+}
+BENCHMARK (BrushGpuDabsSpill)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BrushGpuDabsMultiColourSurfaceNormal (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+    {
+        // The normal sheet: the default tip's layout, a gentle dome.
+        auto* normals = new SpriteSheet();
+        auto* atlas = new SxImageRgbaBytes (250, 250);
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 250; ++x)
+                atlas->setPixel ((uint32_t) (64 + x / 2) | ((uint32_t) (64 + y / 2) << 8) | 0xff0000u | 0xc0000000u, x, y);
+        normals->setImage (atlas, true);
+        return std::make_unique<SpriteRendererMultiColorSurfaceNormalBrush> (list, &paper, 2.0f, &photo, nullptr, normals, 0.5f, 0.2f,
+                                                                            0.3f, 0.6f, 0xffffffffu);
+    });
+}
+BENCHMARK (BrushGpuDabsMultiColourSurfaceNormal)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BrushGpuDabsCharcoal (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+                   { return std::make_unique<SpriteRendererCharcoal> (list, &paper, 2.0f, SxStrokePoint { 3, 5, 1, 0, 0, 0 }, &photo, 0.5f); });
+}
+BENCHMARK (BrushGpuDabsCharcoal)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+/** The dual-pass relief on 2048 x 2048 with cast shadow and occlusion on, one figure per
+    step: the render (colour, normal and height passes), the colour upload and the
+    lighting (shadow march and relighting with its read-back). */
+void BrushDualPassRelief (benchmark::State& state)
+{
+    setMaxTextureSize (16384);
+    SpriteSheetList none;
+    SpriteRenderer owner (none);
+    SpriteSheetList list;
+    list.push_back (owner.getDefaultSheet());
+    SpriteRendererMultiColorDualPassSurfaceNormalBrush renderer (list, nullptr, 1.0f, nullptr, nullptr, nullptr, 0.0f, 0.2f, 0.3f,
+                                                                 0.8f, 0xffffffffu);
+    renderer.castShadowStrength = 0.6f;
+    renderer.aoStrength = 0.5f;
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> position (0.0f, 2048.0f - 64.0f), turn (0.0f, 6.28f);
+    std::vector<Sprite> dabs (2500);
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+    {
+        dab.setFrame (*owner.getDefaultSheet(), 0);
+        dab.setSize (64, 64);
+        dab.setPosition (position (rng), position (rng));
+        dab.setRotation (turn (rng));
+        dab.setColour ((uint32_t) rng() | 0xffu);
+        dab.setOptions (0.0f, 0.7f, 0.001f);
+        stamps.push_back (&dab);
+    }
+    SxImageRgbaBytes canvas (2048, 2048);
+    const int step = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (step > 0 && ! renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false))
+            state.SkipWithError ("render failed");
+        SxBounds all = SxBounds::empty();
+        if (step > 1 && ! renderer.uploadColourTexture (canvas, all))
+            state.SkipWithError ("upload failed");
+        state.ResumeTiming();
+
+        const bool ok = step == 0 ? renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false)
+                      : step == 1 ? renderer.uploadColourTexture (canvas, all)
+                                  : renderer.composeLighting (canvas);
+        if (! ok)
+            state.SkipWithError ("step failed");
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BrushDualPassRelief)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 void BrushCpuDabs (benchmark::State& state)
 {
