@@ -64,7 +64,9 @@ TEST_F (ColourBrushTest, TwoColourStampsFadeThroughTheirOwnFrames)
         {
             EXPECT_EQ (probe.getAttributeIndexForTest (name), index) << name;
             if (index < 3) // the second fade coordinates are read by no fragment text: inactive
+            {
                 EXPECT_EQ (glGetAttribLocation (id, name), index) << name;
+            }
             ++index;
         }
         // After the render the fade arrays are off.

@@ -108,8 +108,13 @@ TEST_F (DualPassTest, ReliefLightsThePaintedCanvasAsTheRulesSay)
         EXPECT_EQ (renderer->normalPassFragmentShaderSource(),
                    juce::String (normals ? dualPassNormalFragmentShader : dualPassNormalStampFragmentShader));
 
+        // A stamp naming no frame is skipped by every pass.
+        Sprite noFrame = stamps[2];
+        noFrame.frameIndex = 7;
+        auto withSkipped = pointersTo (stamps);
+        withSkipped.insert (withSkipped.begin() + 3, &noFrame);
         SxImageRgbaBytes canvas (40, 32);
-        ASSERT_TRUE (renderer->renderStrokes (canvas, pointersTo (stamps), true, nullptr, true, false, false));
+        ASSERT_TRUE (renderer->renderStrokes (canvas, withSkipped, true, nullptr, true, false, false));
         EXPECT_LE (countMismatches (pixelsOf (canvas), reference.painted(), 0, 0, false), nearMissAllowance (40 * 32)) << normals;
 
         SxBounds all = SxBounds::empty();
@@ -158,7 +163,7 @@ TEST_F (DualPassTest, PassSettingsThroughTheirGuards)
     auto renderer = makeDualPass (scene, true);
 
     // The relief light as an SxLight of azimuth 0.25 - a and elevation e gives it.
-    for (const auto [a, e] : { std::pair { 0.3f, 0.4f }, std::pair { 0.0f, 0.0f }, std::pair { 0.8f, 0.9f } })
+    for (const auto& [a, e] : { std::pair { 0.3f, 0.4f }, std::pair { 0.0f, 0.0f }, std::pair { 0.8f, 0.9f } })
     {
         const auto mine = DualPass::reliefLightDirection (a, e);
         const SxLight light (0.25f - a, e, 0xffffffffu);
