@@ -485,6 +485,175 @@ inline constexpr const char* reliefShadowFragmentShader = joinedShaderText<brush
 inline constexpr const char* reliefLightingFragmentShader = joinedShaderText<swizzleSnippet, brushReliefLightingMain>;
 
 //==============================================================================
+// The wet-oil and paint-flow programs.
+
+/** The screen dither: (hash of the fragment position - 0.5) / 255. */
+inline constexpr char brushDitherFunction[] =
+    "highp float screenDither() { return (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0; } ";
+
+inline constexpr char brushWetOilMainEnd[] =
+    "colour = mix(colour2, colour, y); colour.a = colour.a * canvasGrain(0.0625); colour.a = colour.a * spillFactor(colour.rgb); "
+    "highp vec4 W = texture2D(u_wetCanvas, gl_FragCoord.xy / u_resolution); highp float coverage = smoothstep(0.04, 0.60, W.a); "
+    "highp vec3 wet = W.rgb / max(W.a, 0.02); highp float pickup = min(max(u_wetness, u_options.z) * coverage, 0.85); "
+    "colour.rgb = mix(colour.rgb, wet, pickup) + screenDither() * pickup; gl_FragColor = colour; }";
+
+inline constexpr char brushWetOilDeclarations[] = "uniform sampler2D u_wetCanvas; uniform highp float u_wetness; ";
+
+inline constexpr char brushPaintFieldMain[] =
+    "precision highp float; uniform sampler2D u_brushTexture; uniform sampler2D u_normalTexture; uniform highp float u_opacity; "
+    "uniform highp vec2 u_pos; uniform highp float u_docScale; varying highp vec2 tex_coord; "
+    "void main() { highp vec4 b = texture2D(u_brushTexture, tex_coord); highp vec3 n = texture2D(u_normalTexture, tex_coord).rgb * 2.0 - 1.0; "
+    "highp float loading = clamp(b.r * 0.85 + length(n.xy) * 0.15, 0.0, 1.0); highp float groove = clamp(0.5 + (n.x + n.y) * 0.25, 0.0, 1.0); "
+    "highp vec2 seed = floor(u_pos / max(u_docScale, 0.001) * 0.25); "
+    "highp float character = fract(sin(dot(seed, vec2(12.9898, 78.233))) * 43758.5453); "
+    "gl_FragColor = vec4(loading, groove, character, b.a * u_opacity); }";
+
+/** flowAt (p): the tensor's (R - B, G - A); flowDir (p, fallback): normalised, or the
+    fallback when its squared length is below 0.0001. */
+inline constexpr char brushFlowFunctions[] =
+    "precision highp float; uniform sampler2D u_tensorTexture; uniform highp float texelWidth; uniform highp float texelHeight; "
+    "highp vec2 flowAt(highp vec2 p) { highp vec4 t = swizzleIn(texture2D(u_tensorTexture, p)); return vec2(t.x - t.z, t.y - t.w); } "
+    "highp vec2 flowDir(highp vec2 p, highp vec2 fallback) { highp vec2 f = flowAt(p); "
+    "if (dot(f, f) < 0.0001) { return fallback; } return normalize(f); } "
+    "highp float turnSign(highp vec2 d, highp vec2 nD) { "
+    "return sign(abs(d.x + nD.x) + abs(d.y + nD.y) - abs(d.x - nD.x) - abs(d.y - nD.y)); } ";
+
+inline constexpr char brushFlowBleedMain[] =
+    "varying highp vec2 textureCoordinate; uniform sampler2D u_colorTexture; uniform highp float u_bleed; uniform highp float u_docScale; "
+    "uniform highp float u_bleedInvSigma; "
+    "void main() { highp vec2 uv = textureCoordinate; highp vec4 c0 = swizzleIn(texture2D(u_colorTexture, uv)); "
+    "highp float strength = u_bleed * smoothstep(0.2, 0.9, c0.a); "
+    "if (strength < 0.004) { gl_FragColor = swizzleOut(c0); return; } "
+    "highp vec2 scale = u_docScale * (0.75 + u_bleed * 0.75) * vec2(texelWidth, texelHeight); "
+    "highp vec2 d0 = flowDir(uv, vec2(1.0, 0.0)) * scale; highp vec3 centre = c0.rgb / max(c0.a, 0.02); "
+    "highp vec3 sum = centre; highp float count = 1.0; "
+    "for (int pass = 0; pass < 2; pass++) { highp float way = pass == 0 ? 1.0 : -1.0; highp vec2 d = d0 * way; highp vec2 pos = uv; "
+    "for (int i = 0; i < 12; i++) { pos = pos + d; highp vec4 c = swizzleIn(texture2D(u_colorTexture, pos)); "
+    "highp vec3 col = c.rgb / max(c.a, 0.02); highp float diff = dot(abs(col - centre), vec3(0.333, 0.333, 0.333)); "
+    "highp float weight = smoothstep(0.04, 0.60, c.a) * (1.0 - min(diff * u_bleedInvSigma, 1.0)); "
+    "sum = sum + col * weight; count = count + weight; "
+    "highp vec2 nD = flowDir(pos, vec2(1.0, 0.0)) * scale * way; d = nD * turnSign(d, nD); } } "
+    "highp vec3 outColour = mix(centre, sum / count, strength); gl_FragColor = swizzleOut(vec4(outColour * c0.a, c0.a)); }";
+
+/** The finger pattern: stripe or brush-pattern parameters, participation, core and the
+    march across the flow (six steps, stopping for good where the flow turns past the 0.55
+    cosine or the gating marks an edge). */
+inline constexpr char fingerPullSnippet[] =
+    "uniform sampler2D u_gatingTexture; uniform highp float u_hasGating; uniform sampler2D u_stripeTexture; "
+    "uniform highp float u_hasStripe; uniform sampler2D u_brushPattern; uniform highp float u_hasBrushPattern; "
+    "uniform highp float u_patternWidth; uniform highp float u_patternParticipationBoost; uniform highp float u_patternReachBoost; "
+    "uniform highp float u_patternOverlapRelaxation; uniform highp float u_crossBleed; uniform highp float u_streak; "
+    "uniform highp float u_docScale; "
+    "highp float hash1(highp float n) { return fract(sin(n) * 43758.5453); } "
+    "highp vec4 fingerParams(highp vec4 stripe, highp vec2 fragPx) { highp float phase = stripe.r * 3.0; highp float band = floor(phase); "
+    "highp float rowFrac = clamp(fract(phase) + (hash1(dot(fragPx, vec2(0.9898, 0.7873))) - 0.5) * 0.16, 0.0, 1.0); "
+    "highp float side = mod(band, 2.0) < 0.5 ? -1.0 : 1.0; highp float lenMul = mix(0.9, 0.35 + 1.3 * stripe.b, u_streak); "
+    "highp float opacity = mix(1.0, 0.55 + 0.6 * fract(stripe.b * 4.73), u_streak * 0.8); return vec4(rowFrac, side, lenMul, opacity); } "
+    "highp vec4 brushPatternAt(highp vec2 uv, highp vec2 flow) { "
+    "highp vec2 o = flow * vec2(texelWidth, texelHeight) * u_docScale * (0.25 + 1.75 * u_patternWidth); "
+    "highp vec4 p = texture2D(u_brushPattern, uv) * 0.5 + texture2D(u_brushPattern, uv - o) * 0.25 + texture2D(u_brushPattern, uv + o) * 0.25; "
+    "return vec4(p.rgb / max(p.a, 0.001), p.a); } "
+    "highp vec4 pullParams(highp vec4 stripe, highp vec2 fragPx, highp vec2 uv, highp vec2 flow) { "
+    "if (u_hasBrushPattern < 0.5) { return fingerParams(stripe, fragPx); } highp vec4 p = brushPatternAt(uv, flow); "
+    "highp float mask = min(smoothstep(0.15 + 0.2 * u_streak, 0.85, p.r) * (1.0 + u_patternParticipationBoost), 1.0); "
+    "highp float side = p.b < 0.5 ? -1.0 : 1.0; "
+    "highp float reach = (0.35 + 0.8 * p.r + (p.b - 0.5) * (0.2 + 0.4 * u_streak)) * (1.0 + u_patternReachBoost); "
+    "highp float k = 1.0 - u_patternOverlapRelaxation; "
+    "highp float weight = smoothstep(0.03 * k, 0.18 * k, abs(p.b - 0.5)) * smoothstep(0.08, 0.6, p.a); return vec4(mask, side, reach, weight); } "
+    "highp float pullParticipation(highp vec4 stripe, highp vec4 fp) { "
+    "if (u_hasBrushPattern > 0.5) { return smoothstep(0.0, 0.25, fp.x - (1.0 - u_crossBleed) * 0.6); } "
+    "return step(fract(stripe.b * 5.13), 0.25 + 0.75 * u_crossBleed); } "
+    "highp float pullCore(highp vec4 fp) { if (u_hasBrushPattern > 0.5) { return fp.x; } highp float f = 0.10 + 0.22 * u_streak; "
+    "return smoothstep(0.0, f, fp.x) * (1.0 - smoothstep(1.0 - f, 1.0, fp.x)); } "
+    "highp vec3 fingerMarch(highp vec2 start, highp vec2 flow0, highp float side, highp float stepPx, highp vec2 texel, out highp vec2 posHalf) { "
+    "highp vec2 d = vec2(-flow0.y, flow0.x) * side; highp vec2 pos = start; posHalf = start; highp float live = 1.0; highp float travel = 0.0; "
+    "for (int i = 0; i < 6; i++) { highp vec2 next = pos + d * stepPx * texel; highp vec2 flowS = flowDir(next, flow0); "
+    "highp float ok = step(0.55, abs(dot(flow0, flowS))); "
+    "if (u_hasGating > 0.5) { ok = ok * (1.0 - step(0.80, swizzleIn(texture2D(u_gatingTexture, next)).g)); } "
+    "live = live * ok; pos = mix(pos, next, live); travel = travel + live; if (i == 2) { posHalf = pos; } "
+    "highp vec2 nD = vec2(-flowS.y, flowS.x) * side; highp float s = turnSign(d, nD); "
+    "d = mix(d, nD * (s == 0.0 ? 1.0 : s), live); } return vec3(pos, travel); } ";
+
+inline constexpr char brushFingerPullMain[] =
+    "precision highp int; varying highp vec2 textureCoordinate; uniform sampler2D u_colorTexture; uniform highp float u_debugView; "
+    "void main() { highp vec2 uv = textureCoordinate; highp vec4 c0 = swizzleIn(texture2D(u_colorTexture, uv)); "
+    "highp float cover = smoothstep(0.2, 0.9, c0.a); highp float coh = 1.0; highp float edge = 1.0; "
+    "if (u_hasGating > 0.5) { highp vec4 g = swizzleIn(texture2D(u_gatingTexture, uv)); coh = smoothstep(0.10, 0.35, g.r); "
+    "edge = 1.0 - smoothstep(0.60, 0.90, g.g); } "
+    "highp float where = cover * coh * edge; "
+    "if (where < 0.004 || (u_hasStripe < 0.5 && u_hasBrushPattern < 0.5) || u_crossBleed < 0.004) { "
+    "if (u_debugView > 0.5) { gl_FragColor = swizzleOut(vec4(cover, coh, edge, 1.0) * max(c0.a, 0.5)); } else { gl_FragColor = swizzleOut(c0); } return; } "
+    "highp vec2 flow0 = flowDir(uv, vec2(1.0, 0.0)); highp vec2 fragPx = vec2(uv.x / texelWidth, uv.y / texelHeight); "
+    "highp vec4 stripe = swizzleIn(texture2D(u_stripeTexture, uv)); highp vec4 fp = pullParams(stripe, fragPx, uv, flow0); "
+    "highp float particip = pullParticipation(stripe, fp); highp float core = pullCore(fp); "
+    "highp float reachPx = (4.0 + 14.0 * u_crossBleed) * u_docScale * fp.z; highp vec2 posHalf; "
+    "highp vec3 m = fingerMarch(uv, flow0, fp.y, reachPx / 6.0, vec2(texelWidth, texelHeight), posHalf); "
+    "highp float reachW = smoothstep(0.5, 2.0, m.z); "
+    "highp vec4 cEnd = swizzleIn(texture2D(u_colorTexture, m.xy)); highp vec4 cMid = swizzleIn(texture2D(u_colorTexture, posHalf)); "
+    "highp float endCov = smoothstep(0.04, 0.60, cEnd.a); highp float midCov = smoothstep(0.04, 0.60, cMid.a); "
+    "highp vec3 centre = c0.rgb / max(c0.a, 0.02); "
+    "highp vec3 src = mix(cMid.rgb / max(cMid.a, 0.02), cEnd.rgb / max(cEnd.a, 0.02), endCov); highp float srcCov = max(endCov, midCov * 0.8); "
+    "highp float guard = 1.0 - smoothstep(0.80, 1.20, dot(abs(src - centre), vec3(0.333, 0.333, 0.333))); "
+    "highp float w = where * particip * core * fp.w * srcCov * guard * reachW * (0.75 + 0.25 * u_crossBleed); "
+    "highp float ditherScale = u_hasBrushPattern > 0.5 ? min(w, 1.0) : 1.0; "
+    "highp vec3 outColour = mix(centre, src, min(w, 0.97)) + ((hash1(dot(fragPx, vec2(12.9898, 78.233))) - 0.5) / 255.0) * ditherScale; "
+    "if (u_debugView > 0.5) { gl_FragColor = swizzleOut(vec4(where, particip * core, min(w, 1.0), 1.0) * c0.a); } "
+    "else { gl_FragColor = swizzleOut(vec4(outColour * c0.a, c0.a)); } }";
+
+inline constexpr char brushFieldMeltMain[] =
+    "varying highp vec2 textureCoordinate; uniform sampler2D u_fieldTexture; uniform highp float u_amount; uniform highp float u_reliefDrag; "
+    "uniform highp float u_furrow; uniform highp float u_isNormalMap; "
+    "void main() { highp vec2 uv = textureCoordinate; highp vec4 c = texture2D(u_fieldTexture, uv); highp float gate = 1.0; "
+    "if (u_hasGating > 0.5) { highp vec4 g = swizzleIn(texture2D(u_gatingTexture, uv)); "
+    "gate = smoothstep(0.12, 0.45, g.r) * (1.0 - smoothstep(0.55, 0.85, g.g)); } "
+    "highp float melt = u_amount * gate; highp float drag = u_reliefDrag * gate; "
+    "if (melt < 0.004 && drag < 0.004) { gl_FragColor = c; return; } "
+    "highp vec2 flow0 = flowDir(uv, vec2(1.0, 0.0)); highp vec4 outField = c; "
+    "if (melt >= 0.004) { highp vec2 d = vec2(-flow0.y, flow0.x) * vec2(u_docScale * 1.5 * texelWidth, u_docScale * 1.5 * texelHeight); "
+    "highp vec4 sum = c; highp float count = 1.0; "
+    "for (int pass = 0; pass < 2; pass++) { highp vec2 stepD = pass == 0 ? d : -d; highp vec2 pos = uv; "
+    "for (int i = 0; i < 4; i++) { pos = pos + stepD; highp vec2 flowS = flowDir(pos, flow0); "
+    "highp float m = smoothstep(0.70, 0.92, abs(dot(flow0, flowS))); sum = sum + texture2D(u_fieldTexture, pos) * m; count = count + m; } } "
+    "outField = mix(c, sum / count, melt); } "
+    "if ((u_hasStripe > 0.5 || u_hasBrushPattern > 0.5) && drag >= 0.004) { "
+    "highp vec2 fragPx = vec2(uv.x / texelWidth, uv.y / texelHeight); highp vec4 stripe = swizzleIn(texture2D(u_stripeTexture, uv)); "
+    "highp vec4 fp = pullParams(stripe, fragPx, uv, flow0); highp float particip = pullParticipation(stripe, fp); highp float core = pullCore(fp); "
+    "highp float reachPx = (4.0 + 14.0 * u_crossBleed) * u_docScale * fp.z; highp vec2 posHalf; "
+    "highp vec3 m = fingerMarch(uv, flow0, fp.y, reachPx / 6.0, vec2(texelWidth, texelHeight), posHalf); "
+    "highp float rw = drag * particip * core * fp.w * smoothstep(0.5, 2.0, m.z); "
+    "outField.rgb = mix(outField.rgb, texture2D(u_fieldTexture, m.xy).rgb, min(rw, 0.9)); "
+    "if (u_isNormalMap > 0.5) { highp float f = 0.5 * (stripe.g - 0.5) + 0.25 * sin(stripe.r * 60.0); "
+    "if (u_hasBrushPattern > 0.5) { f = brushPatternAt(uv, flow0).g - 0.5; } "
+    "outField.xy = outField.xy + flow0 * f * (u_furrow * rw) * 0.5; } } "
+    "gl_FragColor = vec4(outField.rgb, outField.a); }";
+
+/** The dual-pass colour (luminance mix) picking up wet colour from u_wetCanvas. */
+inline constexpr const char* wetOilFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushSecondColourDeclarations, brushOptionsDeclarations,
+                     brushWetOilDeclarations, brushCanvasGrainFunction, brushSpillFunction, brushDitherFunction, brushMainOpening,
+                     brushMainSecondColour, brushDualPassLuminance, brushWetOilMainEnd>;
+
+/** wetOilFragmentShader mixing by the brush's red. */
+inline constexpr const char* wetOilRedFragmentShader =
+    joinedShaderText<contrastSnippet, swizzleSnippet, brushStampDeclarations, brushSecondColourDeclarations, brushOptionsDeclarations,
+                     brushWetOilDeclarations, brushCanvasGrainFunction, brushSpillFunction, brushDitherFunction, brushMainOpening,
+                     brushMainSecondColour, brushDualPassRed, brushWetOilMainEnd>;
+
+/** Per dab: loading, groove, a character per position cell, coverage. */
+inline constexpr const char* paintFieldFragmentShader = brushPaintFieldMain;
+
+/** Colour averaged 12 steps each way along the flow. */
+inline constexpr const char* flowBleedFragmentShader = joinedShaderText<swizzleSnippet, brushFlowFunctions, brushFlowBleedMain>;
+
+/** Colour pulled across the flow in fingers. */
+inline constexpr const char* fingerPullColorFragmentShader =
+    joinedShaderText<swizzleSnippet, brushFlowFunctions, fingerPullSnippet, brushFingerPullMain>;
+
+/** A normal or height field melted across the flow and dragged along the fingers. */
+inline constexpr const char* fieldMeltFragmentShader =
+    joinedShaderText<swizzleSnippet, brushFlowFunctions, fingerPullSnippet, brushFieldMeltMain>;
+
+//==============================================================================
 // The canvas transfer programs.
 
 inline constexpr char premultiplyInputMainText[] =
