@@ -57,6 +57,8 @@ SxBounds stampBox (const Sprite& stamp)
 } // namespace
 
 //==============================================================================
+SxBounds SpriteRenderer::getStampBox (const Sprite& stamp) { return stampBox (stamp); }
+
 SpriteRenderer::SpriteRenderer (const SpriteSheetList& sheetList)
     : sheets (sheetList), canvasSize { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f }, defaultSheet (std::make_unique<SpriteSheet>())
 {

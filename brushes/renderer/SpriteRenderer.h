@@ -109,6 +109,10 @@ public:
         source-over with straight source colour into premultiplied content. */
     virtual void setBlendMode (bool erase);
 
+    /** The integer box a stamp can touch: its quad grown by one pixel, turned by its
+        rotation (the dirty-box rule). */
+    static SxBounds getStampBox (const Sprite& stamp);
+
     /** The tile side for a texture limit: limit - 96. */
     static int getTileSide (int textureLimit) noexcept { return textureLimit - 96; }
 

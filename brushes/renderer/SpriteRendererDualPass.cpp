@@ -18,9 +18,11 @@ void drainErrors()
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
 }
 
-/** Builds a program on first use; null (and reported) when it does not link. */
-GLProgram* buildPassProgram (std::unique_ptr<GLProgram>& program, const juce::String& vertex, const juce::String& fragment,
-                          std::initializer_list<const char*> attributes)
+} // namespace
+
+GLProgram* SpriteRendererMultiColorDualPassSurfaceNormalBrush::buildPassProgram (std::unique_ptr<GLProgram>& program,
+                                                                               const juce::String& vertex, const juce::String& fragment,
+                                                                               std::initializer_list<const char*> attributes)
 {
     if (program == nullptr)
     {
@@ -36,6 +38,8 @@ GLProgram* buildPassProgram (std::unique_ptr<GLProgram>& program, const juce::St
     return program.get();
 }
 
+namespace
+{
 /** Makes a framebuffer and texture of the size and clears it to the colour; the names
     stay 0 when that fails. */
 bool makeClearedTarget (GLuint& framebuffer, GLuint& texture, int width, int height, float r, float g, float b, float a)
@@ -55,8 +59,9 @@ void clearTarget (GLuint framebuffer, float r, float g, float b, float a)
     glClear (GL_COLOR_BUFFER_BIT);
 }
 
-/** The full-screen quad of the relief passes: a triangle strip of four vertices. */
-void drawFullScreenQuad (GLProgram& program)
+} // namespace
+
+void SpriteRendererMultiColorDualPassSurfaceNormalBrush::drawFullScreenQuad (GLProgram& program)
 {
     static constexpr GLfloat positions[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
     static constexpr GLfloat texCoords[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
@@ -72,6 +77,8 @@ void drawFullScreenQuad (GLProgram& program)
     glDisableVertexAttribArray (texCoord);
 }
 
+namespace
+{
 float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 } // namespace
 

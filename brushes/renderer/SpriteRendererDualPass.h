@@ -3,6 +3,8 @@
 #include "brushes/renderer/SpriteRendererColourBrushes.h"
 
 #include <array>
+#include <cmath>
+#include <initializer_list>
 
 //==============================================================================
 /** A framebuffer with its R, G, B, A texture of one size (all 0 when empty). Callers
@@ -122,6 +124,13 @@ public:
     float depthFusion = 0.0f;
 
 protected:
+    /** Builds a program on first use; null (reported, deleted, tried again next time)
+        when it does not link. */
+    static GLProgram* buildPassProgram (std::unique_ptr<GLProgram>& program, const juce::String& vertex, const juce::String& fragment,
+                                        std::initializer_list<const char*> attributes);
+    /** The full-screen quad (positions -1..1, texture coordinates 0..1) as a strip. */
+    static void drawFullScreenQuad (GLProgram& program);
+
     bool renderLightingPass (SxImageRgbaBytes& image, bool unpremultiply);
     void renderShadowPass();
     void releaseReliefTargets();
@@ -141,10 +150,11 @@ protected:
     std::unique_ptr<GLProgram> shadowProgram;
     int targetWidth = 0, targetHeight = 0;
 
+    static float guardedSetting (float value, float initial) noexcept { return std::isfinite (value) ? value : initial; }
+
 private:
     enum class Pass { normal, height };
     void runStampPass (Pass pass, SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, const SxStrokePoint& offset);
     void makeTargets (const SxImageRgbaBytes& canvas);
-    float guardedSetting (float value, float initial) const noexcept { return std::isfinite (value) ? value : initial; }
     float guardedReliefDepth() const noexcept;
 };

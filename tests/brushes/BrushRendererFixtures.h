@@ -272,3 +272,13 @@ inline SpriteSheet* makeNormalSheet()
     return sheet;
 }
 
+/** Paints the stamps over the canvas (resetGl, no release), uploads it and composes the
+    relief lighting into it. */
+template <typename ReliefRenderer>
+bool paintAndCompose (ReliefRenderer& renderer, const std::vector<Sprite*>& stamps, SxImageRgbaBytes& canvas)
+{
+    if (! renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false))
+        return false;
+    SxBounds all = SxBounds::empty();
+    return renderer.uploadColourTexture (canvas, all) && renderer.composeLighting (canvas);
+}

@@ -683,11 +683,6 @@ namespace
 {
 using Vec2d = std::array<double, 2>;
 
-double smoothstepOf (double e0, double e1, double x)
-{
-    const double t = std::clamp ((x - e0) / (e1 - e0), 0.0, 1.0);
-    return t * t * (3 - 2 * t);
-}
 
 /** A tensor texel (memory bytes A, R, G, B) whose flow (R - B, G - A) is the direction. */
 uint32_t tensorTexel (double fx, double fy)

@@ -21,6 +21,12 @@ inline Vec3d normalise3 (const Vec3d& v)
     return { v[0] / l, v[1] / l, v[2] / l };
 }
 
+inline double smoothstepOf (double e0, double e1, double x)
+{
+    const double t = std::clamp ((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
 inline double contrastOf (double v, double k) { return (v - 0.5) * std::max (k + 1.0, 0.0) + 0.5; }
 
 /** A canvas texture as its GL upload holds it: (v, v, v, 255) per texel. */

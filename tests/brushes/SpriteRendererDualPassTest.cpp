@@ -137,10 +137,7 @@ TEST_F (DualPassTest, CastShadowAndOcclusionOnlyDarken)
         renderer->aoStrength = strength;
         renderer->reliefHeight = 1.0f;
         SxImageRgbaBytes canvas (40, 32);
-        ASSERT_TRUE (renderer->renderStrokes (canvas, pointersTo (stamps), true, nullptr, true, false, false));
-        SxBounds all = SxBounds::empty();
-        ASSERT_TRUE (renderer->uploadColourTexture (canvas, all));
-        ASSERT_TRUE (renderer->composeLighting (canvas));
+        ASSERT_TRUE (paintAndCompose (*renderer, pointersTo (stamps), canvas));
         results.push_back (std::move (canvas));
     }
 
