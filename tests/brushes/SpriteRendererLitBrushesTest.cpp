@@ -206,7 +206,7 @@ TEST_F (LitBrushTest, EveryRendererGivesItsObjectsBackAndFailsCleanly)
         switch (kind)
         {
             case 0: return broken ? std::unique_ptr<SpriteRenderer> (new BrokenProgram<SpriteRendererCharcoal> (scene.tiny.list, &scene.grain.mask, 1.0f, offset, &scene.photo, 0.5f))
-                                  : std::make_unique<SpriteRendererCharcoal> (scene.tiny.list, nullptr, 1.0f, offset, &scene.photo, 0.5f);
+                                  : std::make_unique<SpriteRendererCharcoal> (scene.tiny.list, &scene.grain.mask, 1.0f, offset, &scene.photo, 0.5f);
             case 1: return broken ? std::unique_ptr<SpriteRenderer> (new BrokenProgram<SpriteRenderer2NormalBrush> (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo, makeFadeSheet(), 0.5f, 0, 0, 0.5f, 0xffffffffu))
                                   : std::make_unique<SpriteRenderer2NormalBrush> (scene.tiny.list, &scene.grain.mask, 1.0f, &scene.photo, makeFadeSheet(), 0.5f, 0, 0, 0.5f, 0xffffffffu);
             case 2: return broken ? std::unique_ptr<SpriteRenderer> (new BrokenProgram<SpriteRendererDepthOnlyNormalBrush> (nullptr, scene.tiny.list, 0, 0, 0.5f, 0xffffffffu))
