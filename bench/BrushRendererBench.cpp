@@ -10,6 +10,11 @@
 #include "brushes/masks/BrushMaskGenerator.h"
 #include "brushes/math/BrushVectorMath.h"
 #include "brushes/renderer/SpriteRenderer.h"
+#include "brushes/renderer/SpriteRendererDualPass.h"
+#include "brushes/renderer/SpriteRendererLitBrushes.h"
+#include "brushes/renderer/SpriteRendererWetOil.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/graph/GLProgram.h"
 #include "brushes/sheets/SpriteSheet.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
@@ -25,6 +30,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #endif
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -75,6 +81,215 @@ void BrushGpuDabs (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * dabCount);
 }
 BENCHMARK (BrushGpuDabs)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+/** The dabs through a renderer of the family made over the default sheet, with a 256 x 256
+    canvas texture and a canvas-sized reference photo where the renderer takes them. */
+template <typename MakeRenderer>
+void runFamilyDabs (benchmark::State& state, MakeRenderer&& make)
+{
+    setMaxTextureSize (16384);
+    SpriteSheetList none;
+    SpriteRenderer owner (none);
+    SpriteSheetList list;
+    list.push_back (owner.getDefaultSheet());
+    std::mt19937 rng (7);
+    SxImageAlphaByte paper (256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            paper.getLinePointer (y)[x] = (uint8_t) rng();
+    SxImageRgbaBytes photo (canvasSide, canvasSide);
+    photo.fill (0xff806040u);
+    auto renderer = make (list, paper, photo);
+    auto dabs = makeDabs (*owner.getDefaultSheet());
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+    {
+        dab.setTextureStrength (0.4f);
+        dab.setOptions (0.0f, 0.6f, 0.0f);
+        stamps.push_back (&dab);
+    }
+    SxImageRgbaBytes canvas (canvasSide, canvasSide);
+
+    for (auto _ : state)
+    {
+        if (! renderer->renderStrokes (canvas, stamps, true, nullptr, true, true, false))
+            state.SkipWithError ("render failed");
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * dabCount);
+}
+
+void BrushGpuDabsSpill (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+                   { return std::make_unique<SpriteRendererTextured_Spill> (list, &paper, 2.0f, &photo, 0.5f, 0.2f, 0.3f, 0.6f, 0xffffffffu); });
+}
+BENCHMARK (BrushGpuDabsSpill)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BrushGpuDabsMultiColourSurfaceNormal (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+    {
+        // The normal sheet: the default tip's layout, a gentle dome.
+        auto* normals = new SpriteSheet();
+        auto* atlas = new SxImageRgbaBytes (250, 250);
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 250; ++x)
+                atlas->setPixel ((uint32_t) (64 + x / 2) | ((uint32_t) (64 + y / 2) << 8) | 0xff0000u | 0xc0000000u, x, y);
+        normals->setImage (atlas, true);
+        return std::make_unique<SpriteRendererMultiColorSurfaceNormalBrush> (list, &paper, 2.0f, &photo, nullptr, normals, 0.5f, 0.2f,
+                                                                            0.3f, 0.6f, 0xffffffffu);
+    });
+}
+BENCHMARK (BrushGpuDabsMultiColourSurfaceNormal)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BrushGpuDabsCharcoal (benchmark::State& state)
+{
+    runFamilyDabs (state, [] (const SpriteSheetList& list, const SxImageAlphaByte& paper, const SxImageRgbaBytes& photo)
+                   { return std::make_unique<SpriteRendererCharcoal> (list, &paper, 2.0f, SxStrokePoint { 3, 5, 1, 0, 0, 0 }, &photo, 0.5f); });
+}
+BENCHMARK (BrushGpuDabsCharcoal)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+/** 2,500 turned 64-pixel dabs over a square canvas, continuing a stroke (options.z). */
+std::vector<Sprite> reliefDabs (const SpriteSheet& sheet, int side)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> position (0.0f, (float) side - 64.0f), turn (0.0f, 6.28f);
+    std::vector<Sprite> dabs (2500);
+    for (auto& dab : dabs)
+    {
+        dab.setFrame (sheet, 0);
+        dab.setSize (64, 64);
+        dab.setPosition (position (rng), position (rng));
+        dab.setRotation (turn (rng));
+        dab.setColour ((uint32_t) rng() | 0xffu);
+        dab.setOptions (0.0f, 0.7f, 0.001f);
+    }
+    return dabs;
+}
+
+/** The dual-pass relief on 2048 x 2048 with cast shadow and occlusion on, one figure per
+    step: the render (colour, normal and height passes), the colour upload and the
+    lighting (shadow march and relighting with its read-back). */
+void BrushDualPassRelief (benchmark::State& state)
+{
+    setMaxTextureSize (16384);
+    SpriteSheetList none;
+    SpriteRenderer owner (none);
+    SpriteSheetList list;
+    list.push_back (owner.getDefaultSheet());
+    SpriteRendererMultiColorDualPassSurfaceNormalBrush renderer (list, nullptr, 1.0f, nullptr, nullptr, nullptr, 0.0f, 0.2f, 0.3f,
+                                                                 0.8f, 0xffffffffu);
+    renderer.castShadowStrength = 0.6f;
+    renderer.aoStrength = 0.5f;
+    auto dabs = reliefDabs (*owner.getDefaultSheet(), 2048);
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+        stamps.push_back (&dab);
+    SxImageRgbaBytes canvas (2048, 2048);
+    const int step = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (step > 0 && ! renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false))
+            state.SkipWithError ("render failed");
+        SxBounds all = SxBounds::empty();
+        if (step > 1 && ! renderer.uploadColourTexture (canvas, all))
+            state.SkipWithError ("upload failed");
+        state.ResumeTiming();
+
+        const bool ok = step == 0 ? renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false)
+                      : step == 1 ? renderer.uploadColourTexture (canvas, all)
+                                  : renderer.composeLighting (canvas);
+        if (! ok)
+            state.SkipWithError ("step failed");
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BrushDualPassRelief)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+/** The wet-oil renderer on 2048 x 2048 with bleed, finger pull (stripes) and melt, one
+    figure per step: the render (colour pass with wet pick-up and refreshes, normal, height
+    and paint-field passes), each flow pass alone, and the whole composition. */
+struct BenchWetOil : SpriteRendererWetOilBrush
+{
+    using SpriteRendererWetOilBrush::SpriteRendererWetOilBrush;
+    using SpriteRendererWetOilBrush::renderFieldMelt;
+    using SpriteRendererWetOilBrush::renderFingerPull;
+    using SpriteRendererWetOilBrush::renderFlowBleed;
+};
+
+void BrushWetOilSteps (benchmark::State& state)
+{
+    setMaxTextureSize (16384);
+    constexpr int side = 2048;
+    SpriteSheetList none;
+    SpriteRenderer owner (none);
+    SpriteSheetList list;
+    list.push_back (owner.getDefaultSheet());
+    BenchWetOil renderer (list, nullptr, 1.0f, nullptr, nullptr, nullptr, 0.0f, 0.2f, 0.3f, 0.8f, 0xffffffffu);
+    renderer.wetness = 0.5f;
+    renderer.wetRefreshInterval = 4;
+    renderer.castShadowStrength = 0.5f;
+    renderer.reliefDrag = 0.5f;
+    auto tensor = std::make_unique<SxImageRgbaBytes> (side, side);
+    auto stripes = std::make_unique<SxImageRgbaBytes> (side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            // A swirl: the flow turns with the angle around the centre.
+            const float a = std::atan2 ((float) (y - side / 2), (float) (x - side / 2));
+            const auto r = (uint32_t) (127.5f + 127.5f * -std::sin (a)), g = (uint32_t) (127.5f + 127.5f * std::cos (a));
+            tensor->setPixel (128u | (r << 8) | (g << 16) | (128u << 24), x, y);
+            stripes->setPixel (0xffu | ((uint32_t) (x * 5 % 256) << 8) | (128u << 16) | ((uint32_t) (y * 3 % 256) << 24), x, y);
+        }
+    renderer.setTensorImage (std::move (tensor), 0.6f);
+    renderer.setStripeImage (std::move (stripes));
+    renderer.setCrossBleed (0.6f, 0.3f);
+    renderer.setMeltAmount (0.5f);
+
+    auto dabs = reliefDabs (*owner.getDefaultSheet(), side);
+    std::vector<Sprite*> stamps;
+    for (auto& dab : dabs)
+        stamps.push_back (&dab);
+    SxImageRgbaBytes canvas (side, side);
+    const int step = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SxBounds all = SxBounds::empty();
+        if (step > 0 && ! (renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false) && renderer.uploadColourTexture (canvas, all)))
+            state.SkipWithError ("render failed");
+        state.ResumeTiming();
+
+        if (step == 0)
+        {
+            if (! renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false))
+                state.SkipWithError ("render failed");
+        }
+        else if (step == 4)
+        {
+            if (! renderer.composeLighting (canvas))
+                state.SkipWithError ("composition failed");
+        }
+        else
+        {
+            const GPUContextScope context;
+            if (step == 1)
+                renderer.renderFlowBleed();
+            else if (step == 2)
+                renderer.renderFingerPull();
+            else
+                renderer.renderFieldMelt();
+            glFinish();
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BrushWetOilSteps)->DenseRange (0, 4)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 void BrushCpuDabs (benchmark::State& state)
 {

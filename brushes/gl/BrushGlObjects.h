@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+
 //==============================================================================
 /*
     Every GL texture, framebuffer and buffer of the brush renderers is made and deleted
@@ -24,3 +26,15 @@ void deleteBrushGlBuffer (GLuint& buffer);
 
 /** Textures, framebuffers and buffers made here and not yet deleted. Any thread. */
 int getLiveBrushGlObjectCount() noexcept;
+
+/** A counted texture holding width x height R, G, B, A bytes as given, linear and
+    clamped to the edge, made on the active texture unit and left unbound. 0 when GL
+    gives no name. */
+GLuint createBrushGlTextureFrom (int width, int height, const void* rgbaBytes);
+
+class SxImageRgbaBytes;
+
+/** Makes the texture (unless it exists and recreate is off) from the image's bytes as
+    stored, or from the one R, G, B, A texel when the image is null or empty, and binds
+    it on the active unit. */
+void bindBrushGlTextureOf (GLuint& texture, bool recreate, const SxImageRgbaBytes* image, uint32_t texel);

@@ -57,6 +57,8 @@ SxBounds stampBox (const Sprite& stamp)
 } // namespace
 
 //==============================================================================
+SxBounds SpriteRenderer::getStampBox (const Sprite& stamp) { return stampBox (stamp); }
+
 SpriteRenderer::SpriteRenderer (const SpriteSheetList& sheetList)
     : sheets (sheetList), canvasSize { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f }, defaultSheet (std::make_unique<SpriteSheet>())
 {
@@ -258,21 +260,13 @@ bool SpriteRenderer::uploadDefaultTexture()
     {
         const auto* image = defaultSheet->getImage();
         glActiveTexture (GL_TEXTURE4);
-        defaultTexture = createBrushGlTexture();
+        defaultTexture = image != nullptr ? createBrushGlTextureFrom (image->width, image->height, image->pixels) : 0;
 
-        if (defaultTexture == 0 || image == nullptr)
+        if (defaultTexture == 0)
         {
             GLFailureScope::report ("Brush default texture: no GL name");
             return false;
         }
-
-        glBindTexture (GL_TEXTURE_2D, defaultTexture);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
-        glBindTexture (GL_TEXTURE_2D, 0);
 
         if (! checkGLErrors ("Brush default texture upload"))
             return false;
@@ -405,9 +399,8 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
     for (const char* name : { "u_brushTexture", "u_color", "u_color2", "u_color3", "u_opacity", "u_pos", "u_options" })
         table.set (name, program->getUniformIndex (name));
 
-    for (auto* stamp : toDraw)
-        stamp->draw (*program, *this, canvas, sheets, table, target == Target::onto ? SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } : offset,
-                     target == Target::tile);
+    drawStamps (toDraw, canvas, table, target == Target::onto ? SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } : offset,
+                target == Target::tile);
 
     glDisableVertexAttribArray (position);
     glDisableVertexAttribArray (texCoord);
@@ -420,6 +413,13 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
     releaseAfterRender (releaseGl);
     finishDraw (releaseGl);
     return true;
+}
+
+void SpriteRenderer::drawStamps (const std::vector<Sprite*>& stamps, SxImageRgbaBytes& canvas, const UniformLocationTable& table,
+                                 const SxStrokePoint& offset, bool bindSheet)
+{
+    for (auto* stamp : stamps)
+        stamp->draw (*program, *this, canvas, sheets, table, offset, bindSheet);
 }
 
 bool SpriteRenderer::readBack (Target target, SxImageRgbaBytes& canvas, int width, int height, bool tintMode,

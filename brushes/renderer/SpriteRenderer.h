@@ -89,6 +89,12 @@ public:
     /** At the end of each render. */
     virtual void finishDraw (bool /*releaseGl*/) {}
 
+    /** Draws the drawable stamps in list order (program in use, framebuffer bound,
+        "a_position" and "a_tex_coords" arrays enabled): one draw call each, binding each
+        stamp's sheet first when bindSheet is set. */
+    virtual void drawStamps (const std::vector<Sprite*>& stamps, SxImageRgbaBytes& canvas, const UniformLocationTable& table,
+                             const SxStrokePoint& offset, bool bindSheet);
+
     /** Fills the vertex and index buffers (GL_STATIC_DRAW); false on a GL error. */
     virtual bool createBuffers (const std::vector<SpriteVertex>& vertices, const std::vector<int32_t>& indices);
 
@@ -103,12 +109,22 @@ public:
         source-over with straight source colour into premultiplied content. */
     virtual void setBlendMode (bool erase);
 
+    /** The integer box a stamp can touch: its quad grown by one pixel, turned by its
+        rotation (the dirty-box rule). */
+    static SxBounds getStampBox (const Sprite& stamp);
+
     /** The tile side for a texture limit: limit - 96. */
     static int getTileSide (int textureLimit) noexcept { return textureLimit - 96; }
 
     const SpriteSheetList& getSheets() const noexcept { return sheets; }
 
 protected:
+    enum class Target { tile, onto };
+
+    /** The stamps a tile render draws: those naming a sheet and frame, with finite
+        geometry and sides within the limit. */
+    std::vector<Sprite*> drawableTileStamps (const std::vector<Sprite*>& stamps) const { return drawableStamps (stamps, Target::tile); }
+
     std::unique_ptr<GLProgram> program;
     SpriteSheetList sheets;
     SxStrokePoint canvasSize;
@@ -121,7 +137,6 @@ protected:
     GLuint defaultTexture = 0;
 
 private:
-    enum class Target { tile, onto };
     bool render (Target target, SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, int width, int height,
                  bool tintMode, const SxImageRgbaBytes* source, SxBounds& dirty, bool resetGl, bool releaseGl,
                  bool erase, const SxStrokePoint& offset);

@@ -16,6 +16,8 @@ struct ReferenceFramebuffer
 {
     int width = 0, height = 0;
     std::vector<Rgba> pixels;
+    /** (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) on all four channels, as the relief targets blend. */
+    bool plainAlphaBlend = false;
 
     ReferenceFramebuffer (int w, int h) : width (w), height (h), pixels ((size_t) w * (size_t) h, Rgba {}) {}
 
@@ -36,8 +38,18 @@ struct ReferenceFramebuffer
             }
     }
 
-    /** Draws one stamp: atlas in R, G, B, A memory order, sampled linearly. */
-    void drawStamp (const Sprite& s, const TexelImage& atlas, bool tintMode, bool erase, double offsetX = 0, double offsetY = 0)
+    /** Where a fragment of a stamp lies: its pixel (x, y), the interpolated texture
+        coordinates (u, v) and the coordinates (fs, ft) 0..1 across the quad. */
+    struct Fragment
+    {
+        int x, y;
+        double u, v, fs, ft;
+    };
+
+    /** Draws one stamp whose straight source colour the function gives per fragment
+        (clamped to 0..1), blended as the renderer blends. */
+    template <typename Shade>
+    void drawStampWith (const Sprite& s, bool erase, Shade&& shade, double offsetX = 0, double offsetY = 0)
     {
         const double px = s.pivotX + s.width / 2.0, py = s.pivotY + s.height / 2.0;
         const double c = std::abs (s.rotation) > 0.00001 ? std::cos ((double) s.rotation) : 1.0;
@@ -56,19 +68,16 @@ struct ReferenceFramebuffer
 
                 const double u = s.texCoords[0] + fs * (s.texCoords[2] - s.texCoords[0]);
                 const double v = s.texCoords[1] + ft * (s.texCoords[5] - s.texCoords[1]);
-                const Rgba brush = atlas.linear (u, v);
-                Rgba src;
-
-                if (tintMode)
-                    src = { s.colour[1] / 255.0, s.colour[2] / 255.0, s.colour[3] / 255.0, s.colour[0] / 255.0 * s.opacity * brush[3] };
-                else
-                    src = { brush[0] * brush[3], brush[0] * brush[3], brush[0] * brush[3], brush[3] * s.opacity };
+                Rgba src = shade (Fragment { x, y, u, v, fs, ft });
 
                 for (auto& v2 : src)
                     v2 = std::clamp (v2, 0.0, 1.0);
 
                 Rgba& d = at (x, y);
-                if (erase)
+                if (plainAlphaBlend)
+                    d = { src[0] * src[3] + d[0] * (1 - src[3]), src[1] * src[3] + d[1] * (1 - src[3]),
+                          src[2] * src[3] + d[2] * (1 - src[3]), src[3] * src[3] + d[3] * (1 - src[3]) };
+                else if (erase)
                     d = { d[0] * (1 - src[3]), d[1] * (1 - src[3]), d[2] * (1 - src[3]), d[3] * (1 - src[3]) };
                 else
                     d = { src[0] * src[3] + d[0] * (1 - src[3]), src[1] * src[3] + d[1] * (1 - src[3]),
@@ -77,6 +86,18 @@ struct ReferenceFramebuffer
                 for (auto& v2 : d)
                     v2 = quantise (v2);
             }
+    }
+
+    /** Draws one stamp: atlas in R, G, B, A memory order, sampled linearly. */
+    void drawStamp (const Sprite& s, const TexelImage& atlas, bool tintMode, bool erase, double offsetX = 0, double offsetY = 0)
+    {
+        drawStampWith (s, erase, [&] (const Fragment& f)
+        {
+            const Rgba brush = atlas.linear (f.u, f.v);
+            if (tintMode)
+                return Rgba { s.colour[1] / 255.0, s.colour[2] / 255.0, s.colour[3] / 255.0, s.colour[0] / 255.0 * s.opacity * brush[3] };
+            return Rgba { brush[0] * brush[3], brush[0] * brush[3], brush[0] * brush[3], brush[3] * s.opacity };
+        }, offsetX, offsetY);
     }
 
     /** The straight A, R, G, B bytes the un-premultiplying read-back gives, as

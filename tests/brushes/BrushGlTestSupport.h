@@ -155,6 +155,11 @@ private:
             if (vertexText.contains (fade))
                 program.addAttribute (fade); // fed the quad's texture coordinates
 
+        // The pass-through text of the full-screen passes: clip positions and 0..1.
+        for (const char* passThrough : { "position", "inputTextureCoordinate" })
+            if (vertexText.contains ("attribute vec4 position") || vertexText.contains ("attribute highp vec4 position"))
+                program.addAttribute (passThrough);
+
         if (! program.link() || ! program.use())
             return {};
 
@@ -210,13 +215,15 @@ private:
         glClearColor (0, 0, 0, 0);
         glClear (GL_COLOR_BUFFER_BIT);
 
-        for (const char* name : { "a_position", "a_tex_coords", "a_fade1_coords", "a_fade2_coords" })
+        static constexpr GLfloat clipPositions[] = { -1, -1, 1, -1, 1, 1, -1, 1 };
+        for (const char* name : { "a_position", "a_tex_coords", "a_fade1_coords", "a_fade2_coords", "position", "inputTextureCoordinate" })
         {
             const GLint index = program.getAttributeIndex (name);
             if (index < 0)
                 continue;
+            const bool clip = std::string (name) == "position";
             glEnableVertexAttribArray ((GLuint) index);
-            glVertexAttribPointer ((GLuint) index, 2, GL_FLOAT, GL_FALSE, 0, index == 0 ? positions : texCoords);
+            glVertexAttribPointer ((GLuint) index, 2, GL_FLOAT, GL_FALSE, 0, clip ? clipPositions : index == 0 ? positions : texCoords);
         }
 
         glDrawElements (GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, quad);

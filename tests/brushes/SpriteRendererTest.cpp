@@ -1,4 +1,4 @@
-#include "BrushCpuReference.h"
+#include "BrushRendererFixtures.h"
 #include "brushes/renderer/SpriteRenderer.h"
 #include "brushes/sheets/SpriteSheet.h"
 #include "brushes/transfer/BrushCanvasTransfer.h"
@@ -8,64 +8,6 @@
 
 namespace
 {
-/** A random straight-alpha canvas (bytes A, R, G, B). */
-SxImageRgbaBytes randomCanvas (int w, int h, uint32_t seed)
-{
-    SxImageRgbaBytes image (w, h);
-    std::mt19937 rng (seed);
-    for (int i = 0; i < w * h; ++i)
-        image.pixels[i] = rng();
-    return image;
-}
-
-/** A tiny sheet: two 8 x 6 frames side by side in a 20 x 10 atlas, each with a
-    transparent 2-pixel border around random opaque-ish content. */
-struct TinySheet
-{
-    TinySheet()
-    {
-        auto* atlas = new SxImageRgbaBytes (20, 10);
-        std::mt19937 rng (11);
-        for (int frame = 0; frame < 2; ++frame)
-            for (int y = 2; y < 4 + 2; ++y)
-                for (int x = 2; x < 6; ++x)
-                {
-                    const uint32_t v = rng();
-                    atlas->setPixel ((v & 0xffffff00u) | (uint32_t) (128 + (v & 0x7f)), frame * 10 + x, y);
-                }
-        sheet.setImage (atlas, true);
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            SpriteFrame f;
-            f.left = (float) frame * 10;
-            f.right = f.left + 7;
-            f.bottom = 5;
-            sheet.addFrame (f, frame);
-        }
-        list.push_back (&sheet);
-    }
-
-    TexelImage atlasTexels() const { return TexelImage::of (*sheet.getImage()); }
-
-    SpriteSheet sheet;
-    SpriteSheetList list;
-};
-
-Sprite stampAt (const SpriteSheet& sheet, float x, float y, int frame, uint32_t colour, float w = 8, float h = 6)
-{
-    Sprite s;
-    s.setFrame (sheet, frame);
-    s.setPosition (x, y);
-    s.setSize (w, h);
-    s.setColour (colour);
-    return s;
-}
-
-std::vector<uint32_t> pixelsOf (const SxImageRgbaBytes& image)
-{
-    return { image.pixels, image.pixels + (size_t) image.width * (size_t) image.height };
-}
-
 /** Records the tiles a tiled render draws. */
 struct RecordingRenderer : SpriteRenderer
 {
@@ -79,13 +21,6 @@ struct RecordingRenderer : SpriteRenderer
     }
 
     std::vector<std::array<int, 4>> tiles;
-};
-
-/** A renderer whose fragment text does not compile. */
-struct BrokenRenderer : SpriteRenderer
-{
-    using SpriteRenderer::SpriteRenderer;
-    juce::String fragmentShaderSource() const override { return "precision highp float; void main() { gl_FragColor = nothing; }"; }
 };
 
 using SpriteRendererTest = BrushGpuTest;
@@ -264,7 +199,7 @@ TEST_F (SpriteRendererTest, FailuresLeaveTheCanvasAndGiveEverythingBack)
     auto dab = stampAt (tiny.sheet, 2, 2, 0, 0xffffffffu);
 
     {
-        BrokenRenderer broken (tiny.list);
+        BrokenProgram<SpriteRenderer> broken (tiny.list);
         auto canvas = background.clone();
         GLFailureScope failures;
         EXPECT_FALSE (broken.renderStrokes (*canvas, { &dab }, true, nullptr, true, false, false));
