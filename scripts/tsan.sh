@@ -24,6 +24,8 @@ targets=() labels=()
 for suite in $suites; do
     [ ${#targets[@]} -ne 0 ] || targets=(--target)
     targets+=("tests_$suite")
+    # The desktop-integration test (app label) installs the drawn icons.
+    [ "$suite" != app ] || targets+=(vantroke_desktop_icons)
     labels+=("$suite")
 done
 cmake --build build-tsan -j "$jobs" "${targets[@]}" || exit 1
