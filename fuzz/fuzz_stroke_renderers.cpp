@@ -9,7 +9,11 @@
 // byte (bit 0 resample, bit 1 texture, bit 2 pencil brush), then strokes until the data
 // ends: uint16 point count, uint32 colour, float32 opacity, float32 diameter, int32 style
 // and per point float32 x, y, pressure. Finite diameters are held to -4..256 here (a
-// tip's cost grows with its area; the unit tests take the largest).
+// tip's cost grows with its area; the unit tests take the largest), and the strokes to
+// 128 points in all: a dab near the 40 x 30 canvas covers up to all of it, and each
+// resampled stretch can lay a few dozen such dabs across it, or a run of them on one
+// spot, so that the cost of a list grows with its points (the unit tests take longer
+// lists).
 
 #include "artistic/strokes/SxBrushDabs.h"
 #include "artistic/strokes/SxPencilBrush.h"
@@ -75,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     input.read (flags);
 
     std::vector<SxStroke> strokes;
+    size_t pointsLeft = 128;
 
     while (strokes.size() < 8)
     {
@@ -86,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             break;
 
         stroke.mDiameter = heldDiameter (stroke.mDiameter);
-        count = (uint16_t) std::min<size_t> (count, input.remaining() / 12);
+        count = (uint16_t) std::min<size_t> ({ (size_t) count, input.remaining() / 12, pointsLeft });
+        pointsLeft -= count;
 
         for (uint16_t i = 0; i < count; ++i)
         {

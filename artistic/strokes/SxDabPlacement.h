@@ -48,4 +48,12 @@ struct SxDabSpan
         span.y1 = std::min ({ std::max ((int) (point.y + halfH), 0), span.top + tipHeight - 1, targetHeight - 1 });
         return span;
     }
+
+    /** A box holding every point whose span on the target is not empty (with a pixel
+        to spare on each side): a point outside it leaves the target untouched. */
+    static SxBounds reach (int tipWidth, int tipHeight, int targetWidth, int targetHeight) noexcept
+    {
+        const float halfW = (float) std::max (tipWidth, 0) * 0.5f, halfH = (float) std::max (tipHeight, 0) * 0.5f;
+        return { -halfW - 2.0f, -halfH - 2.0f, (float) targetWidth + halfW + 1.0f, (float) targetHeight + halfH + 1.0f };
+    }
 };

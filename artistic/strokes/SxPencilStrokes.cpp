@@ -79,41 +79,34 @@ double fadeAt (size_t j, size_t m) noexcept
 /** The shared body of both pencil renderers: shuffle, resample, then the dabs of
     every stroke through dab (work, point, colour, opacity). */
 template <typename Dab>
-void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, const SxBrush& brush, bool resample, Dab&& dab)
+void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, SxBrush& brush, bool resample, Dab&& dab)
 {
     shuffleInPlace (strokes, callingThreadRandom());
     const float spacing = brush.diameter * 0.135f * 0.3f;
 
+    // Dabs from points beyond the tip's reach leave the work untouched.
+    const auto* tip = brush.getScaledTip (1.0f);
+    const auto reach = SxDabSpan::reach (tip->width, tip->height, work.width, work.height);
+
     for (auto& stroke : strokes)
     {
-        keepFinitePoints (stroke.mLine);
-
-        if (resample && ! stroke.mLine.empty())
-        {
-            SxPointList resampled;
-            resamplePolyline (stroke.mLine, resampled, spacing);
-            stroke.mLine = std::move (resampled);
-        }
-
+        // Each stroke's line is laid out just before it is drawn and released after.
+        const auto line = takeDabLine (stroke.mLine, resample, spacing, reach);
         const float opacity = std::isfinite (stroke.mOpacity) ? stroke.mOpacity : 0.0f;
-        const auto& line = stroke.mLine;
-        const size_t m = line.size();
+        const auto& points = line.points;
 
-        if (m == 1)
-            dab (work, line[0], stroke.mColor, opacity);
+        if (line.size == 1)
+            dab (work, points[0], stroke.mColor, opacity);
 
         // Point 0 is its own predecessor, so it is never dabbed; a point that moved
         // along one axis only is not dabbed either.
-        for (size_t j = 1; j < m; ++j)
+        for (size_t n = 1; n < points.size(); ++n)
         {
-            const auto& previous = line[j - 1];
+            const auto& previous = points[n - 1];
 
-            if (line[j].x != previous.x && line[j].y != previous.y)
-                dab (work, line[j], stroke.mColor, (float) (fadeAt (j, m) * (double) opacity));
+            if (line.followsHeld (n) && points[n].x != previous.x && points[n].y != previous.y)
+                dab (work, points[n], stroke.mColor, (float) (fadeAt (line.indices[n], line.size) * (double) opacity));
         }
-
-        // A resampled line can be long: keep one at a time.
-        SxPointList().swap (stroke.mLine);
     }
 }
 } // namespace

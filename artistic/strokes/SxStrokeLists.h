@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <vector>
 
 //==============================================================================
 /** Drops the points whose x or y is not a finite number (strokes come from saved
@@ -13,4 +16,38 @@ inline void keepFinitePoints (SxPointList& points)
     points.erase (std::remove_if (points.begin(), points.end(),
                                   [] (const SxStrokePoint& p) { return ! (std::isfinite (p.x) && std::isfinite (p.y)); }),
                   points.end());
+}
+
+/** A stroke's line as a renderer lays its dabs: the points whose dabs can reach the
+    target (see resamplePolylineWithin; all of them without resampling), each with its
+    place in the whole line, and that line's size. */
+struct SxDabLine
+{
+    SxPointList points;
+    std::vector<size_t> indices;
+    size_t size = 0;
+
+    /** True when the point before points[n] in the whole line is points[n - 1]. */
+    bool followsHeld (size_t n) const noexcept { return n > 0 && indices[n - 1] + 1 == indices[n]; }
+};
+
+/** Takes the stroke's line (its finite points), resampled at spacing when asked:
+    only the part whose dabs can land inside reach is laid out. */
+inline SxDabLine takeDabLine (SxPointList& line, bool resample, float spacing, const SxBounds& reach)
+{
+    SxDabLine dabs;
+    keepFinitePoints (line);
+
+    if (resample && ! line.empty())
+    {
+        dabs.size = resamplePolylineWithin (line, dabs.points, dabs.indices, spacing, reach);
+        SxPointList().swap (line);
+        return dabs;
+    }
+
+    dabs.points = std::move (line);
+    dabs.size = dabs.points.size();
+    dabs.indices.resize (dabs.size);
+    std::iota (dabs.indices.begin(), dabs.indices.end(), size_t { 0 });
+    return dabs;
 }

@@ -2,7 +2,6 @@
 
 #include "artistic/strokes/SxDabPlacement.h"
 #include "artistic/strokes/SxStrokeLists.h"
-#include "core/base/SxRandom.h"
 #include "core/geometry/SxPolyline.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -81,14 +80,37 @@ bool hasPixels (const SxImageRgbaBytes& image) noexcept
 }
 } // namespace
 
-void wetPaintDab (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxStrokePoint& point, SxBrush& brush,
-                  float deposit, float angle, float pickup, const SxDirectionalTips* tips)
+namespace
 {
-    if (! hasPixels (canvas) || ! hasPixels (paint))
-        return;
+/** One pick-up and deposit of a tip value t between a canvas pixel and the paint pixel
+    under it. */
+void mixUnderTip (uint32_t& canvasPixel, uint32_t& paintPixel, uint32_t t, uint32_t dep, uint32_t pick) noexcept
+{
+    // Pickup: the canvas tints the paint on the brush.
+    if (const uint32_t canvasAlpha = canvasPixel & 0xffu; canvasAlpha != 0 && pick != 0)
+    {
+        if (const uint32_t w = canvasAlpha * pick; w >= 256)
+            mixWetPaint (paintPixel, canvasPixel, w >> 8);
+    }
 
-    const SxDirectionalTip tip (brush, angle, tips);
-    const uint32_t dep = weightByte (deposit), pick = weightByte (pickup);
+    // Deposit: the paint goes onto the canvas.
+    if (const uint32_t paintAlpha = paintPixel & 0xffu; paintAlpha != 0)
+    {
+        if (const uint32_t w0 = t * dep; w0 != 0)
+        {
+            if (const uint32_t w = (paintAlpha * w0) >> 16; w != 0)
+                mixWetPaint (canvasPixel, paintPixel, w);
+        }
+    }
+}
+
+/** repeats wet-paint dabs in a row at one point with one tip. Each canvas pixel meets
+    the same paint pixel in every one of them and no other, so each pair takes its
+    repeats mixes on its own, and stops at the first that changes neither pixel: from
+    there on every mix leaves them as they are. */
+void wetPaintDabs (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxStrokePoint& point,
+                   const SxDirectionalTip& tip, uint32_t dep, uint32_t pick, size_t repeats)
+{
     const auto span = SxDabSpan::place (point, tip.tip->width, tip.tip->height, canvas.width, canvas.height);
 
     for (int row = span.y0; row <= span.y1; ++row)
@@ -113,28 +135,30 @@ void wetPaintDab (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxStr
             uint32_t& canvasPixel = canvas.getLinePointer (row)[col];
             uint32_t& paintPixel = paint.getLinePointer (v)[u];
 
-            // Pickup: the canvas tints the paint on the brush.
-            if (const uint32_t canvasAlpha = canvasPixel & 0xffu; canvasAlpha != 0 && pick != 0)
+            for (size_t r = 0; r < repeats; ++r)
             {
-                if (const uint32_t w = canvasAlpha * pick; w >= 256)
-                    mixWetPaint (paintPixel, canvasPixel, w >> 8);
-            }
+                const uint32_t canvasBefore = canvasPixel, paintBefore = paintPixel;
+                mixUnderTip (canvasPixel, paintPixel, t, dep, pick);
 
-            // Deposit: the paint goes onto the canvas.
-            if (const uint32_t paintAlpha = paintPixel & 0xffu; paintAlpha != 0)
-            {
-                if (const uint32_t w0 = t * dep; w0 != 0)
-                {
-                    if (const uint32_t w = (paintAlpha * w0) >> 16; w != 0)
-                        mixWetPaint (canvasPixel, paintPixel, w);
-                }
+                if (canvasPixel == canvasBefore && paintPixel == paintBefore)
+                    break;
             }
         }
     }
 }
+} // namespace
+
+void wetPaintDab (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxStrokePoint& point, SxBrush& brush,
+                  float deposit, float angle, float pickup, const SxDirectionalTips* tips)
+{
+    if (! hasPixels (canvas) || ! hasPixels (paint))
+        return;
+
+    wetPaintDabs (canvas, paint, point, SxDirectionalTip (brush, angle, tips), weightByte (deposit), weightByte (pickup), 1);
+}
 
 void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> strokes, SxBrush& brush,
-                            float opacityScale, int seed, bool resample, float pickup)
+                            float opacityScale, [[maybe_unused]] int seed, bool resample, float pickup)
 {
     if (! hasPixels (canvas))
         return;
@@ -152,51 +176,53 @@ void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> stro
     for (int j = 0; j < std::min (side, brushTip.height); ++j)
         std::memcpy (tip.getLinePointer (j), brushTip.getLinePointer (j), (size_t) std::min (side, brushTip.width));
 
-    const SxDirectionalTips tips (360, &tip);
+    const SxDirectionalTips oneTip { &tip };
 
     const float spacing = std::max ((1.0f - (16.0f - (brush.diameter - 3.0f)) * 0.0625f) * 4.5f, 0.25f) * 0.3f;
 
     const int paintSide = (int) (diameter + 1.0f);
     SxImageRgbaBytes paint (paintSide, paintSide);
-    SxSeededRandom generator;
-    const double driftScale = (double) 0.0775f;
+
+    // Dabs from points beyond the tip's reach change neither the canvas nor the paint.
+    const auto reach = SxDabSpan::reach (side, side, canvas.width, canvas.height);
 
     for (size_t s = 0; s < strokes.size(); ++s)
     {
         auto& stroke = strokes[s];
-        const double drift = (2.0 * (double) randomAt (generator, (int) s, seed) - 1.0) * driftScale;
-        paint.fill (stroke.mColor);
 
-        // Each stroke is resampled just before it is drawn and released after, so only one
-        // (possibly long) resampled line exists at a time.
-        keepFinitePoints (stroke.mLine);
+        // Each stroke's line is laid out just before it is drawn and released after.
+        const auto line = takeDabLine (stroke.mLine, resample, spacing, reach);
 
-        if (resample && ! stroke.mLine.empty())
-        {
-            SxPointList resampled;
-            resamplePolyline (stroke.mLine, resampled, spacing);
-            stroke.mLine = std::move (resampled);
-        }
-
-        const auto& line = stroke.mLine;
-
-        if (line.size() <= 5)
+        if (line.size <= 5)
             continue;
+
+        paint.fill (stroke.mColor);
 
         const float opacity = std::isfinite (stroke.mOpacity) ? stroke.mOpacity : 0.0f;
         const float deposit = opacity * opacityScale * 0.6f;
-        SxStrokePoint previous = line[0];
-        previous.x = line[0].x - (line[1].x - line[0].x);
-        previous.y = line[0].y - (line[1].y - line[0].y);
+        const auto& points = line.points;
 
-        for (size_t i = 0; i < line.size(); ++i)
+        // With one tip for every direction, neither the direction nor its drift changes a
+        // dab, and a run of dabs at one point is one repeated dab (a stretch too long to
+        // measure in float lays all its points on its start).
+        const SxDirectionalTip tip (brush, 0.0f, &oneTip);
+        const uint32_t dep = weightByte (deposit), pick = weightByte (pickup);
+
+        for (size_t n = 0; n < points.size();)
         {
-            const auto& p = line[i];
-            const double angle = (double) std::atan2 (p.x - previous.x, p.y - previous.y) + (double) (i + 1) * drift;
-            wetPaintDab (canvas, paint, p, brush, deposit, (float) angle, pickup, &tips);
-            previous = p;
-        }
+            size_t run = 1;
 
-        SxPointList().swap (stroke.mLine);
+            if (n == 0 || line.followsHeld (n))
+                while (n + run < points.size() && line.followsHeld (n + run)
+                       && points[n + run].x == points[n].x && points[n + run].y == points[n].y)
+                    ++run;
+            else
+                run = 0; // a point held only as the one before the next: out of reach
+
+            if (run > 0)
+                wetPaintDabs (canvas, paint, points[n], tip, dep, pick, run);
+
+            n += std::max<size_t> (run, 1);
+        }
     }
 }

@@ -46,9 +46,13 @@ void wetPaintDab (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxStr
     brush's unrotated tip (one shared copy, trunc (ceil (diameter)) square); with
     resample each stroke is resampled at
     0.3 x max (4.5 x (diameter - 3) / 16, 0.25). Stroke s drifts its direction by
-    (i + 1) x (2 randomAt (s, seed) - 1) x 0.0775 at point i; its paint starts as
-    mColor; strokes of 5 points or fewer are skipped; the deposit is
+    (i + 1) x (2 randomAt (s, seed) - 1) x 0.0775 at point i, which with one tip for
+    every direction changes no pixel (so seed changes none either); its paint starts
+    as mColor; strokes of 5 points or fewer are skipped; the deposit is
     mOpacity x opacityScale x 0.6. Points that are not finite are skipped; an opacity
-    that is not finite counts as 0. The same arguments give the same picture. */
+    that is not finite counts as 0. Only dabs that can reach the canvas are laid, and
+    a run of dabs at one point stops for each pixel once a dab changes nothing there:
+    the same picture at a cost bounded by the canvas. The same arguments give the same
+    picture. */
 void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> strokes, SxBrush& brush,
                             float opacityScale, int seed, bool resample, float pickup);

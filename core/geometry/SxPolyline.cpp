@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -93,6 +94,94 @@ void dropClosePoints (SxPointList& points, float spacing)
     points.resize (kept);
 }
 
+namespace
+{
+/** One stretch of a resampling: its points k = 1..count lie at start + k x step; the
+    point before the first is start, which sits at index first - 1 of the whole list. */
+struct ResampledStretch
+{
+    SxStrokePoint start;
+    float stepX = 0.0f, stepY = 0.0f;
+    size_t first = 0;
+    int count = 0;
+
+    float xAt (int k) const noexcept { return start.x + (float) k * stepX; }
+    float yAt (int k) const noexcept { return start.y + (float) k * stepY; }
+    SxStrokePoint at (int k) const noexcept { return k == 0 ? start : pointAt (xAt (k), yAt (k)); }
+};
+
+/** How many k = 1, 2, .. lie below steps (float compare), limited to one stretch's
+    points and to what the list still holds after size points. */
+int pointsBelow (float steps, size_t size) noexcept
+{
+    if (! (steps > 1.0f))
+        return 0;
+
+    const int below = steps >= (float) (maxPointsPerStretch + 1) ? maxPointsPerStretch : (int) std::ceil (steps) - 1;
+    return (int) std::min<size_t> ((size_t) below, maxResampledPoints - 1 - size);
+}
+
+/** Lays resamplePolyline's stretches along the thinned points (spacing > 0): calls
+    visit (stretch) for every stretch that yields points and returns the size of the
+    whole list, the first and last points included. last receives the point just
+    before the last one. */
+template <typename Visit>
+size_t walkResampling (const SxPointList& points, float spacing, SxStrokePoint& last, Visit&& visit)
+{
+    size_t size = 1;
+    last = points.front();
+
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const float dx = points[i].x - last.x;
+        const float dy = points[i].y - last.y;
+        const float steps = std::max (std::sqrt (dx * dx + dy * dy) / spacing, 1.0f);
+        const ResampledStretch stretch { last, dx / steps, dy / steps, size, pointsBelow (steps, size) };
+
+        if (stretch.count > 0)
+        {
+            visit (stretch);
+            size += (size_t) stretch.count;
+            last = stretch.at (stretch.count);
+        }
+    }
+
+    return size + 1;
+}
+
+/** The k in first..last for which below (k) holds, where below holds for a leading
+    run of k and not after it: one past that run. */
+template <typename Below>
+int endOfRun (int first, int last, Below&& below)
+{
+    while (first <= last)
+    {
+        const int middle = first + (last - first) / 2;
+
+        if (below (middle))
+            first = middle + 1;
+        else
+            last = middle - 1;
+    }
+
+    return first;
+}
+
+/** The k of a stretch whose value (k), monotone in k (rising when step >= 0), lies in
+    low..high: [from, to], empty when from > to. Values that are not numbers lie
+    nowhere. */
+template <typename Value>
+std::pair<int, int> runWithin (const ResampledStretch& stretch, float step, float low, float high, Value&& value)
+{
+    if (step >= 0.0f)
+        return { endOfRun (1, stretch.count, [&] (int k) { return value (k) < low; }),
+                 endOfRun (1, stretch.count, [&] (int k) { return value (k) <= high; }) - 1 };
+
+    return { endOfRun (1, stretch.count, [&] (int k) { return value (k) > high; }),
+             endOfRun (1, stretch.count, [&] (int k) { return value (k) >= low; }) - 1 };
+}
+} // namespace
+
 void resamplePolyline (SxPointList& points, SxPointList& out, float spacing)
 {
     out.clear();
@@ -109,29 +198,76 @@ void resamplePolyline (SxPointList& points, SxPointList& out, float spacing)
     }
 
     out.push_back (points.front());
-    SxStrokePoint prev = points.front();
+    SxStrokePoint last;
 
-    for (size_t i = 1; i < points.size(); ++i)
+    walkResampling (points, spacing, last, [&out] (const ResampledStretch& stretch)
     {
-        const auto& p = points[i];
-        const float dx = p.x - prev.x;
-        const float dy = p.y - prev.y;
-        const float steps = std::max (std::sqrt (dx * dx + dy * dy) / spacing, 1.0f);
-        const float stepX = dx / steps;
-        const float stepY = dy / steps;
-        bool added = false;
-
-        for (int k = 1; k < steps && k <= maxPointsPerStretch && out.size() + 1 < maxResampledPoints; ++k)
-        {
-            out.push_back (pointAt (prev.x + (float) k * stepX, prev.y + (float) k * stepY));
-            added = true;
-        }
-
-        if (added)
-            prev = out.back();
-    }
+        for (int k = 1; k <= stretch.count; ++k)
+            out.push_back (stretch.at (k));
+    });
 
     out.push_back (points.back());
+}
+
+size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vector<size_t>& indices, float spacing,
+                               const SxBounds& area)
+{
+    out.clear();
+    indices.clear();
+
+    if (! (spacing > 0.0f) || points.size() < 2)
+    {
+        resamplePolyline (points, out, spacing);
+
+        for (size_t i = 0; i < out.size(); ++i)
+            indices.push_back (i);
+
+        return out.size();
+    }
+
+    dropClosePoints (points, spacing);
+
+    // Keeps the point at index (and the one before it, when not held yet).
+    const auto keep = [&out, &indices] (size_t index, const SxStrokePoint& point, const SxStrokePoint& before)
+    {
+        if (index > 0 && indices.back() + 1 != index)
+        {
+            out.push_back (before);
+            indices.push_back (index - 1);
+        }
+
+        out.push_back (point);
+        indices.push_back (index);
+    };
+
+    const auto inside = [&area] (const SxStrokePoint& p)
+    {
+        return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom;
+    };
+
+    out.push_back (points.front());
+    indices.push_back (0);
+    SxStrokePoint last;
+
+    const size_t size = walkResampling (points, spacing, last, [&] (const ResampledStretch& stretch)
+    {
+        const auto across = runWithin (stretch, stretch.stepX, area.left, area.right, [&stretch] (int k) { return stretch.xAt (k); });
+        const auto down = runWithin (stretch, stretch.stepY, area.top, area.bottom, [&stretch] (int k) { return stretch.yAt (k); });
+        const int from = std::max (across.first, down.first);
+        const int to = std::min (across.second, down.second);
+
+        // The second point is held wherever it lies.
+        if (stretch.first == 1 && ! (from == 1 && to >= 1))
+            keep (1, stretch.at (1), stretch.start);
+
+        for (int k = from; k <= to; ++k)
+            keep (stretch.first + (size_t) k - 1, stretch.at (k), stretch.at (k - 1));
+    });
+
+    if (size <= 2 || inside (points.back()))
+        keep (size - 1, points.back(), last);
+
+    return size;
 }
 
 void subdividePolyline (const SxPointList& source, SxPointList& out, int count)

@@ -50,6 +50,17 @@ void dropClosePoints (SxPointList& points, float spacing);
 */
 void resamplePolyline (SxPointList& points, SxPointList& out, float spacing);
 
+/** The part of resamplePolyline (points, out, spacing) that a renderer whose marks only
+    reach an image near a box needs, without laying out the whole list (a long line can
+    give millions of points off the image): out receives, in order, the first two
+    points, every point inside area (edges included) and the point before each of
+    those, each exactly as resamplePolyline gives it; indices receives their places in
+    the whole list. Returns the size of the whole list. Thins points as resamplePolyline
+    does; a spacing that is not positive (or NaN) holds the whole thinned list.
+*/
+size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vector<size_t>& indices, float spacing,
+                               const SxBounds& area);
+
 /** The most points resamplePolyline and subdividePolyline produce (a cap against
     stroke lists whose length or count would otherwise exhaust memory).
 */

@@ -1,4 +1,5 @@
 #include "artistic/strokes/SxBrushDabs.h"
+#include "artistic/strokes/SxDabPlacement.h"
 #include "artistic/strokes/SxPencilBrush.h"
 #include "core/image/SxHeightMap.h"
 #include "filters/brush/SxBrush.h"
@@ -305,6 +306,25 @@ TEST (BrushDabs, MasksOfAnotherSizeAreSampledAndTheTipScales)
     paintBrushDab (large, nullptr, at (20.0f, 20.0f), 255, *brush, 2.0f);
     EXPECT_LT (small.getBoundsAbove (0).right - small.getBoundsAbove (0).left,
                large.getBoundsAbove (0).right - large.getBoundsAbove (0).left);
+}
+
+TEST (BrushDabs, EveryPointWhoseDabLandsLiesWithinTheReach)
+{
+    // Renderers leave out the points outside the reach: none of them may touch a pixel.
+    constexpr int w = 12, h = 9;
+
+    for (const int tip : { 1, 2, 7, 10, 33 })
+    {
+        const auto reach = SxDabSpan::reach (tip, tip + 1, w, h);
+
+        for (float y = -30.0f; y <= 45.0f; y += 0.5f)
+            for (float x = -30.0f; x <= 45.0f; x += 0.5f)
+            {
+                bool lands = false;
+                clippedDabPixels (at (x, y), tip, tip + 1, w, h, [&lands] (int, int, int, int) { lands = true; });
+                ASSERT_TRUE (! lands || reach.containsPoint (at (x, y))) << tip << ": " << x << ", " << y;
+            }
+    }
 }
 
 TEST (BrushDabs, ALargeTipOverANarrowImageCoversItsWholeOverlap)

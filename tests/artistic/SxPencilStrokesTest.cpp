@@ -351,6 +351,31 @@ TEST (PencilStrokes, RenderersFollowTheRuleAndRepeatPerSeed)
             }
 }
 
+TEST (PencilStrokes, LinesReachingFarOutsideFollowTheRule)
+{
+    // Long stretches off the canvas, crossing it and turning outside: only the dabs near
+    // the canvas are laid, faded by their place in the whole line.
+    SxPencilBrush brush (6.0f, 0.7f, 1.0f);
+    brush.buildTip();
+    const auto strokes = farReachingStrokes (argb (255, 40, 30, 20), argb (200, 10, 90, 200));
+    const auto start = randomImage (40, 30, 14);
+
+    for (const bool table : { false, true })
+    {
+        auto expected = start->clone(), canvas = start->clone();
+        referenceRender (*expected, strokes, brush, 0.4f, nullptr, 1.0f, true, table, 78);
+        ASSERT_FALSE (samePixels (*expected, *start));
+        RandomSeedScope seed (78);
+
+        if (table)
+            renderPencilStrokesTable (*canvas, strokes, brush, true);
+        else
+            renderPencilStrokes (*canvas, strokes, brush, 0.4f, nullptr, 1.0f, true);
+
+        EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
+    }
+}
+
 TEST (PencilStrokes, EveryOrderOfThreeStrokesComesOut)
 {
     // Three half-transparent dabs on one pixel: the result tells the order.

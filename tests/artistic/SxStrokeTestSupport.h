@@ -27,6 +27,16 @@ inline SxStroke strokeOf (std::vector<SxStrokePoint> points, uint32_t colour, fl
     return stroke;
 }
 
+/** Two strokes for a 40 x 30 canvas with long stretches off it: from far away across
+    it, turning outside, and back. Resampled, most of their points lie far outside. */
+inline std::vector<SxStroke> farReachingStrokes (uint32_t firstColour, uint32_t secondColour)
+{
+    return { strokeOf ({ at (-300.0f, 5.0f), at (10.0f, 12.0f), at (25.0f, 20.0f), at (400.0f, 29.0f), at (20.0f, -500.0f),
+                         at (15.0f, 15.0f) }, firstColour, 0.9f),
+             strokeOf ({ at (5.0f, 5.0f), at (8.0f, 9.0f), at (-1000.0f, -1000.0f), at (30.0f, 20.0f), at (2000.0f, 25.0f) },
+                       secondColour, 0.7f) };
+}
+
 /** Visits the pixels the rule processes for a tip of tw x th at the point with the
     brush diameter d on a w x h target: visit (col, row, u, v).
     left = trunc (x - tw / 2); limitX = min (max (trunc (tw + x + 1), trunc (d)), w);

@@ -272,6 +272,44 @@ TEST (WetPaint, RendererFollowsTheRuleAndRepeats)
         }
 }
 
+TEST (WetPaint, LinesReachingFarOutsideFollowTheRule)
+{
+    // Long stretches off the canvas, crossing it and turning outside: only the dabs near
+    // the canvas are laid, with the drift and paint of the whole line.
+    SxBrush brush (7.0f, 0.6f, 1.0f);
+    brush.buildTip();
+    const auto strokes = farReachingStrokes (argb (255, 200, 30, 20), argb (200, 10, 200, 90));
+    const auto start = randomImage (40, 30, 51);
+    auto expected = start->clone(), canvas = start->clone();
+    referenceRender (*expected, strokes, brush, 0.8f, 5, true, 0.4f);
+    renderWetPaintStrokes (*canvas, strokes, brush, 0.8f, 5, true, 0.4f);
+    ASSERT_FALSE (samePixels (*expected, *start));
+    EXPECT_TRUE (samePixels (*canvas, *expected));
+}
+
+TEST (WetPaint, RunsOfDabsAtOnePointFollowTheRule)
+{
+    // Repeated points, and a stretch too long to measure in float (its length squared
+    // overflows): all 32767 points of that stretch lie on its start, dab after dab.
+    SxBrush brush (7.0f, 0.6f, 1.0f);
+    brush.buildTip();
+    const std::vector<SxStroke> strokes {
+        strokeOf ({ at (5.0f, 5.0f), at (5.0f, 5.0f), at (5.0f, 5.0f), at (8.0f, 7.0f), at (8.0f, 7.0f), at (8.0f, 7.0f),
+                    at (8.0f, 7.0f), at (9.0f, 9.0f) }, argb (255, 200, 30, 20), 0.9f),
+        strokeOf ({ at (10.0f, 10.0f), at (14.0f, 12.0f), at (3.0e19f, 12.0f), at (20.0f, 20.0f) }, argb (200, 10, 200, 90), 0.7f),
+    };
+    const auto start = randomImage (30, 25, 52);
+
+    for (const bool resample : { false, true })
+    {
+        auto expected = start->clone(), canvas = start->clone();
+        referenceRender (*expected, strokes, brush, 0.8f, 5, resample, 0.4f);
+        renderWetPaintStrokes (*canvas, strokes, brush, 0.8f, 5, resample, 0.4f);
+        ASSERT_FALSE (samePixels (*expected, *start));
+        EXPECT_TRUE (samePixels (*canvas, *expected)) << resample;
+    }
+}
+
 TEST (WetPaint, HostileStrokesEndWithoutHarm)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();

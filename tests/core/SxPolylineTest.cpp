@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -93,6 +95,57 @@ TEST (SxPolyline, ResamplingIsBoundedForAnyInput)
     SxPointList empty;
     resamplePolyline (empty, out, 1.0f);
     EXPECT_TRUE (out.empty());
+}
+
+TEST (SxPolyline, ResamplingWithinAnAreaHoldsWhatLiesNearIt)
+{
+    // Spacing 3 along (-10, 0)..(10, 0) gives x = -10, -7, -4, -1, 2, 5, 8, 10: inside
+    // x 0..6 lie 2 and 5 (indices 4, 5), held with -1 before them and the first two.
+    SxPointList line { pt (-10, 0), pt (10, 0) }, out;
+    std::vector<size_t> indices;
+    EXPECT_EQ (resamplePolylineWithin (line, out, indices, 3.0f, SxBounds { 0, -1, 6, 1 }), 8u);
+    EXPECT_EQ (indices, (std::vector<size_t> { 0, 1, 3, 4, 5 }));
+    EXPECT_EQ (xy (out), (XY { { -10, 0 }, { -7, 0 }, { -1, 0 }, { 2, 0 }, { 5, 0 } }));
+
+    // Any line: the same points as the whole resampling, its size, and every point inside
+    // the area with the one before it.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SxBounds area { -3.5f, 2.0f, 20.0f, 12.5f };
+    const std::vector<std::pair<SxPointList, float>> cases {
+        { { pt (1, 3), pt (9, 11), pt (15, 4) }, 0.7f },                                  // all inside
+        { { pt (-1000, 5), pt (1000, 7), pt (10, -300), pt (11, 900), pt (-50, 8) }, 0.3f }, // crossing, both ways
+        { { pt (2000, 2000), pt (3000, -50) }, 0.5f },                                    // never inside
+        { { pt (-1e30f, 3), pt (1e30f, 4), pt (5, 5), pt (6, 8) }, 1.0f },                // stretches capped
+        { { pt (-3e38f, 3), pt (3e38f, 4), pt (5, 5), pt (7, 7) }, 1.0f },                // steps overflow
+        { { pt (4, -1000), pt (4.5f, 1e7f) }, 0.05f },                                    // fine steps, capped
+        { { pt (1, 3), pt (1.2f, 3) }, 1.0f },                                            // one thinned stretch
+        { { pt (7, 7) }, 1.0f },
+        { { pt (0, 3), pt (9, 9) }, 0.0f },                                               // no spacing: a copy
+        { { pt (0, 3), pt (9, 9) }, nan },
+    };
+
+    const auto sameBits = [] (const SxStrokePoint& a, const SxStrokePoint& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    for (const auto& [points, spacing] : cases)
+    {
+        SxPointList whole, within, copy = points;
+        resamplePolyline (copy, whole, spacing);
+        copy = points;
+        ASSERT_EQ (resamplePolylineWithin (copy, within, indices, spacing, area), whole.size()) << points[0].x;
+
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < whole.size(); ++i)
+        {
+            const auto inside = [&] (size_t j) { return j < whole.size() && area.containsPoint (whole[j]); };
+            if (i < 2 || inside (i) || inside (i + 1) || ! (spacing > 0.0f))
+                expected.push_back (i);
+        }
+
+        ASSERT_EQ (indices, expected) << points[0].x;
+        ASSERT_EQ (within.size(), indices.size());
+        for (size_t n = 0; n < within.size(); ++n)
+            ASSERT_TRUE (sameBits (within[n], whole[indices[n]])) << points[0].x << " " << n;
+    }
 }
 
 TEST (SxPolyline, SmoothAndSpline)
