@@ -40,11 +40,12 @@ namespace
 constexpr int dabCount = 10000;
 constexpr int canvasSide = 4096;
 
-std::vector<Sprite> makeDabs (const SpriteSheet& sheet)
+/** count turned 64-pixel dabs of random colour spread over a square canvas. */
+std::vector<Sprite> turnedDabs (const SpriteSheet& sheet, int count, int side, unsigned seed)
 {
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> position (0.0f, (float) canvasSide - 64.0f), turn (0.0f, 6.28f);
-    std::vector<Sprite> dabs (dabCount);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> position (0.0f, (float) side - 64.0f), turn (0.0f, 6.28f);
+    std::vector<Sprite> dabs ((size_t) count);
     for (auto& dab : dabs)
     {
         dab.setFrame (sheet, 0);
@@ -52,8 +53,15 @@ std::vector<Sprite> makeDabs (const SpriteSheet& sheet)
         dab.setPosition (position (rng), position (rng));
         dab.setRotation (turn (rng));
         dab.setColour ((uint32_t) rng() | 0xffu);
-        dab.setOpacity (0.8f);
     }
+    return dabs;
+}
+
+std::vector<Sprite> makeDabs (const SpriteSheet& sheet)
+{
+    auto dabs = turnedDabs (sheet, dabCount, canvasSide, 5);
+    for (auto& dab : dabs)
+        dab.setOpacity (0.8f);
     return dabs;
 }
 
@@ -154,18 +162,9 @@ BENCHMARK (BrushGpuDabsCharcoal)->Unit (benchmark::kMillisecond)->UseRealTime()-
 /** 2,500 turned 64-pixel dabs over a square canvas, continuing a stroke (options.z). */
 std::vector<Sprite> reliefDabs (const SpriteSheet& sheet, int side)
 {
-    std::mt19937 rng (9);
-    std::uniform_real_distribution<float> position (0.0f, (float) side - 64.0f), turn (0.0f, 6.28f);
-    std::vector<Sprite> dabs (2500);
+    auto dabs = turnedDabs (sheet, 2500, side, 9);
     for (auto& dab : dabs)
-    {
-        dab.setFrame (sheet, 0);
-        dab.setSize (64, 64);
-        dab.setPosition (position (rng), position (rng));
-        dab.setRotation (turn (rng));
-        dab.setColour ((uint32_t) rng() | 0xffu);
         dab.setOptions (0.0f, 0.7f, 0.001f);
-    }
     return dabs;
 }
 

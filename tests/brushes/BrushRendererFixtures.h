@@ -2,8 +2,11 @@
 
 #include "BrushCpuReference.h"
 #include "BrushShadingReference.h"
+#include "brushes/gl/BrushGlObjects.h"
+#include "brushes/renderer/SpriteRenderer.h"
 #include "brushes/sheets/SpriteSheet.h"
 
+#include "gpu/GLFailureScope.h"
 #include "gpu/graph/GLProgram.h"
 
 #include <map>
@@ -189,6 +192,19 @@ struct BrokenProgram : Base
     using Base::Base;
     juce::String fragmentShaderSource() const override { return "precision highp float; void main() { gl_FragColor = nothing; }"; }
 };
+
+/** A render that fails answers false, records the failure, leaves the canvas as it was and
+    gives every GL object back. */
+inline void expectRenderFailsCleanly (SpriteRenderer& broken, const SxImageRgbaBytes& background,
+                                      const std::vector<Sprite*>& stamps, int liveAtStart)
+{
+    auto canvas = background.clone();
+    GLFailureScope failures;
+    EXPECT_FALSE (broken.renderStrokes (*canvas, stamps, true, nullptr, true, false, false));
+    EXPECT_TRUE (canvas->isEqualTo (background));
+    EXPECT_TRUE (failures.hasFailed());
+    EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart);
+}
 
 //==============================================================================
 /** The straight tint colours of a stamp with the brush alpha in. */

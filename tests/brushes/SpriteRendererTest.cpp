@@ -200,12 +200,7 @@ TEST_F (SpriteRendererTest, FailuresLeaveTheCanvasAndGiveEverythingBack)
 
     {
         BrokenProgram<SpriteRenderer> broken (tiny.list);
-        auto canvas = background.clone();
-        GLFailureScope failures;
-        EXPECT_FALSE (broken.renderStrokes (*canvas, { &dab }, true, nullptr, true, false, false));
-        EXPECT_TRUE (canvas->isEqualTo (background));
-        EXPECT_TRUE (failures.hasFailed());
-        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart);
+        expectRenderFailsCleanly (broken, background, { &dab }, liveAtStart);
     }
 
     SpriteRenderer renderer (tiny.list);

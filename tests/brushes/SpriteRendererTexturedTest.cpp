@@ -300,12 +300,7 @@ TEST_F (SpriteRendererTexturedTest, FailuresLeaveTheCanvasAndEveryObjectIsGivenB
 
     {
         BrokenProgram<SpriteRendererTextured_Spill> broken (tiny.list, &grain.mask, 1.0f, &photo, 0.5f, 0, 0, 0.5f, 0xffffffffu);
-        auto canvas = background.clone();
-        GLFailureScope failures;
-        EXPECT_FALSE (broken.renderStrokes (*canvas, { &dab }, true, nullptr, true, false, false));
-        EXPECT_TRUE (canvas->isEqualTo (background));
-        EXPECT_TRUE (failures.hasFailed());
-        EXPECT_EQ (getLiveBrushGlObjectCount(), liveAtStart);
+        expectRenderFailsCleanly (broken, background, { &dab }, liveAtStart);
     }
 
     SpriteRendererTextured_Spill renderer (tiny.list, &grain.mask, 1.0f, &photo, 0.5f, 0, 0, 0.5f, 0xffffffffu);
