@@ -40,9 +40,20 @@ for run in $(seq 1 "$runs"); do
     env -u DISPLAY -u XAUTHORITY \
         ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${selection[@]}" 2>&1 | tee "$log"
 
-    if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    failed="${PIPESTATUS[0]}"
+    # The real-program tests skip beside the parallel suite; they run here on their own.
+    if [ -x build-tsan/tests_app ] && { [ -z "$suites" ] || [[ " $suites " == *" app "* ]]; }; then
+        echo "=== Real-program display tests, one at a time ==="
+        VANTROKE_PROGRAM_TESTS_ALONE=1 \
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+            env -u DISPLAY -u XAUTHORITY ./build-tsan/tests_app --gtest_filter='ProgramWindow.*' 2>&1 \
+            | tee -a "$log"
+        [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+    fi
+    if [ "$failed" -ne 0 ]; then
         failed_runs=$((failed_runs + 1))
         sed -n '/The following tests FAILED:/,$p' "$log"
+        grep -E '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u
     fi
 done
 

@@ -179,9 +179,10 @@ struct ProgramWindow : ::testing::Test
 {
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Beside a full parallel suite the sanitizer build of the program misses its steps'
-        // time; ./test.sh runs these tests again on their own with this variable set.
+        // time; ./test.sh and scripts/tsan.sh run these tests again on their own with this
+        // variable set.
         if (std::getenv ("VANTROKE_PROGRAM_TESTS_ALONE") == nullptr)
             GTEST_SKIP() << "sanitizer build: run alone with VANTROKE_PROGRAM_TESTS_ALONE=1";
 #endif
