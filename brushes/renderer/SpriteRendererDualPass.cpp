@@ -8,6 +8,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/graph/GLProgram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,6 +86,10 @@ float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 uint32_t premultipliedArgb (uint32_t p) noexcept
 {
     const uint32_t a = p & 0xffu;
+
+    if (a == 0xffu)
+        return p;
+
     auto scaled = [a] (uint32_t c) { return (c * a + 127u) / 255u; };
     return a | scaled ((p >> 8) & 0xffu) << 8 | scaled ((p >> 16) & 0xffu) << 16 | scaled (p >> 24) << 24;
 }
@@ -480,9 +485,15 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::uploadColourTexture (co
         {
             const uint32_t* line = image.getLinePointer (top + y) + left;
             uint32_t* out = rows.data() + (size_t) y * (size_t) bw;
+            const auto [from, to] = paintedSpan (top + y, left, bw);
 
-            for (int x = 0; x < bw; ++x)
-                out[x] = isPainted (left + x, top + y) ? line[x] : premultipliedArgb (line[x]);
+            for (int x = 0; x < from; ++x)
+                out[x] = premultipliedArgb (line[x]);
+
+            std::copy (line + from, line + to, out + from);
+
+            for (int x = to; x < bw; ++x)
+                out[x] = premultipliedArgb (line[x]);
         }
 
         glTexSubImage2D (GL_TEXTURE_2D, 0, left, top, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -662,6 +673,15 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderLightingPass (SxI
     return ok;
 }
 
+std::pair<int, int> SpriteRendererMultiColorDualPassSurfaceNormalBrush::paintedSpan (int y, int left, int width) const noexcept
+{
+    if (! isPainted ((int) paintedBox.left, y))
+        return { 0, 0 };
+
+    const int from = juce::jlimit (0, width, (int) paintedBox.left - left);
+    return { from, juce::jlimit (from, width, (int) paintedBox.right + 1 - left) };
+}
+
 bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::keepUntouchedPixels (SxImageRgbaBytes& lit, const SxImageRgbaBytes& image)
 {
     const int w = image.width, h = image.height;
@@ -686,13 +706,17 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::keepUntouchedPixels (Sx
         return false;
 
     for (int y = 0; y < h; ++y)
+    {
+        const auto [from, to] = paintedSpan (y, 0, w);
+
         for (int x = 0; x < w; ++x)
         {
             const size_t i = (size_t) y * (size_t) w + (size_t) x;
 
-            if (! isPainted (x, y) && argbOfRgba (after[i]) == before[i])
+            if ((x < from || x >= to) && argbOfRgba (after[i]) == before[i])
                 lit.pixels[i] = image.pixels[i];
         }
+    }
 
     return true;
 }

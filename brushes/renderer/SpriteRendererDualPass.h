@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 //==============================================================================
 /** A framebuffer with its R, G, B, A texture of one size (all 0 when empty). Callers
@@ -153,6 +154,8 @@ protected:
     {
         return paintedBox.left <= (float) x && (float) x <= paintedBox.right && paintedBox.top <= (float) y && (float) y <= paintedBox.bottom;
     }
+    /** The painted columns [first, second) of row y among the width columns from left. */
+    std::pair<int, int> paintedSpan (int y, int left, int width) const noexcept;
 
     GLuint normalFramebuffer = 0, normalTexture = 0;
     bool normalTargetReady = false;
