@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -87,8 +88,8 @@ uint32_t premultipliedArgb (uint32_t p) noexcept
 {
     const uint32_t a = p & 0xffu;
 
-    if (a == 0xffu)
-        return p;
+    if (a == 0xffu || a == 0u)
+        return a == 0u ? 0u : p;
 
     auto scaled = [a] (uint32_t c) { return (c * a + 127u) / 255u; };
     return a | scaled ((p >> 8) & 0xffu) << 8 | scaled ((p >> 16) & 0xffu) << 16 | scaled (p >> 24) << 24;
@@ -473,18 +474,26 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::uploadColourTexture (co
     glBindTexture (GL_TEXTURE_2D, colourTexture);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
 
-    if (region.left <= region.right && region.top <= region.bottom)
+    const bool wholeImagePainted = paintedBox.left <= 0.0f && paintedBox.top <= 0.0f && paintedBox.right >= region.right
+                                && paintedBox.bottom >= region.bottom && region.left == 0.0f && region.top == 0.0f
+                                && region.right == (float) (w - 1) && region.bottom == (float) (h - 1);
+
+    if (wholeImagePainted)
+    {
+        glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+    }
+    else if (region.left <= region.right && region.top <= region.bottom)
     {
         const int left = (int) region.left, top = (int) region.top;
         const int bw = (int) region.right - left + 1, bh = (int) region.bottom - top + 1;
-        std::vector<uint32_t> rows ((size_t) bw * (size_t) bh);
+        const auto rows = std::make_unique_for_overwrite<uint32_t[]> ((size_t) bw * (size_t) bh);
 
         // The passes read premultiplied colour: the canvas's own straight pixels outside
         // the painted area are premultiplied on the way.
         for (int y = 0; y < bh; ++y)
         {
             const uint32_t* line = image.getLinePointer (top + y) + left;
-            uint32_t* out = rows.data() + (size_t) y * (size_t) bw;
+            uint32_t* out = rows.get() + (size_t) y * (size_t) bw;
             const auto [from, to] = paintedSpan (top + y, left, bw);
 
             for (int x = 0; x < from; ++x)
@@ -496,7 +505,7 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::uploadColourTexture (co
                 out[x] = premultipliedArgb (line[x]);
         }
 
-        glTexSubImage2D (GL_TEXTURE_2D, 0, left, top, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        glTexSubImage2D (GL_TEXTURE_2D, 0, left, top, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, rows.get());
     }
 
     glBindTexture (GL_TEXTURE_2D, 0);
