@@ -29,6 +29,8 @@ struct DualPassReference
     ReferenceFramebuffer colour { 40, 32 }, normalTarget { 40, 32 };
     /** The source the colour pass starts from (transparent without one). */
     const SxImageRgbaBytes* background = nullptr;
+    /** The normal target as texels, made on first use after run(). */
+    mutable TexelImage normalTexels {};
 
     void run()
     {
@@ -75,15 +77,18 @@ struct DualPassReference
         const size_t i = (size_t) y * 40 + (size_t) x;
         if (soften <= 0)
             return normalTarget.pixels[i];
-        TexelImage texels { 40, 32, {} };
-        for (const auto& p : normalTarget.pixels)
-            texels.pixels.push_back (memoryBytes (toByte (p[0]), toByte (p[1]), toByte (p[2]), toByte (p[3])));
+        if (normalTexels.pixels.empty())
+        {
+            normalTexels = { 40, 32, {} };
+            for (const auto& p : normalTarget.pixels)
+                normalTexels.pixels.push_back (memoryBytes (toByte (p[0]), toByte (p[1]), toByte (p[2]), toByte (p[3])));
+        }
         const double u = (x + 0.5) / 40, v = (y + 0.5) / 32, ox = soften / 40, oy = soften / 32;
         Rgba sum {};
         for (const auto& [du, dv] : { std::pair { 0.0, 0.0 }, { ox * 0.5, 0.0 }, { -ox * 0.5, 0.0 }, { 0.0, oy * 0.5 }, { 0.0, -oy * 0.5 },
                                       { ox, 0.0 }, { -ox, 0.0 }, { 0.0, oy }, { 0.0, -oy } })
         {
-            const Rgba n = texels.linear (u + du, v + dv);
+            const Rgba n = normalTexels.linear (u + du, v + dv);
             for (size_t c = 0; c < 4; ++c)
                 sum[c] += n[c] * 0.11111;
         }
