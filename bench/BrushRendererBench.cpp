@@ -170,7 +170,10 @@ std::vector<Sprite> reliefDabs (const SpriteSheet& sheet, int side)
 
 /** The dual-pass relief on 2048 x 2048 with cast shadow and occlusion on, one figure per
     step: the render (colour, normal and height passes), the colour upload and the
-    lighting (shadow march and relighting with its read-back). */
+    lighting (shadow march and relighting with its read-back). Steps 3 and 4 are the
+    upload and the lighting again where 100 dabs paint only a 256 x 256 corner of a
+    translucent canvas: the upload premultiplies the rest and the lighting gives the
+    untouched rest back as it was. */
 void BrushDualPassRelief (benchmark::State& state)
 {
     setMaxTextureSize (16384);
@@ -182,32 +185,40 @@ void BrushDualPassRelief (benchmark::State& state)
                                                                  0.8f, 0xffffffffu);
     renderer.castShadowStrength = 0.6f;
     renderer.aoStrength = 0.5f;
-    auto dabs = reliefDabs (*owner.getDefaultSheet(), 2048);
+    const int step = (int) state.range (0);
+    const bool corner = step > 2;
+    auto dabs = reliefDabs (*owner.getDefaultSheet(), corner ? 256 : 2048);
+    if (corner)
+        dabs.resize (100);
     std::vector<Sprite*> stamps;
     for (auto& dab : dabs)
         stamps.push_back (&dab);
-    SxImageRgbaBytes canvas (2048, 2048);
-    const int step = (int) state.range (0);
+    SxImageRgbaBytes background (2048, 2048);
+    if (corner)
+        background.fill (0x80406080u);
+    const SxImageRgbaBytes* source = corner ? &background : nullptr;
+    auto canvas = background.clone();
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        if (step > 0 && ! renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false))
+        canvas = background.clone();
+        if (step > 0 && ! renderer.renderStrokes (*canvas, stamps, true, source, true, false, false))
             state.SkipWithError ("render failed");
         SxBounds all = SxBounds::empty();
-        if (step > 1 && ! renderer.uploadColourTexture (canvas, all))
+        if ((step == 2 || step == 4) && ! renderer.uploadColourTexture (*canvas, all))
             state.SkipWithError ("upload failed");
         state.ResumeTiming();
 
-        const bool ok = step == 0 ? renderer.renderStrokes (canvas, stamps, true, nullptr, true, false, false)
-                      : step == 1 ? renderer.uploadColourTexture (canvas, all)
-                                  : renderer.composeLighting (canvas);
+        const bool ok = step == 0                ? renderer.renderStrokes (*canvas, stamps, true, source, true, false, false)
+                      : step == 1 || step == 3 ? renderer.uploadColourTexture (*canvas, all)
+                                               : renderer.composeLighting (*canvas);
         if (! ok)
             state.SkipWithError ("step failed");
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (BrushDualPassRelief)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BrushDualPassRelief)->DenseRange (0, 4)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 /** The wet-oil renderer on 2048 x 2048 with bleed, finger pull (stripes) and melt, one
     figure per step: the render (colour pass with wet pick-up and refreshes, normal, height

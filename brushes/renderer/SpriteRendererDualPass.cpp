@@ -8,8 +8,10 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/graph/GLProgram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -80,6 +82,30 @@ void SpriteRendererMultiColorDualPassSurfaceNormalBrush::drawFullScreenQuad (GLP
 namespace
 {
 float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+
+/** A straight A, R, G, B pixel with its colour multiplied by its alpha (rounded). */
+uint32_t premultipliedArgb (uint32_t p) noexcept
+{
+    const uint32_t a = p & 0xffu;
+
+    if (a == 0xffu || a == 0u)
+        return a == 0u ? 0u : p;
+
+    auto scaled = [a] (uint32_t c) { return (c * a + 127u) / 255u; };
+    return a | scaled ((p >> 8) & 0xffu) << 8 | scaled ((p >> 16) & 0xffu) << 16 | scaled (p >> 24) << 24;
+}
+
+/** The R, G, B, A bytes of the bound framebuffer; false on a GL error. */
+bool readFramebufferBytes (std::vector<uint32_t>& pixels, int width, int height)
+{
+    pixels.assign ((size_t) width * (size_t) height, 0);
+    glPixelStorei (GL_PACK_ALIGNMENT, 4);
+    glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+/** R, G, B, A memory bytes as A, R, G, B. */
+constexpr uint32_t argbOfRgba (uint32_t p) noexcept { return (p << 8) | (p >> 24); }
 } // namespace
 
 //==============================================================================
@@ -222,6 +248,7 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderTile (SxImageRgba
     if (! SpriteRenderer::renderTile (canvas, stamps, tintMode, source, dirty, resetGl, releaseGl, erase, offset))
         return false;
 
+    notePaintedArea (canvas, dirty, tintMode);
     const GPUContextScope context;
 
     if (! context.isCurrent())
@@ -236,6 +263,31 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderTile (SxImageRgba
         renderHeightPass (canvas, drawable, offset);
 
     return true;
+}
+
+bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderOnto (SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps,
+                                                                     int framebufferWidth, int framebufferHeight, bool tintMode,
+                                                                     const SxImageRgbaBytes* source, SxBounds& dirty, bool resetGl,
+                                                                     bool releaseGl, bool erase)
+{
+    if (! SpriteRenderer::renderOnto (canvas, stamps, framebufferWidth, framebufferHeight, tintMode, source, dirty, resetGl, releaseGl, erase))
+        return false;
+
+    notePaintedArea (canvas, dirty, tintMode);
+    return true;
+}
+
+void SpriteRendererMultiColorDualPassSurfaceNormalBrush::notePaintedArea (const SxImageRgbaBytes& canvas, const SxBounds& dirty, bool tintMode)
+{
+    // A render with releaseGl left no targets to light.
+    if (! colourTextureReady)
+        return;
+
+    // Tint mode writes the dirty box premultiplied; otherwise the raw read-back writes it all.
+    if (! tintMode)
+        paintedBox = { 0.0f, 0.0f, (float) (canvas.width - 1), (float) (canvas.height - 1) };
+    else if (dirty.left <= dirty.right && dirty.top <= dirty.bottom)
+        unionBounds (paintedBox, dirty);
 }
 
 void SpriteRendererMultiColorDualPassSurfaceNormalBrush::makeTargets (const SxImageRgbaBytes& canvas)
@@ -410,31 +462,50 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::uploadColourTexture (co
         return false;
 
     const int w = image.width, h = image.height;
+    SxBounds region { 0.0f, 0.0f, (float) (w - 1), (float) (h - 1) };
+
+    if (! box.isEmpty())
+    {
+        clipBoundsToImage (region, box, w, h);
+        box = region;
+    }
+
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_2D, colourTexture);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
 
-    if (box.isEmpty())
+    const bool wholeImagePainted = paintedBox.left <= 0.0f && paintedBox.top <= 0.0f && paintedBox.right >= region.right
+                                && paintedBox.bottom >= region.bottom && region.left == 0.0f && region.top == 0.0f
+                                && region.right == (float) (w - 1) && region.bottom == (float) (h - 1);
+
+    if (wholeImagePainted)
     {
         glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
     }
-    else
+    else if (region.left <= region.right && region.top <= region.bottom)
     {
-        SxBounds clipped;
-        clipBoundsToImage (clipped, box, w, h);
-        box = clipped;
+        const int left = (int) region.left, top = (int) region.top;
+        const int bw = (int) region.right - left + 1, bh = (int) region.bottom - top + 1;
+        const auto rows = std::make_unique_for_overwrite<uint32_t[]> ((size_t) bw * (size_t) bh);
 
-        if (! box.isEmpty() && box.left <= box.right && box.top <= box.bottom)
+        // The passes read premultiplied colour: the canvas's own straight pixels outside
+        // the painted area are premultiplied on the way.
+        for (int y = 0; y < bh; ++y)
         {
-            const int left = (int) box.left, top = (int) box.top;
-            const int bw = (int) box.right - left + 1, bh = (int) box.bottom - top + 1;
-            std::vector<uint32_t> rows ((size_t) bw * (size_t) bh);
+            const uint32_t* line = image.getLinePointer (top + y) + left;
+            uint32_t* out = rows.get() + (size_t) y * (size_t) bw;
+            const auto [from, to] = paintedSpan (top + y, left, bw);
 
-            for (int y = 0; y < bh; ++y)
-                std::memcpy (rows.data() + (size_t) y * (size_t) bw, image.getLinePointer (top + y) + left, (size_t) bw * sizeof (uint32_t));
+            for (int x = 0; x < from; ++x)
+                out[x] = premultipliedArgb (line[x]);
 
-            glTexSubImage2D (GL_TEXTURE_2D, 0, left, top, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+            std::copy (line + from, line + to, out + from);
+
+            for (int x = to; x < bw; ++x)
+                out[x] = premultipliedArgb (line[x]);
         }
+
+        glTexSubImage2D (GL_TEXTURE_2D, 0, left, top, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, rows.get());
     }
 
     glBindTexture (GL_TEXTURE_2D, 0);
@@ -590,19 +661,17 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderLightingPass (SxI
     if (! unpremultiply)
     {
         // Read into a copy first: a failed read leaves the image as it was.
-        std::vector<uint32_t> pixels ((size_t) w * (size_t) h);
-        glPixelStorei (GL_PACK_ALIGNMENT, 4);
-        glReadPixels (0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        ok = glGetError() == GL_NO_ERROR;
+        std::vector<uint32_t> pixels;
+        ok = readFramebufferBytes (pixels, w, h);
 
         if (ok)
             for (size_t i = 0; i < pixels.size(); ++i)
-                image.pixels[i] = (pixels[i] << 8) | (pixels[i] >> 24);
+                image.pixels[i] = argbOfRgba (pixels[i]);
     }
     else if (outputTarget.ensureSize (w, h))
     {
         auto lit = image.clone();
-        ok = drawTextureToImage (lightingTarget.texture, *lit, outputTarget.framebuffer);
+        ok = drawTextureToImage (lightingTarget.texture, *lit, outputTarget.framebuffer) && keepUntouchedPixels (*lit, image);
 
         if (ok)
             std::memcpy (image.pixels, lit->pixels, (size_t) w * (size_t) h * sizeof (uint32_t));
@@ -611,6 +680,54 @@ bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderLightingPass (SxI
     glBindFramebuffer (GL_FRAMEBUFFER, 0);
     drainErrors();
     return ok;
+}
+
+std::pair<int, int> SpriteRendererMultiColorDualPassSurfaceNormalBrush::paintedSpan (int y, int left, int width) const noexcept
+{
+    if (! isPainted ((int) paintedBox.left, y))
+        return { 0, 0 };
+
+    const int from = juce::jlimit (0, width, (int) paintedBox.left - left);
+    return { from, juce::jlimit (from, width, (int) paintedBox.right + 1 - left) };
+}
+
+bool SpriteRendererMultiColorDualPassSurfaceNormalBrush::keepUntouchedPixels (SxImageRgbaBytes& lit, const SxImageRgbaBytes& image)
+{
+    const int w = image.width, h = image.height;
+
+    if (paintedBox.left <= 0.0f && paintedBox.top <= 0.0f && paintedBox.right >= (float) (w - 1) && paintedBox.bottom >= (float) (h - 1))
+        return true;
+
+    // The lit result beside the uploaded colour, both premultiplied: a pixel that came
+    // through every pass unchanged was never lit, so it keeps the canvas's own bytes.
+    std::vector<uint32_t> after, before;
+    glBindFramebuffer (GL_FRAMEBUFFER, lightingTarget.framebuffer);
+
+    if (! readFramebufferBytes (after, w, h))
+        return false;
+
+    glBindFramebuffer (GL_FRAMEBUFFER, outputTarget.framebuffer);
+    glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
+    const bool read = readFramebufferBytes (before, w, h);
+    glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTarget.texture, 0);
+
+    if (! read)
+        return false;
+
+    for (int y = 0; y < h; ++y)
+    {
+        const auto [from, to] = paintedSpan (y, 0, w);
+
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t i = (size_t) y * (size_t) w + (size_t) x;
+
+            if ((x < from || x >= to) && argbOfRgba (after[i]) == before[i])
+                lit.pixels[i] = image.pixels[i];
+        }
+    }
+
+    return true;
 }
 
 //==============================================================================
@@ -628,6 +745,7 @@ void SpriteRendererMultiColorDualPassSurfaceNormalBrush::releaseReliefTargets()
     normalTargetReady = colourTextureReady = heightTargetReady = shadowValid = false;
     heightTargetWidth = heightTargetHeight = 0;
     targetWidth = targetHeight = 0;
+    paintedBox = SxBounds::empty();
 }
 
 void SpriteRendererMultiColorDualPassSurfaceNormalBrush::finishDraw (bool releaseGl)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 //==============================================================================
 /** A framebuffer with its R, G, B, A texture of one size (all 0 when empty). Callers
@@ -31,6 +32,13 @@ struct ReliefRenderTarget
     texture and composeLighting marches shadows through the heights and relights the
     colour from the normals into the canvas.
 
+    Byte state: where a colour pass wrote the canvas since the targets were made (its
+    dirty boxes in tint mode, all of it otherwise) the canvas holds premultiplied bytes;
+    elsewhere it keeps its own straight ones. The upload premultiplies the latter, so
+    every pass reads premultiplied colour, and the lit read-back gives back exactly the
+    pixels outside the painted area that no pass changed (un-premultiplying them would
+    brighten translucent ones).
+
     Relief is defined for a canvas rendered whole: a tiled render (each tile with
     releaseGl) leaves no targets, so composeLighting then leaves the image and answers
     false. Settings written directly are read through guards: the clamps below, and a
@@ -55,6 +63,9 @@ public:
                         const SxImageRgbaBytes* source, bool resetGl, bool releaseGl, bool erase) override;
     bool renderTile (SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, bool tintMode, const SxImageRgbaBytes* source,
                      SxBounds& dirty, bool resetGl, bool releaseGl, bool erase, const SxStrokePoint& offset) override;
+    /** The base's render (no relief passes); what it writes joins the painted area. */
+    bool renderOnto (SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, int framebufferWidth, int framebufferHeight,
+                     bool tintMode, const SxImageRgbaBytes* source, SxBounds& dirty, bool resetGl, bool releaseGl, bool erase) override;
     juce::String fragmentShaderSource() const override;
     void setupExtraUniforms (SxImageRgbaBytes& canvas, bool resetGl, UniformLocationTable& table) override;
     void afterSprite (Sprite&, const UniformLocationTable&) override {}
@@ -67,14 +78,16 @@ public:
     virtual void renderHeightPass (SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, SxStrokePoint offset);
 
     /** Shadow pass (when cast shadow or occlusion is on), then the lit colour into the
-        image, un-premultiplied. False, image untouched, when the lighting did not run:
+        image, un-premultiplied; outside the painted area a pixel that no pass changed
+        keeps its bytes. False, image untouched, when the lighting did not run:
         no targets or colour texture, an image of another size than the targets, a
         program that does not link or a target that cannot be made. */
     virtual bool composeLighting (SxImageRgbaBytes& image);
 
     /** Copies the image (box empty: all of it; otherwise the box clipped in place to the
-        image, the empty value when nothing is left) into the colour texture. False,
-        nothing written, without a colour texture or when the image's size differs. */
+        image, the empty value when nothing is left) into the colour texture, pixels
+        outside the painted area premultiplied. False, nothing written, without a colour
+        texture or when the image's size differs. */
     virtual bool uploadColourTexture (const SxImageRgbaBytes& image, SxBounds& box);
 
     virtual juce::String normalPassFragmentShaderSource() const;
@@ -135,6 +148,15 @@ protected:
     void renderShadowPass();
     void releaseReliefTargets();
 
+    /** Adds what a successful colour pass wrote into the canvas to the painted area. */
+    void notePaintedArea (const SxImageRgbaBytes& canvas, const SxBounds& dirty, bool tintMode);
+    bool isPainted (int x, int y) const noexcept
+    {
+        return paintedBox.left <= (float) x && (float) x <= paintedBox.right && paintedBox.top <= (float) y && (float) y <= paintedBox.bottom;
+    }
+    /** The painted columns [first, second) of row y among the width columns from left. */
+    std::pair<int, int> paintedSpan (int y, int left, int width) const noexcept;
+
     GLuint normalFramebuffer = 0, normalTexture = 0;
     bool normalTargetReady = false;
     GLuint colourTexture = 0;
@@ -149,6 +171,8 @@ protected:
     bool shadowValid = false;
     std::unique_ptr<GLProgram> shadowProgram;
     int targetWidth = 0, targetHeight = 0;
+    /** The canvas area the colour passes wrote (premultiplied) since the targets were made. */
+    SxBounds paintedBox = SxBounds::empty();
 
     static float guardedSetting (float value, float initial) noexcept { return std::isfinite (value) ? value : initial; }
 
@@ -156,5 +180,6 @@ private:
     enum class Pass { normal, height };
     void runStampPass (Pass pass, SxImageRgbaBytes& canvas, const std::vector<Sprite*>& stamps, const SxStrokePoint& offset);
     void makeTargets (const SxImageRgbaBytes& canvas);
+    bool keepUntouchedPixels (SxImageRgbaBytes& lit, const SxImageRgbaBytes& image);
     float guardedReliefDepth() const noexcept;
 };

@@ -164,7 +164,8 @@ bool SpriteRendererWetOilBrush::renderOnto (SxImageRgbaBytes& canvas, const std:
 {
     resetOffset ({ 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f }, erase);
 
-    if (! SpriteRenderer::renderOnto (canvas, stamps, width, height, tintMode, source, dirty, resetGl, releaseGl, erase))
+    if (! SpriteRendererMultiColorDualPassSurfaceNormalBrush::renderOnto (canvas, stamps, width, height, tintMode, source, dirty, resetGl,
+                                                                          releaseGl, erase))
         return false;
 
     const GPUContextScope context;

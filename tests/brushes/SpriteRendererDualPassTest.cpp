@@ -1,6 +1,7 @@
 #include "BrushRendererFixtures.h"
 #include "brushes/renderer/SpriteRendererDualPass.h"
 #include "brushes/shaders/BrushShaderSources.h"
+#include "brushes/transfer/BrushCanvasTransfer.h"
 #include "effects/SxLight.h"
 #include "gpu/GPUTextureLimit.h"
 
@@ -26,9 +27,15 @@ struct DualPassReference
     bool normals;
     double wetFusion = 0.5;
     ReferenceFramebuffer colour { 40, 32 }, normalTarget { 40, 32 };
+    /** The source the colour pass starts from (transparent without one). */
+    const SxImageRgbaBytes* background = nullptr;
+    /** The normal target as texels, made on first use after run(). */
+    mutable TexelImage normalTexels {};
 
     void run()
     {
+        if (background != nullptr)
+            colour.loadStraightArgb (*background);
         const auto normalSheet = std::unique_ptr<SpriteSheet> (makeNormalSheet());
         const auto normalTexels = TexelImage::of (*normalSheet->getImage());
         for (auto& p : normalTarget.pixels)
@@ -63,14 +70,41 @@ struct DualPassReference
         }
     }
 
+    /** The normal the lighting reads at a pixel: blurred over nine linear taps (centre,
+        half and whole radius along x and y) when softened. */
+    Rgba normalAt (int x, int y, double soften) const
+    {
+        const size_t i = (size_t) y * 40 + (size_t) x;
+        if (soften <= 0)
+            return normalTarget.pixels[i];
+        if (normalTexels.pixels.empty())
+        {
+            normalTexels = { 40, 32, {} };
+            for (const auto& p : normalTarget.pixels)
+                normalTexels.pixels.push_back (memoryBytes (toByte (p[0]), toByte (p[1]), toByte (p[2]), toByte (p[3])));
+        }
+        const double u = (x + 0.5) / 40, v = (y + 0.5) / 32, ox = soften / 40, oy = soften / 32;
+        Rgba sum {};
+        for (const auto& [du, dv] : { std::pair { 0.0, 0.0 }, { ox * 0.5, 0.0 }, { -ox * 0.5, 0.0 }, { 0.0, oy * 0.5 }, { 0.0, -oy * 0.5 },
+                                      { ox, 0.0 }, { -ox, 0.0 }, { 0.0, oy }, { 0.0, -oy } })
+        {
+            const Rgba n = normalTexels.linear (u + du, v + dv);
+            for (size_t c = 0; c < 4; ++c)
+                sum[c] += n[c] * 0.11111;
+        }
+        return sum;
+    }
+
     /** The canvas after composeLighting: straight A, R, G, B expectations. */
-    std::vector<Rgba> lit() const
+    std::vector<Rgba> lit (double soften = 0, double adjuster = 1) const
     {
         const auto L = DualPass::reliefLightDirection (0.3f, 0.4f);
-        const ReliefLightingReference light { { L[0], L[1], L[2] }, { 192 / 255.0, 224 / 255.0, 160 / 255.0, 1.0 }, Scene::depth, 1, 1, 0, 0, 8 };
+        const ReliefLightingReference light { { L[0], L[1], L[2] }, { 192 / 255.0, 224 / 255.0, 160 / 255.0, 1.0 }, Scene::depth,
+                                              adjuster, adjuster, 0, 0, 8 };
         ReferenceFramebuffer out (40, 32);
-        for (size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = light.apply (colour.pixels[i], normalTarget.pixels[i], 0, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x)
+                out.at (x, y) = light.apply (colour.pixels[(size_t) y * 40 + (size_t) x], normalAt (x, y, soften), 0, 0);
         for (auto& p : out.pixels)
             for (auto& v : p)
                 v = ReferenceFramebuffer::quantise (v);
@@ -121,6 +155,78 @@ TEST_F (DualPassTest, ReliefLightsThePaintedCanvasAsTheRulesSay)
         ASSERT_TRUE (renderer->uploadColourTexture (canvas, all));
         ASSERT_TRUE (renderer->composeLighting (canvas));
         EXPECT_LE (countNearMisses (pixelsOf (canvas), reference.lit()), nearMissAllowance (40 * 32)) << normals;
+    }
+}
+
+TEST_F (DualPassTest, TranslucentCanvasOutsideThePaintedBoxComesBackUnchanged)
+{
+    // The colour pass leaves premultiplied bytes only in its dirty box; the canvas's own
+    // straight pixels elsewhere must come back as they were where nothing lit them, and
+    // lit from their premultiplied colour where softened normals reach past the box.
+    Scene scene;
+    auto stamps = scatteredStamps (scene.tiny.sheet, 6, 24, 24, 37);
+    auto background = randomCanvas (40, 32, 38);
+    const uint8_t alphas[] = { 128, 128, 40, 200, 255, 0, 1 };
+    for (int i = 0; i < 40 * 32; ++i)
+        background.pixels[i] = (background.pixels[i] & 0xffffff00u) | alphas[i % 7];
+
+    SxBounds box = SxBounds::empty(), painted;
+    for (const auto& s : stamps)
+        unionBounds (box, SpriteRenderer::getStampBox (s));
+    clipBoundsToImage (painted, box, 40, 32);
+    ASSERT_LT (painted.right, 32.0f);
+    ASSERT_LT (painted.bottom, 26.0f);
+    auto inPainted = [&] (int x, int y) { return painted.left <= x && x <= painted.right && painted.top <= y && y <= painted.bottom; };
+
+    DualPassReference reference { scene, pointersTo (stamps), true };
+    reference.background = &background;
+    reference.run();
+
+    // Softened normals reach only a faint coverage past the box: stronger light shows it.
+    struct Case { bool wholeUpload; float soften, adjuster; };
+    for (const auto& c : { Case { true, 0.0f, 1.0f }, Case { false, 0.0f, 1.0f }, Case { true, 6.0f, 60.0f } })
+    {
+        auto renderer = makeDualPass (scene, true);
+        renderer->softenSurfaceNormals = c.soften;
+        renderer->lightAdjuster = renderer->shadowAdjuster = c.adjuster;
+        auto canvas = background.clone();
+        ASSERT_TRUE (renderer->renderStrokes (*canvas, pointersTo (stamps), true, &background, true, false, false));
+        SxBounds upload = c.wholeUpload ? SxBounds::empty() : painted;
+        ASSERT_TRUE (renderer->uploadColourTexture (*canvas, upload));
+        ASSERT_TRUE (renderer->composeLighting (*canvas));
+
+        // Lit: the painted box and, past it, wherever the softened coverage passes 0.001
+        // (pixels whose coverage lies near that threshold are left out).
+        const auto lit = reference.lit (c.soften, c.adjuster);
+        std::vector<uint32_t> boxPixels, haloPixels;
+        std::vector<Rgba> boxExpected, haloExpected;
+        int unlit = 0, changedUnlit = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const int i = y * 40 + x;
+                const double coverage = reference.normalAt (x, y, c.soften)[3];
+                if (inPainted (x, y) || coverage > 0.002)
+                {
+                    (inPainted (x, y) ? boxPixels : haloPixels).push_back (canvas->pixels[i]);
+                    (inPainted (x, y) ? boxExpected : haloExpected).push_back (lit[(size_t) i]);
+                }
+                else if (coverage < 0.0005)
+                {
+                    ++unlit;
+                    changedUnlit += canvas->pixels[i] != background.pixels[i];
+                }
+            }
+        EXPECT_GT (unlit, 600);
+        EXPECT_EQ (changedUnlit, 0) << c.soften;
+        EXPECT_EQ (haloPixels.size() > 40, c.soften > 0);
+        EXPECT_LE (countNearMisses (haloPixels, haloExpected), nearMissAllowance ((int) haloPixels.size()));
+
+        // The strong light magnifies the reference's rounding inside the box.
+        if (c.adjuster == 1.0f)
+        {
+            EXPECT_LE (countNearMisses (boxPixels, boxExpected), nearMissAllowance ((int) boxPixels.size())) << c.wholeUpload;
+        }
     }
 }
 
