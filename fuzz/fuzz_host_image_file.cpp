@@ -1,10 +1,13 @@
 // The host image file of the hand-off: any bytes are read whole or refused, and a read
 // file converts into a picture of its record's size without reading past its blocks; its
-// colour profile converts a small picture or is refused, both ways.
+// colour profile converts a small picture or is refused, both ways. Declared sizes obey
+// the image-size limit, held here to 2^20 pixels as the image-file targets hold it (a
+// hundred bytes may declare a picture of 2^28 pixels, converted twice).
 
 #include "app/host/HostColourProfile.h"
 #include "app/host/HostHandOff.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxImageSizeLimit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    setMaximumImagePixels ((juce::int64) 1 << 20);
+
     HostImageFile header;
     const bool headerRead = readHostImageHeader (data, size, header).wasOk();
 

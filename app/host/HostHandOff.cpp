@@ -2,6 +2,7 @@
 
 #include "app/presets/PresetFile.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxImageSizeLimit.h"
 #include "core/properties/SxImagePersistence.h"
 
 #include <cstring>
@@ -212,7 +213,7 @@ juce::Result readHostImageFile (const void* data, size_t size, HostImageFile& fi
 
     const juce::int64 width = r.getWidth(), height = r.getHeight();
 
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || width * height > maxImagePixels)
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || ! fitsMaximumImagePixels ((double) width, (double) height))
         return juce::Result::fail ("The image rectangle is empty or too large.");
 
     if (r.rowBytes < 0 || r.maskRowBytes < 0)
@@ -237,7 +238,7 @@ std::unique_ptr<SxImageRgbaBytes> convertHostPixels (const HostImageFile& file, 
     const auto& r = file.record;
     const int width = r.getWidth(), height = r.getHeight();
 
-    if (width <= 0 || height <= 0 || (juce::int64) width * height > maxImagePixels)
+    if (width <= 0 || height <= 0 || ! fitsMaximumImagePixels ((double) width, (double) height))
         return nullptr;
 
     auto image = std::make_unique<SxImageRgbaBytes> (width, height);

@@ -6,6 +6,7 @@
 #include "app/host/HostHandOff.h"
 #include "app/GenericAppComponent.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/image/SxImageSizeLimit.h"
 #include "core/properties/SxProductFolder.h"
 #include "tests/app/AppEnvironmentSupport.h"
 #include "tests/app/HostFileSupport.h"
@@ -186,6 +187,31 @@ TEST (HostHandOff, BadFilesAreRefused)
         HostImageFile file;
         EXPECT_TRUE (readHostImageFile (c.bytes.getData(), c.bytes.getSize(), file).failed()) << c.what;
     }
+}
+
+TEST (HostHandOff, TheDeclaredSizeObeysTheImageSizeLimit)
+{
+    // The rectangle is outside data: above the program's image-size limit the file is
+    // refused as a too-large one, and nothing converts it.
+    setMaximumImagePixels (1000);
+    const auto read = [] (int width, int height)
+    {
+        HostFileBuilder b (0, 1, width, height, width);
+        const auto bytes = b.build();
+        HostImageFile file;
+        const auto result = readHostImageFile (bytes.getData(), bytes.getSize(), file);
+        std::vector<uint8_t> mask;
+        return std::make_pair (result, convertHostPixels (file, false, mask) != nullptr);
+    };
+
+    const auto [fits, fitsConverts] = read (40, 25);
+    const auto [over, overConverts] = read (40, 26);
+    setMaximumImagePixels ((juce::int64) 1 << 28);
+
+    EXPECT_TRUE (fits.wasOk()) << fits.getErrorMessage();
+    EXPECT_TRUE (fitsConverts);
+    EXPECT_EQ (over.getErrorMessage(), "The image rectangle is empty or too large.");
+    EXPECT_FALSE (overConverts);
 }
 
 TEST (HostHandOff, ResultIsWrittenBackInTheHostLayout)
