@@ -673,9 +673,6 @@ public:
     /** The original button's press state drives the original view. */
     void buttonStateChanged (juce::Button* button) override;
 
-    /** Whether a key is held now (the keyboard's state; tests may answer for it). */
-    virtual bool isKeyHeld (int keyCode) const;
-
     /** The screen's children (null until buildUI; all owned as children). */
     SxMainTabController* mainTabController = nullptr;
     SxTabSegmentController* tabSegmentController = nullptr;

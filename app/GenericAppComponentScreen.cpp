@@ -431,11 +431,6 @@ Layer* GenericAppComponent::getKeyLayer()
     return isLayerStackMode() ? layerManager->getSelectedLayer() : layerManager->getEffectLayer();
 }
 
-bool GenericAppComponent::isKeyHeld (int keyCode) const
-{
-    return juce::KeyPress::isKeyCurrentlyDown (keyCode);
-}
-
 namespace
 {
 /** The tool the space bar replaced with the pan tool while it is held (process-wide). */

@@ -582,7 +582,8 @@ bool SxLayerFunStuffPlacementTool::keyPressed (const juce::KeyPress& key)
 
         // The report follows a second after the key's release; should the release not
         // arrive (the application keeps key changes for the selected layer while a render
-        // runs), a second after the last press, so that presses are never held off for good.
+        // runs), a second after the last press once no arrow key is held, so that presses
+        // are never held off for good.
         stopTimer (nudgeTimerId);
         startTimer (nudgeTimerId, 1000);
         nudging = true;
@@ -622,11 +623,32 @@ void SxLayerFunStuffPlacementTool::timerCallback (int timerId)
     if (timerId != nudgeTimerId)
         return;
 
+    // A held key goes on nudging, however long the renders between its repeats take.
+    if (isArrowKeyHeld())
+    {
+        startTimer (nudgeTimerId, 1000);
+        return;
+    }
+
     const juce::Component::SafePointer<juce::Component> alive (this);
     reportNudge (true);
 
     if (alive != nullptr)
         nudging = false;
+}
+
+bool SxLayerFunStuffPlacementTool::isArrowKeyHeld() const
+{
+    const auto* app = getAppComponentAccess();
+
+    if (app == nullptr)
+        return false;
+
+    for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::upKey, juce::KeyPress::downKey })
+        if (app->isKeyHeld (code))
+            return true;
+
+    return false;
 }
 
 void SxLayerFunStuffPlacementTool::buttonClicked (juce::Button* button)

@@ -17,6 +17,7 @@
 #include "tests/widgets/KitTestWindow.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace decorationtest
@@ -192,7 +193,11 @@ struct DecorationStackApp : GenericAppComponentLayers
         GenericAppComponentLayers::saveUndoState();
     }
 
+    /** The keyboard as the tests hold it. */
+    bool isKeyHeld (int keyCode) const override { return heldKeys.count (keyCode) > 0; }
+
     int undoSteps = 0;
+    std::set<int> heldKeys;
 };
 
 /** A window with the stack application, a 400 x 300 photo opened through the real road and
@@ -298,21 +303,33 @@ public:
 
     void clickAt (juce::Point<float> p, juce::ModifierKeys mods = {}) { gesture (p, {}, mods); }
 
-    /** A key press (or repeat of a held key) and the release of the held keys, as the
-        application component hears them, once no render runs (the application holds keys
-        that meet a running render, and drops them while the picture is being replaced). */
+    /** A key going down (or a repeat of a held key) and the release of the held keys, as
+        the window hears them from the keyboard, once no render runs (the application holds
+        keys that meet a running render, and drops them while the picture is being
+        replaced). The key stays down, however long the renders between its repeats take,
+        until it is released. */
     void holdKey (const juce::KeyPress& key)
     {
         waitForRender();
-        pressKeyInto (*window, *app, key);
+        ASSERT_TRUE (takeKeyboardFocus (*window, *app));
+
+        if (app->heldKeys.insert (key.getKeyCode()).second)
+            window->peer().handleKeyUpOrDown (true);
+
+        window->pressKey (key);
     }
 
     void releaseKeys()
     {
         waitForRender();
         ASSERT_TRUE (takeKeyboardFocus (*window, *app));
+        app->heldKeys.clear();
         window->peer().handleKeyUpOrDown (false);
     }
+
+    /** The held keys go up, but the key change never reaches the tool (as when the
+        application keeps it for the selected layer while a render runs). */
+    void releaseKeysUnheard() { app->heldKeys.clear(); }
 
     /** The tool's overlay painted over a transparent picture of the view's size. */
     juce::Image paintOverlay()

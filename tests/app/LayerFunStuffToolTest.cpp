@@ -362,8 +362,15 @@ TEST_F (LayerToolTest, ArrowsNudgeByOneTwentyTimesThenByFiveAndReportASecondAfte
     stack.selectOnly ({ l2 });
     const int undo = stack.app->undoSteps;
 
+    // The key stays down through a pause longer than the report's second, as between two
+    // repeats whose render is slow: the nudge goes on.
     for (int i = 0; i < 22; ++i)
+    {
         stack.holdKey (juce::KeyPress (juce::KeyPress::rightKey));
+
+        if (i == 10)
+            pumpMessages (1500);
+    }
 
     // Keys that met a running render are handled when it ends.
     ASSERT_TRUE (pumpUntil ([this]
@@ -386,10 +393,12 @@ TEST_F (LayerToolTest, ArrowsNudgeByOneTwentyTimesThenByFiveAndReportASecondAfte
 
     // The next key starts a new sequence of single steps. Should its release never
     // arrive (the application keeps key changes for the selected layer while a render
-    // runs), the report follows a second after the last press, and presses work again.
+    // runs), the report follows a second after the last press once the key is up, and
+    // presses work again.
     stack.holdKey (juce::KeyPress (juce::KeyPress::downKey));
     ASSERT_TRUE (pumpUntil ([this]
                             { return r->center.y == 191.0f; }));
+    stack.releaseKeysUnheard();
     ASSERT_TRUE (pumpUntil ([this]
                             { return ! stack.tool->nudging; }));
     ASSERT_EQ (stack.log.changes.size(), 2u);

@@ -5,6 +5,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/effects/DocumentTestWindow.h"
 #include "widgets/buttons/SxButtons.h"
+#include "widgets/panelchrome/SxSlideInComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,29 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<DocumentTestWindow> (1100, 733, blue, zoom, offset, offset);
-        wizard = std::make_unique<SelectSourceWizard> (&owner);
-        wizard->showIn (&window->view(), nullptr);
-        pumpMessages (600); // slid in
+        showWizard();
     }
 
     void TearDown() override
     {
+        const juce::Component::SafePointer<SxSlideInComponent> slideIn (wizard != nullptr ? wizard->getSlideIn() : nullptr);
         wizard.reset();
-        pumpMessages (700); // a slide-in still open slides out and goes
+        EXPECT_TRUE (pumpUntil ([&slideIn]
+                                { return slideIn == nullptr; })); // a slide-in still open slides out and goes
         window.reset();
+    }
+
+    /** Shows a new wizard and waits until its panel has slid in and is anchored to the
+        effect panel's right edge again, however slowly the motion runs. */
+    void showWizard()
+    {
+        wizard = std::make_unique<SelectSourceWizard> (&owner);
+        wizard->showIn (&window->view(), nullptr);
+        ASSERT_TRUE (pumpUntil ([this]
+                                {
+                                    const auto* slideIn = wizard->getSlideIn();
+                                    return slideIn != nullptr && ! slideIn->animator.isAnimating()
+                                           && slideIn->lastBoundsExpression.startsWith ("parent.width - "); }));
     }
 
     /** Chooses an opaque red image of that size through the thumbnail row, as the chooser does. */
@@ -206,8 +220,9 @@ TEST_F (SourceWizardTest, CancellingTheChooserKeepsTheImageAlreadyPlaced)
                               } });
     auto& thumbnail = *wizard->getCustomImageComponent()->imageButton;
     window->clickWithPointer (window->positionOf (thumbnail, thumbnail.getLocalBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&dismissed]
+                            { return dismissed && dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; }));
     SxCustomImageComponent::useNativeFileChooser = true;
-    EXPECT_TRUE (dismissed);
 
     EXPECT_NE (wizard->getSourceImage(), nullptr);
     EXPECT_EQ (owner.imagesChosen, 1);
@@ -242,9 +257,7 @@ TEST_F (SourceWizardTest, EscapeAndDeletionEndTheWizardBeforeAnythingGoes)
     expectNear (pictureColourAt (275.0f, 200.0f), pictureBlue);
 
     // Shown again and deleted while open: the view and the tool slot let go of it.
-    wizard = std::make_unique<SelectSourceWizard> (&owner);
-    wizard->showIn (&window->view(), nullptr);
-    pumpMessages (600);
+    showWizard();
     chooseRedImage (2000, 1000);
     juce::Component::SafePointer<SxSlideInComponent> slideIn (wizard->getSlideIn());
     wizard.reset();

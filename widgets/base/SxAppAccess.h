@@ -278,6 +278,11 @@ public:
     */
     virtual void setCurrentTool (SxToolAccess* /*tool*/) {}
 
+    /** Whether a key is held down now, as the window has heard the keyboard (tests may
+        answer for it). Message thread.
+    */
+    virtual bool isKeyHeld (int keyCode) const { return juce::KeyPress::isKeyCurrentlyDown (keyCode); }
+
     /** Whether a preview or full-size render is running (the canvas tools may skip their
         overlays meanwhile). Message thread.
     */
