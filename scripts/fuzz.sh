@@ -42,7 +42,7 @@ explore_one()
         return
     fi
 
-    mapfile -t slow < <(sed -n 's/^Test unit written to \(.*slow-unit-.*\)$/\1/p' "$findings/last-run.log" | sort -u)
+    mapfile -t slow < <(sed -n 's/^.*Test unit written to \(.*slow-unit-[0-9a-f]*\)$/\1/p' "$findings/last-run.log" | sort -u)
     if [ "${#slow[@]}" -gt 0 ] && ! fuzz_replay "$name" "$findings/slow-replay.log" "${slow[@]}"; then
         echo "fuzz $name: FOUND a slow input: $fuzz_replay_verdict" > "$findings/result"
         return
