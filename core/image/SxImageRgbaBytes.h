@@ -364,6 +364,28 @@ public:
         GL context can be used or any GL step fails. */
     bool copyThroughGpu();
 
+    // GPU blurs and sharpening, in place. Each returns false, the image unchanged, when an
+    // argument is refused (not finite, or too large for the GL limit) or no GL context or
+    // GL step works; an empty image changes nothing and gives true.
+
+    /** Gaussian blur (box passes approximating sigma), optionally weighting colours by
+        alpha. */
+    bool gaussianBlurGpu (float sigma, bool alphaWeighted);
+
+    /** Box blur of size (times texelSpacing when size is below 1) with texel spacing
+        between the taps, repeated passes times (at most 64). */
+    bool boxBlurGpu (float size, float texelSpacing, int passes);
+
+    /** Blur along a line of length pixels at angle radians; blurType 1 one way, 2 both
+        ways falling off, 3 one way falling off, else both ways evenly. */
+    bool motionBlurGpu (float length, float angle, int blurType);
+
+    /** Sharpens against a Gaussian blur of sigma: colour + (colour - blurred) x intensity. */
+    bool unsharpMaskGpu (float sigma, float intensity);
+
+    /** The unsharp mask in Lab, one intensity per channel L, a, b. */
+    bool unsharpMaskLabGpu (float sigma, float intensityL, float intensityA, float intensityB);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

@@ -1,0 +1,106 @@
+// The tile plans of the GPU image operations, checked without GL: tile sides, overlaps
+// (which cover each chain's reach) and the tile grids they give.
+
+#include "gpu/operations/GPUOperationPlans.h"
+#include "gpu/operations/GPUTilePass.h"
+#include "gpu/operations/GPUTiles.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+/** The grid the tile pass cuts for a plan (after clamping the side to the limit). */
+std::pair<int, int> gridOf (const GPUTilePlan& plan, int width, int height, int limit)
+{
+    int columns = 0, rows = 0;
+    getTileCounts ({ (float) width, (float) height }, getClampedGpuTileSize (plan.tileSize, plan.overlap, limit), columns, rows);
+    return { columns, rows };
+}
+} // namespace
+
+TEST (GpuOperationPlans, GaussianTilesByCpusAndLimitWithOverlapTwiceSigma)
+{
+    const auto fourCpus = planGaussianBlurGpu (10.0f, 8192, 4);
+    EXPECT_EQ (fourCpus.tileSize, 2000);
+    EXPECT_EQ (fourCpus.overlap, 20.0f);
+    EXPECT_EQ (gridOf (fourCpus, 1500, 1500, 8192), std::make_pair (1, 1));
+
+    const auto oneCpu = planGaussianBlurGpu (10.0f, 8192, 1);
+    EXPECT_EQ (oneCpu.tileSize, 768);
+    EXPECT_EQ (oneCpu.overlap, 20.0f);
+    EXPECT_EQ (gridOf (oneCpu, 1500, 1500, 8192), std::make_pair (2, 2));
+
+    EXPECT_EQ (planGaussianBlurGpu (10.0f, 1024, 4).tileSize, 1024);
+}
+
+TEST (GpuOperationPlans, GaussianReachFollowsTheGroupsPrograms)
+{
+    // radius 1.5 fractional: tap at 1.5 reads 2 texels out, two renders.
+    EXPECT_EQ (getGaussianGroupReach (3.0f, 2), 4);
+    // radius 3 generated box: pairs at 1.5 and 3.5 (reach 4), two renders.
+    EXPECT_EQ (getGaussianGroupReach (6.0f, 2), 8);
+    // radius 20: box8 at spread 2 (7.5 x 2 = 15 -> 16) and at 1 (8), two renders each.
+    EXPECT_EQ (getGaussianGroupReach (40.0f, 2), 48);
+    // radius 100: box8 at spread 7 (4 renders of 52.5 -> 53), box12 (3 renders of 12).
+    EXPECT_EQ (getGaussianGroupReach (200.0f, 2), 4 * 53 + 36);
+    EXPECT_EQ (getGaussianGroupReach (std::numeric_limits<float>::quiet_NaN(), 2), 2);
+
+    // A wide cascade reaches beyond 2 sigma: the overlap follows the reach.
+    EXPECT_EQ (planGaussianBlurGpu (200.0f, 16384, 4).overlap, 400.0f);
+    EXPECT_EQ (planUnsharpMaskGpu (200.0f, 16384, true).overlap, 248.0f);
+}
+
+TEST (GpuOperationPlans, BoxBlurSizesItsFilterAndCoversItsPasses)
+{
+    EXPECT_EQ (getBoxBlurFilterSize (0.5f, 4.0f), 2.0f);
+    EXPECT_EQ (getBoxBlurFilterSize (3.0f, 4.0f), 3.0f);
+
+    // Size 2 at spacing 4: one pair at 1.5 x 4 = 6 texels (reach 7), two passes: the
+    // plain (int) size = 0 would leave seams.
+    const auto plan = planBoxBlurGpu (0.5f, 4.0f, 2, 4);
+    EXPECT_EQ (plan.tileSize, 4096);
+    EXPECT_EQ (plan.overlap, 14.0f);
+    EXPECT_EQ (planBoxBlurGpu (0.5f, 4.0f, 2, 1).tileSize, 768);
+    EXPECT_EQ (planBoxBlurGpu (20.0f, 1.0f, 1, 4).overlap, 20.0f);
+
+    // The 4096 tile clamps to the limit.
+    EXPECT_EQ (getClampedGpuTileSize (plan.tileSize, plan.overlap, 2048), 2048 - 28);
+    // Passes are capped.
+    EXPECT_EQ (getBoxBlurReach (2.0f, 1.0f, 1000000000), GPUOperationBounds::maxBoxPasses * 2);
+}
+
+TEST (GpuOperationPlans, MotionAndUnsharpOverlaps)
+{
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 4).overlap, 25.0f);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 4).tileSize, 2000);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 1000, 4).tileSize, 950);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 1).tileSize, 1000);
+    EXPECT_EQ (planMotionBlurGpu (1.0e9f, 8192, 4).overlap, 2000.0f);
+
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 8192, false).overlap, 12.0f);
+    // Lab: sigma 6, widened to the blur's reach 8.
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 8192, true).overlap, 8.0f);
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 1000, true).tileSize, 950);
+}
+
+TEST (GpuOperationPlans, HostileArgumentsAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (float bad : { nan, inf, -inf })
+    {
+        EXPECT_TRUE (planGaussianBlurGpu (bad, 8192, 4).isRefused());
+        EXPECT_TRUE (planBoxBlurGpu (bad, 1.0f, 1, 4).isRefused());
+        EXPECT_TRUE (planBoxBlurGpu (1.0f, bad, 1, 4).isRefused());
+        EXPECT_TRUE (planMotionBlurGpu (bad, 8192, 4).isRefused());
+        EXPECT_TRUE (planUnsharpMaskGpu (bad, 8192, true).isRefused());
+    }
+
+    // No limit read (no GL): refused.
+    EXPECT_TRUE (planGaussianBlurGpu (2.0f, -1, 4).isRefused());
+
+    // An overlap too wide for the limit leaves the pass no tile side.
+    EXPECT_EQ (getClampedGpuTileSize (planGaussianBlurGpu (1.0e9f, 8192, 4).tileSize, planGaussianBlurGpu (1.0e9f, 8192, 4).overlap, 8192), 0);
+}
