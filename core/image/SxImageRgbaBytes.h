@@ -386,6 +386,26 @@ public:
     /** The unsharp mask in Lab, one intensity per channel L, a, b. */
     bool unsharpMaskLabGpu (float sigma, float intensityL, float intensityA, float intensityB);
 
+    // GPU resize, tone and lookup; false, the image unchanged, as for the blurs.
+
+    /** Resamples the image to the target's whole pixels (x = width, y = height), each axis
+        by its own factor, linearly (resizeType 2: nearest when enlarging). A target that
+        is not finite, below 1 x 1 or above maxImagePixels is refused. An empty image
+        becomes an all-zero image of the target size. */
+    bool resizeGpu (const SxStrokePoint& target, int resizeType);
+
+    /** Raises local contrast against a blurred eighth-size copy (sigma radius x 0.3125):
+        colour + (colour - blurred) x intensity. */
+    bool localContrastGpu (float radius, float intensity);
+
+    /** Saturation about the weighted grey, contrast about mid grey, then gamma (all 0: the
+        identity); weights are the record's second, third and fourth floats. */
+    bool saturateContrastGammaGpu (float saturation, float contrast, float gamma, const std::array<float, 4>& weights);
+
+    /** Maps colours through a 512 x 512 lookup table (8 x 8 tiles of 64 x 64, blue picking
+        the tile), mixed with the colour by strength. Another table size is refused. */
+    bool lookupGpu (const SxImageRgbaBytes& table, float strength);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

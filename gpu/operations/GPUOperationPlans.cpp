@@ -1,5 +1,6 @@
 #include "gpu/operations/GPUOperationPlans.h"
 
+#include "core/properties/SxImagePersistence.h"
 #include "gpu/filters/GPUImageDirectionalBlurs.h"
 
 #include <algorithm>
@@ -99,4 +100,66 @@ GPUTilePlan planUnsharpMaskGpu (float sigma, int maxTextureSize, bool lab) noexc
         return {};
 
     return { plainTileSize (maxTextureSize), widened (lab ? sigma : 2.0 * sigma, getGaussianGroupReach (sigma, 2)) };
+}
+
+//==============================================================================
+int getResizeTileSide (double scale, int maxTextureSize) noexcept
+{
+    if (! (scale > 0.0) || ! std::isfinite (scale) || maxTextureSize < 8)
+        return 0;
+
+    const double source = scale <= 1.0 ? 2000.0 : std::floor ((2000.0 - 20.0 * scale) / scale);
+    const double side = std::floor (std::max (source, 1.0) * scale);
+
+    // D result pixels read about (D - 1) / q + 2 source pixels, plus one each side.
+    const double fitting = std::floor ((maxTextureSize - 5) * scale) + 1.0;
+    return (int) std::clamp (std::min ({ side, fitting, (double) maxTextureSize }), 1.0, 1.0e9);
+}
+
+void getResizeSourceSpan (int r0, int r1, double scale, int sourceSize, int& first, int& last) noexcept
+{
+    const double a = (r0 + 0.5) / scale - 0.5, b = (r1 + 0.5) / scale - 0.5;
+    first = (int) std::clamp (std::floor (a) - 1.0, 0.0, (double) std::max (sourceSize - 1, 0));
+    last = (int) std::clamp (std::floor (b) + 2.0, (double) first, (double) std::max (sourceSize - 1, 0));
+}
+
+GPUResizePlan planResizeGpu (int width, int height, float targetWidth, float targetHeight, int maxTextureSize) noexcept
+{
+    if (! std::isfinite (targetWidth) || ! std::isfinite (targetHeight) || targetWidth < 1.0f || targetHeight < 1.0f
+        || (double) (int) std::min (targetWidth, 1.0e9f) * (double) (int) std::min (targetHeight, 1.0e9f) > (double) maxImagePixels)
+        return {};
+
+    GPUResizePlan plan;
+    plan.resultWidth = (int) targetWidth;
+    plan.resultHeight = (int) targetHeight;
+    plan.scaleX = width > 0 ? (double) plan.resultWidth / width : 1.0;
+    plan.scaleY = height > 0 ? (double) plan.resultHeight / height : 1.0;
+    plan.tileWidth = getResizeTileSide (plan.scaleX, maxTextureSize);
+    plan.tileHeight = getResizeTileSide (plan.scaleY, maxTextureSize);
+    return plan;
+}
+
+int getLocalContrastSmallSide (int side) noexcept
+{
+    return std::max (1, (int) (side * 0.125));
+}
+
+float getLocalContrastSigma (float radius) noexcept
+{
+    return (float) ((double) (radius * 0.125f) * 2.5);
+}
+
+GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureSize, int cpus) noexcept
+{
+    if (! std::isfinite (radius) || ! std::isfinite (intensity) || maxTextureSize < 1)
+        return {};
+
+    return { cpus < 2 ? 1000 : plainTileSize (maxTextureSize), 0.0f };
+}
+
+void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept
+{
+    const double factor = imageSide > 0 ? (double) smallSide / imageSide : 1.0;
+    smallFirst = std::clamp ((int) std::floor (first * factor), 0, std::max (smallSide - 1, 0));
+    smallLast = std::clamp ((int) std::ceil ((last + 1) * factor) - 1, smallFirst, std::max (smallSide - 1, 0));
 }

@@ -47,3 +47,44 @@ GPUTilePlan planMotionBlurGpu (float length, int maxTextureSize, int cpus) noexc
 
 /** (int) min (2000, 0.95 W); overlap 2 x sigma (Lab: sigma), at least the blur's reach. */
 GPUTilePlan planUnsharpMaskGpu (float sigma, int maxTextureSize, bool lab) noexcept;
+
+//==============================================================================
+/** The tiles of a resize: result tiles of its own side per axis, each drawing from the
+    source rect its result pixels sample (getResizeSourceSpan). */
+struct GPUResizePlan
+{
+    int resultWidth = 0, resultHeight = 0;
+    int tileWidth = 0, tileHeight = 0; // 0: refused
+    double scaleX = 0.0, scaleY = 0.0;
+
+    bool isRefused() const noexcept { return tileWidth < 1 || tileHeight < 1; }
+};
+
+/** The result tile side along an axis of scale q: source tile S = 2000 (q <= 1) or
+    (int) ((2000 - 20 q) / q), result tile D = (int) (S q), both at least 1; then D is
+    kept within the limit W so that its source span (getResizeSourceSpan) fits a texture.
+    0 when nothing fits (W below 8). */
+int getResizeTileSide (double scale, int maxTextureSize) noexcept;
+
+/** Source pixels first..last (inclusive, clipped to 0..sourceSize - 1) that the result
+    pixels r0..r1 read when the whole image is resized by q with linear sampling: result
+    pixel r samples (r + 0.5) / q texels, so the texels (r + 0.5) / q - 0.5 and one beyond,
+    with one more each side against rounding. */
+void getResizeSourceSpan (int r0, int r1, double scale, int sourceSize, int& first, int& last) noexcept;
+
+/** Scales per axis from the image's size to the target's whole pixels; refused for a
+    target that is not finite, below 1 x 1 or above maxImagePixels, or no limit. */
+GPUResizePlan planResizeGpu (int width, int height, float targetWidth, float targetHeight, int maxTextureSize) noexcept;
+
+/** The size of local contrast's small copy along an axis: an eighth, at least 1. */
+int getLocalContrastSmallSide (int side) noexcept;
+
+/** The blur sigma of local contrast's small copy: radius x 0.125 (float) x 2.5. */
+float getLocalContrastSigma (float radius) noexcept;
+
+/** one CPU 1000, else (int) min (2000, 0.95 W); no overlap. */
+GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureSize, int cpus) noexcept;
+
+/** The small rect of an image rect: scaled per axis from image to small size (floor of
+    the start, ceil of the end), at least one pixel, clipped. */
+void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept;

@@ -104,3 +104,62 @@ TEST (GpuOperationPlans, HostileArgumentsAreRefused)
     // An overlap too wide for the limit leaves the pass no tile side.
     EXPECT_EQ (getClampedGpuTileSize (planGaussianBlurGpu (1.0e9f, 8192, 4).tileSize, planGaussianBlurGpu (1.0e9f, 8192, 4).overlap, 8192), 0);
 }
+
+TEST (GpuOperationPlans, ResizeScalesEachAxisAndReadsEverySourceRow)
+{
+    EXPECT_EQ (getResizeTileSide (0.5, 16384), 1000);
+    EXPECT_EQ (getResizeTileSide (1.0, 16384), 2000);
+    EXPECT_EQ (getResizeTileSide (2.0, 16384), 1960);
+    // q 100 and beyond: the source tile is at least a pixel, the result tile the limit.
+    EXPECT_EQ (getResizeTileSide (100.0, 16384), 100);
+    EXPECT_EQ (getResizeTileSide (150.0, 16), 16);
+    EXPECT_GE (getResizeTileSide (1.0e-4, 16384), 1);
+
+    // 4000 x 4000 to 2000 x 1000: rows scale by 0.25, so two tile rows cover all source rows.
+    const auto plan = planResizeGpu (4000, 4000, 2000.0f, 1000.0f, 16384);
+    EXPECT_EQ (plan.tileWidth, 1000);
+    EXPECT_EQ (plan.tileHeight, 500);
+    int first = -1, last = -1;
+    getResizeSourceSpan (0, 499, plan.scaleY, 4000, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 1999);
+    getResizeSourceSpan (500, 999, plan.scaleY, 4000, first, last);
+    EXPECT_EQ (first, 2000);
+    EXPECT_EQ (last, 3999);
+
+    // The last tile never gets an inverted span.
+    getResizeSourceSpan (1999, 1999, 0.5, 3999, first, last);
+    EXPECT_LE (first, last);
+    EXPECT_EQ (last, 3998);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (planResizeGpu (10, 10, nan, 10.0f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 10.0f, std::numeric_limits<float>::infinity(), 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 0.5f, 10.0f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 1.0e9f, 1.0e9f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 20000.0f, 20000.0f, 16384).isRefused());
+    EXPECT_FALSE (planResizeGpu (10, 10, 16384.0f, 16384.0f, 16384).isRefused());
+}
+
+TEST (GpuOperationPlans, LocalContrastSmallCopyAndRects)
+{
+    EXPECT_EQ (getLocalContrastSigma (40.0f), 12.5f);
+    EXPECT_EQ (getLocalContrastSmallSide (2001), 250);
+    EXPECT_EQ (getLocalContrastSmallSide (7), 1);
+
+    // At 2001 pixels with 2000-pixel tiles the second tile keeps a small rect of one pixel.
+    int first = -1, last = -1;
+    getScaledRect (2000, 2000, 2001, 250, first, last);
+    EXPECT_EQ (first, 249);
+    EXPECT_EQ (last, 249);
+    getScaledRect (0, 1999, 2001, 250, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 249);
+    getScaledRect (0, 6, 7, 1, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 0);
+
+    EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 8192, 1).tileSize, 1000);
+    EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 1000, 4).tileSize, 950);
+    EXPECT_TRUE (planLocalContrastGpu (std::numeric_limits<float>::quiet_NaN(), 1.0f, 8192, 4).isRefused());
+}
