@@ -406,6 +406,27 @@ public:
         the tile), mixed with the colour by strength. Another table size is refused. */
     bool lookupGpu (const SxImageRgbaBytes& table, float strength);
 
+    // GPU composites of a source into this image, in place; false, the image unchanged,
+    // for a strength that is not finite or a failure. An empty source or image changes
+    // nothing (true).
+
+    /** mix (this, source, 1 - mask x strength); the source is scaled onto the image, the
+        mask must have the image's size (another is refused). */
+    bool maskBlendGpu (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float strength);
+
+    /** Overlay of the source (scaled onto the image), mixed by strength. */
+    bool overlayGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** Overlay then multiply by the source, pixel for pixel (a source of another size is
+        resized first when the image needs several tiles). */
+    bool overlayMultiplyGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** The lighter of this and source x strength, pixel for pixel (as overlay multiply). */
+    bool lightenModeGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** Vivid light then colour burn by the source, pixel for pixel. */
+    bool vividLightColorBurnGpu (const SxImageRgbaBytes& source, float strength);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

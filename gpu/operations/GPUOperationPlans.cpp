@@ -163,3 +163,52 @@ void getScaledRect (int first, int last, int imageSide, int smallSide, int& smal
     smallFirst = std::clamp ((int) std::floor (first * factor), 0, std::max (smallSide - 1, 0));
     smallLast = std::clamp ((int) std::ceil ((last + 1) * factor) - 1, smallFirst, std::max (smallSide - 1, 0));
 }
+
+//==============================================================================
+SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept
+{
+    const double fx = dw > 0 ? (double) sw / dw : 1.0, fy = dh > 0 ? (double) sh / dh : 1.0;
+    SxBounds rect { (float) (destination.left * fx), (float) (destination.top * fy),
+                    (float) ((destination.right + 1.0) * fx - 1.0), (float) ((destination.bottom + 1.0) * fy - 1.0) };
+    rect.clipTo ({ 0.0f, 0.0f, (float) (sw - 1), (float) (sh - 1) });
+    return { std::trunc (rect.left), std::trunc (rect.top), std::trunc (rect.right), std::trunc (rect.bottom) };
+}
+
+SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept
+{
+    return { destination.left, destination.top, std::min (destination.right, (float) (sw - 1)), std::min (destination.bottom, (float) (sh - 1)) };
+}
+
+GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept
+{
+    if (maxTextureSize < 2 && kind != GPUCompositeKind::vividLight)
+        return {};
+
+    switch (kind)
+    {
+        case GPUCompositeKind::maskBlend:
+        case GPUCompositeKind::overlay:
+        {
+            // A source tile spans about T x sw / dw pixels (+1 for the truncation).
+            const double ratio = std::max (dw > 0 ? (double) sw / dw : 1.0, dh > 0 ? (double) sh / dh : 1.0);
+            const double fitting = ratio > 0.0 ? std::floor ((maxTextureSize - 2) / ratio) : (double) maxTextureSize;
+            return { (int) std::clamp (std::min ({ 2000.0, (double) maxTextureSize, fitting }), 0.0, 2000.0), 0.0f };
+        }
+        case GPUCompositeKind::overlayMultiply:
+            return { maxTextureSize, 0.0f };
+        case GPUCompositeKind::lighten:
+            return { plainTileSize (maxTextureSize), 0.0f };
+        case GPUCompositeKind::vividLight:
+            return { cpus < 2 ? 2000 : 4000, 0.0f };
+    }
+
+    return {};
+}
+
+bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept
+{
+    if (kind != GPUCompositeKind::overlayMultiply && kind != GPUCompositeKind::lighten)
+        return false;
+
+    return (dw > tileSize || dh > tileSize) && (dw != sw || dh != sh);
+}

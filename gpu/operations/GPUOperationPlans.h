@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/geometry/SxGeometry.h"
+
 //==============================================================================
 // Tile plans of the GPU image operations: pure functions of the arguments, the GL texture
 // limit W and the number of CPUs, so that they can be checked without a GL context. A
@@ -88,3 +90,30 @@ GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureS
 /** The small rect of an image rect: scaled per axis from image to small size (floor of
     the start, ceil of the end), at least one pixel, clipped. */
 void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept;
+
+//==============================================================================
+/** The five composites, by how their source tiles are chosen. */
+enum class GPUCompositeKind
+{
+    maskBlend,       // proportional source rects, tiles (int) min (2000, W)
+    overlay,         // proportional, (int) min (2000, W)
+    overlayMultiply, // same coordinates, W
+    lighten,         // same coordinates, (int) min (2000, 0.95 W)
+    vividLight       // same coordinates, one CPU 2000, else 4000 (the pass clamps to W)
+};
+
+/** The source rect of a destination rect, the source scaled onto the destination:
+    {l / dw x sw, t / dh x sh, (r + 1) / dw x sw - 1, (b + 1) / dh x sh - 1}, clipped to
+    the source (an empty box takes it whole), truncated to whole pixels. */
+SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept;
+
+/** The destination rect with its right and bottom clipped to the source. */
+SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept;
+
+/** The tile side of a composite of a destination dw x dh with a source sw x sh; a
+    proportional source tile must fit the limit too (T x sw / dw pixels). */
+GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept;
+
+/** Whether overlay multiply and lighten first resize the source to the destination's size:
+    the destination is wider or taller than the tile and the sizes differ. */
+bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept;

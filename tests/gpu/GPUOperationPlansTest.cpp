@@ -163,3 +163,43 @@ TEST (GpuOperationPlans, LocalContrastSmallCopyAndRects)
     EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 1000, 4).tileSize, 950);
     EXPECT_TRUE (planLocalContrastGpu (std::numeric_limits<float>::quiet_NaN(), 1.0f, 8192, 4).isRefused());
 }
+
+TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
+{
+    // A half-size source: the second 2000 column of a 4000-wide destination reads 1000..1999.
+    const auto rect = getProportionalSourceRect ({ 2000.0f, 0.0f, 3999.0f, 1999.0f }, 4000, 2000, 2000, 1000);
+    EXPECT_EQ (rect.left, 1000.0f);
+    EXPECT_EQ (rect.right, 1999.0f);
+    EXPECT_EQ (rect.top, 0.0f);
+    EXPECT_EQ (rect.bottom, 999.0f);
+
+    const auto same = getSameCoordinatesSourceRect ({ 4096.0f, 0.0f, 4999.0f, 2999.0f }, 4500, 3000);
+    EXPECT_EQ (same.left, 4096.0f);
+    EXPECT_EQ (same.right, 4499.0f);
+
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::maskBlend, 4000, 2000, 2000, 1000, 8192, 4).tileSize, 2000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 100, 100, 100, 100, 1024, 4).tileSize, 1024 - 2);
+    // A source four times larger: its tiles must fit the limit too.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 1000, 1000, 4000, 4000, 4096, 4).tileSize, 1023);
+
+    // Overlay multiply on 5000 x 3000 with W 4096 and a 2500 x 1500 source: resized first,
+    // then tiles 4096 and 904 wide.
+    const auto multiply = planCompositeGpu (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, 4096, 4);
+    EXPECT_EQ (multiply.tileSize, 4096);
+    EXPECT_TRUE (compositeNeedsResizedSource (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, multiply.tileSize));
+    SxBounds second;
+    getTileRect (second, { 5000.0f, 3000.0f }, multiply.tileSize, 1, 0);
+    EXPECT_EQ (second.left, 4096.0f);
+    EXPECT_EQ (second.right - second.left + 1.0f, 904.0f);
+
+    // Lighten on 1500 x 1500 with W 4096: one tile, the source as it is.
+    const auto lighten = planCompositeGpu (GPUCompositeKind::lighten, 1500, 1500, 700, 900, 4096, 4);
+    EXPECT_EQ (lighten.tileSize, 2000);
+    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::lighten, 1500, 1500, 700, 900, lighten.tileSize));
+    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::overlay, 5000, 3000, 2500, 1500, 2000));
+
+    // Vivid light: 4000 on several CPUs, clamped to the limit by the pass.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 4).tileSize, 4000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
+    EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
+}
