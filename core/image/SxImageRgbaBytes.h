@@ -386,6 +386,16 @@ public:
     /** The unsharp mask in Lab, one intensity per channel L, a, b. */
     bool unsharpMaskLabGpu (float sigma, float intensityL, float intensityA, float intensityB);
 
+    /** Two-pass bilateral blur: radius (times blurMultiplier below 1) along each axis, the
+        samples spread by max (blurMultiplier, 1), colours weighted by rangeSigma. */
+    bool bilateralGpu (float radius, float rangeSigma, float blurMultiplier);
+
+    /** Single-pass bilateral window (26 x 26 taps spread by blurMultiplier), passes times. */
+    bool singlePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes);
+
+    /** The alpha-guided single-pass bilateral window, passes times. */
+    bool bilateralEdgeGpu (float radius, float rangeSigma, float blurMultiplier, int passes);
+
     // GPU resize, tone and lookup; false, the image unchanged, as for the blurs.
 
     /** Resamples the image to the target's whole pixels (x = width, y = height), each axis

@@ -212,3 +212,43 @@ bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw,
 
     return (dw > tileSize || dh > tileSize) && (dw != sw || dh != sh);
 }
+
+//==============================================================================
+namespace
+{
+bool finiteBilateral (float radius, float rangeSigma, float blurMultiplier) noexcept
+{
+    return std::isfinite (radius) && std::isfinite (rangeSigma) && std::isfinite (blurMultiplier);
+}
+
+/** The spread as the filters keep it (GPUBilateralSettings bounds). */
+double boundedSpread (double spread) noexcept
+{
+    return std::clamp (spread, 0.0, 1000.0);
+}
+} // namespace
+
+float getBilateralSentRadius (float radius, float blurMultiplier) noexcept
+{
+    return blurMultiplier < 1.0f ? radius * blurMultiplier : radius;
+}
+
+GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int maxTextureSize, int cpus) noexcept
+{
+    if (! finiteBilateral (radius, rangeSigma, blurMultiplier) || maxTextureSize < 1)
+        return {};
+
+    const double sent = std::clamp (std::trunc ((double) getBilateralSentRadius (radius, blurMultiplier)), 0.0, 100.0);
+    const int reach = tapReach (sent * boundedSpread (std::max ((double) blurMultiplier, 1.0)));
+    return { cpus < 2 ? 768 : std::min (1000, maxTextureSize), widened (std::min ((double) radius, 1.0e6), reach) };
+}
+
+GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept
+{
+    if (! finiteBilateral (radius, rangeSigma, blurMultiplier) || maxTextureSize < 1)
+        return {};
+
+    const double part = 2.0 * std::min ((double) radius, 1.0e6) * (edge ? std::min ((double) blurMultiplier, 1.0e3) : 1.0);
+    const int reach = std::clamp (passes, 1, 64) * tapReach (12.5 * boundedSpread (blurMultiplier));
+    return { std::min (1000, maxTextureSize), widened (part, reach) };
+}

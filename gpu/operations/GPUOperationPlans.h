@@ -117,3 +117,16 @@ GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int
 /** Whether overlay multiply and lighten first resize the source to the destination's size:
     the destination is wider or taller than the tile and the sizes differ. */
 bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept;
+
+//==============================================================================
+/** The radius the two-pass bilateral filter gets: radius x blurMultiplier below a
+    multiplier of 1, else radius. */
+float getBilateralSentRadius (float radius, float blurMultiplier) noexcept;
+
+/** Two-pass bilateral: one CPU 768, else (int) min (1000, W); overlap (int) radius, at least
+    the reach of the walk (sent radius x max (multiplier, 1) each way per axis). */
+GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int maxTextureSize, int cpus) noexcept;
+
+/** Single-pass and edge bilateral: (int) min (1000, W); overlap (int) (2 x radius) (edge:
+    x multiplier), at least the window's reach, 12.5 x multiplier per pass. */
+GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept;

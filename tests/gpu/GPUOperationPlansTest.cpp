@@ -203,3 +203,32 @@ TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
     EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
 }
+
+TEST (GpuOperationPlans, BilateralRadiiAndReach)
+{
+    // (10, 0.5, 0.5): radius 5 at spread 1, overlap 10.
+    EXPECT_EQ (getBilateralSentRadius (10.0f, 0.5f), 5.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 4).overlap, 10.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 4).tileSize, 1000);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 1).tileSize, 768);
+
+    // (10, 0.5, 2): radius 10 at spread 2 reaches 20 texels (21 with linear sampling): the
+    // overlap follows the walk, not the radius alone.
+    EXPECT_EQ (getBilateralSentRadius (10.0f, 2.0f), 10.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 2.0f, 8192, 4).overlap, 21.0f);
+
+    // Single pass: 2 x radius, at least the 12.5 window (13) per pass.
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 1, false, 8192).overlap, 13.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (7.9f, 0.5f, 1.0f, 1, false, 8192).overlap, 15.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 3, false, 8192).overlap, 39.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 1, false, 600).tileSize, 600);
+    // Edge (6, 1.5): 18 from the Part, the window reaches ceil (18.75 + 0.5) = 20.
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.5f, 1, true, 8192).overlap, 20.0f);
+
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_TRUE (planBilateralGpu (bad, 0.5f, 1.0f, 8192, 4).isRefused());
+        EXPECT_TRUE (planBilateralGpu (5.0f, bad, 1.0f, 8192, 4).isRefused());
+        EXPECT_TRUE (planSinglePassBilateralGpu (5.0f, 0.5f, bad, 1, true, 8192).isRefused());
+    }
+}
