@@ -245,6 +245,13 @@ public:
     void smoothAnisotropicSharpened (float sigma, bool equalize);
 
     //==============================================================================
+    // GPU work (defined with the GPU library in gpu/operations/). Not on the message thread.
+
+    /** Gaussian blur of the mask on the GPU (SxImageRgbaBytes::gaussianBlurGpu of an opaque
+        image carrying the mask). Returns false, the mask unchanged, on refusal or failure. */
+    bool gaussianBlurGpu (float sigma, bool alphaWeighted);
+
+    //==============================================================================
     // Persistence (core/properties/SxImagePersistence.cpp), as for SxImageRgbaBytes with one byte
     // per pixel.
 

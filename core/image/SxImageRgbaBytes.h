@@ -364,6 +364,79 @@ public:
         GL context can be used or any GL step fails. */
     bool copyThroughGpu();
 
+    // GPU blurs and sharpening, in place. Each returns false, the image unchanged, when an
+    // argument is refused (not finite, or too large for the GL limit) or no GL context or
+    // GL step works; an empty image changes nothing and gives true.
+
+    /** Gaussian blur (box passes approximating sigma), optionally weighting colours by
+        alpha. */
+    bool gaussianBlurGpu (float sigma, bool alphaWeighted);
+
+    /** Box blur of size (times texelSpacing when size is below 1) with texel spacing
+        between the taps, repeated passes times (at most 64). */
+    bool boxBlurGpu (float size, float texelSpacing, int passes);
+
+    /** Blur along a line of length pixels at angle radians; blurType 1 one way, 2 both
+        ways falling off, 3 one way falling off, else both ways evenly. */
+    bool motionBlurGpu (float length, float angle, int blurType);
+
+    /** Sharpens against a Gaussian blur of sigma: colour + (colour - blurred) x intensity. */
+    bool unsharpMaskGpu (float sigma, float intensity);
+
+    /** The unsharp mask in Lab, one intensity per channel L, a, b. */
+    bool unsharpMaskLabGpu (float sigma, float intensityL, float intensityA, float intensityB);
+
+    /** Two-pass bilateral blur: radius (times blurMultiplier below 1) along each axis, the
+        samples spread by max (blurMultiplier, 1), colours weighted by rangeSigma. */
+    bool bilateralGpu (float radius, float rangeSigma, float blurMultiplier);
+
+    /** Single-pass bilateral window (26 x 26 taps spread by blurMultiplier), passes times. */
+    bool singlePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes);
+
+    /** The alpha-guided single-pass bilateral window, passes times. */
+    bool bilateralEdgeGpu (float radius, float rangeSigma, float blurMultiplier, int passes);
+
+    // GPU resize, tone and lookup; false, the image unchanged, as for the blurs.
+
+    /** Resamples the image to the target's whole pixels (x = width, y = height), each axis
+        by its own factor, linearly (resizeType 2: nearest when enlarging). A target that
+        is not finite, below 1 x 1 or above maxImagePixels is refused. An empty image
+        becomes an all-zero image of the target size. */
+    bool resizeGpu (const SxStrokePoint& target, int resizeType);
+
+    /** Raises local contrast against a blurred eighth-size copy (sigma radius x 0.3125):
+        colour + (colour - blurred) x intensity. */
+    bool localContrastGpu (float radius, float intensity);
+
+    /** Saturation about the weighted grey, contrast about mid grey, then gamma (all 0: the
+        identity); weights are the record's second, third and fourth floats. */
+    bool saturateContrastGammaGpu (float saturation, float contrast, float gamma, const std::array<float, 4>& weights);
+
+    /** Maps colours through a 512 x 512 lookup table (8 x 8 tiles of 64 x 64, blue picking
+        the tile), mixed with the colour by strength. Another table size is refused. */
+    bool lookupGpu (const SxImageRgbaBytes& table, float strength);
+
+    // GPU composites of a source into this image, in place; false, the image unchanged,
+    // for a strength that is not finite or a failure. An empty source or image changes
+    // nothing (true).
+
+    /** mix (this, source, 1 - mask x strength); the source is scaled onto the image, the
+        mask must have the image's size (another is refused). */
+    bool maskBlendGpu (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float strength);
+
+    /** Overlay of the source (scaled onto the image), mixed by strength. */
+    bool overlayGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** Overlay then multiply by the source, pixel for pixel (a source of another size is
+        resized first when the image needs several tiles). */
+    bool overlayMultiplyGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** The lighter of this and source x strength, pixel for pixel (as overlay multiply). */
+    bool lightenModeGpu (const SxImageRgbaBytes& source, float strength);
+
+    /** Vivid light then colour burn by the source, pixel for pixel. */
+    bool vividLightColorBurnGpu (const SxImageRgbaBytes& source, float strength);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

@@ -1,0 +1,254 @@
+#include "gpu/operations/GPUOperationPlans.h"
+
+#include "core/properties/SxImagePersistence.h"
+#include "gpu/filters/GPUImageDirectionalBlurs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Pixels a linear fetch at offset texels from the centre still reads. */
+int tapReach (double offset) noexcept
+{
+    return (int) std::ceil (std::abs (offset) + 0.5);
+}
+
+int cappedPasses (int passes) noexcept
+{
+    return std::clamp (passes, 1, GPUOperationBounds::maxBoxPasses);
+}
+
+/** The larger of the Part's overlap and the reach, as a plan's overlap. */
+float widened (double overlap, int reach) noexcept
+{
+    return (float) std::max (std::floor (std::max (overlap, 0.0)), (double) reach);
+}
+
+int plainTileSize (int maxTextureSize) noexcept
+{
+    return (int) std::min (2000.0, maxTextureSize * 0.95);
+}
+} // namespace
+
+int getGaussianGroupReach (float sigma, int passes) noexcept
+{
+    // The group's choice of programs by radius (GPUImageGaussianBlur).
+    const double radius = std::isfinite (sigma) ? sigma * 0.5 : 0.0;
+    const int renders = std::max (passes, 1);
+
+    if (radius <= 1.5)
+        return renders * tapReach (std::max (radius, 0.0));
+
+    if (radius <= 12.0)
+        return getBoxBlurReach ((float) radius, 1.0f, renders);
+
+    const double spread = radius / 10.0;
+
+    if (2.0 * radius <= 175.0)
+        return renders * (tapReach (7.5 * spread) + tapReach (7.5));
+
+    return 4 * tapReach (7.5 * spread * 0.7) + 3 * tapReach (11.5);
+}
+
+int getBoxBlurReach (float blurSize, float texelSpacing, int passes) noexcept
+{
+    if (! std::isfinite (blurSize) || ! std::isfinite (texelSpacing))
+        return 0;
+
+    // Pairs at 1.5, 3.5, .. (2 n - 0.5) texels times the spacing (GPUImageBoxBlur).
+    const double h = std::clamp ((double) blurSize, 0.0, 12.0) * 0.5;
+    const int pairs = (int) std::ceil (h);
+    const double outermost = pairs > 0 ? (2.0 * pairs - 0.5) * texelSpacing : 0.0;
+    return cappedPasses (passes) * tapReach (outermost);
+}
+
+GPUTilePlan planGaussianBlurGpu (float sigma, int maxTextureSize, int cpus) noexcept
+{
+    if (! std::isfinite (sigma) || maxTextureSize < 1)
+        return {};
+
+    return { cpus < 2 ? 768 : std::min (2000, maxTextureSize), widened (2.0 * sigma, getGaussianGroupReach (sigma, 2)) };
+}
+
+float getBoxBlurFilterSize (float size, float texelSpacing) noexcept
+{
+    return size < 1.0f ? size * texelSpacing : size;
+}
+
+GPUTilePlan planBoxBlurGpu (float size, float texelSpacing, int passes, int cpus) noexcept
+{
+    if (! std::isfinite (size) || ! std::isfinite (texelSpacing) || std::abs (texelSpacing) > 1.0e4f)
+        return {};
+
+    const int reach = getBoxBlurReach (getBoxBlurFilterSize (size, texelSpacing), texelSpacing, passes);
+    return { cpus < 2 ? 768 : 4096, widened (size, reach) };
+}
+
+GPUTilePlan planMotionBlurGpu (float length, int maxTextureSize, int cpus) noexcept
+{
+    if (! std::isfinite (length) || maxTextureSize < 1)
+        return {};
+
+    const double capped = std::clamp ((double) length, 0.0, (double) GPUImageMotionBlur::maxLength);
+    return { cpus < 2 ? 1000 : plainTileSize (maxTextureSize), widened (2.0 * capped, 0) };
+}
+
+GPUTilePlan planUnsharpMaskGpu (float sigma, int maxTextureSize, bool lab) noexcept
+{
+    if (! std::isfinite (sigma) || maxTextureSize < 1)
+        return {};
+
+    return { plainTileSize (maxTextureSize), widened (lab ? sigma : 2.0 * sigma, getGaussianGroupReach (sigma, 2)) };
+}
+
+//==============================================================================
+int getResizeTileSide (double scale, int maxTextureSize) noexcept
+{
+    if (! (scale > 0.0) || ! std::isfinite (scale) || maxTextureSize < 8)
+        return 0;
+
+    const double source = scale <= 1.0 ? 2000.0 : std::floor ((2000.0 - 20.0 * scale) / scale);
+    const double side = std::floor (std::max (source, 1.0) * scale);
+
+    // D result pixels read about (D - 1) / q + 2 source pixels, plus one each side.
+    const double fitting = std::floor ((maxTextureSize - 5) * scale) + 1.0;
+    return (int) std::clamp (std::min ({ side, fitting, (double) maxTextureSize }), 1.0, 1.0e9);
+}
+
+void getResizeSourceSpan (int r0, int r1, double scale, int sourceSize, int& first, int& last) noexcept
+{
+    const double a = (r0 + 0.5) / scale - 0.5, b = (r1 + 0.5) / scale - 0.5;
+    first = (int) std::clamp (std::floor (a) - 1.0, 0.0, (double) std::max (sourceSize - 1, 0));
+    last = (int) std::clamp (std::floor (b) + 2.0, (double) first, (double) std::max (sourceSize - 1, 0));
+}
+
+GPUResizePlan planResizeGpu (int width, int height, float targetWidth, float targetHeight, int maxTextureSize) noexcept
+{
+    if (! std::isfinite (targetWidth) || ! std::isfinite (targetHeight) || targetWidth < 1.0f || targetHeight < 1.0f
+        || (double) (int) std::min (targetWidth, 1.0e9f) * (double) (int) std::min (targetHeight, 1.0e9f) > (double) maxImagePixels)
+        return {};
+
+    GPUResizePlan plan;
+    plan.resultWidth = (int) targetWidth;
+    plan.resultHeight = (int) targetHeight;
+    plan.scaleX = width > 0 ? (double) plan.resultWidth / width : 1.0;
+    plan.scaleY = height > 0 ? (double) plan.resultHeight / height : 1.0;
+    plan.tileWidth = getResizeTileSide (plan.scaleX, maxTextureSize);
+    plan.tileHeight = getResizeTileSide (plan.scaleY, maxTextureSize);
+    return plan;
+}
+
+int getLocalContrastSmallSide (int side) noexcept
+{
+    return std::max (1, (int) (side * 0.125));
+}
+
+float getLocalContrastSigma (float radius) noexcept
+{
+    return (float) ((double) (radius * 0.125f) * 2.5);
+}
+
+GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureSize, int cpus) noexcept
+{
+    if (! std::isfinite (radius) || ! std::isfinite (intensity) || maxTextureSize < 1)
+        return {};
+
+    return { cpus < 2 ? 1000 : plainTileSize (maxTextureSize), 0.0f };
+}
+
+void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept
+{
+    const double factor = imageSide > 0 ? (double) smallSide / imageSide : 1.0;
+    smallFirst = std::clamp ((int) std::floor (first * factor), 0, std::max (smallSide - 1, 0));
+    smallLast = std::clamp ((int) std::ceil ((last + 1) * factor) - 1, smallFirst, std::max (smallSide - 1, 0));
+}
+
+//==============================================================================
+SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept
+{
+    const double fx = dw > 0 ? (double) sw / dw : 1.0, fy = dh > 0 ? (double) sh / dh : 1.0;
+    SxBounds rect { (float) (destination.left * fx), (float) (destination.top * fy),
+                    (float) ((destination.right + 1.0) * fx - 1.0), (float) ((destination.bottom + 1.0) * fy - 1.0) };
+    rect.clipTo ({ 0.0f, 0.0f, (float) (sw - 1), (float) (sh - 1) });
+    return { std::trunc (rect.left), std::trunc (rect.top), std::trunc (rect.right), std::trunc (rect.bottom) };
+}
+
+SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept
+{
+    return { destination.left, destination.top, std::min (destination.right, (float) (sw - 1)), std::min (destination.bottom, (float) (sh - 1)) };
+}
+
+GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept
+{
+    if (maxTextureSize < 2 && kind != GPUCompositeKind::vividLight)
+        return {};
+
+    switch (kind)
+    {
+        case GPUCompositeKind::maskBlend:
+        case GPUCompositeKind::overlay:
+        {
+            // A source tile spans about T x sw / dw pixels (+1 for the truncation).
+            const double ratio = std::max (dw > 0 ? (double) sw / dw : 1.0, dh > 0 ? (double) sh / dh : 1.0);
+            const double fitting = ratio > 0.0 ? std::floor ((maxTextureSize - 2) / ratio) : (double) maxTextureSize;
+            return { (int) std::clamp (std::min ({ 2000.0, (double) maxTextureSize, fitting }), 0.0, 2000.0), 0.0f };
+        }
+        case GPUCompositeKind::overlayMultiply:
+            return { maxTextureSize, 0.0f };
+        case GPUCompositeKind::lighten:
+            return { plainTileSize (maxTextureSize), 0.0f };
+        case GPUCompositeKind::vividLight:
+            return { cpus < 2 ? 2000 : 4000, 0.0f };
+    }
+
+    return {};
+}
+
+bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept
+{
+    if (kind != GPUCompositeKind::overlayMultiply && kind != GPUCompositeKind::lighten)
+        return false;
+
+    return (dw > tileSize || dh > tileSize) && (dw != sw || dh != sh);
+}
+
+//==============================================================================
+namespace
+{
+bool finiteBilateral (float radius, float rangeSigma, float blurMultiplier) noexcept
+{
+    return std::isfinite (radius) && std::isfinite (rangeSigma) && std::isfinite (blurMultiplier);
+}
+
+/** The spread as the filters keep it (GPUBilateralSettings bounds). */
+double boundedSpread (double spread) noexcept
+{
+    return std::clamp (spread, 0.0, 1000.0);
+}
+} // namespace
+
+float getBilateralSentRadius (float radius, float blurMultiplier) noexcept
+{
+    return blurMultiplier < 1.0f ? radius * blurMultiplier : radius;
+}
+
+GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int maxTextureSize, int cpus) noexcept
+{
+    if (! finiteBilateral (radius, rangeSigma, blurMultiplier) || maxTextureSize < 1)
+        return {};
+
+    const double sent = std::clamp (std::trunc ((double) getBilateralSentRadius (radius, blurMultiplier)), 0.0, 100.0);
+    const int reach = tapReach (sent * boundedSpread (std::max ((double) blurMultiplier, 1.0)));
+    return { cpus < 2 ? 768 : std::min (1000, maxTextureSize), widened (std::min ((double) radius, 1.0e6), reach) };
+}
+
+GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept
+{
+    if (! finiteBilateral (radius, rangeSigma, blurMultiplier) || maxTextureSize < 1)
+        return {};
+
+    const double part = 2.0 * std::min ((double) radius, 1.0e6) * (edge ? std::min ((double) blurMultiplier, 1.0e3) : 1.0);
+    const int reach = std::clamp (passes, 1, 64) * tapReach (12.5 * boundedSpread (blurMultiplier));
+    return { std::min (1000, maxTextureSize), widened (part, reach) };
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/geometry/SxGeometry.h"
+
+//==============================================================================
+// Tile plans of the GPU image operations: pure functions of the arguments, the GL texture
+// limit W and the number of CPUs, so that they can be checked without a GL context. A
+// plan's overlap covers the real reach of the operation's chain: a tile pasted from an
+// overlapped read-back then equals the one-tile result. The tile pass clamps the tile side
+// further so that an overlapped tile fits a texture (getClampedGpuTileSize).
+
+/** Tile side and overlap (pixels, whole numbers) of one run; tileSize 0 when the
+    arguments are refused (not finite, or out of the operation's range). */
+struct GPUTilePlan
+{
+    int tileSize = 0;
+    float overlap = 0.0f;
+
+    bool isRefused() const noexcept { return tileSize < 1; }
+};
+
+/** Upper bounds on arguments that size a loop or a pass count: settings and presets come
+    from outside, and a pass count of 1e9 must not run 1e9 renders. */
+namespace GPUOperationBounds
+{
+inline constexpr int maxBoxPasses = 64;
+inline constexpr int maxMotionBlurType = 3;
+} // namespace GPUOperationBounds
+
+/** How far (pixels, per axis) the Gaussian group of a sigma reaches with its render count:
+    the outermost linear tap of each box program, times the renders of each stage. */
+int getGaussianGroupReach (float sigma, int passes) noexcept;
+
+/** How far a GPUImageBoxBlur of a blur size, texel spacing and render count reaches. */
+int getBoxBlurReach (float blurSize, float texelSpacing, int passes) noexcept;
+
+/** one CPU 768, else min (2000, W); overlap 2 x sigma, at least the group's reach. */
+GPUTilePlan planGaussianBlurGpu (float sigma, int maxTextureSize, int cpus) noexcept;
+
+/** The blur size the box blur's filter gets: size x texelSpacing below 1, else size. */
+float getBoxBlurFilterSize (float size, float texelSpacing) noexcept;
+
+/** one CPU 768, else 4096; overlap (int) size, at least the filter's reach. */
+GPUTilePlan planBoxBlurGpu (float size, float texelSpacing, int passes, int cpus) noexcept;
+
+/** one CPU 1000, else (int) min (2000, 0.95 W); overlap 2 x length (one render walks the
+    line in both passes), the length capped as the filter caps it. */
+GPUTilePlan planMotionBlurGpu (float length, int maxTextureSize, int cpus) noexcept;
+
+/** (int) min (2000, 0.95 W); overlap 2 x sigma (Lab: sigma), at least the blur's reach. */
+GPUTilePlan planUnsharpMaskGpu (float sigma, int maxTextureSize, bool lab) noexcept;
+
+//==============================================================================
+/** The tiles of a resize: result tiles of its own side per axis, each drawing from the
+    source rect its result pixels sample (getResizeSourceSpan). */
+struct GPUResizePlan
+{
+    int resultWidth = 0, resultHeight = 0;
+    int tileWidth = 0, tileHeight = 0; // 0: refused
+    double scaleX = 0.0, scaleY = 0.0;
+
+    bool isRefused() const noexcept { return tileWidth < 1 || tileHeight < 1; }
+};
+
+/** The result tile side along an axis of scale q: source tile S = 2000 (q <= 1) or
+    (int) ((2000 - 20 q) / q), result tile D = (int) (S q), both at least 1; then D is
+    kept within the limit W so that its source span (getResizeSourceSpan) fits a texture.
+    0 when nothing fits (W below 8). */
+int getResizeTileSide (double scale, int maxTextureSize) noexcept;
+
+/** Source pixels first..last (inclusive, clipped to 0..sourceSize - 1) that the result
+    pixels r0..r1 read when the whole image is resized by q with linear sampling: result
+    pixel r samples (r + 0.5) / q texels, so the texels (r + 0.5) / q - 0.5 and one beyond,
+    with one more each side against rounding. */
+void getResizeSourceSpan (int r0, int r1, double scale, int sourceSize, int& first, int& last) noexcept;
+
+/** Scales per axis from the image's size to the target's whole pixels; refused for a
+    target that is not finite, below 1 x 1 or above maxImagePixels, or no limit. */
+GPUResizePlan planResizeGpu (int width, int height, float targetWidth, float targetHeight, int maxTextureSize) noexcept;
+
+/** The size of local contrast's small copy along an axis: an eighth, at least 1. */
+int getLocalContrastSmallSide (int side) noexcept;
+
+/** The blur sigma of local contrast's small copy: radius x 0.125 (float) x 2.5. */
+float getLocalContrastSigma (float radius) noexcept;
+
+/** one CPU 1000, else (int) min (2000, 0.95 W); no overlap. */
+GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureSize, int cpus) noexcept;
+
+/** The small rect of an image rect: scaled per axis from image to small size (floor of
+    the start, ceil of the end), at least one pixel, clipped. */
+void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept;
+
+//==============================================================================
+/** The five composites, by how their source tiles are chosen. */
+enum class GPUCompositeKind
+{
+    maskBlend,       // proportional source rects, tiles (int) min (2000, W)
+    overlay,         // proportional, (int) min (2000, W)
+    overlayMultiply, // same coordinates, W
+    lighten,         // same coordinates, (int) min (2000, 0.95 W)
+    vividLight       // same coordinates, one CPU 2000, else 4000 (the pass clamps to W)
+};
+
+/** The source rect of a destination rect, the source scaled onto the destination:
+    {l / dw x sw, t / dh x sh, (r + 1) / dw x sw - 1, (b + 1) / dh x sh - 1}, clipped to
+    the source (an empty box takes it whole), truncated to whole pixels. */
+SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept;
+
+/** The destination rect with its right and bottom clipped to the source. */
+SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept;
+
+/** The tile side of a composite of a destination dw x dh with a source sw x sh; a
+    proportional source tile must fit the limit too (T x sw / dw pixels). */
+GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept;
+
+/** Whether overlay multiply and lighten first resize the source to the destination's size:
+    the destination is wider or taller than the tile and the sizes differ. */
+bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept;
+
+//==============================================================================
+/** The radius the two-pass bilateral filter gets: radius x blurMultiplier below a
+    multiplier of 1, else radius. */
+float getBilateralSentRadius (float radius, float blurMultiplier) noexcept;
+
+/** Two-pass bilateral: one CPU 768, else (int) min (1000, W); overlap (int) radius, at least
+    the reach of the walk (sent radius x max (multiplier, 1) each way per axis). */
+GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int maxTextureSize, int cpus) noexcept;
+
+/** Single-pass and edge bilateral: (int) min (1000, W); overlap (int) (2 x radius) (edge:
+    x multiplier), at least the window's reach, 12.5 x multiplier per pass. */
+GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept;

@@ -1,0 +1,234 @@
+// The tile plans of the GPU image operations, checked without GL: tile sides, overlaps
+// (which cover each chain's reach) and the tile grids they give.
+
+#include "gpu/operations/GPUOperationPlans.h"
+#include "gpu/operations/GPUTilePass.h"
+#include "gpu/operations/GPUTiles.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+/** The grid the tile pass cuts for a plan (after clamping the side to the limit). */
+std::pair<int, int> gridOf (const GPUTilePlan& plan, int width, int height, int limit)
+{
+    int columns = 0, rows = 0;
+    getTileCounts ({ (float) width, (float) height }, getClampedGpuTileSize (plan.tileSize, plan.overlap, limit), columns, rows);
+    return { columns, rows };
+}
+} // namespace
+
+TEST (GpuOperationPlans, GaussianTilesByCpusAndLimitWithOverlapTwiceSigma)
+{
+    const auto fourCpus = planGaussianBlurGpu (10.0f, 8192, 4);
+    EXPECT_EQ (fourCpus.tileSize, 2000);
+    EXPECT_EQ (fourCpus.overlap, 20.0f);
+    EXPECT_EQ (gridOf (fourCpus, 1500, 1500, 8192), std::make_pair (1, 1));
+
+    const auto oneCpu = planGaussianBlurGpu (10.0f, 8192, 1);
+    EXPECT_EQ (oneCpu.tileSize, 768);
+    EXPECT_EQ (oneCpu.overlap, 20.0f);
+    EXPECT_EQ (gridOf (oneCpu, 1500, 1500, 8192), std::make_pair (2, 2));
+
+    EXPECT_EQ (planGaussianBlurGpu (10.0f, 1024, 4).tileSize, 1024);
+}
+
+TEST (GpuOperationPlans, GaussianReachFollowsTheGroupsPrograms)
+{
+    // radius 1.5 fractional: tap at 1.5 reads 2 texels out, two renders.
+    EXPECT_EQ (getGaussianGroupReach (3.0f, 2), 4);
+    // radius 3 generated box: pairs at 1.5 and 3.5 (reach 4), two renders.
+    EXPECT_EQ (getGaussianGroupReach (6.0f, 2), 8);
+    // radius 20: box8 at spread 2 (7.5 x 2 = 15 -> 16) and at 1 (8), two renders each.
+    EXPECT_EQ (getGaussianGroupReach (40.0f, 2), 48);
+    // radius 100: box8 at spread 7 (4 renders of 52.5 -> 53), box12 (3 renders of 12).
+    EXPECT_EQ (getGaussianGroupReach (200.0f, 2), 4 * 53 + 36);
+    EXPECT_EQ (getGaussianGroupReach (std::numeric_limits<float>::quiet_NaN(), 2), 2);
+
+    // A wide cascade reaches beyond 2 sigma: the overlap follows the reach.
+    EXPECT_EQ (planGaussianBlurGpu (200.0f, 16384, 4).overlap, 400.0f);
+    EXPECT_EQ (planUnsharpMaskGpu (200.0f, 16384, true).overlap, 248.0f);
+}
+
+TEST (GpuOperationPlans, BoxBlurSizesItsFilterAndCoversItsPasses)
+{
+    EXPECT_EQ (getBoxBlurFilterSize (0.5f, 4.0f), 2.0f);
+    EXPECT_EQ (getBoxBlurFilterSize (3.0f, 4.0f), 3.0f);
+
+    // Size 2 at spacing 4: one pair at 1.5 x 4 = 6 texels (reach 7), two passes: the
+    // plain (int) size = 0 would leave seams.
+    const auto plan = planBoxBlurGpu (0.5f, 4.0f, 2, 4);
+    EXPECT_EQ (plan.tileSize, 4096);
+    EXPECT_EQ (plan.overlap, 14.0f);
+    EXPECT_EQ (planBoxBlurGpu (0.5f, 4.0f, 2, 1).tileSize, 768);
+    EXPECT_EQ (planBoxBlurGpu (20.0f, 1.0f, 1, 4).overlap, 20.0f);
+
+    // The 4096 tile clamps to the limit.
+    EXPECT_EQ (getClampedGpuTileSize (plan.tileSize, plan.overlap, 2048), 2048 - 28);
+    // Passes are capped.
+    EXPECT_EQ (getBoxBlurReach (2.0f, 1.0f, 1000000000), GPUOperationBounds::maxBoxPasses * 2);
+}
+
+TEST (GpuOperationPlans, MotionAndUnsharpOverlaps)
+{
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 4).overlap, 25.0f);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 4).tileSize, 2000);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 1000, 4).tileSize, 950);
+    EXPECT_EQ (planMotionBlurGpu (12.5f, 8192, 1).tileSize, 1000);
+    EXPECT_EQ (planMotionBlurGpu (1.0e9f, 8192, 4).overlap, 2000.0f);
+
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 8192, false).overlap, 12.0f);
+    // Lab: sigma 6, widened to the blur's reach 8.
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 8192, true).overlap, 8.0f);
+    EXPECT_EQ (planUnsharpMaskGpu (6.0f, 1000, true).tileSize, 950);
+}
+
+TEST (GpuOperationPlans, HostileArgumentsAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (float bad : { nan, inf, -inf })
+    {
+        EXPECT_TRUE (planGaussianBlurGpu (bad, 8192, 4).isRefused());
+        EXPECT_TRUE (planBoxBlurGpu (bad, 1.0f, 1, 4).isRefused());
+        EXPECT_TRUE (planBoxBlurGpu (1.0f, bad, 1, 4).isRefused());
+        EXPECT_TRUE (planMotionBlurGpu (bad, 8192, 4).isRefused());
+        EXPECT_TRUE (planUnsharpMaskGpu (bad, 8192, true).isRefused());
+    }
+
+    // No limit read (no GL): refused.
+    EXPECT_TRUE (planGaussianBlurGpu (2.0f, -1, 4).isRefused());
+
+    // An overlap too wide for the limit leaves the pass no tile side.
+    EXPECT_EQ (getClampedGpuTileSize (planGaussianBlurGpu (1.0e9f, 8192, 4).tileSize, planGaussianBlurGpu (1.0e9f, 8192, 4).overlap, 8192), 0);
+}
+
+TEST (GpuOperationPlans, ResizeScalesEachAxisAndReadsEverySourceRow)
+{
+    EXPECT_EQ (getResizeTileSide (0.5, 16384), 1000);
+    EXPECT_EQ (getResizeTileSide (1.0, 16384), 2000);
+    EXPECT_EQ (getResizeTileSide (2.0, 16384), 1960);
+    // q 100 and beyond: the source tile is at least a pixel, the result tile the limit.
+    EXPECT_EQ (getResizeTileSide (100.0, 16384), 100);
+    EXPECT_EQ (getResizeTileSide (150.0, 16), 16);
+    EXPECT_GE (getResizeTileSide (1.0e-4, 16384), 1);
+
+    // 4000 x 4000 to 2000 x 1000: rows scale by 0.25, so two tile rows cover all source rows.
+    const auto plan = planResizeGpu (4000, 4000, 2000.0f, 1000.0f, 16384);
+    EXPECT_EQ (plan.tileWidth, 1000);
+    EXPECT_EQ (plan.tileHeight, 500);
+    int first = -1, last = -1;
+    getResizeSourceSpan (0, 499, plan.scaleY, 4000, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 1999);
+    getResizeSourceSpan (500, 999, plan.scaleY, 4000, first, last);
+    EXPECT_EQ (first, 2000);
+    EXPECT_EQ (last, 3999);
+
+    // The last tile never gets an inverted span.
+    getResizeSourceSpan (1999, 1999, 0.5, 3999, first, last);
+    EXPECT_LE (first, last);
+    EXPECT_EQ (last, 3998);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (planResizeGpu (10, 10, nan, 10.0f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 10.0f, std::numeric_limits<float>::infinity(), 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 0.5f, 10.0f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 1.0e9f, 1.0e9f, 16384).isRefused());
+    EXPECT_TRUE (planResizeGpu (10, 10, 20000.0f, 20000.0f, 16384).isRefused());
+    EXPECT_FALSE (planResizeGpu (10, 10, 16384.0f, 16384.0f, 16384).isRefused());
+}
+
+TEST (GpuOperationPlans, LocalContrastSmallCopyAndRects)
+{
+    EXPECT_EQ (getLocalContrastSigma (40.0f), 12.5f);
+    EXPECT_EQ (getLocalContrastSmallSide (2001), 250);
+    EXPECT_EQ (getLocalContrastSmallSide (7), 1);
+
+    // At 2001 pixels with 2000-pixel tiles the second tile keeps a small rect of one pixel.
+    int first = -1, last = -1;
+    getScaledRect (2000, 2000, 2001, 250, first, last);
+    EXPECT_EQ (first, 249);
+    EXPECT_EQ (last, 249);
+    getScaledRect (0, 1999, 2001, 250, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 249);
+    getScaledRect (0, 6, 7, 1, first, last);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (last, 0);
+
+    EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 8192, 1).tileSize, 1000);
+    EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 1000, 4).tileSize, 950);
+    EXPECT_TRUE (planLocalContrastGpu (std::numeric_limits<float>::quiet_NaN(), 1.0f, 8192, 4).isRefused());
+}
+
+TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
+{
+    // A half-size source: the second 2000 column of a 4000-wide destination reads 1000..1999.
+    const auto rect = getProportionalSourceRect ({ 2000.0f, 0.0f, 3999.0f, 1999.0f }, 4000, 2000, 2000, 1000);
+    EXPECT_EQ (rect.left, 1000.0f);
+    EXPECT_EQ (rect.right, 1999.0f);
+    EXPECT_EQ (rect.top, 0.0f);
+    EXPECT_EQ (rect.bottom, 999.0f);
+
+    const auto same = getSameCoordinatesSourceRect ({ 4096.0f, 0.0f, 4999.0f, 2999.0f }, 4500, 3000);
+    EXPECT_EQ (same.left, 4096.0f);
+    EXPECT_EQ (same.right, 4499.0f);
+
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::maskBlend, 4000, 2000, 2000, 1000, 8192, 4).tileSize, 2000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 100, 100, 100, 100, 1024, 4).tileSize, 1024 - 2);
+    // A source four times larger: its tiles must fit the limit too.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 1000, 1000, 4000, 4000, 4096, 4).tileSize, 1023);
+
+    // Overlay multiply on 5000 x 3000 with W 4096 and a 2500 x 1500 source: resized first,
+    // then tiles 4096 and 904 wide.
+    const auto multiply = planCompositeGpu (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, 4096, 4);
+    EXPECT_EQ (multiply.tileSize, 4096);
+    EXPECT_TRUE (compositeNeedsResizedSource (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, multiply.tileSize));
+    SxBounds second;
+    getTileRect (second, { 5000.0f, 3000.0f }, multiply.tileSize, 1, 0);
+    EXPECT_EQ (second.left, 4096.0f);
+    EXPECT_EQ (second.right - second.left + 1.0f, 904.0f);
+
+    // Lighten on 1500 x 1500 with W 4096: one tile, the source as it is.
+    const auto lighten = planCompositeGpu (GPUCompositeKind::lighten, 1500, 1500, 700, 900, 4096, 4);
+    EXPECT_EQ (lighten.tileSize, 2000);
+    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::lighten, 1500, 1500, 700, 900, lighten.tileSize));
+    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::overlay, 5000, 3000, 2500, 1500, 2000));
+
+    // Vivid light: 4000 on several CPUs, clamped to the limit by the pass.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 4).tileSize, 4000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
+    EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
+}
+
+TEST (GpuOperationPlans, BilateralRadiiAndReach)
+{
+    // (10, 0.5, 0.5): radius 5 at spread 1, overlap 10.
+    EXPECT_EQ (getBilateralSentRadius (10.0f, 0.5f), 5.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 4).overlap, 10.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 4).tileSize, 1000);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 0.5f, 8192, 1).tileSize, 768);
+
+    // (10, 0.5, 2): radius 10 at spread 2 reaches 20 texels (21 with linear sampling): the
+    // overlap follows the walk, not the radius alone.
+    EXPECT_EQ (getBilateralSentRadius (10.0f, 2.0f), 10.0f);
+    EXPECT_EQ (planBilateralGpu (10.0f, 0.5f, 2.0f, 8192, 4).overlap, 21.0f);
+
+    // Single pass: 2 x radius, at least the 12.5 window (13) per pass.
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 1, false, 8192).overlap, 13.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (7.9f, 0.5f, 1.0f, 1, false, 8192).overlap, 15.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 3, false, 8192).overlap, 39.0f);
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 1, false, 600).tileSize, 600);
+    // Edge (6, 1.5): 18 from the Part, the window reaches ceil (18.75 + 0.5) = 20.
+    EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.5f, 1, true, 8192).overlap, 20.0f);
+
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_TRUE (planBilateralGpu (bad, 0.5f, 1.0f, 8192, 4).isRefused());
+        EXPECT_TRUE (planBilateralGpu (5.0f, bad, 1.0f, 8192, 4).isRefused());
+        EXPECT_TRUE (planSinglePassBilateralGpu (5.0f, 0.5f, bad, 1, true, 8192).isRefused());
+    }
+}
