@@ -25,25 +25,6 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-/** The largest byte difference; only pixels at least margin away from every edge count. */
-int maxDifference (const Bytes& a, const Bytes& b, int width, int height, int margin = 0)
-{
-    if (a.size() != b.size() || a.size() != (size_t) width * (size_t) height * 4)
-        return 1000;
-
-    int worst = 0;
-
-    for (int y = margin; y < height - margin; ++y)
-        for (int x = margin; x < width - margin; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                const size_t i = ((size_t) y * (size_t) width + (size_t) x) * 4 + (size_t) c;
-                worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
-            }
-
-    return worst;
-}
-
 /** A random image with premultiplied colours (every colour byte at most its alpha). */
 SxImageRgbaBytes makePremultipliedImage (int width, int height, uint32_t seed)
 {
@@ -183,7 +164,7 @@ TEST_F (GpuBlurs, BoxPassesMatchTheirModelPerRenderedPass)
         GLFailureScope failures;
         auto filter = box.make();
         const auto& image = box.alphaWeighted ? premultiplied : plain;
-        EXPECT_LE (maxDifference (renderFilter (image, *filter), referenceBytes (image, box), image.width, image.height), 2 * box.renders);
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, *filter), referenceBytes (image, box), image.width, image.height), 2 * box.renders);
         EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
         filter->releaseGlResources();
     }
@@ -216,13 +197,13 @@ TEST_F (GpuBlurs, OpaqueAlphaWeightedEqualsPlain)
     {
         const auto cases = boxCases();
         auto a = cases[(size_t) plain].make(), b = cases[(size_t) alpha].make();
-        EXPECT_LE (maxDifference (renderFilter (image, *a), renderFilter (image, *b), image.width, image.height), 1) << cases[(size_t) alpha].name;
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, *a), renderFilter (image, *b), image.width, image.height), 1) << cases[(size_t) alpha].name;
         a->releaseGlResources();
         b->releaseGlResources();
     }
 
     auto plainGenerated = generatedFilter (7.0f, false, 1), alphaGenerated = generatedFilter (7.0f, true, 1);
-    EXPECT_LE (maxDifference (renderFilter (image, *plainGenerated), renderFilter (image, *alphaGenerated), image.width, image.height), 1);
+    EXPECT_LE (maxInnerByteDifference (renderFilter (image, *plainGenerated), renderFilter (image, *alphaGenerated), image.width, image.height), 1);
     plainGenerated->releaseGlResources();
     alphaGenerated->releaseGlResources();
 }
@@ -340,7 +321,7 @@ TEST_F (GpuBlurs, PassCountsZeroAndOneRenderOnceAndLargeCountsAreCapped)
     for (int passes : { 0, 1, -3 })
     {
         auto filter = boxFilter<GPUImageBox4BlurFilter> (false, 1.0f, passes);
-        EXPECT_LE (maxDifference (renderFilter (image, *filter), once, 21, 17), 2) << passes;
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, *filter), once, 21, 17), 2) << passes;
         filter->releaseGlResources();
     }
 
@@ -366,8 +347,8 @@ TEST_F (GpuBlurs, PlainAndAlphaFiltersOfOneClassLiveSideBySide)
         auto& alpha = alphaFirst ? *first : *second;
 
         EXPECT_NE (plain.getProgramKey(), alpha.getProgramKey());
-        EXPECT_LE (maxDifference (renderFilter (image, plain), plainReference, 29, 21), 2);
-        EXPECT_LE (maxDifference (renderFilter (image, alpha), alphaReference, 29, 21), 2);
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, plain), plainReference, 29, 21), 2);
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, alpha), alphaReference, 29, 21), 2);
         first->releaseGlResources();
         second->releaseGlResources();
     }
@@ -388,8 +369,8 @@ TEST_F (GpuBlurs, PrefixedGroupsOfTwoSizesEachKeepTheirOwnProgram)
 
     // The second build replaced the cached program; the first group still draws with its own.
     EXPECT_TRUE (ProgramCache::getInstance().getKeys().contains ("PrefixTestGPUImageBoxBlur"));
-    EXPECT_LE (maxDifference (renderFilter (image, small), referenceTwoPass (ReferenceImage (image), boxTaps (2, 1.0, 0.5), false).bytes(), 33, 25), 2);
-    EXPECT_LE (maxDifference (renderFilter (image, large), referenceTwoPass (ReferenceImage (image), boxTaps (3, 1.0, 0.5), false).bytes(), 33, 25), 2);
+    EXPECT_LE (maxInnerByteDifference (renderFilter (image, small), referenceTwoPass (ReferenceImage (image), boxTaps (2, 1.0, 0.5), false).bytes(), 33, 25), 2);
+    EXPECT_LE (maxInnerByteDifference (renderFilter (image, large), referenceTwoPass (ReferenceImage (image), boxTaps (3, 1.0, 0.5), false).bytes(), 33, 25), 2);
     small.releaseGlResources();
     large.releaseGlResources();
 }
@@ -406,7 +387,7 @@ TEST_F (GpuBlurs, BoxPassesEqualTheCpuBoxBlurAwayFromTheEdges)
         SxImageRgbaBytes cpu (64, 48);
         boxBlurRgba (image, cpu, (float) radius);
         auto filter = make();
-        EXPECT_LE (maxDifference (renderFilter (image, *filter), bytesOf (cpu), 64, 48, radius), 2) << radius;
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, *filter), bytesOf (cpu), 64, 48, radius), 2) << radius;
         filter->releaseGlResources();
     }
 }
@@ -437,7 +418,7 @@ TEST_F (GpuBlurs, GaussianGroupsRunTiledAsOneTile)
         else
             expected = referenceTwoPass (referenceTwoPass (expected, boxTaps (4, r / 10.0), false), boxTaps (4), false);
 
-        EXPECT_LE (maxDifference (bytesOf (*whole), expected.bytes(), 128, 96), r > 12 ? 4 : 2);
+        EXPECT_LE (maxInnerByteDifference (bytesOf (*whole), expected.bytes(), 128, 96), r > 12 ? 4 : 2);
         group.releaseGlResources();
     }
 }
@@ -484,7 +465,7 @@ TEST_F (GpuBlurs, MotionTypesZeroAndOneEqualTheCpuMotionBlurAppliedTwice)
             motionBlurRgba (image, once, 7.0f, angle, type == 0);
             motionBlurRgba (once, twice, 7.0f, angle, type == 0);
 
-            EXPECT_LE (maxDifference (renderFilter (image, blur), bytesOf (twice), 64, 64, 14), 2);
+            EXPECT_LE (maxInnerByteDifference (renderFilter (image, blur), bytesOf (twice), 64, 64, 14), 2);
             EXPECT_FALSE (failures.hasFailed()) << failures.getFailureText();
             blur.releaseGlResources();
         }
@@ -561,7 +542,7 @@ TEST_F (GpuBlurs, MotionVariantsAndRepeatsMatchTheirWalk)
         for (int pass = 0; pass < 2 * passes; ++pass)
             expected = referenceMotionPass (expected, 5.5f, angle, type);
 
-        EXPECT_LE (maxDifference (renderFilter (image, blur), expected.bytes(), 40, 30), 2 * passes);
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, blur), expected.bytes(), 40, 30), 2 * passes);
         blur.releaseGlResources();
     }
 }
@@ -578,7 +559,7 @@ TEST_F (GpuBlurs, AngledBoxFollowsItsAngle)
         GPUImageAngledBoxBlurFilter blur;
         blur.init();
         blur.setAngle (angle);
-        EXPECT_LE (maxDifference (renderFilter (image, blur), *expected, 48, 48, 8), 2) << angle;
+        EXPECT_LE (maxInnerByteDifference (renderFilter (image, blur), *expected, 48, 48, 8), 2) << angle;
         blur.releaseGlResources();
     }
 }
@@ -621,7 +602,7 @@ TEST_F (GpuBlurs, ResizeEnlargesInBlocksForTypeTwoAndBilinearlyOtherwise)
             for (int x = 0; x < width; ++x)
                 model.sample ((x + 0.5) * 16.0 / width, (y + 0.5) * 12.0 / height, &expected.values[((size_t) y * (size_t) width + (size_t) x) * 4]);
 
-        EXPECT_LE (maxDifference (resizeThrough (resize, src, width, height, type), expected.bytes(), width, height), 1) << width;
+        EXPECT_LE (maxInnerByteDifference (resizeThrough (resize, src, width, height, type), expected.bytes(), width, height), 1) << width;
     }
 
     resize.releaseGlResources();
@@ -680,7 +661,7 @@ TEST_F (GpuBlurs, UnsharpMasksPassThroughAtZeroAndSharpenPerChannel)
 
     GPUImageUnsharpMaskFilter off;
     off.setUp (8.0f, 0.0f);
-    EXPECT_LE (maxDifference (renderFilter (image, off), bytesOf (image), 40, 32), 1);
+    EXPECT_LE (maxInnerByteDifference (renderFilter (image, off), bytesOf (image), 40, 32), 1);
     off.releaseGlResources();
 
     // sigma 8: one generated box of size 4 (n 2, w 1), two renders.
@@ -693,7 +674,7 @@ TEST_F (GpuBlurs, UnsharpMasksPassThroughAtZeroAndSharpenPerChannel)
         expected.values[i] = i % 4 == 0 ? sharp.values[i] : sharp.values[i] + (sharp.values[i] - blurred.values[i]) * 1.5;
 
     // The blurred copy may be 2 off after its four rounded passes, amplified by 1.5.
-    EXPECT_LE (maxDifference (renderFilter (image, sharpen), expected.bytes(), 40, 32), 4);
+    EXPECT_LE (maxInnerByteDifference (renderFilter (image, sharpen), expected.bytes(), 40, 32), 4);
     sharpen.releaseGlResources();
 
     GPUImageUnsharpMaskChannelFilter redOnly;

@@ -56,23 +56,6 @@ void expectTiledEqualsOneTile (const SxImageRgbaBytes& image, float overlap, int
     ASSERT_FALSE (whole.empty());
     EXPECT_LE (maxByteDifference (whole, tiled), 1);
 }
-
-/** The largest byte difference of two images' bytes, skipping margin pixels at every edge
-    (where the CPU and GPU walks end differently). */
-int maxInnerDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height, int margin)
-{
-    int worst = 0;
-
-    for (int y = margin; y < height - margin; ++y)
-        for (int x = margin; x < width - margin; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                const size_t i = ((size_t) y * (size_t) width + (size_t) x) * 4 + (size_t) c;
-                worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
-            }
-
-    return worst;
-}
 } // namespace
 
 TEST_F (GpuBlurOperations, GaussianEqualsItsBoxPassesTiledOrNot)
@@ -170,7 +153,7 @@ TEST_F (GpuBlurOperations, MotionBlurWalksTwiceAsTheCpuBlurTiledOrNot)
     motionBlurRgba (once, twice, 5.0f, 0.0f, true);
 
     const Operation blur = [] (SxImageRgbaBytes& i) { return i.motionBlurGpu (5.0f, 0.0f, 0); };
-    EXPECT_LE (maxInnerDifference (resultOf (image, blur), bytesOf (twice), 48, 40, 10), 2);
+    EXPECT_LE (maxInnerByteDifference (resultOf (image, blur), bytesOf (twice), 48, 40, 10), 2);
 
     const Operation angled = [] (SxImageRgbaBytes& i) { return i.motionBlurGpu (4.5f, 0.7f, 2); };
     expectTiledEqualsOneTile (image, planMotionBlurGpu (4.5f, 16384, 4).overlap, 24, angled);

@@ -105,6 +105,26 @@ inline int maxByteDifference (const std::vector<uint8_t>& a, const std::vector<u
     return worst;
 }
 
+/** The largest byte difference of two RGBA images; only pixels at least margin away from
+    every edge count (where CPU and GPU walks end differently). 1000 for unequal sizes. */
+inline int maxInnerByteDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height, int margin = 0)
+{
+    if (a.size() != b.size() || a.size() != (size_t) width * (size_t) height * 4)
+        return 1000;
+
+    int worst = 0;
+
+    for (int y = margin; y < height - margin; ++y)
+        for (int x = margin; x < width - margin; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const size_t i = ((size_t) y * (size_t) width + (size_t) x) * 4 + (size_t) c;
+                worst = std::max (worst, std::abs ((int) a[i] - (int) b[i]));
+            }
+
+    return worst;
+}
+
 /** Uploads the image through a raw-data input into first, drives one frame and reads
     last back (empty on failure). */
 inline std::vector<uint8_t> renderThrough (const SxImageRgbaBytes& image, GPUImageInput& first, GPUImageOutput& last)
