@@ -31,6 +31,9 @@ struct Client : SxPlacementToolCallback
     void placementChanged (SxPlacementTool* t, SxPlacement* item, const SxPlacement& previous, bool finished) override
     {
         changes.push_back ({ *item, previous, finished, item == &t->groupBox });
+
+        if (finished)
+            lastFinishMs = juce::Time::getMillisecondCounterHiRes();
     }
 
     void selectionChanged (SxPlacementTool*, SxPlacement* item) override { selections.push_back (item); }
@@ -61,6 +64,7 @@ struct Client : SxPlacementToolCallback
     juce::String requests;
     int deletes = 0;
     bool deleteSelected = false;
+    double lastFinishMs = 0.0;
 
     int finishedChanges() const
     {
@@ -377,13 +381,14 @@ TEST_F (PlacementToolTest, ArrowKeysNudgeOnePixelTwentyTimesThenFiveAndFinishOne
     EXPECT_EQ ((int) client.changes.size(), 25);
     EXPECT_EQ (client.finishedChanges(), 0);
 
+    const auto beforeRelease = juce::Time::getMillisecondCounterHiRes();
     window->typeKey (juce::KeyPress (juce::KeyPress::upKey)); // a new press: 1 pixel again
     EXPECT_NEAR (item.center.y, 74.0f, 0.001f);
 
-    pumpMessages (500);
-    EXPECT_EQ (client.finishedChanges(), 0);
+    // The nudge ends a second after this release, never sooner, however slow the run.
     ASSERT_TRUE (pumpUntil ([this]
                             { return client.finishedChanges() > 0; }));
+    EXPECT_GE (client.lastFinishMs - beforeRelease, 990.0);
     EXPECT_EQ (client.finishedChanges(), 1);
     expectPlacement (client.changes.back().previous, 100.0f, 75.0f, 60.0f, 40.0f, 0.0);
     expectPlacement (client.changes.back().item, 145.0f, 74.0f, 60.0f, 40.0f, 0.0);
