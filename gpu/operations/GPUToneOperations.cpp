@@ -33,6 +33,17 @@ public:
         window = { u0, u1, v0, v1 };
     }
 
+    /** The picture's horizontal scale: a tile's own frame-to-source ratio drifts from it
+        by the source span's margin, and it decides blocks or linear sampling. */
+    void setPictureScale (double q) noexcept { pictureScale = (float) q; }
+
+    void setupForFramebufferSize (const SxStrokePoint& size) override
+    {
+        GPUImageResize::setupForFramebufferSize (size);
+        scale = pictureScale;
+        sendDirectUniformsNow();
+    }
+
     void renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint inputTexture) override
     {
         GLfloat mapped[8];
@@ -48,6 +59,7 @@ public:
 
 private:
     std::array<float, 4> window { 0.0f, 1.0f, 0.0f, 1.0f };
+    float pictureScale = 1.0f;
 };
 
 /** The coordinate range of result pixels r0 .. r0 + count - 1 in a source tile starting at
@@ -79,6 +91,7 @@ bool resizeTile (const SxImageRgbaBytes& image, SxImageRgbaBytes& result, const 
     const auto [u0, u1] = sourceWindow (rx0, width, plan.scaleX, sx0, source.width);
     const auto [v0, v1] = sourceWindow (ry0, height, plan.scaleY, sy0, source.height);
     filter.setWindow (u0, u1, v0, v1);
+    filter.setPictureScale (plan.scaleX);
     filter.setSource (source.pixels, source.width, source.height, resizeType);
     input.addTarget (&filter);
     input.processData();

@@ -36,11 +36,11 @@ ReferenceImage referenceResize (const SxImageRgbaBytes& image, int width, int he
     return result;
 }
 
-std::vector<uint8_t> resized (const SxImageRgbaBytes& image, int width, int height, int limit)
+std::vector<uint8_t> resized (const SxImageRgbaBytes& image, int width, int height, int limit, int type = 1)
 {
     setGpuMaxTextureSizeForTesting (limit);
     auto copy = image.clone();
-    const bool done = copy->resizeGpu ({ (float) width, (float) height }, 1);
+    const bool done = copy->resizeGpu ({ (float) width, (float) height }, type);
     setGpuMaxTextureSizeForTesting (0);
 
     if (! done || copy->width != width || copy->height != height)
@@ -85,6 +85,29 @@ TEST_F (GpuToneOperations, ResizeSamplesAsTheWholeImageMappingTiledOrNot)
 
     for (size_t i = 0; i < big.size(); i += 4)
         ASSERT_EQ (std::vector<uint8_t> (big.begin() + (long) i, big.begin() + (long) i + 4), bytesOf (single));
+}
+
+TEST_F (GpuToneOperations, BlockEnlargingStaysBlocksInEveryTile)
+{
+    // Type 2 enlarges in blocks: result pixel (x, y) is source pixel
+    // (floor ((x + 0.5) / q), floor ((y + 0.5) / q)). A slight enlargement cut into small
+    // tiles has tiles whose own frame is no larger than their source span with its margin;
+    // they still take the picture's scale. Odd source sides: no sample lands on a texel edge.
+    const auto image = makeRandomImage (45, 33, 21);
+    const int width = 49, height = 37;
+    const auto source = bytesOf (image);
+    std::vector<uint8_t> expected;
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int sx = (int) std::floor ((x + 0.5) * 45.0 / width), sy = (int) std::floor ((y + 0.5) * 33.0 / height);
+            const auto pixel = source.begin() + ((long) sy * 45 + sx) * 4;
+            expected.insert (expected.end(), pixel, pixel + 4);
+        }
+
+    EXPECT_EQ (maxByteDifference (resized (image, width, height, 0, 2), expected), 0);
+    EXPECT_EQ (maxByteDifference (resized (image, width, height, 16, 2), expected), 0);
 }
 
 TEST_F (GpuToneOperations, ResizeRefusesBadTargetsAndFillsFromNothing)
