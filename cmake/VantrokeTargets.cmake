@@ -170,12 +170,6 @@ function (vantroke_add_folder_tests folder)
         VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     vantroke_warnings (${target})
     set (properties TIMEOUT 300 LABELS ${folder})
-    if (VANTROKE_SANITIZE)
-        # Mesa's software rasterizer runs on the calling thread: LeakSanitizer's exit-time
-        # tracer, stopping every thread, crashed on the driver's worker threads being torn
-        # down ("Tracer caught signal 11"), failing a test that had passed.
-        list (APPEND properties ENVIRONMENT "LP_NUM_THREADS=0")
-    endif()
     if (VANTROKE_TSAN)
         set (tsan_options "halt_on_error=1:second_deadlock_stack=1")
         if (EXISTS "${CMAKE_SOURCE_DIR}/tests/tsan.supp")
