@@ -1,11 +1,13 @@
 // The smaller library changes: the version banner, the relative-path drop of text
-// properties, the application base's added operations and the natural order of files.
+// properties, the application base's added operations, the natural order of files and
+// child processes' pipes.
 
 #include "guilib/GuiLibraryHooks.h"
 #include "tests/guilib/GuiTestWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <set>
 
@@ -152,4 +154,32 @@ TEST (MalformedOutsideText, NumbersWithEndlessExponentsReadAsInfinityOrZero)
     EXPECT_TRUE (std::isinf (juce::String ("1e999999999999999999").getDoubleValue()));
     EXPECT_EQ (juce::String ("1e-999999999999999999").getDoubleValue(), 0.0);
     EXPECT_EQ (juce::String ("2.5e3").getDoubleValue(), 2500.0);
+}
+
+TEST (ChildProcessPipe, AProcessWhoseOutputWasReadClosesItsPipeOnlyOnce)
+{
+    // The output stream owns the pipe's descriptor once reading starts. Closing that number
+    // again after the stream went fails with EBADF here, and in a threaded program closes
+    // whatever another thread opened under it in between.
+    auto child = std::make_unique<juce::ChildProcess>();
+    ASSERT_TRUE (child->start ("/bin/echo read", juce::ChildProcess::wantStdOut));
+    EXPECT_EQ (child->readAllProcessOutput().trim(), "read");
+
+    errno = 0;
+    child.reset();
+    EXPECT_NE (errno, EBADF);
+}
+
+TEST (ChildProcessPipe, AProcessWhoseOutputWasNeverReadStillClosesItsPipe)
+{
+    const auto openDescriptors = []
+    { return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles); };
+
+    const auto before = openDescriptors();
+    {
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start ("/bin/echo unread", juce::ChildProcess::wantStdOut));
+        child.waitForProcessToFinish (10000);
+    }
+    EXPECT_EQ (openDescriptors(), before);
 }
