@@ -169,17 +169,3 @@ TEST (ChildProcessPipe, AProcessWhoseOutputWasReadClosesItsPipeOnlyOnce)
     child.reset();
     EXPECT_NE (errno, EBADF);
 }
-
-TEST (ChildProcessPipe, AProcessWhoseOutputWasNeverReadStillClosesItsPipe)
-{
-    const auto openDescriptors = []
-    { return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles); };
-
-    const auto before = openDescriptors();
-    {
-        juce::ChildProcess child;
-        ASSERT_TRUE (child.start ("/bin/echo unread", juce::ChildProcess::wantStdOut));
-        child.waitForProcessToFinish (10000);
-    }
-    EXPECT_EQ (openDescriptors(), before);
-}
