@@ -114,8 +114,11 @@ void SxDrawOnCanvasComponent::stamp (const SxStrokePoint& p)
 }
 
 //==============================================================================
-void SxDrawOnCanvasComponent::startStroke (juce::Point<float> position)
+void SxDrawOnCanvasComponent::beginStrokeAt (juce::Point<float> position)
 {
+    if (! drawingEnabled || target == nullptr)
+        return;
+
     SxStrokePoint point;
     point.x = position.x;
     point.y = position.y;
@@ -127,13 +130,15 @@ void SxDrawOnCanvasComponent::startStroke (juce::Point<float> position)
 
 void SxDrawOnCanvasComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! drawingEnabled || target == nullptr)
-        return;
-
-    startStroke (e.position);
+    beginStrokeAt (e.position);
 }
 
 void SxDrawOnCanvasComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    extendStrokeTo (e.position);
+}
+
+void SxDrawOnCanvasComponent::extendStrokeTo (juce::Point<float> position)
 {
     if (! drawingEnabled || target == nullptr)
         return;
@@ -144,15 +149,15 @@ void SxDrawOnCanvasComponent::mouseDrag (const juce::MouseEvent& e)
         if (! strokes.empty())
             strokes.pop_back();
 
-        startStroke (e.position);
+        beginStrokeAt (position);
         return;
     }
 
     auto& stroke = strokes.back();
     const auto last = stroke.back();
     SxStrokePoint current = last;
-    current.x = e.position.x;
-    current.y = e.position.y;
+    current.x = position.x;
+    current.y = position.y;
 
     const float d = distanceBetween (last, current);
     const float spacing = getDabSpacing();

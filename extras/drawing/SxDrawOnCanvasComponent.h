@@ -80,6 +80,16 @@ public:
     /** The distance between the dabs of a drag: tip width / 7. */
     float getDabSpacing();
 
+    /** A mouse press at the canvas position (while drawing is enabled and a target is
+        set): a new stroke with one stamped point.
+    */
+    void beginStrokeAt (juce::Point<float> position);
+
+    /** A drag to the canvas position: dabs every tip width / 7 from the stroke's last point
+        toward it (the rest waits for the next move); a new stroke when none is going on.
+    */
+    void extendStrokeTo (juce::Point<float> position);
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -96,7 +106,6 @@ public:
     SxStrokeList strokes;
 
 private:
-    void startStroke (juce::Point<float> position);
     void stamp (const SxStrokePoint& canvasPoint);
     SxBounds dabBox (const SxStrokePoint& centre);
     void showRegion (const SxBounds& box);

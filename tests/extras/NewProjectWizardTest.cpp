@@ -8,6 +8,7 @@
 #include "extras/newproject/SxNewProjectControls.h"
 #include "extras/newproject/SxNewProjectWizard.h"
 #include "tests/extras/ExtrasTestSupport.h"
+#include "tests/widgets/FileChooserTestSupport.h"
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
@@ -300,18 +301,11 @@ TEST_F (WizardFixture, ImageWithoutPictureOpensTheChooserAndCancelStoresColour)
     settings().setValue ("newProjectWizardBackgroundMode", 2);
     SxCustomImageComponent::useNativeFileChooser = false;
 
-    bool dismissed = false;
-    const Poller dismiss ([&dismissed]
-                          {
-                              if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); box != nullptr && ! dismissed)
-                              {
-                                  dismissed = true;
-                                  box->exitModalState (0);
-                              } });
+    const FileChooserDismisser chooser;
     auto& buttons = w->backgroundChoice->segmentController->segmentButtons;
     ASSERT_EQ (buttons.size(), 3u);
     window.clickWithPointer (centreOf (*buttons[0]));
-    EXPECT_TRUE (pumpUntil ([&dismissed] { return dismissed; }));
+    EXPECT_TRUE (pumpUntil ([&chooser] { return chooser.isDone(); }));
     SxCustomImageComponent::useNativeFileChooser = true;
     pumpMessages();
 
