@@ -55,8 +55,38 @@ void SxDrawOnCanvasComponent::refresh()
     if (target == nullptr)
         return;
 
-    target->toJuceImage (displayImage);
+    // The same size again (a clear or a redraw): the display is overwritten in place
+    // rather than allocated anew, which for a large target costs more than the copy.
+    if (displaySizeMatches())
+        copyToDisplay (0, 0, target->width - 1, target->height - 1);
+    else
+        target->toJuceImage (displayImage);
+
     repaint();
+}
+
+bool SxDrawOnCanvasComponent::displaySizeMatches() const noexcept
+{
+    return target != nullptr && ! target->isEmpty() && displayImage.isValid()
+           && displayImage.getWidth() == target->width && displayImage.getHeight() == target->height;
+}
+
+void SxDrawOnCanvasComponent::copyToDisplay (int left, int top, int right, int bottom)
+{
+    const juce::Image::BitmapData data (displayImage, left, top, right - left + 1, bottom - top + 1,
+                                        juce::Image::BitmapData::writeOnly);
+
+    for (int y = top; y <= bottom; ++y)
+    {
+        const uint8_t* source = target->getLinePointer (y) + left;
+        auto* line = data.getLinePointer (y - top);
+
+        for (int x = 0; x <= right - left; ++x)
+        {
+            const uint8_t v = source[x];
+            reinterpret_cast<juce::PixelARGB*> (line + x * data.pixelStride)->setARGB (255, v, v, v);
+        }
+    }
 }
 
 void SxDrawOnCanvasComponent::setBrushSize (float size)
@@ -88,13 +118,12 @@ float SxDrawOnCanvasComponent::getDabSpacing()
 
 juce::Point<float> SxDrawOnCanvasComponent::getDabReach()
 {
-    const int width = tipWidth();
-    const auto r = (float) (width / 2 + 1);
+    const auto r = (float) (tipWidth() / 2 + 1);
     const auto scale = getTargetScale();
 
-    // The tip keeps its size in target pixels: over a smaller target it spans more
-    // canvas pixels than r.
-    auto reach = [&] (float s) { return s > 0.0f && s < 1.0f ? juce::jmax (r, std::ceil ((float) width / 2.0f / s) + 1.0f) : r; };
+    // The tip keeps its size in target pixels: r target pixels are r / scale canvas pixels,
+    // so the box covers the dab, and no more, over a target of any size.
+    auto reach = [r] (float s) { return s > 0.0f ? r / s : r; };
     return { reach (scale.x), reach (scale.y) };
 }
 
@@ -204,8 +233,7 @@ void SxDrawOnCanvasComponent::showRegion (const SxBounds& box)
 //==============================================================================
 void SxDrawOnCanvasComponent::renderRegion (const SxBounds& box)
 {
-    if (target == nullptr || target->isEmpty() || ! displayImage.isValid()
-        || displayImage.getWidth() != target->width || displayImage.getHeight() != target->height)
+    if (! displaySizeMatches())
         return;
 
     const auto scale = getTargetScale();
@@ -218,22 +246,7 @@ void SxDrawOnCanvasComponent::renderRegion (const SxBounds& box)
     if (right < left || bottom < top)
         return;
 
-    {
-        const juce::Image::BitmapData data (displayImage, left, top, right - left + 1, bottom - top + 1,
-                                            juce::Image::BitmapData::writeOnly);
-
-        for (int y = top; y <= bottom; ++y)
-        {
-            const uint8_t* source = target->getLinePointer (y) + left;
-            auto* line = data.getLinePointer (y - top);
-
-            for (int x = 0; x <= right - left; ++x)
-            {
-                const uint8_t v = source[x];
-                reinterpret_cast<juce::PixelARGB*> (line + x * data.pixelStride)->setARGB (255, v, v, v);
-            }
-        }
-    }
+    copyToDisplay (left, top, right, bottom);
 
     if (auto* peer = getPeer())
         peer->performAnyPendingRepaintsNow();

@@ -72,8 +72,8 @@ public:
     /** Target pixels per canvas pixel, across and down (0 without a target or size). */
     juce::Point<float> getTargetScale() const noexcept;
 
-    /** Half the side of the canvas box one dab touches: trunc (tip width / 2) + 1,
-        widened where the target is smaller than the canvas so the box still covers the dab.
+    /** Half the side of the canvas box one dab touches: r = trunc (tip width / 2) + 1
+        target pixels, in canvas pixels (r itself over a target of the canvas's size).
     */
     juce::Point<float> getDabReach();
 
@@ -109,6 +109,8 @@ private:
     void stamp (const SxStrokePoint& canvasPoint);
     SxBounds dabBox (const SxStrokePoint& centre);
     void showRegion (const SxBounds& box);
+    bool displaySizeMatches() const noexcept;
+    void copyToDisplay (int left, int top, int right, int bottom);
     int tipWidth();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxDrawOnCanvasComponent)

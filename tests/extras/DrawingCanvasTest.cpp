@@ -49,6 +49,23 @@ bool allWhite (const SxImageAlphaByte& image)
     return true;
 }
 
+/** Whether the canvas shows every byte of the target as opaque grey. */
+bool displayMatches (SxDrawOnCanvasComponent& canvas, const SxImageAlphaByte& image)
+{
+    const juce::Image::BitmapData data (canvas.displayImage, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const auto v = image.getPixel (x, y);
+
+            if (data.getPixelColour (x, y) != juce::Colour (v, v, v))
+                return false;
+        }
+
+    return true;
+}
+
 /** A 700 x 250 canvas at (20, 20) of its own window. */
 struct CanvasWindow : GuiTestWindow
 {
@@ -93,6 +110,7 @@ TEST (DrawingCanvas, StampsWhereTheMouseMapsOnTargetsOfEverySize)
         ASSERT_EQ (w.recorder.reports, 1);
         ASSERT_EQ (w.recorder.last.size(), 1u);
         EXPECT_EQ (w.recorder.last[0][0].x, c.px); // points stay in canvas pixels
+        EXPECT_TRUE (displayMatches (w.canvas, *paper)); // the copied region held the whole dab
     }
 }
 
@@ -107,6 +125,15 @@ TEST (DrawingCanvas, DragAppendsPointsAtOneSeventhOfTheTip)
     const float spacing = 15.0f / 7.0f;
     EXPECT_FLOAT_EQ (w.canvas.getDabSpacing(), spacing);
     EXPECT_EQ (w.canvas.getDabReach(), juce::Point<float> (8.0f, 8.0f));
+
+    // The tip keeps its size on the target: the box shrinks over a larger target and
+    // grows over a smaller one, so it always covers the dab.
+    auto large = whitePaper (1400, 1000), small = whitePaper (350, 125);
+    w.canvas.setTarget (large.get());
+    EXPECT_EQ (w.canvas.getDabReach(), juce::Point<float> (4.0f, 2.0f));
+    w.canvas.setTarget (small.get());
+    EXPECT_EQ (w.canvas.getDabReach(), juce::Point<float> (16.0f, 16.0f));
+    w.canvas.setTarget (paper.get());
 
     w.press (w.at (100, 100));
     EXPECT_EQ (w.canvas.dirtyBounds, (SxBounds { 92, 92, 108, 108 }));
