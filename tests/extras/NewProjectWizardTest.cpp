@@ -499,3 +499,33 @@ TEST_F (WizardFixture, SnapshotShowsTheScreen)
     out.truncate();
     png.writeImageToStream (shot, out);
 }
+
+// A colour from the picker is kept in the wizard and stored channel by channel.
+TEST_F (WizardFixture, ColourChoiceIsStored)
+{
+    auto* w = open();
+    ASSERT_NE (w->colourPicker->picker, nullptr);
+    w->colourPicker->colorPicked (w->colourPicker->picker, 0xFF3020A0); // packed: alpha lowest, then red, green, blue
+
+    EXPECT_EQ (w->imageColour, 0xFF3020A0u);
+    EXPECT_EQ (stored ("newProjectWizardImageColor.red"), 0x20);
+    EXPECT_EQ (stored ("newProjectWizardImageColor.green"), 0x30);
+    EXPECT_EQ (stored ("newProjectWizardImageColor.blue"), 0xFF);
+    EXPECT_EQ (settings().getValue ("newProjectWizardTextureImage"), "sketch01");
+}
+
+// Editing moves between the two size fields; with neither focused nothing happens.
+TEST_F (WizardFixture, FocusMovesBetweenTheSizeFields)
+{
+    auto* w = open();
+    clickTile (w->customTile);
+    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    EXPECT_FALSE (w->focusOtherSizeField());
+
+    typeIntoField (*w->widthField, "5");
+    EXPECT_TRUE (w->focusOtherSizeField());
+    EXPECT_TRUE (w->heightField->valueEditor->isVisible());
+    ASSERT_TRUE (pumpUntil ([w] { return w->heightField->valueEditor->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (w->focusOtherSizeField());
+    EXPECT_TRUE (pumpUntil ([w] { return w->widthField->valueEditor->hasKeyboardFocus (false); }));
+}
