@@ -142,9 +142,9 @@ void SxNewProjectTextBoxItem::numberCommitted (juce::String, int)
     if (std::exchange (reportedByReturn, false))
         return;
 
-    // The tile's press can take the focus before its release reports it: a held preset
-    // tile counts as well as the wizard's flag.
-    const bool byPresetTile = owner != nullptr && (std::exchange (owner->presetSizeClicked, false) || owner->isPresetTileHeld());
+    // A preset tile's press leaves the focus in the field (the wizard holds both); the
+    // edit ends when the tile's choice hides the custom fields, after the flag was set.
+    const bool byPresetTile = owner != nullptr && std::exchange (owner->presetSizeClicked, false);
 
     if (! byPresetTile && listener != nullptr)
         listener->controlChanged (this);

@@ -435,15 +435,6 @@ void SxNewProjectWizard::refreshPageDots()
                                juce::RectanglePlacement::stretchToFit);
 }
 
-bool SxNewProjectWizard::isPresetTileHeld() const noexcept
-{
-    for (const auto* tile : { squareTile, tallTile, wideTile })
-        if (tile != nullptr && tile->pressed)
-            return true;
-
-    return false;
-}
-
 bool SxNewProjectWizard::focusOtherSizeField()
 {
     if (widthField == nullptr || heightField == nullptr)

@@ -88,9 +88,6 @@ public:
 
     void refreshPageDots();
 
-    /** True while the square, tall or wide tile is held down. */
-    bool isPresetTileHeld() const noexcept;
-
     void controlChanged (juce::Component* control) override;
     void buttonClicked (juce::Button* button) override { controlChanged (button); }
     void imageListItemSelected (GenericImageList* list, int index) override;

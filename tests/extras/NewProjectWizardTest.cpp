@@ -529,3 +529,27 @@ TEST_F (WizardFixture, FocusMovesBetweenTheSizeFields)
     EXPECT_TRUE (w->focusOtherSizeField());
     EXPECT_TRUE (pumpUntil ([w] { return w->widthField->valueEditor->hasKeyboardFocus (false); }));
 }
+
+// A user's press and release come apart in time: the press leaves the focus in the field
+// (the wizard holds both), and the tile still ends the edit without storing it.
+TEST_F (WizardFixture, ASlowTilePressEndingAnEditDoesNotStoreIt)
+{
+    auto* w = open();
+    clickTile (w->customTile);
+    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    typeIntoField (*w->widthField, "77");
+
+    window.waitPastDoubleClick();
+    window.press (centreOf (*w->wideTile));
+    pumpMessages (100);
+    EXPECT_TRUE (w->widthField->valueEditor->isVisible()); // still editing while held
+    window.release (centreOf (*w->wideTile));
+    pumpUntil ([w] { return ! w->customSizeGroup->isVisible(); });
+    pumpMessages (100);
+
+    EXPECT_EQ (w->sizeMode, 2);
+    EXPECT_EQ (stored ("newProjectWizardCurrentSelectedSizeMode"), 2);
+    EXPECT_EQ (stored ("newProjectWizardCustomWidth"), 3360);
+    EXPECT_EQ (w->imageWidth, 3360);
+    EXPECT_FALSE (w->presetSizeClicked);
+}
