@@ -109,6 +109,13 @@ struct WizardFixture : ::testing::Test
         pumpMessages();
     }
 
+    /** Presses "Custom" and waits until its fields show. */
+    bool chooseCustomSize (SxNewProjectWizard& w)
+    {
+        clickTile (w.customTile);
+        return pumpUntil ([&w] { return w.customSizeGroup->isVisible(); });
+    }
+
     void clickButton (juce::Component& button) { window.clickWithPointer (centreOf (button)); }
 
     /** Opens the field, types the text and ends with the key (Return) or leaves the key out. */
@@ -202,12 +209,10 @@ TEST_F (WizardFixture, SquareThenCustomShowsTheSquareSize)
 TEST_F (WizardFixture, ReturnStoresTheFieldsAndATilePressDoesNot)
 {
     auto* w = open();
-    clickTile (w->customTile);
-    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    ASSERT_TRUE (chooseCustomSize (*w));
     clickTile (w->tallTile);
     ASSERT_TRUE (pumpUntil ([w] { return ! w->customSizeGroup->isVisible(); }));
-    clickTile (w->customTile);
-    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    ASSERT_TRUE (chooseCustomSize (*w));
     EXPECT_EQ (w->widthField->valueLabel->getText(), "2376");
 
     typeIntoField (*w->widthField, "1234");
@@ -233,8 +238,7 @@ TEST_F (WizardFixture, ReturnStoresTheFieldsAndATilePressDoesNot)
 TEST_F (WizardFixture, TypedSizesAreClampedAndShownSo)
 {
     auto* w = open();
-    clickTile (w->customTile);
-    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    ASSERT_TRUE (chooseCustomSize (*w));
 
     const std::pair<const char*, const char*> cases[] = { { "0", "1" }, { "-5", "1" }, { "+-", "1" }, { "9999", "9999" }, { "250", "250" } };
 
@@ -518,8 +522,7 @@ TEST_F (WizardFixture, ColourChoiceIsStored)
 TEST_F (WizardFixture, FocusMovesBetweenTheSizeFields)
 {
     auto* w = open();
-    clickTile (w->customTile);
-    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    ASSERT_TRUE (chooseCustomSize (*w));
     EXPECT_FALSE (w->focusOtherSizeField());
 
     typeIntoField (*w->widthField, "5");
@@ -535,8 +538,7 @@ TEST_F (WizardFixture, FocusMovesBetweenTheSizeFields)
 TEST_F (WizardFixture, ASlowTilePressEndingAnEditDoesNotStoreIt)
 {
     auto* w = open();
-    clickTile (w->customTile);
-    ASSERT_TRUE (pumpUntil ([w] { return w->customSizeGroup->isVisible(); }));
+    ASSERT_TRUE (chooseCustomSize (*w));
     typeIntoField (*w->widthField, "77");
 
     window.waitPastDoubleClick();
