@@ -215,7 +215,10 @@ juce::Label* SxNewProjectWizard::addLabel (juce::Component& parent, const juce::
     return label;
 }
 
-static SxImageComponent* addPicture (juce::Component& parent, const SxUiImageName& name, juce::Rectangle<int> bounds)
+namespace
+{
+/** A catalogue picture, stretched, that takes no clicks. */
+SxImageComponent* addPicture (juce::Component& parent, const SxUiImageName& name, juce::Rectangle<int> bounds)
 {
     auto* picture = new SxImageComponent ({});
     picture->setImage (getKitImage (name), juce::RectanglePlacement::stretchToFit);
@@ -225,8 +228,6 @@ static SxImageComponent* addPicture (juce::Component& parent, const SxUiImageNam
     return picture;
 }
 
-namespace
-{
 /** The tip frame: the rounded panel drawn as a plain rectangle. */
 struct SquareFrame : SxRoundedComponent
 {
