@@ -4,6 +4,7 @@
 #include "effects/wizard/SelectSourceWizard.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/effects/DocumentTestWindow.h"
+#include "tests/widgets/FileChooserTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/panelchrome/SxSlideInComponent.h"
 
@@ -208,20 +209,10 @@ TEST_F (SourceWizardTest, CancellingTheChooserKeepsTheImageAlreadyPlaced)
     chooseRedImage (300, 200);
     SxCustomImageComponent::useNativeFileChooser = false;
 
-    // The chooser opens as a modal dialog, with a loop of its own; the user dismisses it
-    // once it shows, however long it takes to come.
-    bool dismissed = false;
-    const Poller dismiss ([&dismissed]
-                          {
-                              if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); box != nullptr && ! dismissed)
-                              {
-                                  dismissed = true;
-                                  box->exitModalState (0);
-                              } });
+    const FileChooserDismisser chooser;
     auto& thumbnail = *wizard->getCustomImageComponent()->imageButton;
     window->clickWithPointer (window->positionOf (thumbnail, thumbnail.getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&dismissed]
-                            { return dismissed && dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&chooser] { return chooser.isDone(); }));
     SxCustomImageComponent::useNativeFileChooser = true;
 
     EXPECT_NE (wizard->getSourceImage(), nullptr);
