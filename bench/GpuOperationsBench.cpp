@@ -43,7 +43,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,13 +50,6 @@
 namespace
 {
 using Op = std::function<void (SxImageRgbaBytes&, benchmark::State&)>;
-
-double processCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
 
 /** Runs op on a fresh copy of the photo per iteration (the copy and prepare untimed);
     reports the process's CPU time per iteration. */
@@ -68,21 +60,7 @@ void timeOp (benchmark::State& state, const Op& op, const std::function<void (co
     if (prepare != nullptr)
         prepare (photo);
 
-    auto image = photo.clone();
-    double cpuMs = 0.0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (photo);
-        state.ResumeTiming();
-        const double before = processCpuMs();
-        op (*image, state);
-        cpuMs += processCpuMs() - before;
-        benchmark::DoNotOptimize (image->pixels);
-    }
-
-    state.counters["process_cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
+    gpubench::timeWithProcessCpu (state, photo, [&] (SxImageRgbaBytes& image) { op (image, state); });
 }
 
 /** A GPU operation: its false marks the benchmark. */
