@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 // The photo and the timing loop of the GPU filter benchmarks: argument 0 is the bench photo
@@ -34,6 +35,36 @@ void timeOn (benchmark::State& state, Op&& op)
     const auto& source = photo (state.range (0));
     filterbench::timeInPlace (state, source, op);
     state.counters["megapixels"] = (double) source.width * source.height / 1.0e6;
+}
+
+/** The process's CPU time (every thread: llvmpipe's too), in milliseconds. */
+inline double processCpuMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+/** Runs op on a fresh copy of source per iteration (the copy untimed) and reports the
+    process's CPU time per iteration as process_cpu_ms. */
+template <typename Op>
+void timeWithProcessCpu (benchmark::State& state, const SxImageRgbaBytes& source, Op&& op)
+{
+    auto image = source.clone();
+    double cpuMs = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        image->copyPixelsFrom (source);
+        state.ResumeTiming();
+        const double before = processCpuMilliseconds();
+        op (*image);
+        cpuMs += processCpuMilliseconds() - before;
+        benchmark::DoNotOptimize (image->pixels);
+    }
+
+    state.counters["process_cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 /** Runs first .. last over the photo with the tiled runner; marks the benchmark on failure. */

@@ -7,6 +7,7 @@
 // LP_NUM_THREADS=1 and once with LP_NUM_THREADS=4, e.g.
 //     LP_NUM_THREADS=4 ./build/bench/vantroke_bench --benchmark_filter=GpuGraph
 
+#include "GpuBenchPhoto.h"
 #include "PhotoJpegBench.h"
 
 #include "core/base/SxParallel.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -38,33 +38,12 @@ const SxImageRgbaBytes& benchPhoto()
     return *photo;
 }
 
-double processCpuMilliseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
-
 /** Runs op on a fresh copy of the photo per iteration (the copy untimed) and reports the
     process's CPU time per iteration. */
 template <typename Op>
 void timeOnPhoto (benchmark::State& state, Op&& op)
 {
-    const auto& photo = benchPhoto();
-    auto image = photo.clone();
-    double cpuMs = 0.0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        image->copyPixelsFrom (photo);
-        state.ResumeTiming();
-        const double before = processCpuMilliseconds();
-        op (*image);
-        cpuMs += processCpuMilliseconds() - before;
-    }
-
-    state.counters["process_cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
+    gpubench::timeWithProcessCpu (state, benchPhoto(), op);
 }
 
 void addTimings (benchmark::State& state, const GPUTilePassTimings& t)

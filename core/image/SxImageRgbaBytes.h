@@ -437,6 +437,54 @@ public:
     /** Vivid light then colour burn by the source, pixel for pixel. */
     bool vividLightColorBurnGpu (const SxImageRgbaBytes& source, float strength);
 
+    // GPU smoothing along the local structure, in place (smoothSharpenGpu: into this image
+    // from a source of its size). A direction map (computeTensorAngleMapGpu's result) or
+    // a field may have another size: each tile reads the part of it that covers the same
+    // part of the picture. False, the image unchanged, for an argument that is not finite,
+    // an empty map, a mask or source of another size, or a GL failure; an empty image
+    // changes nothing (true).
+
+    /** Replaces the image by its direction map (pre-blur, tensors, their blur by
+        tensorSigma, the angle); unless keepSize the long side first becomes 1000 pixels
+        (bilinear). */
+    bool computeTensorAngleMapGpu (float preBlurSigma, float tensorSigma, bool keepSize);
+
+    /** Averages every channel along the map's flow, length x docScale pixels each way, passes
+        times. */
+    bool smoothAnisotropicGpu (const SxImageRgbaBytes& tensorMap, float length, float docScale, int passes);
+
+    /** Averages the luminance along the map's flow (chroma kept), passes times. */
+    bool edgeFlowGpu (const SxImageRgbaBytes& tensorMap, float length, int passes, float docScale);
+
+    /** Edge flow in steps of map texels that gives way across the edges of an edge mask of
+        the image's size (sigma the grey difference weighing e^-1/2). */
+    bool edgeFlowEdgeAwareGpu (const SxImageRgbaBytes& tensorMap, const SxImageAlphaByte& edgeMask, float length, float sigma, float docScale, int passes);
+
+    /** The source smoothed along the map once, motion-blurred, sharpened, then its
+        lightness sharpened in Lab, written into this image. */
+    bool smoothSharpenGpu (const SxImageRgbaBytes& source, const SxImageRgbaBytes& tensorMap, float length, float motionLength, float motionAngle,
+                           float sharpenSigma, float sharpenIntensity, float lumaSigma, float lumaIntensity, float docScale);
+
+    /** Line-integral smoothing along a tensor field (computed from the grey image when null;
+        empty: the zero field) over a fan of angles angleStep degrees apart; a mask of the
+        image's size replaces the alpha the walk reads (its length scales by mask / 255).
+        Amplitude 0 changes nothing. Below a GL limit of 2000 it runs on the CPU
+        (smoothAnisotropic with the field resized to the image, nearest, and the mask). An
+        angle step below 1 is refused. */
+    bool smoothAnisotropicFieldGpu (float amplitude, float stepLength, float angleStep, float gaussPrecision,
+                                    const cimg_library::CImg<float>* field, const SxImageAlphaByte* mask);
+
+    /** One walk along the field turned by startAngle (radians), on the GPU; mask as above. */
+    bool smoothAnisotropicSinglePassGpu (float amplitude, float spare, float gaussPrecision, const cimg_library::CImg<float>* field,
+                                         const SxImageAlphaByte* mask, float startAngle);
+
+    /** Tile (column, row) of tile side tileSize of smoothAnisotropicFieldGpu's GPU road, for
+        callers that schedule tiles themselves: reads the image as the caller leaves it and
+        writes the tile proper. The field is the four-float form (makeTensorFloatImage); the
+        mask must have the image's size. */
+    bool smoothAnisotropicFieldTileGpu (float amplitude, float stepLength, float angleStep, float gaussPrecision, const SxImageRgbaFloat& tensorFloatImage,
+                                        const SxImageAlphaByte& mask, int column, int row, int tileSize);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

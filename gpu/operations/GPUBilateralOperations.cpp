@@ -18,14 +18,12 @@ bool runSinglePass (SxImageRgbaBytes& image, float radius, float rangeSigma, flo
 
     return runGpuOperation (image, plan, [&] (const GPUTile&, GPUOperationStages& stages)
                             {
-                                auto& filter = stages.add (std::make_unique<Filter>());
+                                auto& filter = stages.addOnly (std::make_unique<Filter>());
                                 filter.init();
                                 filter.setRadius (radius);
                                 filter.setRangeSigma (rangeSigma);
                                 filter.setBlurMultiply (blurMultiplier);
                                 filter.setPasses (std::clamp (passes, 1, 64));
-                                stages.first = &filter;
-                                stages.last = &filter;
                                 return filter.isReady();
                             });
 }
@@ -37,13 +35,11 @@ bool SxImageRgbaBytes::bilateralGpu (float radius, float rangeSigma, float blurM
 
     return runGpuOperation (*this, plan, [&] (const GPUTile&, GPUOperationStages& stages)
                             {
-                                auto& filter = stages.add (std::make_unique<GPUImageBilateralFilter>());
+                                auto& filter = stages.addOnly (std::make_unique<GPUImageBilateralFilter>());
                                 filter.init();
                                 filter.setRadius (getBilateralSentRadius (radius, blurMultiplier));
                                 filter.setRangeSigma (rangeSigma);
                                 filter.setBlurMultiply (std::max (blurMultiplier, 1.0f));
-                                stages.first = &filter;
-                                stages.last = &filter;
                                 return filter.isReady();
                             });
 }

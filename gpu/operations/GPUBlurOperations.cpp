@@ -18,16 +18,6 @@
 
 namespace
 {
-/** One filter as the whole chain. */
-template <typename Filter>
-Filter& single (GPUOperationStages& stages, std::unique_ptr<Filter> filter)
-{
-    auto& f = stages.add (std::move (filter));
-    stages.first = &f;
-    stages.last = &f;
-    return f;
-}
-
 bool isReadyFilter (GPUImageOutput& stage)
 {
     auto* filter = dynamic_cast<GPUImageFilter*> (&stage);
@@ -41,7 +31,7 @@ bool SxImageRgbaBytes::gaussianBlurGpu (float sigma, bool alphaWeighted)
 
     return runGpuOperation (*this, plan, [&] (const GPUTile&, GPUOperationStages& stages)
                             {
-                                auto& group = single (stages, std::make_unique<GPUImageGaussianBlur>());
+                                auto& group = stages.addOnly (std::make_unique<GPUImageGaussianBlur>());
                                 group.setBlur (sigma, 2, alphaWeighted);
                                 return true;
                             });
@@ -86,7 +76,7 @@ bool SxImageRgbaBytes::boxBlurGpu (float size, float texelSpacing, int passes)
                                 auto filter = std::make_unique<GPUImageBoxBlur>();
                                 filter->useProgramCache = false;
                                 filter->compareCachedSource = true;
-                                return single (stages, std::move (filter)).initWithSize (filterSize, texelSpacing, renders, false);
+                                return stages.addOnly (std::move (filter)).initWithSize (filterSize, texelSpacing, renders, false);
                             });
 }
 
@@ -102,7 +92,7 @@ bool SxImageRgbaBytes::motionBlurGpu (float length, float angle, int blurType)
 
     return runGpuOperation (*this, plan, [&] (const GPUTile&, GPUOperationStages& stages)
                             {
-                                auto& blur = single (stages, std::make_unique<GPUImageMotionBlur>());
+                                auto& blur = stages.addOnly (std::make_unique<GPUImageMotionBlur>());
 
                                 if (! blur.initWithLength (length, blurType))
                                     return false;
@@ -125,7 +115,7 @@ bool SxImageRgbaBytes::unsharpMaskGpu (float sigma, float intensity)
 
     return runGpuOperation (*this, plan, [&] (const GPUTile&, GPUOperationStages& stages)
                             {
-                                auto& unsharp = single (stages, std::make_unique<GPUImageUnsharpMaskFilter>());
+                                auto& unsharp = stages.addOnly (std::make_unique<GPUImageUnsharpMaskFilter>());
                                 unsharp.setUp (sigma, intensity);
                                 return true;
                             });

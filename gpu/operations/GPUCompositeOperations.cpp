@@ -10,28 +10,9 @@
 #include "gpu/operations/GPUOperationChain.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-bool isWhole (const SxBounds& rect, int width, int height)
-{
-    return (int) rect.left == 0 && (int) rect.top == 0 && (int) rect.right == width - 1 && (int) rect.bottom == height - 1;
-}
-
-/** A copy of the rect of the mask (inside it). */
-std::unique_ptr<SxImageAlphaByte> cropMask (const SxImageAlphaByte& mask, const SxBounds& rect)
-{
-    const int x0 = (int) rect.left, y0 = (int) rect.top;
-    const int width = (int) rect.right - x0 + 1, height = (int) rect.bottom - y0 + 1;
-    auto tile = std::make_unique<SxImageAlphaByte> (width, height);
-
-    for (int y = 0; y < height; ++y)
-        std::memcpy (tile->pixels + (size_t) y * (size_t) width, mask.pixels + (size_t) (y0 + y) * (size_t) mask.width + (size_t) x0, (size_t) width);
-
-    return tile;
-}
-
 /** Runs the composite of the kind over the image with the source (and mask). */
 bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource, const SxImageAlphaByte* mask, float strength,
                    GPUCompositeKind kind, const std::function<std::unique_ptr<GPUImageComposite>()>& make)
@@ -75,7 +56,7 @@ bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource,
                                                                : getSameCoordinatesSourceRect (tile.outer, source.width, source.height);
                                 const SxImageRgbaBytes* over = &source;
 
-                                if (! isWhole (rect, source.width, source.height))
+                                if (! isWholeImageRect (rect, source.width, source.height))
                                 {
                                     sourceTile = std::make_unique<SxImageRgbaBytes> ((int) (rect.right - rect.left) + 1, (int) (rect.bottom - rect.top) + 1);
                                     SxImageRgbaBytes::copyRegionFromUnclipped (*sourceTile, source, rect, {});
@@ -90,9 +71,9 @@ bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource,
                                 {
                                     const SxImageAlphaByte* maskPart = mask;
 
-                                    if (! isWhole (tile.outer, image.width, image.height))
+                                    if (! isWholeImageRect (tile.outer, image.width, image.height))
                                     {
-                                        maskTile = cropMask (*mask, tile.outer);
+                                        maskTile = cropAlphaTile (*mask, tile.outer);
                                         maskPart = maskTile.get();
                                     }
 

@@ -1,8 +1,11 @@
 #include "gpu/operations/GPUOperationChain.h"
 
+#include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "gpu/GLFailureScope.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
+
+#include <cstring>
 
 namespace
 {
@@ -48,7 +51,7 @@ private:
 };
 } // namespace
 
-bool runGpuOperation (SxImageRgbaBytes& image, const GPUTilePlan& plan, const GPUOperationBuilder& build)
+bool runGpuOperation (SxImageRgbaBytes& image, const GPUTilePlan& plan, const GPUOperationBuilder& build, const SxImageRgbaBytes* source)
 {
     GLFailureScope failures;
 
@@ -62,5 +65,35 @@ bool runGpuOperation (SxImageRgbaBytes& image, const GPUTilePlan& plan, const GP
     GPUTilePassOptions options;
     options.tileSize = plan.tileSize;
     options.overlap = plan.overlap;
+    options.source = source;
     return runGpuTilePass (image, options, chain);
+}
+
+bool isWholeImageRect (const SxBounds& rect, int width, int height) noexcept
+{
+    return (int) rect.left == 0 && (int) rect.top == 0 && (int) rect.right == width - 1 && (int) rect.bottom == height - 1;
+}
+
+std::unique_ptr<SxImageAlphaByte> cropAlphaTile (const SxImageAlphaByte& mask, const SxBounds& rect)
+{
+    const int x0 = (int) rect.left, y0 = (int) rect.top;
+    const int width = (int) rect.right - x0 + 1, height = (int) rect.bottom - y0 + 1;
+    auto tile = std::make_unique<SxImageAlphaByte> (width, height);
+
+    for (int y = 0; y < height; ++y)
+        std::memcpy (tile->pixels + (size_t) y * (size_t) width, mask.pixels + (size_t) (y0 + y) * (size_t) mask.width + (size_t) x0, (size_t) width);
+
+    return tile;
+}
+
+std::unique_ptr<SxImageRgbaBytes> cropProportionalTile (const SxImageRgbaBytes& image, const GPUTile& tile, int width, int height)
+{
+    const auto rect = getScaledTileRect (tile.outer, width, height, image.width, image.height);
+
+    if (isWholeImageRect (rect, image.width, image.height))
+        return nullptr;
+
+    auto part = std::make_unique<SxImageRgbaBytes> ((int) (rect.right - rect.left) + 1, (int) (rect.bottom - rect.top) + 1);
+    SxImageRgbaBytes::copyRegionFromUnclipped (*part, image, rect, {});
+    return part;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
 //==============================================================================
@@ -27,6 +28,16 @@ struct GPUOperationStages
         owned.push_back (std::move (stage));
         return result;
     }
+
+    /** Takes a stage as the whole chain (first and last). */
+    template <typename Stage>
+    Stage& addOnly (std::unique_ptr<Stage> stage)
+    {
+        auto& result = add (std::move (stage));
+        first = &result;
+        last = &result;
+        return result;
+    }
 };
 
 /** Builds the stages of one tile; returns false when a stage cannot run (not ready). */
@@ -35,7 +46,20 @@ using GPUOperationBuilder = std::function<bool (const GPUTile&, GPUOperationStag
 /**
     Runs an operation whose chain is built per tile (every tile releases and destroys its
     stages, last made first) with the tile pass: the plan's tile side and overlap, tiles
-    read from the unprocessed image. Returns false, the image untouched, for a refused
-    plan or any failure of the pass (see runGpuTilePass). Not on the message thread.
+    read from the unprocessed image (or from source, of the image's size, when given).
+    Returns false, the image untouched, for a refused plan or any failure of the pass (see
+    runGpuTilePass). Not on the message thread.
 */
-bool runGpuOperation (SxImageRgbaBytes& image, const GPUTilePlan& plan, const GPUOperationBuilder& build);
+bool runGpuOperation (SxImageRgbaBytes& image, const GPUTilePlan& plan, const GPUOperationBuilder& build, const SxImageRgbaBytes* source = nullptr);
+
+/** Whether rect is the whole of a width x height image. */
+bool isWholeImageRect (const SxBounds& rect, int width, int height) noexcept;
+
+/** A copy of the rect of the mask (inside it). */
+std::unique_ptr<SxImageAlphaByte> cropAlphaTile (const SxImageAlphaByte& mask, const SxBounds& rect);
+
+/** The part of an image that covers the same part of the picture as an image tile of a
+    picture width x height: the tile's outer rect scaled per axis onto the image
+    (getScaledTileRect; null
+    when that is the whole image: use the image itself). */
+std::unique_ptr<SxImageRgbaBytes> cropProportionalTile (const SxImageRgbaBytes& image, const GPUTile& tile, int width, int height);

@@ -1,7 +1,10 @@
 #include "gpu/operations/GPUOperationPlans.h"
 
 #include "core/properties/SxImagePersistence.h"
+#include "gpu/filters/GPUImageAnisotropic.h"
 #include "gpu/filters/GPUImageDirectionalBlurs.h"
+#include "gpu/filters/GPUImageTensorFilters.h"
+#include "gpu/graph/GPUImageTwoPassFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,4 +254,116 @@ GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float bl
     const double part = 2.0 * std::min ((double) radius, 1.0e6) * (edge ? std::min ((double) blurMultiplier, 1.0e3) : 1.0);
     const int reach = std::clamp (passes, 1, 64) * tapReach (12.5 * boundedSpread (blurMultiplier));
     return { std::min (1000, maxTextureSize), widened (part, reach) };
+}
+
+//==============================================================================
+SxBounds getScaledTileRect (const SxBounds& rect, int width, int height, int sw, int sh) noexcept
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    getScaledRect ((int) rect.left, (int) rect.right, width, sw, left, right);
+    getScaledRect ((int) rect.top, (int) rect.bottom, height, sh, top, bottom);
+    return { (float) left, (float) top, (float) right, (float) bottom };
+}
+
+void getTensorMapSize (int width, int height, bool keepSize, int& mapWidth, int& mapHeight) noexcept
+{
+    mapWidth = width;
+    mapHeight = height;
+
+    if (keepSize)
+        return;
+
+    if (width <= 0 || height <= 0)
+    {
+        mapWidth = std::max (width, 0) + 1;
+        mapHeight = std::max (height, 0) + 1;
+        return;
+    }
+
+    // In 64 bits: 999 x a side near 2^31 would overflow.
+    const auto h = (long long) height * 999 / width;
+
+    if (h <= 999)
+    {
+        mapWidth = 1000;
+        mapHeight = (int) h + 1;
+    }
+    else
+    {
+        mapWidth = (int) ((long long) width * 999 / height) + 1;
+        mapHeight = 1000;
+    }
+}
+
+void getTensorBlurSettings (float tensorSigma, float& spread, int& passes) noexcept
+{
+    if (tensorSigma <= 12.0f)
+    {
+        spread = tensorSigma * 0.125f;
+        passes = 1;
+        return;
+    }
+
+    spread = tensorSigma / 20.0f;
+    passes = (int) std::min (tensorSigma / 10.0f + 1.0f, (float) GPUImageTwoPassFilter::maxRepeatedRenders);
+}
+
+GPUTilePlan planTensorAngleMapGpu (float preBlurSigma, float tensorSigma, int width, int height) noexcept
+{
+    if (! std::isfinite (preBlurSigma) || ! std::isfinite (tensorSigma) || std::abs (tensorSigma) > 1.0e6f)
+        return {};
+
+    float spread = 1.0f;
+    int passes = 1;
+    getTensorBlurSettings (tensorSigma, spread, passes);
+
+    // Pre-blur, the neighbour differences, then 7 taps 3 spreads out per render and axis.
+    const int blur = preBlurSigma > 0.0f ? getGaussianGroupReach (preBlurSigma, 2) : 0;
+    const int reach = blur + 1 + std::max (passes, 1) * tapReach (3.0 * std::abs (spread));
+    const double scale = std::max (width, height) / 1024.0;
+    return { 2000, widened ((2.0 * tensorSigma + 5.0) * scale, reach) };
+}
+
+int getTensorFlowReach (float length, float docScale, double stepPixels) noexcept
+{
+    const double steps = std::clamp (std::trunc ((double) length), 1.0, (double) GPUImageTensorFlowFilter::maxFlowLength);
+    const double scale = std::clamp ((double) docScale, 0.0, (double) GPUImageTensorFlowFilter::maxDocScale);
+    return tapReach (steps * scale * std::max (stepPixels, 0.0));
+}
+
+GPUTilePlan planTensorFlowGpu (float length, float docScale, int passes, double stepRatio, int maxTextureSize) noexcept
+{
+    if (! std::isfinite (length) || ! std::isfinite (docScale) || ! std::isfinite (stepRatio) || maxTextureSize < 1)
+        return {};
+
+    const int renders = std::clamp (passes, 1, GPUImageTwoPassFilter::maxRepeatedRenders);
+    const double part = 2.0 * std::clamp ((double) length, 0.0, 1.0e6) * std::clamp ((double) docScale, 0.0, 1.0e6);
+    return { plainTileSize (maxTextureSize), widened (part, renders * getTensorFlowReach (length, docScale, stepRatio)) };
+}
+
+GPUTilePlan planSmoothSharpenGpu (float length, float motionLength, float sharpenSigma, float lumaSigma, float docScale, int maxTextureSize) noexcept
+{
+    for (const float value : { length, motionLength, sharpenSigma, lumaSigma, docScale })
+        if (! std::isfinite (value) || std::abs (value) > 1.0e6f)
+            return {};
+
+    if (maxTextureSize < 1)
+        return {};
+
+    const double reach = std::max ({ (double) motionLength, (double) sharpenSigma, (double) lumaSigma, (double) length * docScale });
+    const double motion = std::clamp ((double) motionLength, 0.0, (double) GPUImageMotionBlur::maxLength);
+    const int chain = getTensorFlowReach (length, docScale, 1.0) + tapReach (2.0 * motion) + getGaussianGroupReach (sharpenSigma, 2)
+                      + getGaussianGroupReach (lumaSigma, 2);
+    return { plainTileSize (maxTextureSize), widened (reach * 2.1, chain) };
+}
+
+GPUTilePlan planFieldSmoothingGpu (int width, int height, float amplitude, float gaussPrecision, int maxTextureSize, int cpus) noexcept
+{
+    if (! std::isfinite (amplitude) || ! std::isfinite (gaussPrecision) || maxTextureSize < 1)
+        return {};
+
+    const double s = (double) std::max (width, height) / 1024.0;
+    const double walk = std::sqrt (2.0 * std::max ((double) amplitude, 0.0)) * (double) gaussPrecision;
+    const double bound = std::clamp (walk, 1.0, (double) GPUTensorWalk::maxWalkLength);
+    return { cpus < 2 ? 1000 : std::min (2000, maxTextureSize), widened (s * 25.0, tapReach (1.11 * bound)) };
 }

@@ -130,3 +130,46 @@ GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultipli
 /** Single-pass and edge bilateral: (int) min (1000, W); overlap (int) (2 x radius) (edge:
     x multiplier), at least the window's reach, 12.5 x multiplier per pass. */
 GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept;
+
+//==============================================================================
+// Tensor maps and the smoothing along them. Map and field tiles are the image tile's
+// outer rect scaled per axis (getProportionalSourceRect), so they cover the same part of
+// the picture.
+
+/** The rect of a map or field (sw x sh) under an image rect of a w x h picture: each axis
+    scaled apart (getScaledRect), at least one pixel. */
+SxBounds getScaledTileRect (const SxBounds& rect, int width, int height, int sw, int sh) noexcept;
+
+/** The direction map's size: unless keepSize the long side becomes 1000 (h' = h x 999 / w,
+    integer; above 999 the width follows instead; plus one each); a zero side gives side + 1. */
+void getTensorMapSize (int width, int height, bool keepSize, int& mapWidth, int& mapHeight) noexcept;
+
+/** The tensor blur: tensorSigma <= 12 spread sigma x 0.125 and one render, else sigma / 20
+    and (int) (sigma / 10 + 1) renders (kept within the repeat bound). */
+void getTensorBlurSettings (float tensorSigma, float& spread, int& passes) noexcept;
+
+/** The map chain on a map of width x height: tile 2000 (the runner's limit); overlap
+    (2 x tensorSigma + 5) x scale (scale = max side / 1024), at least the chain's reach
+    (pre-blur, differences, tensor blur). Refused for sigmas that are not finite. */
+GPUTilePlan planTensorAngleMapGpu (float preBlurSigma, float tensorSigma, int width, int height) noexcept;
+
+/** The image pixels one walk along a map reaches: steps of stepPixels, the length as the
+    filter compiles it (trunc, 1..maxFlowLength), the scale bounded as it bounds it. */
+int getTensorFlowReach (float length, float docScale, double stepPixels) noexcept;
+
+/** Smoothing along a map: (int) min (2000, 0.95 W); overlap (int) (2 x length x docScale),
+    at least passes x the walk's reach (steps of stepRatio x docScale image pixels: 1 for
+    the image's own texels, image / map size for the edge-aware walk in map texels).
+    Refused for values that are not finite. */
+GPUTilePlan planTensorFlowGpu (float length, float docScale, int passes, double stepRatio, int maxTextureSize) noexcept;
+
+/** Smooth-sharpen: (int) min (2000, 0.95 W); overlap (int) (2.1 x max (motionLength,
+    sharpenSigma, lumaSigma, length x docScale)), at least the chain's summed reach (walk,
+    motion blur twice, both unsharp blurs). */
+GPUTilePlan planSmoothSharpenGpu (float length, float motionLength, float sharpenSigma, float lumaSigma, float docScale, int maxTextureSize) noexcept;
+
+/** Line-integral smoothing along a field: one CPU 1000, else min (2000, W); overlap
+    (int) (s x 25) with s = max (width, height) / 1024, at least the walk's reach
+    (sqrt (2 amplitude) x gaussPrecision steps of up to 1.11 texels, bounded as the
+    filters bound it). Refused for values that are not finite. */
+GPUTilePlan planFieldSmoothingGpu (int width, int height, float amplitude, float gaussPrecision, int maxTextureSize, int cpus) noexcept;

@@ -7,7 +7,7 @@
 #include "gpu/filters/GPUImageAnisotropic.h"
 #include "gpu/operations/GPUTilePass.h"
 #include "gpu/shaders/GPUAnisotropicShaderSources.h"
-#include "tests/gpu/GPUBlurReference.h"
+#include "tests/gpu/GPUAnisotropicReference.h"
 #include "tests/gpu/GPUTestSupport.h"
 
 #include <cmath>
@@ -15,40 +15,12 @@
 
 namespace
 {
+using namespace anisotropic_reference;
 using Bytes = std::vector<uint8_t>;
 
 struct GpuAnisotropic : GpuTest
 {
 };
-
-/** A field whose directions circle the centre: T = t t^T with t the unit tangent. */
-SxImageRgbaFloat makeCircularField (int width, int height)
-{
-    SxImageRgbaFloat field (width, height);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const double rx = x - width * 0.5 + 0.25, ry = y - height * 0.5 + 0.25, r = std::hypot (rx, ry);
-            const double tx = -ry / r, ty = rx / r;
-            field.setPixel ({ { 0.0f, (float) (tx * tx), (float) (tx * ty), (float) (ty * ty) } }, x, y);
-        }
-
-    return field;
-}
-
-/** Smooth colour waves, opaque or with alpha falling towards the right. */
-SxImageRgbaBytes makeSmooth (int width, int height, bool opaque)
-{
-    SxImageRgbaBytes image (width, height);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.getLinePointer (y)[x] = makePixel (opaque ? 255u : (uint32_t) (255 - x * 2), (uint32_t) (128 + 100 * std::sin (x * 0.2)),
-                                                     (uint32_t) (128 + 90 * std::cos (y * 0.25)), (uint32_t) (40 + 3 * x + y));
-
-    return image;
-}
 
 double meanDifference (const Bytes& a, const Bytes& b)
 {
@@ -61,115 +33,6 @@ double meanDifference (const Bytes& a, const Bytes& b)
         total += std::abs ((int) a[i] - (int) b[i]);
 
     return total / (double) a.size();
-}
-
-/** The model of a walk (texel units): from the pixel's centre, at most bound steps while
-    the count is below length, each reading the direction and the colour where it stands. */
-struct WalkModel
-{
-    const ReferenceImage& directions;
-    double bound;
-
-    static void decode (const double* t, double& u, double& v)
-    {
-        u = (t[0] - 0.5) * 4.0; // x in the first stored byte
-        v = (t[1] - 0.5) * 4.0; // y in the second
-    }
-
-    /** The mean of colours's R, G, B along the walk; rotate turns each direction. */
-    void mean (const ReferenceImage& colours, int x, int y, double length, double angle, double out[3]) const
-    {
-        const double c = std::cos (angle), s = std::sin (angle);
-        double px = x + 0.5, py = y + 0.5, sum[3] {}, count = 0;
-
-        for (double l = 0.0; l < bound && l < length; l += 1.0)
-        {
-            double t[4], colour[4], u, v;
-            directions.sample (px, py, t);
-            decode (t, u, v);
-            colours.sample (px, py, colour);
-
-            for (int k = 0; k < 3; ++k)
-                sum[k] += colour[k + 1];
-
-            ++count;
-            px += u * c + v * s;
-            py += -u * s + v * c;
-        }
-
-        for (int k = 0; k < 3; ++k)
-            out[k] = sum[k] / count;
-    }
-
-    /** The walk's length at the pixel: gaussPrec x |direction| x strength, at least 1. */
-    double length (int x, int y, double gaussPrec, double strength) const
-    {
-        double t[4], u, v;
-        directions.sample (x + 0.5, y + 0.5, t);
-        decode (t, u, v);
-        const double length = gaussPrec * std::sqrt (0.000001 + u * u + v * v) * strength;
-        return length > 1.0 ? length : 1.0;
-    }
-};
-
-/** The sweep: per angle the walk's mean of the source over the count, added to the running
-    sum (starting at the input), alpha + 1, bytes per pass. */
-ReferenceImage sweepModel (const SxImageRgbaFloat& field, const SxImageRgbaBytes& input, const SxImageRgbaBytes& source, float amplitude,
-                           float precision, float angleStep)
-{
-    const ReferenceImage src (source);
-    ReferenceImage sum (input);
-    const int passes = (int) (360.0f / angleStep);
-    const double gaussPrec = std::sqrt (2.0 * amplitude) * precision;
-
-    for (int p = 0; p < passes; ++p)
-    {
-        const ReferenceImage directions (*makeRotatedTensorImage (field, (float) p * angleStep));
-        const WalkModel walk { directions, std::max (gaussPrec, 1.0) };
-        ReferenceImage next (sum.width, sum.height);
-
-        for (int y = 0; y < sum.height; ++y)
-            for (int x = 0; x < sum.width; ++x)
-            {
-                double mean[3], centre[4];
-                src.sample (x + 0.5, y + 0.5, centre);
-                walk.mean (src, x, y, walk.length (x, y, gaussPrec, centre[0]), 0.0, mean);
-                double* o = &next.values[((size_t) y * (size_t) sum.width + (size_t) x) * 4];
-                o[0] = sum.at (x, y, 0) + 1.0;
-
-                for (int k = 0; k < 3; ++k)
-                    o[k + 1] = sum.at (x, y, k + 1) + mean[k] / passes;
-            }
-
-        next.quantise();
-        sum = next;
-    }
-
-    return sum;
-}
-
-/** The single render: the walk over the input with directions turned by startAngle. */
-ReferenceImage singlePassModel (const SxImageRgbaFloat& field, const SxImageRgbaBytes& input, float amplitude, float precision, float startAngle)
-{
-    const ReferenceImage in (input), directions (*makeRotatedTensorImage (field, 0.0f));
-    const double gaussPrec = std::sqrt (2.0 * amplitude) * precision;
-    const WalkModel walk { directions, std::max (gaussPrec, 1.0) };
-    ReferenceImage out (in.width, in.height);
-
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-        {
-            double mean[3];
-            walk.mean (in, x, y, walk.length (x, y, gaussPrec, in.at (x, y, 0)), startAngle, mean);
-            double* o = &out.values[((size_t) y * (size_t) in.width + (size_t) x) * 4];
-            o[0] = 1.0;
-
-            for (int k = 0; k < 3; ++k)
-                o[k + 1] = mean[k];
-        }
-
-    out.quantise();
-    return out;
 }
 
 /** Renders the sweep over a transparent black start with the source set. */

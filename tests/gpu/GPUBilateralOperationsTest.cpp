@@ -3,7 +3,7 @@
 // unchanged, and hostile arguments.
 
 #include "GPUBilateralReference.h"
-#include "GPUTestSupport.h"
+#include "GPUOperationTestSupport.h"
 
 #include "gpu/GPUTestHooks.h"
 #include "gpu/operations/GPUOperationPlans.h"
@@ -12,25 +12,11 @@ namespace
 {
 namespace ref = bilateral_reference;
 
-struct GpuBilateralOperations : GpuTest
+struct GpuBilateralOperations : GpuOperationTest
 {
-    void TearDown() override
-    {
-        setGpuMaxTextureSizeForTesting (0);
-        GpuTest::TearDown();
-    }
 };
 
-using Operation = std::function<bool (SxImageRgbaBytes&)>;
-
-std::vector<uint8_t> resultOf (const SxImageRgbaBytes& image, const Operation& operation, int limit = 0)
-{
-    setGpuMaxTextureSizeForTesting (limit);
-    auto copy = image.clone();
-    const bool done = operation (*copy);
-    setGpuMaxTextureSizeForTesting (0);
-    return done ? bytesOf (*copy) : std::vector<uint8_t> {};
-}
+using Operation = GpuOperation;
 } // namespace
 
 TEST_F (GpuBilateralOperations, EachBlurFollowsTheModelTiledOrNot)
@@ -62,10 +48,10 @@ TEST_F (GpuBilateralOperations, EachBlurFollowsTheModelTiledOrNot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto whole = resultOf (image, c.run);
+        const auto whole = resultAtLimit (image, c.run);
         ASSERT_FALSE (whole.empty());
         EXPECT_LE (maxByteDifference (whole, c.model (ReferenceImage (image)).bytes()), 2);
-        EXPECT_LE (maxByteDifference (resultOf (image, c.run, 20 + 2 * (int) c.overlap), whole), 1);
+        EXPECT_LE (maxByteDifference (resultAtLimit (image, c.run, 20 + 2 * (int) c.overlap), whole), 1);
     }
 }
 

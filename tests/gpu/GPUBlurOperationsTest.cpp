@@ -3,7 +3,7 @@
 // (the limit lowered so small images need several tiles), and hostile arguments.
 
 #include "GPUBlurReference.h"
-#include "GPUTestSupport.h"
+#include "GPUOperationTestSupport.h"
 
 #include "core/image/SxImageAlphaByte.h"
 #include "filters/blurs/SxMotionBlur.h"
@@ -15,13 +15,8 @@
 
 namespace
 {
-struct GpuBlurOperations : GpuTest
+struct GpuBlurOperations : GpuOperationTest
 {
-    void TearDown() override
-    {
-        setGpuMaxTextureSizeForTesting (0);
-        GpuTest::TearDown();
-    }
 };
 
 /** A random image with every pixel opaque. */

@@ -3,20 +3,15 @@
 // of another size, and refusals.
 
 #include "GPUBlurReference.h"
-#include "GPUTestSupport.h"
+#include "GPUOperationTestSupport.h"
 #include "tests/gpu/GPUCompositeReference.h"
 
 #include "gpu/GPUTestHooks.h"
 
 namespace
 {
-struct GpuCompositeOperations : GpuTest
+struct GpuCompositeOperations : GpuOperationTest
 {
-    void TearDown() override
-    {
-        setGpuMaxTextureSizeForTesting (0);
-        GpuTest::TearDown();
-    }
 };
 
 using Composite = std::function<bool (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float strength)>;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -231,4 +232,108 @@ TEST (GpuOperationPlans, BilateralRadiiAndReach)
         EXPECT_TRUE (planBilateralGpu (5.0f, bad, 1.0f, 8192, 4).isRefused());
         EXPECT_TRUE (planSinglePassBilateralGpu (5.0f, 0.5f, bad, 1, true, 8192).isRefused());
     }
+}
+
+TEST (GpuOperationPlans, TensorMapSizesAndBlurSettings)
+{
+    const struct
+    {
+        int width, height;
+        bool keep;
+        int mapWidth, mapHeight;
+    } sizes[] = {
+        { 4000, 2000, false, 1000, 500 }, // 999 x 2000 / 4000 = 499, plus one
+        { 500, 250, false, 1000, 500 },   // smaller images grow
+        { 2000, 4000, false, 500, 1000 }, // taller: the width follows
+        { 4000, 2000, true, 4000, 2000 },
+        { 0, 5, false, 1, 6 },
+    };
+
+    for (const auto& s : sizes)
+    {
+        int w = -1, h = -1;
+        getTensorMapSize (s.width, s.height, s.keep, w, h);
+        EXPECT_EQ (w, s.mapWidth) << s.width << " x " << s.height;
+        EXPECT_EQ (h, s.mapHeight) << s.width << " x " << s.height;
+    }
+
+    const struct
+    {
+        float sigma, spread;
+        int passes;
+    } blurs[] = { { 12.0f, 1.5f, 1 }, { 12.5f, 0.625f, 2 }, { 30.0f, 1.5f, 4 } };
+
+    for (const auto& b : blurs)
+    {
+        float spread = 0.0f;
+        int passes = 0;
+        getTensorBlurSettings (b.sigma, spread, passes);
+        EXPECT_FLOAT_EQ (spread, b.spread) << b.sigma;
+        EXPECT_EQ (passes, b.passes) << b.sigma;
+    }
+
+    // (2 x 12 + 5) x 1000 / 1024 = 28.3; the chain reaches 1 + ceil (3 x 1.5 + 0.5).
+    const auto plain = planTensorAngleMapGpu (0.0f, 12.0f, 1000, 500);
+    EXPECT_EQ (plain.tileSize, 2000);
+    EXPECT_EQ (plain.overlap, 28.0f);
+    // A wide pre-blur reaches beyond the Part's 6: 2 renders x (38 + 8) + 1 + 1.
+    EXPECT_EQ (planTensorAngleMapGpu (100.0f, 1.0f, 1000, 500).overlap, 94.0f);
+    EXPECT_TRUE (planTensorAngleMapGpu (std::nanf (""), 1.0f, 10, 10).isRefused());
+    EXPECT_TRUE (planTensorAngleMapGpu (0.0f, std::numeric_limits<float>::infinity(), 10, 10).isRefused());
+}
+
+TEST (GpuOperationPlans, FlowOverlapsCoverEveryPassAndMapTilesFollowTheImageTile)
+{
+    // 2 x 7.5 x 2 = 30; one pass walks 7 x 2 texels (+ the linear tap) = 15 each way.
+    const auto once = planTensorFlowGpu (7.5f, 2.0f, 1, 1.0, 16384);
+    EXPECT_EQ (once.tileSize, 2000);
+    EXPECT_EQ (once.overlap, 30.0f);
+    EXPECT_EQ (planTensorFlowGpu (7.5f, 2.0f, 2, 1.0, 16384).overlap, 30.0f);
+    EXPECT_EQ (planTensorFlowGpu (7.5f, 2.0f, 6, 1.0, 16384).overlap, 90.0f);
+    // The edge-aware walk steps in texels of a half-size map: twice as far.
+    EXPECT_EQ (planTensorFlowGpu (7.5f, 2.0f, 1, 2.0, 16384).overlap, 30.0f);
+    EXPECT_EQ (planTensorFlowGpu (7.5f, 2.0f, 3, 2.0, 16384).overlap, 87.0f);
+    EXPECT_EQ (planTensorFlowGpu (7.5f, 2.0f, 1, 1.0, 1000).tileSize, 950);
+    EXPECT_TRUE (planTensorFlowGpu (std::nanf (""), 2.0f, 1, 1.0, 16384).isRefused());
+    EXPECT_TRUE (planTensorFlowGpu (7.5f, std::numeric_limits<float>::infinity(), 1, 1.0, 16384).isRefused());
+
+    // A map of half the width and height: image tile 2000 (column 1 of 6000 x 1000,
+    // overlap 30) pairs with map tile 1000 and overlap 15.
+    SxBounds outer, margins;
+    getOverlappedTileRect (outer, { 6000.0f, 1000.0f }, 2000, 1, 0, 30, margins);
+    const auto mapRect = getScaledTileRect (outer, 6000, 1000, 3000, 500);
+    EXPECT_EQ (mapRect.left, 985.0f);
+    EXPECT_EQ (mapRect.right, 2014.0f);
+    EXPECT_EQ (mapRect.top, 0.0f);
+    EXPECT_EQ (mapRect.bottom, 499.0f);
+    // A narrow last tile still gets a map pixel.
+    const auto narrow = getScaledTileRect ({ 15.0f, 0.0f, 15.0f, 0.0f }, 16, 1, 2, 1);
+    EXPECT_EQ (narrow.left, 1.0f);
+    EXPECT_EQ (narrow.right, 1.0f);
+}
+
+TEST (GpuOperationPlans, SmoothSharpenCoversTheWholeChain)
+{
+    // The Part: max (4, 10, 3, 5 x 1) x 2.1 = 21. The chain reaches further: walk 6,
+    // motion twice 8 (+1) = 9, sigma 10's two box renders 12, sigma 3's 4: 31.
+    const auto plan = planSmoothSharpenGpu (5.0f, 4.0f, 10.0f, 3.0f, 1.0f, 16384);
+    EXPECT_EQ (plan.tileSize, 2000);
+    EXPECT_EQ (plan.overlap, 31.0f);
+    // A long walk keeps the Part's 2.1 x 50.
+    EXPECT_EQ (planSmoothSharpenGpu (50.0f, 0.0f, 0.0f, 0.0f, 1.0f, 16384).overlap, 105.0f);
+    EXPECT_TRUE (planSmoothSharpenGpu (5.0f, std::nanf (""), 1.0f, 1.0f, 1.0f, 16384).isRefused());
+}
+
+TEST (GpuOperationPlans, FieldSmoothingTilesByCpusWithTheScaledOverlap)
+{
+    // 3000 x 1000 on two CPUs, W 4096: s = 2.93, overlap 73, 2 x 1 tiles of 2000.
+    const auto plan = planFieldSmoothingGpu (3000, 1000, 1.0f, 1.0f, 4096, 2);
+    EXPECT_EQ (plan.tileSize, 2000);
+    EXPECT_EQ (plan.overlap, 73.0f);
+    EXPECT_EQ (gridOf (plan, 3000, 1000, 4096), std::make_pair (2, 1));
+    EXPECT_EQ (planFieldSmoothingGpu (3000, 1000, 1.0f, 1.0f, 4096, 1).tileSize, 1000);
+    EXPECT_EQ (planFieldSmoothingGpu (3000, 1000, 1.0f, 1.0f, 1024, 4).tileSize, 1024);
+    // A long walk: sqrt (2 x 5000) x 2 = 200 steps of up to 1.11 texels.
+    EXPECT_EQ (planFieldSmoothingGpu (100, 100, 5000.0f, 2.0f, 4096, 2).overlap, 223.0f);
+    EXPECT_TRUE (planFieldSmoothingGpu (100, 100, std::nanf (""), 1.0f, 4096, 2).isRefused());
 }

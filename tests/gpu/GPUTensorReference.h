@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/SxPixelOps.h"
 #include "tests/gpu/GPUBlurReference.h"
 
 #include <cmath>
@@ -11,6 +12,35 @@
 
 namespace tensor_reference
 {
+inline SxImageRgbaBytes makeColourWaves (int width, int height)
+{
+    SxImageRgbaBytes image (width, height);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.getLinePointer (y)[x] = makePixel ((uint32_t) (200 + y), (uint32_t) (128 + 100 * std::sin (x * 0.25 + y * 0.1)),
+                                                     (uint32_t) (128 + 90 * std::cos (y * 0.3)), (uint32_t) (40 + 3 * x));
+
+    return image;
+}
+
+/** A direction map that circles the centre, coherence falling to 0.3 at the corners. */
+inline SxImageRgbaBytes makeCircularMap (int width, int height)
+{
+    SxImageRgbaBytes map (width, height);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double rx = x - width * 0.5 + 0.25, ry = y - height * 0.5 + 0.25;
+            const double f = std::atan2 (rx, -ry), c = 1.0 - 0.7 * std::hypot (rx / width, ry / height) * 1.4;
+            map.getLinePointer (y)[x] = makePixel ((uint32_t) std::lround (128 + 127 * c * std::cos (2 * f)), (uint32_t) std::lround (128 + 127 * c * std::sin (2 * f)),
+                                                   (uint32_t) std::lround (255 * c), 0);
+        }
+
+    return map;
+}
+
 inline double luma (const ReferenceImage& in, int x, int y)
 {
     return 0.299 * in.at (x, y, 1) + 0.587 * in.at (x, y, 2) + 0.114 * in.at (x, y, 3);
