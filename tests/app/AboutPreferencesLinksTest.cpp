@@ -114,8 +114,9 @@ TEST (PreferencesSheet, SlidesDownToMinus26AndASecondCloseWhileItSlidesUpDoesNot
     juce::Component::SafePointer<juce::Component> alive (sheet);
     juce::Label done ("savePreferenceDoneButton");
     app.controlChanged (&done);
-    pumpMessages (60);
-    EXPECT_TRUE (app.animator.isAnimating (sheet)); // backs down a little first, then up
+    // The slide starts at once (backing down a little first, then up); a pause here could
+    // outlast the whole slide on a loaded machine.
+    EXPECT_TRUE (app.animator.isAnimating (sheet));
     app.controlChanged (&done); // mid-slide: nothing
     app.closePreferences();
     EXPECT_TRUE (sheet->isCurrentlyModal (false)); // modal until it is deleted

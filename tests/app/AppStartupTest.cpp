@@ -462,8 +462,10 @@ TEST (Application, SecondStartsWaitForModalActivityAndRendersThenOpenInOrder)
     EXPECT_EQ (application.receivedSecondStarts.size(), 3);
 
     app->endModalActivity (&dialog);
+    // Each start waits for the render the one before it began: slow under ThreadSanitizer.
     ASSERT_TRUE (pumpUntil ([&]
-                            { return application.pendingSecondStarts.empty(); }));
+                            { return application.pendingSecondStarts.empty(); },
+                            60000));
     EXPECT_EQ (app->requestedImageFile, photo.getFile());
     EXPECT_EQ (app->requestedProjectFile, juce::File ("/elsewhere/project.OHP"));
 
