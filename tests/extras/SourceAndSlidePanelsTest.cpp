@@ -160,10 +160,20 @@ TEST (GenericSlideLayout, TheTabSlidesThePanel257PixelsAndIgnoresClicksWhileItMo
     EXPECT_TRUE (container->isCurrentlyModal (false));
     EXPECT_TRUE (f.slide->animator.isAnimating (container));
 
-    // While it moves, Close does nothing (the tab itself is outside the modal panel).
-    f.slide->closePanel();
+    // While it moves, "Close" does nothing (the tab itself is outside the modal panel).
+    juce::Component* close = nullptr;
+    for (auto* c : container->getChildren())
+        if (c->getName() == "ImageListCancel")
+            close = c;
+    ASSERT_NE (close, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return container->getX() + close->getBounds().getCentreX() < 990; },
+                            2000));
+    ASSERT_TRUE (f.slide->animator.isAnimating (container));
+    f.window.click (f.window.positionOf (*close, centreOf (*close)));
     f.slide->clickTab();
     EXPECT_TRUE (f.slide->isPanelOpen());
+    EXPECT_EQ (f.slide->tabButton->getName(), "ImageButtonOpened");
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return f.settled(); }));
