@@ -80,6 +80,13 @@ SxGenericSlideLayoutComponent::~SxGenericSlideLayoutComponent()
 
         container.reset();
     }
+
+    // The tab may hold the focus: losing it on removal reports to its listeners, and this
+    // object must no longer be one once its own part is gone.
+    if (tabButton != nullptr)
+        tabButton->removeListener (this);
+
+    deleteAllChildren();
 }
 
 void SxGenericSlideLayoutComponent::buildPanel()

@@ -99,7 +99,7 @@ TEST (DialogsShowcase, PanelsSwatchesPalettesSlidePanelAndRecommendedApps)
         auto* slide = new SxGenericSlideLayoutComponent ("slideTab", "Papers");
         app->addAndMakeVisible (slide);
         slide->setBounds (560, 520, 150, 40);
-        auto* column = new juce::Component();
+        auto* column = new SxComponent ({}); // the panel deletes it with its tiles
 
         for (int i = 0; i < 6; ++i)
         {
