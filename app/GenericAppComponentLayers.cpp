@@ -3,6 +3,7 @@
 #include "app/projects/SaveProjectActivityWindow.h"
 #include "effects/layers/SxTool.h"
 #include "extras/share/SxNewsletterRequest.h"
+#include "extras/share/SxOrloProRecommendedApp.h"
 #include "widgets/dialogs/SxAlertComponent.h"
 #include "widgets/popups/SxCallOutBox.h"
 
@@ -66,6 +67,11 @@ void GenericAppComponentLayers::timerCallback (int timerId)
     {
         stopTimer (timerId);
         GenericAppComponent::restorePanelState();
+
+        // Only a build that names the maker's list fetches it.
+        if (shareController != nullptr && getRecommendedAppsAddress().isNotEmpty())
+            shareController->requestRecommendedApps();
+
         return;
     }
 

@@ -60,6 +60,9 @@ void GenericAppComponentLayers::showShareMenu (juce::Component* anchor)
         share.addItem ("Follow Us", getKitImage (uiImageShareFb), 8);
         share.addItem ("Newsletter Signup", getKitImage (uiImageShareNewsletter), 9);
         share.addItem ("Email Support", getKitImage (uiImageShareContact), 10);
+
+        share.addRecommendedApps(); // nothing until a list was downloaded
+
         addSendToItems();
     }
 

@@ -47,6 +47,7 @@ SxColorPaletteList::~SxColorPaletteList()
     animator.cancelAllAnimations (false);
     stopTimer (slideInTimer);
     stopTimer (deleteTimer);
+    stopTimer (rebuildTimer);
 }
 
 juce::Array<juce::File> SxColorPaletteList::listPaletteFiles()
@@ -170,6 +171,15 @@ void SxColorPaletteList::buildList()
         content->addAndMakeVisible (caption);
         caption->setBounds (x, y + itemSize + 5, itemSize, 12);
 
+        // The close mark takes its own clicks, so the thumbnail does not hear them.
+        const auto mark = getKitImage (uiImageButnClose);
+        auto* deleteButton = new SxImageButton (juce::String ((int) i));
+        deleteButton->setKitImages (false, true, false, mark, 0.8f, {}, mark, 0.9f, {}, mark, 1.0f, {});
+        button->addAndMakeVisible (deleteButton);
+        deleteButton->setBounds (0, 0, 23, 23);
+        deleteButton->addListener (this);
+        deleteButtons.push_back (deleteButton);
+
         items.push_back (button);
 
         if (2 * itemSize + x + gap > content->getWidth())
@@ -216,6 +226,13 @@ void SxColorPaletteList::buttonClicked (juce::Button* button)
     }
 
     const int index = button->getName().getIntValue();
+
+    if (std::find (deleteButtons.begin(), deleteButtons.end(), button) != deleteButtons.end())
+    {
+        askToDelete (index);
+        return;
+    }
+
     const bool requesterGone = requesterIsComponent && requesterComponent == nullptr;
 
     if (requester != nullptr && ! requesterGone && juce::isPositiveAndBelow (index, (int) palettes.size()))
@@ -229,6 +246,49 @@ void SxColorPaletteList::buttonClicked (juce::Button* button)
     }
 
     slideOut();
+}
+
+void SxColorPaletteList::askToDelete (int index)
+{
+    if (! juce::isPositiveAndBelow (index, paletteNames.size()))
+        return;
+
+    juce::Component::SafePointer<SxColorPaletteList> self (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Delete Palette?", "Do you want to delete the color palette \"" + paletteNames[index] + "\"?", "OK", "Cancel", this, juce::ModalCallbackFunction::create ([self, index] (int result)
+                                                                                                                                                                                                                                                       {
+                                                                             if (result != 0 && self != nullptr && ! self->slidingOut)
+                                                                                 self->deletePalette (index); }));
+}
+
+void SxColorPaletteList::deletePalette (int index)
+{
+    // The path the thumbnail was built from: a palette saved since then shifts a fresh
+    // listing, and its i-th file would be another palette.
+    if (juce::isPositiveAndBelow (index, palettePaths.size()))
+    {
+        const juce::File palette (palettePaths[index]);
+        palette.deleteFile();
+        palette.withFileExtension (".jpg").deleteFile();
+    }
+
+    // Rebuilt whatever happened, so the list shows what is on disk.
+    startTimer (rebuildTimer, 300);
+}
+
+void SxColorPaletteList::rebuild()
+{
+    if (panelInside == nullptr)
+        return;
+
+    if (scroller != nullptr)
+        savedScrollY = scroller->getViewPositionY();
+
+    panelInside->deleteAllChildren();
+    scroller = nullptr;
+    items.clear();
+    deleteButtons.clear();
+    reloadPalettes();
+    buildList();
 }
 
 void SxColorPaletteList::slideOut()
@@ -251,6 +311,10 @@ void SxColorPaletteList::timerCallback (int timerId)
     if (timerId == slideInTimer && ! slidingOut)
     {
         animator.animateComponent (this, shownArea, 1.0f, 300, false, 0.5, 0.5, 10);
+    }
+    else if (timerId == rebuildTimer && ! slidingOut)
+    {
+        rebuild();
     }
     else if (timerId == deleteTimer)
     {

@@ -30,7 +30,9 @@ constexpr juce::int64 maxPaletteFileBytes = 1 << 20;
 /** The panel "Color Palette Presets" that slides in over the effect panel and shows each
     saved palette (a ".opl" file with its ".jpg" swatch in the palette folder) as a
     thumbnail with its name. Clicking one hands its name and colours to the requester and
-    slides the panel out; "Close" or a click outside slides it out without a choice. It
+    slides the panel out; "Close" or a click outside slides it out without a choice. The
+    close mark on a thumbnail asks "Delete Palette?"; after OK that palette's two files go
+    and the list rebuilds in place 300 ms later, at the same scroll position. The panel
     deletes itself 400 ms after the slide-out starts. Create with new and call show.
     Needs the application component. Message thread only.
 */
@@ -60,6 +62,17 @@ public:
     */
     virtual void show (SxColorPaletteListCallback& requester);
 
+    /** Deletes the palette file palettePaths[index] (the one the thumbnail shows, even when
+        the folder changed since the list was read) and its swatch, then rebuilds the list
+        300 ms later. An index out of range deletes nothing but still rebuilds.
+    */
+    virtual void deletePalette (int index);
+
+    /** Rebuilds the thumbnails from a fresh reading of the folder, keeping the scroll
+        position. Nothing before show.
+    */
+    virtual void rebuild();
+
     /** Lays out the thumbnails of the palettes that have a swatch. */
     virtual void buildList();
 
@@ -76,10 +89,14 @@ public:
     int itemSize = 0;
     int savedScrollY = 0;
     std::vector<juce::Button*> items;
+    std::vector<juce::Button*> deleteButtons;
     EaseComponentAnimator animator;
+
+    static constexpr int rebuildTimer = 300;
 
 private:
     void slideOut();
+    void askToDelete (int index);
 
     juce::Rectangle<int> shownArea; // the effect panel's area in the application component
     juce::Component::SafePointer<juce::Component> requesterComponent;

@@ -193,6 +193,58 @@ private:
     HueSelectorMarker marker;
 };
 
+//==============================================================================
+/** One swatch: its colour over a checkerboard. A press offers to take its colour or to
+    store the current colour in it; the answer counts only while the swatch exists.
+*/
+class SxColourSelectorBase::SwatchComponent : public juce::Component
+{
+public:
+    SwatchComponent (SxColourSelectorBase& o, int i)
+        : owner (o), index (i)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto c = owner.getSwatchColour (index);
+        g.fillCheckerBoard (getLocalBounds().toFloat(), 6.0f, 6.0f, juce::Colour (0xFFDDDDDD).overlaidWith (c), juce::Colour (0xFFFFFFFF).overlaidWith (c));
+    }
+
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Use this swatch as the current colour");
+        menu.addSeparator();
+        menu.addItem (2, "Set this swatch to the current colour");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+    }
+
+    void choose (int result)
+    {
+        if (result == 1)
+        {
+            owner.setCurrentColour (owner.getSwatchColour (index), false);
+        }
+        else if (result == 2 && owner.getSwatchColour (index) != owner.getCurrentColour())
+        {
+            owner.setSwatchColour (index, owner.getCurrentColour());
+            repaint();
+        }
+    }
+
+private:
+    static void menuChosen (int result, SwatchComponent* swatch)
+    {
+        if (swatch != nullptr)
+            swatch->choose (result);
+    }
+
+    SxColourSelectorBase& owner;
+    const int index;
+};
+
+//==============================================================================
 SxColourSelectorBase::SxColourSelectorBase (int sectionsToShow, int gap, int gapAroundColourSpace)
     : flags (sectionsToShow), edgeGap (gap)
 {
@@ -225,6 +277,8 @@ SxColourSelectorBase::SxColourSelectorBase (int sectionsToShow, int gap, int gap
 
 SxColourSelectorBase::~SxColourSelectorBase()
 {
+    swatchComponents.clear();
+
     for (auto& slider : sliders)
         if (slider != nullptr)
             slider->removeListener (this);
@@ -248,6 +302,11 @@ juce::Component* SxColourSelectorBase::getColourSpace() const noexcept
 juce::Component* SxColourSelectorBase::getHueSelector() const noexcept
 {
     return hueSelector.get();
+}
+
+juce::Component* SxColourSelectorBase::getSwatchComponent (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) swatchComponents.size()) ? swatchComponents[(size_t) index].get() : nullptr;
 }
 
 void SxColourSelectorBase::setCurrentColour (juce::Colour newColour, bool notify)
@@ -347,6 +406,8 @@ void SxColourSelectorBase::paint (juce::Graphics& g)
 void SxColourSelectorBase::resized()
 {
     const int numSliders = (flags & showAlphaChannel) != 0 ? 4 : 3;
+    const int numSwatches = juce::jmax (0, getNumSwatches());
+    swatchSpace = numSwatches > 0 ? edgeGap + 22 * ((numSwatches + 7) / 8) : 0;
     const int sliderSpace = (flags & showSliders) != 0 ? juce::jmin (22 * numSliders + edgeGap, proportionOfHeight (0.3f)) : 0;
     const int topSpace = (flags & showColourAtTop) != 0 ? juce::jmin (30 + edgeGap * 2, proportionOfHeight (0.2f)) : edgeGap;
 
@@ -361,7 +422,7 @@ void SxColourSelectorBase::resized()
         colourSpace->setBounds (35, 0, 153, squareHeight);
         hueSelector->setBounds (getWidth() - 40, 0, 40, squareHeight);
         previewArea.setBounds (0, 7, 30, squareHeight - 14);
-        y = getHeight() - edgeGap - sliderSpace;
+        y = getHeight() - edgeGap - sliderSpace - swatchSpace;
     }
 
     if ((flags & showSliders) != 0)
@@ -372,6 +433,48 @@ void SxColourSelectorBase::resized()
         {
             sliders[(size_t) i]->setBounds (proportionOfWidth (0.2f), y, proportionOfWidth (0.72f), sliderHeight - 2);
             y += sliderHeight;
+        }
+    }
+
+    layOutSwatches (numSwatches, y);
+}
+
+void SxColourSelectorBase::layOutSwatches (int numSwatches, int y)
+{
+    if (numSwatches <= 0)
+    {
+        swatchComponents.clear();
+        return;
+    }
+
+    y += edgeGap;
+    const int swatchWidth = (getWidth() - 16) / 8;
+
+    if ((int) swatchComponents.size() != numSwatches)
+    {
+        swatchComponents.clear();
+
+        for (int i = 0; i < numSwatches; ++i)
+        {
+            swatchComponents.push_back (std::make_unique<SwatchComponent> (*this, i));
+            addAndMakeVisible (*swatchComponents.back());
+        }
+    }
+
+    int x = 8;
+
+    for (int i = 0; i < numSwatches; ++i)
+    {
+        swatchComponents[(size_t) i]->setBounds (x + 2, y + 2, swatchWidth - 4, 18);
+
+        if (((i + 1) % 8) == 0)
+        {
+            x = 8;
+            y += 22;
+        }
+        else
+        {
+            x += swatchWidth;
         }
     }
 }

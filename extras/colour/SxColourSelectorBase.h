@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 //==============================================================================
 /** The program's own colour chooser on a dark ground: an optional saturation and
@@ -42,7 +43,11 @@ public:
     */
     void setCurrentColour (juce::Colour newColour, bool notify) override;
 
-    /** Swatches are offered by subclasses; none here. */
+    /** Swatches are offered by subclasses (which override all three); none here. A row of
+        up to eight swatches per line lies below the sliders; a press on one offers "Use
+        this swatch as the current colour" (no broadcast) and "Set this swatch to the
+        current colour" (only when they differ).
+    */
     virtual int getNumSwatches() const { return 0; }
     virtual juce::Colour getSwatchColour (int) const { return juce::Colour (0xFF000000); }
     virtual void setSwatchColour (int, const juce::Colour&) {}
@@ -74,12 +79,21 @@ public:
     juce::Component* getColourSpace() const noexcept;
     juce::Component* getHueSelector() const noexcept;
 
+    /** The swatch components laid out by the last resize. */
+    int getNumSwatchComponents() const noexcept { return (int) swatchComponents.size(); }
+    juce::Component* getSwatchComponent (int index) const noexcept;
+
+    /** The room the swatch rows took at the last resize. */
+    int getSwatchSpace() const noexcept { return swatchSpace; }
+
 private:
     class ColourSpaceView;
     class HueSelectorComp;
+    class SwatchComponent;
 
     void update (bool notify);
     void updateHSV();
+    void layOutSwatches (int numSwatches, int y);
     void setColourFromHSV (bool notify);
 
     juce::Colour colour { 0xFFFFFFFF };
@@ -87,7 +101,8 @@ private:
     std::array<std::unique_ptr<juce::Slider>, 4> sliders;
     std::unique_ptr<ColourSpaceView> colourSpace;
     std::unique_ptr<HueSelectorComp> hueSelector;
-    int flags, edgeGap;
+    std::vector<std::unique_ptr<SwatchComponent>> swatchComponents;
+    int flags, edgeGap, swatchSpace = 0;
     juce::Rectangle<int> previewArea;
     bool updating = false;
 

@@ -31,8 +31,12 @@ bool fetchWithoutRedirects (const juce::URL& url, juce::int64 maxBytes, juce::Me
                              .withResponseHeaders (&headers);
     const auto stream = url.createInputStream (options);
 
-    if (stream == nullptr || status != 200)
-        return false;
+    return stream != nullptr && status == 200 && readCappedBody (*stream, headers, maxBytes, out);
+}
+
+bool readCappedBody (juce::InputStream& stream, const juce::StringPairArray& headers, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
 
     // A declared length above the cap is refused before anything is read.
     const auto declared = headers.getValue ("Content-Length", {}).trim();
@@ -40,11 +44,18 @@ bool fetchWithoutRedirects (const juce::URL& url, juce::int64 maxBytes, juce::Me
     if (declared.isNotEmpty() && (! declared.containsOnly ("0123456789") || declared.length() > 18 || declared.getLargeIntValue() > maxBytes))
         return false;
 
+    // The stream's own reading of the length as well: JUCE's header list can miss the
+    // first header line.
+    const auto total = stream.getTotalLength();
+
+    if (total > maxBytes)
+        return false;
+
     char buffer[16384];
 
     for (;;)
     {
-        const int got = stream->read (buffer, (int) sizeof (buffer));
+        const int got = stream.read (buffer, (int) sizeof (buffer));
 
         if (got <= 0)
             break;
@@ -56,6 +67,13 @@ bool fetchWithoutRedirects (const juce::URL& url, juce::int64 maxBytes, juce::Me
         }
 
         out.append (buffer, (size_t) got);
+    }
+
+    // A body cut short of its declared length is not the document.
+    if (total >= 0 && (juce::int64) out.getSize() != total)
+    {
+        out.reset();
+        return false;
     }
 
     return true;

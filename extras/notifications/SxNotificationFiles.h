@@ -43,6 +43,12 @@ bool isPermittedNotificationAddress (const juce::String& address);
 */
 bool fetchWithoutRedirects (const juce::URL& url, juce::int64 maxBytes, juce::MemoryBlock& out);
 
+/** Reads the body of an answer whose headers are given, at most maxBytes: a larger
+    Content-Length (declared or known to the stream), a malformed one, a larger body or a
+    body cut short of its known length fails and leaves out empty.
+*/
+bool readCappedBody (juce::InputStream& stream, const juce::StringPairArray& headers, juce::int64 maxBytes, juce::MemoryBlock& out);
+
 /** The notifications' fetcher: refuses addresses isPermittedNotificationAddress refuses,
     then fetchWithoutRedirects.
 */

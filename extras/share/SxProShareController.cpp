@@ -1,6 +1,8 @@
 #include "extras/share/SxProShareController.h"
 
 #include "core/resources/SxUiImageNames.h"
+#include "extras/share/SxOrloProRecommendedApp.h"
+#include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
@@ -48,8 +50,9 @@ SxProShareController::~SxProShareController()
 {
     cancelPendingUpdate();
 
-    if (downloadThread != nullptr)
-        downloadThread->stopThread (1000);
+    // The job is told to end, its read cancelled, then joined; its posted list finds no
+    // pop-over.
+    downloadThread.reset();
 
     clearItems();
 }
@@ -226,8 +229,23 @@ void SxProShareController::addRecommendedApps()
 
 void SxProShareController::requestRecommendedApps()
 {
-    // This program publishes no recommendation list, so nothing is downloaded.
+    if (recommendedAppsRequested)
+        return;
+
     recommendedAppsRequested = true;
+    const auto address = getRecommendedAppsAddress();
+
+    if (address.isNotEmpty())
+        startRecommendedAppsDownload (address, nullptr);
+}
+
+void SxProShareController::startRecommendedAppsDownload (const juce::String& listAddress, std::unique_ptr<SxRecommendedAppsTransport> transport)
+{
+    downloadThread.reset();
+    auto* app = getAppComponentAccess();
+    const auto host = app != nullptr ? app->getBundleIdentifier() : juce::String();
+    downloadThread = std::make_unique<SxRecommendedAppsDownload> (listAddress, host, getRecommendedAppsCacheFolder(), *this, std::move (transport));
+    downloadThread->startThread();
 }
 
 bool SxProShareController::keyPressed (const juce::KeyPress& key)
@@ -265,6 +283,7 @@ void SxProShareController::buttonClicked (juce::Button* button)
 
 void SxProShareController::handleAsyncUpdate()
 {
+    // Posted as the job's last step: it ends at once.
     if (downloadThread != nullptr && downloadThread->waitForThreadToExit (1000))
         downloadThread.reset();
 }

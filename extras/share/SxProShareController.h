@@ -6,6 +6,8 @@
 #include <vector>
 
 class SxColorComponent;
+class SxRecommendedAppsDownload;
+class SxRecommendedAppsTransport;
 class SxScroller;
 
 //==============================================================================
@@ -89,8 +91,16 @@ public:
     */
     virtual void addRecommendedApps();
 
-    /** Sets the request guard; the download it would start is not part of this program. */
+    /** Once: starts the download of the recommended-apps list when the program has its
+        address (a build setting, empty by default); otherwise only sets the guard.
+    */
     virtual void requestRecommendedApps();
+
+    /** Starts the download job for the list at that address (https), reading through the
+        transport (the web's when null). A job already started is ended first. The list
+        it accepts replaces recommendedApps on the message thread. Message thread.
+    */
+    void startRecommendedAppsDownload (const juce::String& listAddress, std::unique_ptr<SxRecommendedAppsTransport> transport);
 
     /** Escape tells the callback to close the pop-over (true); other keys are not used. */
     bool keyPressed (const juce::KeyPress& key) override;
@@ -108,7 +118,7 @@ public:
     /** A row: shareItemChosen with the id its name carries; "closeImage": shareMenuClosed. */
     void buttonClicked (juce::Button* button) override;
 
-    /** Forgets a finished download thread (waiting at most 1000 ms). */
+    /** Joins the finished download job. */
     void handleAsyncUpdate() override;
 
     bool isContentBuilt() const noexcept { return contentBuilt; }
@@ -121,7 +131,7 @@ public:
     int itemHeight = 32;
     int itemGap = 8;
     int margin = 20;
-    std::unique_ptr<juce::Thread> downloadThread;
+    std::unique_ptr<SxRecommendedAppsDownload> downloadThread; // ended and joined with the pop-over
     std::vector<SxProShareRecommendedApp> recommendedApps; // candidates
     std::vector<int> recommendedPicks; // indices into recommendedApps, as shown
     bool recommendedAppsRequested = false;

@@ -3,7 +3,10 @@
 #include "core/properties/SxPropertySet.h"
 #include "extras/colour/SxColorPaletteList.h"
 #include "extras/colour/SxColourSelectorBase.h"
+#include "tests/widgets/AlertTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
+#include "widgets/colourhistory/SxColorHistoryWidgets.h"
+#include "widgets/layout/SxScroller.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,121 @@ TEST (ColourPaletteList, AnEmptyFolderGivesOnlyClose)
     EXPECT_TRUE (pumpUntil ([&]
                             { return alive == nullptr; }));
     EXPECT_TRUE (chosen.names.isEmpty());
+}
+
+namespace
+{
+/** The list shown and slid in over the effect panel of a 1000-wide window. */
+SxColorPaletteList* openList (Chosen& chosen)
+{
+    auto* list = new SxColorPaletteList();
+    list->show (chosen);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return list->getX() == 744 && ! list->animator.isAnimating (list); }));
+    return list;
+}
+
+void clickCloseMark (KitTestWindow& window, SxColorPaletteList& list, int item)
+{
+    window.clickWithPointer (window.positionOf (*list.deleteButtons[(size_t) item], { 11, 11 }));
+}
+
+bool paletteExists (const juce::String& name)
+{
+    return getColourPaletteFolder().getChildFile (name + ".opl").existsAsFile() || getColourPaletteFolder().getChildFile (name + ".jpg").existsAsFile();
+}
+} // namespace
+
+TEST (ColourPaletteList, AConfirmedCloseMarkDeletesBothFilesAndRebuildsAtTheSameScroll)
+{
+    getColourPaletteFolder().deleteRecursively();
+    KitTestWindow window (1000, 400);
+    const juce::StringArray names { "A", "B", "C", "D", "E", "F", "G" };
+
+    for (const auto& name : names)
+        savePalette (name, { packed (10, 20, 30, 255) }, true);
+
+    Chosen chosen;
+    auto* list = openList (chosen);
+    ASSERT_EQ (list->deleteButtons.size(), 7u);
+    EXPECT_EQ (list->deleteButtons[2]->getBounds(), juce::Rectangle<int> (0, 0, 23, 23));
+    EXPECT_EQ (list->deleteButtons[2]->getParentComponent(), list->items[2]);
+    EXPECT_EQ (list->deleteButtons[2]->getName(), "2");
+
+    // Seven thumbnails in four rows (10, 143, 276, 409) of 105 + 13 + 15: 542 high, in a
+    // view of 400 - 33 - 27 - 5 = 335.
+    ASSERT_EQ (list->scroller->getViewedComponent()->getHeight(), 542);
+    list->scroller->setViewPosition (0, 50);
+
+    clickCloseMark (window, *list, 2);
+    ASSERT_TRUE (answerAlert ("Delete Palette?", true));
+    EXPECT_FALSE (paletteExists ("C"));
+    EXPECT_TRUE (paletteExists ("B") && paletteExists ("D"));
+    EXPECT_TRUE (chosen.names.isEmpty()); // the thumbnail under the mark heard nothing
+    EXPECT_EQ (list->items.size(), 7u); // not yet: 300 ms later
+    EXPECT_TRUE (list->isTimerRunning (SxColorPaletteList::rebuildTimer));
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return list->items.size() == 6u; }));
+    EXPECT_EQ (list->paletteNames, juce::StringArray ("A", "B", "D", "E", "F", "G"));
+    EXPECT_EQ (list->scroller->getViewedComponent()->getHeight(), 409);
+    EXPECT_EQ (list->scroller->getViewPositionY(), 50);
+    EXPECT_TRUE (list->isCurrentlyModal (false)); // still open
+
+    // A click on a rebuilt thumbnail still chooses its palette.
+    window.clickWithPointer (window.positionOf (*list->items[2], { 60, 60 }));
+    EXPECT_EQ (chosen.names, juce::StringArray ("D"));
+    getColourPaletteFolder().deleteRecursively();
+}
+
+TEST (ColourPaletteList, TheClickedPaletteGoesEvenWhenAnotherWasSavedMeanwhileAndCancelKeepsAll)
+{
+    getColourPaletteFolder().deleteRecursively();
+    KitTestWindow window (1000, 700);
+
+    for (const auto* name : { "A", "C", "E" })
+        savePalette (name, { packed (10, 20, 30, 255) }, true);
+
+    // Opened by its real requester, a colour row with history.
+    ColorHistoryAddon& store = *window.app;
+    uint32_t colour = 0xFF0000FFu;
+    std::unique_ptr<SxLabelColorPickerWithColorHistory> row (new SxLabelColorPickerWithColorHistory ("brushColor", "Brush Color", &store, &colour, false, false));
+    window.app->getEffectControlComponent()->addAndMakeVisible (*row);
+    row->openPaletteList();
+    SxColorPaletteList* list = nullptr;
+    for (auto* c : window.app->getChildren())
+        if (auto* l = dynamic_cast<SxColorPaletteList*> (c))
+            list = l;
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return list->getX() == 744 && ! list->animator.isAnimating (list); }));
+    juce::Component::SafePointer<juce::Component> alive (list);
+    ASSERT_EQ (list->deleteButtons.size(), 3u);
+
+    // Cancel: nothing deleted, nothing rebuilt.
+    clickCloseMark (window, *list, 1);
+    ASSERT_TRUE (answerAlert ("Delete Palette?", false));
+    EXPECT_TRUE (paletteExists ("C"));
+    EXPECT_FALSE (list->isTimerRunning (SxColorPaletteList::rebuildTimer));
+
+    // "B" now sorts where "C" was read; the thumbnail of "C" still deletes "C".
+    savePalette ("B", { packed (1, 2, 3, 255) }, true);
+    clickCloseMark (window, *list, 1);
+    ASSERT_TRUE (answerAlert ("Delete Palette?", true));
+    EXPECT_FALSE (paletteExists ("C"));
+    EXPECT_TRUE (paletteExists ("A") && paletteExists ("B") && paletteExists ("E"));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return list->paletteNames == juce::StringArray ("A", "B", "E"); }));
+    EXPECT_EQ (list->items.size(), 3u);
+
+    // An index that is no longer listed deletes nothing.
+    list->deletePalette (7);
+    EXPECT_TRUE (paletteExists ("A") && paletteExists ("B") && paletteExists ("E"));
+
+    list->inputCompletedWhenModal();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return alive == nullptr; }));
+    getColourPaletteFolder().deleteRecursively();
 }
 
 namespace

@@ -41,6 +41,19 @@ inline void ensurePresetStrip (GenericAppComponent& app)
     strip->setBounds ("0, parent.height - 200, left + parent.width - 256, top + 200");
 }
 
+/** Property-set XML (a "plist" with one "dict") of the pairs, as the maker's server
+    sends it.
+*/
+inline juce::String plistText (const juce::StringPairArray& pairs)
+{
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist><dict>");
+
+    for (const auto& key : pairs.getAllKeys())
+        text << "<key>" << key << "</key><string>" << pairs[key] << "</string>";
+
+    return text + "</dict></plist>";
+}
+
 /** A picture of one colour. */
 inline juce::Image makePicture (int width, int height, juce::Colour colour)
 {

@@ -1,11 +1,13 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for the tests of outgoing requests: it records each
-// request (request line, headers, body) and answers with a given status after a delay.
+// request (request line, headers, body) and answers with a given status after a delay, or
+// with the document served at the request's path.
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <map>
 
 class LocalHttpServer : private juce::Thread
 {
@@ -34,10 +36,49 @@ public:
         return requests;
     }
 
+    /** Serves body (status 200) at the path; a path without a document answers 404 once
+        any is served.
+    */
+    void serve (const juce::String& path, const juce::MemoryBlock& body)
+    {
+        const juce::ScopedLock lock (requestLock);
+        documents[path] = body;
+    }
+
+    void serve (const juce::String& path, const juce::String& text) { serve (path, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); }
+
+    /** The recorded requests whose request line starts with the text (e.g. "POST /a"). */
+    int countRequests (const juce::String& requestLineStart) const
+    {
+        int n = 0;
+
+        for (const auto& r : getRequests())
+            n += r.startsWith (requestLineStart) ? 1 : 0;
+
+        return n;
+    }
+
     std::atomic<int> status { 200 };
     std::atomic<int> delayMs { 0 };
 
 private:
+    /** The document for the request's path, when any is served: true with the body, or
+        true with status 404 for an unknown path.
+    */
+    bool findDocument (const juce::String& request, int& code, juce::MemoryBlock& body)
+    {
+        const juce::ScopedLock lock (requestLock);
+
+        if (documents.empty())
+            return false;
+
+        const auto path = request.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto found = documents.find (path);
+        code = found != documents.end() ? 200 : 404;
+        body = found != documents.end() ? found->second : juce::MemoryBlock();
+        return true;
+    }
+
     void run() override
     {
         while (! threadShouldExit())
@@ -55,6 +96,20 @@ private:
             }
 
             wait (delayMs); // notify ends the wait when the server closes
+            int documentCode = 0;
+            juce::MemoryBlock document;
+
+            if (findDocument (request, documentCode, document))
+            {
+                juce::String head;
+                head << "HTTP/1.1 " << documentCode << " X\r\nContent-Length: " << (int) document.getSize() << "\r\nConnection: close\r\n\r\n";
+                writeAll (*client, head.toRawUTF8(), head.getNumBytesAsUTF8());
+                writeAll (*client, document.getData(), document.getSize());
+
+                client->close();
+                continue;
+            }
+
             const int code = status;
             juce::String answer;
             answer << "HTTP/1.1 " << code << " X\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n";
@@ -65,6 +120,20 @@ private:
             answer << "\r\nok";
             client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
             client->close();
+        }
+    }
+
+    /** One write may take only part of a large body. */
+    static void writeAll (juce::StreamingSocket& client, const void* data, size_t size)
+    {
+        for (size_t done = 0; done < size;)
+        {
+            const int sent = client.write (static_cast<const char*> (data) + done, (int) juce::jmin ((size_t) 65536, size - done));
+
+            if (sent <= 0)
+                return;
+
+            done += (size_t) sent;
         }
     }
 
@@ -103,6 +172,7 @@ private:
     juce::StreamingSocket listener;
     juce::CriticalSection requestLock;
     juce::StringArray requests;
+    std::map<juce::String, juce::MemoryBlock> documents;
 };
 
 #include "extras/share/SxNewsletterRequest.h"

@@ -14,16 +14,6 @@
 
 namespace
 {
-juce::String plist (const juce::StringPairArray& pairs)
-{
-    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist><dict>");
-
-    for (const auto& key : pairs.getAllKeys())
-        text << "<key>" << key << "</key><string>" << pairs[key] << "</string>";
-
-    return text + "</dict></plist>";
-}
-
 juce::MemoryBlock pngOf (int width, int height)
 {
     juce::MemoryOutputStream out;
@@ -60,7 +50,7 @@ struct FakeWeb
         pairs.set ("imageURL", pictureAddress);
         pairs.set ("navigateToURL", link);
         pairs.set ("blacklist", blacklist);
-        const auto text = plist (pairs);
+        const auto text = plistText (pairs);
         answers[feedAddress] = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
@@ -201,7 +191,7 @@ TEST (NotificationFiles, AnEmptyBlacklistEntryBlocksEveryApplicationAndOthersBlo
         pairs.set ("notificationID", "n1");
         pairs.set ("blacklist", c.blacklist);
         SxOrloNotification n ({});
-        ASSERT_TRUE (n.readFeed (plist (pairs)));
+        ASSERT_TRUE (n.readFeed (plistText (pairs)));
         n.bundleIdentifier = "  Com.Orlomet.Vantroke ";
         EXPECT_EQ (n.isBlacklisted(), c.blocked) << "'" << c.blacklist << "'";
         EXPECT_EQ (n.blacklist, c.blacklist);
@@ -222,7 +212,7 @@ TEST (NotificationFiles, TheHandledListCountsNonZeroEntriesAndIsRewrittenWhole)
     juce::StringPairArray pairs;
     pairs.set ("seen", "1");
     pairs.set ("zero", "0");
-    ASSERT_TRUE (list.replaceWithText (plist (pairs)));
+    ASSERT_TRUE (list.replaceWithText (plistText (pairs)));
 
     EXPECT_TRUE (isIdentifierHandled ("seen"));
     EXPECT_FALSE (isIdentifierHandled ("zero"));

@@ -717,11 +717,27 @@ int GenericImageList::indexOfItemButton (juce::Button* button) const
 }
 
 //==============================================================================
-bool GenericImageList::shouldAutoClose() const
+bool readImageListAutoClose()
 {
     auto* app = getAppComponentAccess();
     auto* settings = app != nullptr ? app->getUserSettings() : nullptr;
     return settings == nullptr || settings->getBoolValue (autoCloseKey, true);
+}
+
+void storeImageListAutoClose (bool shouldClose)
+{
+    auto* app = getAppComponentAccess();
+
+    if (auto* settings = app != nullptr ? app->getUserSettings() : nullptr)
+    {
+        settings->setValue (autoCloseKey, shouldClose);
+        app->saveUserSettings();
+    }
+}
+
+bool GenericImageList::shouldAutoClose() const
+{
+    return readImageListAutoClose();
 }
 
 GenericImageList::PopOutGeometry GenericImageList::getPopOutGeometry() const
@@ -922,16 +938,8 @@ bool GenericImageList::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void GenericImageList::controlChanged (juce::Component* control)
 {
-    if (control == nullptr || control != autoCloseCheckbox)
-        return;
-
-    auto* app = getAppComponentAccess();
-
-    if (auto* settings = app != nullptr ? app->getUserSettings() : nullptr)
-    {
-        settings->setValue (autoCloseKey, autoCloseCheckbox->isChecked());
-        app->saveUserSettings();
-    }
+    if (control != nullptr && control == autoCloseCheckbox)
+        storeImageListAutoClose (autoCloseCheckbox->isChecked());
 }
 
 void GenericImageList::endModalPopOut()

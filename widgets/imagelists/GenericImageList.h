@@ -25,6 +25,14 @@ public:
     virtual void imageListItemSelected (GenericImageList* list, int index) = 0;
 };
 
+/** The user setting "shouldCloseImageList" (default on; on without settings): whether a
+    choice in a sliding image panel closes it.
+*/
+bool readImageListAutoClose();
+
+/** Stores "shouldCloseImageList" and saves the settings at once. */
+void storeImageListAutoClose (bool shouldClose);
+
 //==============================================================================
 /** A plain component that deletes its children when destroyed. */
 class SxDeleteChildrenComponent : public juce::Component
