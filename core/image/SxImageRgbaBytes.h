@@ -437,6 +437,12 @@ public:
     /** Vivid light then colour burn by the source, pixel for pixel. */
     bool vividLightColorBurnGpu (const SxImageRgbaBytes& source, float strength);
 
+    // Whole-image conversions on the GPU between RGB and the Lab bytes of convertToLabBytes
+    // (alpha kept), in tiles of 4000 (2000 on one CPU) within the GL limit, defined in
+    // gpu/renders/. False, the image unchanged, on any failure.
+    bool convertRgbToLabGpu();
+    bool convertLabToRgbGpu();
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

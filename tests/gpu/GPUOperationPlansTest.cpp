@@ -201,6 +201,10 @@ TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
     // Vivid light: 4000 on several CPUs, clamped to the limit by the pass.
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 4).tileSize, 4000);
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
+
+    // Hand tint: the whole image in one tile while its source fits the limit.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 3000, 3000, 4096, 4).tileSize, 4094);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 6000, 6000, 4096, 4).tileSize, 2047);
     EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
 }
 
