@@ -8,10 +8,13 @@
 
 namespace
 {
-/** Pixels a linear fetch at offset texels from the centre still reads. */
+/** Pixels a linear fetch at offset texels from the centre still reads, saturated at 2^24
+    (beyond any texture; NaN too) so that render counts times reaches stay in int. */
 int tapReach (double offset) noexcept
 {
-    return (int) std::ceil (std::abs (offset) + 0.5);
+    constexpr int saturated = 1 << 24;
+    const double reach = std::ceil (std::abs (offset) + 0.5);
+    return reach < (double) saturated ? (int) reach : saturated;
 }
 
 int cappedPasses (int passes) noexcept
