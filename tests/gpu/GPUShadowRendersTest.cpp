@@ -350,3 +350,41 @@ TEST_F (GpuShadowRenders, SoftShadowPaperBlurRoadsAgree)
     juce::MessageManager::deleteInstance();
     EXPECT_LE (maxByteDifference (bytesOf (*cpu), bytesOf (*gpu)), 2);
 }
+
+TEST_F (GpuShadowRenders, EveryDropShadowLightHasItsOwnShadowImage)
+{
+    // A half-size map: each light's shadow is rendered at the map's size and resampled.
+    // Two equal lights lay the same shadow twice into the combined image: where one light
+    // gives alpha a over a transparent pixel, two give a + mul255 (255 - a, a).
+    auto shading = makeShadowLight();
+    shading.lights[0]->shadowHeight = 15.0f;
+    shading.lights[0]->shadowStrength = 0.7f;
+    const auto map = makeFlatMap (24, 24);
+    auto image = makeRandomImage (48, 48, 12);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            image.setPixel ((image.getPixel (x, y) & ~0xffu) | (x >= 8 && x < 16 && y >= 8 && y < 16 ? 255u : 0u), x, y);
+
+    auto one = image.clone();
+    ASSERT_TRUE (renderDropShadowsGpu (*one, *map, shading, 300.0f, 0.5f));
+
+    shading.lights.add (new SxLight (*shading.lights[0]));
+    SxImageRgbaBytes sizing (48, 48);
+    SxMaterial material;
+    shading.prepareLights (sizing, &material, true);
+    auto two = image.clone();
+    ASSERT_TRUE (renderDropShadowsGpu (*two, *map, shading, 300.0f, 0.5f));
+
+    int shaded = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            if (pixelAlpha (image.getPixel (x, y)) != 0)
+                continue;
+            const uint32_t a = pixelAlpha (one->getPixel (x, y));
+            const uint32_t expected = a == 0 || a == 255 ? a : a + shadowMul255 (255 - a, a);
+            shaded += a > 0 ? 1 : 0;
+            EXPECT_EQ (pixelAlpha (two->getPixel (x, y)), expected) << x << ", " << y;
+        }
+    EXPECT_GT (shaded, 20);
+}
