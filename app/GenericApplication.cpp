@@ -8,6 +8,8 @@
 #include "app/SxStartupTrace.h"
 #include "core/base/SxRandom.h"
 #include "core/resources/SxResourceArchive.h"
+#include "gpu/GPUImageOpenGLESContext.h"
+#include "gpu/renders/GPURenders.h"
 #include "guilib/GuiLibraryHooks.h"
 #include "platform/SxSingleInstance.h"
 #include "resources/SxFunStuffCatalogue.h"
@@ -129,8 +131,15 @@ void GenericApplication::initialise (const juce::String& text)
     SxStartupTrace::mark ("desktop opened");
 
     // The GL driver loads on a worker while the window is built; whoever needs the
-    // texture limit first waits for it.
-    startReadingMaxTextureSize ([] { SxStartupTrace::mark ("GL context made"); });
+    // texture limit first waits for it. With a working context the superpixel
+    // segmentation's Lab step moves to the GPU.
+    startReadingMaxTextureSize ([]
+                                {
+                                    SxStartupTrace::mark ("GL context made");
+
+                                    if (gpuMaxTextureSize() > 0)
+                                        installGpuLabStepForSegmentation();
+                                });
 
     if (offscreen)
     {

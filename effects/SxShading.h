@@ -136,6 +136,14 @@ public:
     void renderShadowPaper (SxImageRgbaBytes& target, const SxImageAlphaByte* mask, const SxHeightMap& map,
                             float reliefFactor) const;
 
+    /** The single-map march a whole offset per step, its shadow resized to the target and
+        softened by a Gaussian of the light's shadow radius: on the GPU, or through the CPU's
+        box cascade on the message thread or when the GPU fails. The two middle arguments
+        are not used. Not on the message thread for the GPU road.
+    */
+    void renderSoftShadowPaper (SxImageRgbaBytes& target, const SxImageAlphaByte* mask, const SxHeightMap& map,
+                                float unusedA, float unusedB, float reliefFactor) const;
+
     /** Writes one light's diffuse term (n . direction) and sheen term into two float
         maps of the height map's size, over the area clipped to the map. A sheen whose
         diffuse is negative is not a number; applyLightTerms skips it.

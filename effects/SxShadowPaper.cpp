@@ -6,6 +6,9 @@
 #include "core/base/SxUtilities.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
+#include "filters/blurs/SxBoxCascade.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <limits>
@@ -160,6 +163,41 @@ namespace
     bool maskFits (const SxImageAlphaByte* mask, const SxImageRgbaBytes& target) noexcept
     {
         return mask == nullptr || (mask->pixels != nullptr && mask->width == target.width && mask->height == target.height);
+    }
+
+    /** A soft-shadow ray climbs the map's span in 50 steps; the bound only guards against
+        steps that rounding loses on heights far larger than the span. */
+    constexpr int maxSoftShadowSteps = 64;
+
+    /** The soft march from (x, y): a whole offset and span / 50 of height per step while
+        the ray is above the last sample, not above the top and inside the map. Shadowed
+        when the ray ends at or below the last sample. */
+    bool isSoftShadowed (const SxHeightMap& map, int x, int y, float dx, float dy, float step, float top) noexcept
+    {
+        auto inside = [&map] (float px, float py) { return px >= 0.0f && py >= 0.0f && px < (float) map.width && py < (float) map.height; };
+        float px = (float) x, py = (float) y;
+        float h = valueAt (map, x, y);
+        float sample = noTerrain;
+
+        for (int i = 0; i < maxSoftShadowSteps && h > sample && ! (h > top) && inside (px, py); ++i)
+        {
+            px += dx;
+            py += dy;
+            h += step;
+
+            if (inside (px, py))
+                sample = valueAt (map, (int) px, (int) py);
+        }
+
+        return h <= sample;
+    }
+
+    /** Blurs the shadow on the GPU; the CPU's form of the same box cascade on the message
+        thread (GPU work is not allowed there) or when the GPU fails. */
+    void blurSoftShadow (SxImageAlphaByte& shadow, float sigma)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread() || ! shadow.gaussianBlurGpu (sigma, false))
+            boxCascadeBlurAlpha (shadow, sigma, 2);
     }
 }
 
@@ -340,6 +378,58 @@ void SxShading::renderShadowPaper (SxImageRgbaBytes& target, const SxImageAlphaB
         }
 
         drawShadowPaperMask (target, mask, shadow, targetBand, shadowPaperColour (*lights.getUnchecked (i)));
+    }
+}
+
+void SxShading::renderSoftShadowPaper (SxImageRgbaBytes& target, const SxImageAlphaByte* mask, const SxHeightMap& map,
+                                       float, float, float reliefFactor) const
+{
+    if (lights.isEmpty() || target.isEmpty() || ! hasHeights (map) || ! maskFits (mask, target))
+        return;
+
+    float lowest = 16384.0f, highest = -16384.0f;
+
+    for (int64_t i = 0; i < map.getNumValues(); ++i)
+    {
+        lowest = map.data[i] < lowest ? map.data[i] : lowest;
+        highest = map.data[i] > highest ? map.data[i] : highest;
+    }
+
+    const float span = std::abs (highest - lowest);
+    const float step = span / 50.0f;
+    const float distance = span * 0.15f * reliefFactor * (float) juce::jmax (map.width, map.height) / 1024.0f;
+    const SxPixelArea targetBand { 0, 0, target.width - 1, target.height - 1 };
+
+    for (int i = 0; i < lights.size(); ++i)
+    {
+        SxStrokePoint offset;
+        offset.x = offset.y = 0.0f;
+        applyShadowOffset (offset, distance, (float) i);
+
+        if (! std::isfinite (offset.x) || ! std::isfinite (offset.y))
+            continue;
+
+        SxImageAlphaByte shadow (map.width, map.height);
+
+        for (int y = 0; y < map.height; ++y)
+        {
+            uint8_t* out = shadow.getLinePointer (y);
+
+            for (int x = 0; x < map.width; ++x)
+                out[x] = isSoftShadowed (map, x, y, offset.x, offset.y, step, highest) ? 255 : 0;
+        }
+
+        SxImageAlphaByte soft (target.width, target.height);
+
+        if (shadow.width == target.width && shadow.height == target.height)
+            soft.copyPixelsFrom (shadow);
+        else
+            soft.drawImage (shadow, SxBounds { 0.0f, 0.0f, (float) shadow.width, (float) shadow.height },
+                            SxBounds { 0.0f, 0.0f, (float) target.width, (float) target.height }, 3);
+
+        const auto& light = *lights.getUnchecked (i);
+        blurSoftShadow (soft, light.shadowRadius * 0.25f * (float) juce::jmax (target.width, target.height) / 1024.0f);
+        drawShadowPaperMask (target, mask, soft, targetBand, shadowPaperColour (light));
     }
 }
 

@@ -54,11 +54,7 @@ void SxImageAlphaByte::fillOctaveNoise (float size, float scale, int seed)
     }
 
     SxValueNoise noise;
-    initValueNoise (noise, seed);
-    setValueNoiseScale (noise, 5.0f);
-    setValueNoiseFrequency (noise, 20.0f);
-    setValueNoiseOctaves (noise, 4);
-    setValueNoisePersistence (noise, 0.75f);
+    initFourOctaveNoise (noise, seed);
 
     const float seedValue = noise.seed;
     const int seedBits = truncToInt (seedValue);

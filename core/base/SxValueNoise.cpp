@@ -120,6 +120,15 @@ void initValueNoise (SxValueNoise& noise, int seed)
     updateNoiseOctaves (noise);
 }
 
+void initFourOctaveNoise (SxValueNoise& noise, int seed)
+{
+    initValueNoise (noise, seed);
+    setValueNoiseScale (noise, 5.0f);
+    setValueNoiseFrequency (noise, 20.0f);
+    setValueNoiseOctaves (noise, 4);
+    setValueNoisePersistence (noise, 0.75f);
+}
+
 void setValueNoiseSeed (SxValueNoise& noise, int seed)
 {
     noise.seed = (float) seed;

@@ -35,6 +35,10 @@ using ValueNoiseGenerator = SxValueNoise;
 /** Seed, persistence 0.5, frequency 10, scale 1, four octaves; then updateNoiseOctaves. */
 void initValueNoise (SxValueNoise& noise, int seed);
 
+/** initValueNoise, then scale 5, frequency 20, four octaves and persistence 0.75, in that
+    order (octave factors 0.2, 0.35, 0.65, 1.25): the record of the octave-noise masks. */
+void initFourOctaveNoise (SxValueNoise& noise, int seed);
+
 /** Stores the seed as a float; the octave tables are left alone. */
 void setValueNoiseSeed (SxValueNoise& noise, int seed);
 

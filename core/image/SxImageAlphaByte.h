@@ -245,6 +245,19 @@ public:
     void smoothAnisotropicSharpened (float sigma, bool equalize);
 
     //==============================================================================
+    // Roughen noise, the GPU watercolours' noise source (defined in gpu/renders/). Any thread.
+
+    /** Overwrites every byte with seeded four-octave value noise of feature size
+        size / 15 x scale: the top half of the rows on a second thread, the bottom half on
+        the caller's, seamless at the seam. A size or scale whose divisor is not finite
+        and positive, or whose lattice cells pass the int range, fills 0. Returns false
+        (rows left as they were) when the caller's SxParallelCancelScope is raised. */
+    bool generateRoughenImage (float size, float scale, int seed);
+
+    /** The same noise over this image alone, sampled at (x + offset.x, y + offset.y). */
+    bool generateRoughenBand (float size, float scale, int seed, const SxStrokePoint& offset);
+
+    //==============================================================================
     // GPU work (defined with the GPU library in gpu/operations/). Not on the message thread.
 
     /** Gaussian blur of the mask on the GPU (SxImageRgbaBytes::gaussianBlurGpu of an opaque

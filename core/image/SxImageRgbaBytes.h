@@ -485,6 +485,12 @@ public:
     bool smoothAnisotropicFieldTileGpu (float amplitude, float stepLength, float angleStep, float gaussPrecision, const SxImageRgbaFloat& tensorFloatImage,
                                         const SxImageAlphaByte& mask, int column, int row, int tileSize);
 
+    // Whole-image conversions on the GPU between RGB and the Lab bytes of convertToLabBytes
+    // (alpha kept), in tiles of 4000 (2000 on one CPU) within the GL limit, defined in
+    // gpu/renders/. False, the image unchanged, on any failure.
+    bool convertRgbToLabGpu();
+    bool convertLabToRgbGpu();
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

@@ -1,6 +1,7 @@
 #include "filters/segmentation/SxSeeds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,13 @@ namespace
 {
 constexpr int maxLevels = 24;
 
+void cpuLabBytes (const SxImageRgbaBytes& image, SxImageRgbaBytes& lab)
+{
+    image.convertToLabBytes (lab);
+}
+
+std::atomic<SeedsLabStep> labStep { cpuLabBytes };
+
 /** The working colours: a copy of the image in the Lab byte layout, whose three
         channels lie in 0..255 as the histogram bins and mean distances expect. */
 std::unique_ptr<SxImageRgbaBytes> makeWorkingColours (const SxImageRgbaBytes& image)
@@ -17,7 +25,7 @@ std::unique_ptr<SxImageRgbaBytes> makeWorkingColours (const SxImageRgbaBytes& im
     if (image.isEmpty())
         return std::make_unique<SxImageRgbaBytes>();
     auto working = std::make_unique<SxImageRgbaBytes> (image.width, image.height);
-    image.convertToLabBytes (*working);
+    labStep.load() (image, *working);
     return working;
 }
 
@@ -34,6 +42,12 @@ enum Direction
     left
 };
 } // namespace
+
+//==============================================================================
+void setSeedsLabStep (SeedsLabStep step) noexcept
+{
+    labStep.store (step != nullptr ? step : cpuLabBytes);
+}
 
 //==============================================================================
 SEEDSRevised::SEEDSRevised (const SxImageRgbaBytes& image, int levels, int blockWidth, int blockHeight, int bins, int radius, float margin)

@@ -8,6 +8,15 @@
 #include <vector>
 
 //==============================================================================
+/** Fills lab (of the image's size) with the image in the Lab byte layout
+    (SxImageRgbaBytes::convertToLabBytes or an equal conversion). */
+using SeedsLabStep = void (*) (const SxImageRgbaBytes& image, SxImageRgbaBytes& lab);
+
+/** Replaces the Lab step of every later SEEDS set-up (null: the CPU's convertToLabBytes,
+    the default). Any thread. */
+void setSeedsLabStep (SeedsLabStep step) noexcept;
+
+//==============================================================================
 /**
     SEEDS superpixels (superpixels extracted via energy-driven sampling), revised form.
 

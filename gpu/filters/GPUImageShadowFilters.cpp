@@ -151,17 +151,27 @@ void GPUImageShadowFilter::renderQuad (const GLfloat* vertices, const GLfloat* t
 }
 
 //==============================================================================
+GPUDepthRange GPUImageShadowFilter::getFrameRange (const SxHeightMap& map) const noexcept
+{
+    return frameRange.has_value() ? *frameRange : findGpuDepthRange (map);
+}
+
+int GPUImageShadowFilter::getFrameLongestSide (const SxHeightMap& map) const noexcept
+{
+    return frameRange.has_value() ? frameLongestSide : std::max (map.width, map.height);
+}
+
 bool GPUImageRenderShadowPaper::initWithHeightMap (const SxHeightMap& map, const GPUShadowOffsetFunction& offset, int lightIndex, float strength)
 {
-    const auto range = findGpuDepthRange (map);
+    const auto range = getFrameRange (map);
     const float distance = std::abs (range.span()) * 0.1f * strength;
     return initWithDepth ({ renderShadowPaperFragmentShaderSource, 0, false }, map, nullptr, range, distance, offset, lightIndex, 0.01f);
 }
 
 bool GPUImageDropShadow::initWithHeightMap (const SxHeightMap& map, const GPUShadowOffsetFunction& offset, int lightIndex, float strength)
 {
-    const auto range = findGpuDepthRange (map);
-    const float distance = std::abs (range.span()) * 0.1f * strength * (float) std::max (map.width, map.height) / 1024.0f;
+    const auto range = getFrameRange (map);
+    const float distance = std::abs (range.span()) * 0.1f * strength * (float) getFrameLongestSide (map) / 1024.0f;
     return initWithDepth ({ dropShadowFragmentShaderSource, 0, false }, map, nullptr, range, distance, offset, lightIndex, 0.01f);
 }
 
@@ -170,7 +180,7 @@ bool GPUImageRenderShadowPaperDualDepth::initWithHeightMap (const SxHeightMap& f
                                                             float strength, float factor)
 {
     // The step is one level of the range, 1/255 of it, also for a flat map (whose levels are all 0).
-    const auto range = findGpuDepthRange (first);
+    const auto range = getFrameRange (first);
     const float distance = std::abs (range.span()) * 0.021568628f * strength * factor;
     return initWithDepth ({ renderShadowPaperDualDepthFragmentShaderSource, 255, true }, first, &second, range, distance,
                           offset, lightIndex, 1.0f / 255.0f);

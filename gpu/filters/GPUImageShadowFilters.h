@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct SxHeightMap;
 
@@ -58,6 +59,15 @@ public:
     /** Linked, with a depth image. */
     bool isReady() const override;
 
+    /** Makes later initWithHeightMap calls quantise over range and scale their distance by
+        longestSide, the whole map's, instead of the (cropped) map they are given: every
+        tile of a map then casts the shadow the whole map casts there. */
+    void setWholeMapFrame (const GPUDepthRange& range, int longestSide) noexcept
+    {
+        frameRange = range;
+        frameLongestSide = longestSide;
+    }
+
     const SxImageRgbaBytes* getDepthImage() const noexcept { return depthImage.get(); }
     float getShadowDisplaceX() const noexcept { return displaceX; }
     float getShadowDisplaceY() const noexcept { return displaceY; }
@@ -84,6 +94,12 @@ protected:
     /** The texel size, strength and the depth uniforms. */
     void sendDirectUniforms() override;
 
+    /** The map's own range, or the whole map's when a frame is set. */
+    GPUDepthRange getFrameRange (const SxHeightMap& map) const noexcept;
+
+    /** max (width, height) of the map, or of the whole map when a frame is set. */
+    int getFrameLongestSide (const SxHeightMap& map) const noexcept;
+
     std::unique_ptr<SxImageRgbaBytes> depthImage;
     GLuint depthTexture = 0;
     GLint depthSamplerUniform = -1;
@@ -92,6 +108,8 @@ protected:
     float displaceX = 0.0f;
     float displaceY = 0.0f;
     float closenessCheck = 0.0f;
+    std::optional<GPUDepthRange> frameRange;
+    int frameLongestSide = 0;
 };
 
 /** The paper's shadow from one height map: the ray starts at each pixel's own depth;

@@ -7,15 +7,13 @@
 #include "gpu/GLFailureScope.h"
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/filters/GPUImageComposite.h"
+#include "gpu/operations/GPUCompositeOperations.h"
 #include "gpu/operations/GPUOperationChain.h"
 
 #include <cmath>
 
-namespace
-{
-/** Runs the composite of the kind over the image with the source (and mask). */
-bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource, const SxImageAlphaByte* mask, float strength,
-                   GPUCompositeKind kind, const std::function<std::unique_ptr<GPUImageComposite>()>& make)
+bool runGpuComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource, const SxImageAlphaByte* mask, float strength,
+                      GPUCompositeKind kind, const GPUCompositeMaker& make)
 {
     if (! std::isfinite (strength))
     {
@@ -46,7 +44,7 @@ bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource,
     }
 
     const auto& source = resizedSource != nullptr ? *resizedSource : givenSource;
-    const bool proportional = kind == GPUCompositeKind::maskBlend || kind == GPUCompositeKind::overlay;
+    const bool proportional = kind == GPUCompositeKind::maskBlend || kind == GPUCompositeKind::overlay || kind == GPUCompositeKind::handTint;
     std::unique_ptr<SxImageRgbaBytes> sourceTile;
     std::unique_ptr<SxImageAlphaByte> maskTile;
 
@@ -86,6 +84,8 @@ bool runComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource,
                             });
 }
 
+namespace
+{
 template <typename Filter>
 std::unique_ptr<GPUImageComposite> makeComposite()
 {
@@ -98,25 +98,25 @@ std::unique_ptr<GPUImageComposite> makeComposite()
 
 bool SxImageRgbaBytes::maskBlendGpu (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float strength)
 {
-    return runComposite (*this, source, &mask, strength, GPUCompositeKind::maskBlend, makeComposite<GPUImageMaskBlend>);
+    return runGpuComposite (*this, source, &mask, strength, GPUCompositeKind::maskBlend, makeComposite<GPUImageMaskBlend>);
 }
 
 bool SxImageRgbaBytes::overlayGpu (const SxImageRgbaBytes& source, float strength)
 {
-    return runComposite (*this, source, nullptr, strength, GPUCompositeKind::overlay, makeComposite<GPUImageOverlay>);
+    return runGpuComposite (*this, source, nullptr, strength, GPUCompositeKind::overlay, makeComposite<GPUImageOverlay>);
 }
 
 bool SxImageRgbaBytes::overlayMultiplyGpu (const SxImageRgbaBytes& source, float strength)
 {
-    return runComposite (*this, source, nullptr, strength, GPUCompositeKind::overlayMultiply, makeComposite<GPUImageOverlayMultiply>);
+    return runGpuComposite (*this, source, nullptr, strength, GPUCompositeKind::overlayMultiply, makeComposite<GPUImageOverlayMultiply>);
 }
 
 bool SxImageRgbaBytes::lightenModeGpu (const SxImageRgbaBytes& source, float strength)
 {
-    return runComposite (*this, source, nullptr, strength, GPUCompositeKind::lighten, makeComposite<GPUImageLightenMode>);
+    return runGpuComposite (*this, source, nullptr, strength, GPUCompositeKind::lighten, makeComposite<GPUImageLightenMode>);
 }
 
 bool SxImageRgbaBytes::vividLightColorBurnGpu (const SxImageRgbaBytes& source, float strength)
 {
-    return runComposite (*this, source, nullptr, strength, GPUCompositeKind::vividLight, makeComposite<GPUImageVividLightColorBurn>);
+    return runGpuComposite (*this, source, nullptr, strength, GPUCompositeKind::vividLight, makeComposite<GPUImageVividLightColorBurn>);
 }

@@ -11,10 +11,13 @@
 
 namespace
 {
-/** Pixels a linear fetch at offset texels from the centre still reads. */
+/** Pixels a linear fetch at offset texels from the centre still reads, saturated at 2^24
+    (beyond any texture; NaN too) so that render counts times reaches stay in int. */
 int tapReach (double offset) noexcept
 {
-    return (int) std::ceil (std::abs (offset) + 0.5);
+    constexpr int saturated = 1 << 24;
+    const double reach = std::ceil (std::abs (offset) + 0.5);
+    return reach < (double) saturated ? (int) reach : saturated;
 }
 
 int cappedPasses (int passes) noexcept
@@ -191,11 +194,13 @@ GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int
     {
         case GPUCompositeKind::maskBlend:
         case GPUCompositeKind::overlay:
+        case GPUCompositeKind::handTint:
         {
             // A source tile spans about T x sw / dw pixels (+1 for the truncation).
+            const double cap = kind == GPUCompositeKind::handTint ? (double) maxTextureSize : 2000.0;
             const double ratio = std::max (dw > 0 ? (double) sw / dw : 1.0, dh > 0 ? (double) sh / dh : 1.0);
             const double fitting = ratio > 0.0 ? std::floor ((maxTextureSize - 2) / ratio) : (double) maxTextureSize;
-            return { (int) std::clamp (std::min ({ 2000.0, (double) maxTextureSize, fitting }), 0.0, 2000.0), 0.0f };
+            return { (int) std::clamp (std::min ({ cap, (double) maxTextureSize, fitting }), 0.0, cap), 0.0f };
         }
         case GPUCompositeKind::overlayMultiply:
             return { maxTextureSize, 0.0f };

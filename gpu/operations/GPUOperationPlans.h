@@ -99,7 +99,8 @@ enum class GPUCompositeKind
     overlay,         // proportional, (int) min (2000, W)
     overlayMultiply, // same coordinates, W
     lighten,         // same coordinates, (int) min (2000, 0.95 W)
-    vividLight       // same coordinates, one CPU 2000, else 4000 (the pass clamps to W)
+    vividLight,      // same coordinates, one CPU 2000, else 4000 (the pass clamps to W)
+    handTint         // proportional, W (the whole image in one tile when it fits)
 };
 
 /** The source rect of a destination rect, the source scaled onto the destination:

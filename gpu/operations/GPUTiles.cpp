@@ -1,5 +1,6 @@
 #include "gpu/operations/GPUTiles.h"
 
+#include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "gpu/GLFailureScope.h"
 #include "gpu/GPUImageOpenGLESContext.h"
@@ -10,26 +11,51 @@
 
 namespace
 {
-/** Copies the destination box x0..x1, y0..y1 (inclusive) from the buffer, whose byte
-    (sourceX, sourceY) lands at (x0, y0); the box is clipped to the destination first. */
-void pasteBox (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride, int x0, int x1, int y0, int y1, int sourceX, int sourceY) noexcept
+/** Calls copyRow (destination row, first column, source bytes of that column, count) for
+    each row of the destination box x0..x1, y0..y1 (inclusive) clipped to a destination of
+    width x height; the buffer's byte (sourceX, sourceY) belongs at (x0, y0). */
+template <typename CopyRow>
+void forEachPastedRow (int width, int height, const uint8_t* bytes, int stride, int x0, int x1, int y0, int y1, int sourceX, int sourceY, CopyRow&& copyRow) noexcept
 {
-    if (bytes == nullptr || destination.pixels == nullptr)
+    if (bytes == nullptr)
         return;
 
-    const int left = std::max (x0, 0), right = std::min (x1, destination.width - 1);
-    const int top = std::max (y0, 0), bottom = std::min (y1, destination.height - 1);
+    const int left = std::max (x0, 0), right = std::min (x1, width - 1);
+    const int top = std::max (y0, 0), bottom = std::min (y1, height - 1);
 
     if (left > right || top > bottom)
         return;
 
-    const size_t rowBytes = (size_t) (right - left + 1) * 4;
-
     for (int y = top; y <= bottom; ++y)
-    {
-        const auto* from = bytes + (ptrdiff_t) (sourceY + y - y0) * stride + (ptrdiff_t) (sourceX + left - x0) * 4;
-        std::memcpy (destination.getLinePointer (y) + left, from, rowBytes);
-    }
+        copyRow (y, left, bytes + (ptrdiff_t) (sourceY + y - y0) * stride + (ptrdiff_t) (sourceX + left - x0) * 4, right - left + 1);
+}
+
+/** Copies the destination box x0..x1, y0..y1 (inclusive) from the buffer, whose byte
+    (sourceX, sourceY) lands at (x0, y0); the box is clipped to the destination first. */
+void pasteBox (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride, int x0, int x1, int y0, int y1, int sourceX, int sourceY) noexcept
+{
+    if (destination.pixels == nullptr)
+        return;
+
+    forEachPastedRow (destination.width, destination.height, bytes, stride, x0, x1, y0, y1, sourceX, sourceY,
+                      [&] (int y, int left, const uint8_t* from, int count)
+                      { std::memcpy (destination.getLinePointer (y) + left, from, (size_t) count * 4); });
+}
+
+/** As pasteBox into a mask: each mask byte takes byte 1 of its four-byte pixel. */
+void pasteMaskBox (SxImageAlphaByte& mask, const uint8_t* bytes, int stride, int x0, int x1, int y0, int y1, int sourceX, int sourceY) noexcept
+{
+    if (mask.pixels == nullptr)
+        return;
+
+    forEachPastedRow (mask.width, mask.height, bytes, stride, x0, x1, y0, y1, sourceX, sourceY,
+                      [&] (int y, int left, const uint8_t* from, int count)
+                      {
+                          auto* row = mask.getLinePointer (y) + left;
+
+                          for (int x = 0; x < count; ++x)
+                              row[x] = from[x * 4 + 1];
+                      });
 }
 } // namespace
 
@@ -74,6 +100,16 @@ void pasteTile (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride,
 void pasteTileInner (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride, const SxBounds& outer, const SxBounds& margins) noexcept
 {
     pasteBox (destination, bytes, stride, (int) (outer.left + margins.left), (int) (outer.right - margins.right), (int) (outer.top + margins.top), (int) (outer.bottom - margins.bottom), (int) margins.left, (int) margins.top);
+}
+
+void pasteTileToMask (SxImageAlphaByte& mask, const uint8_t* bytes, int stride, const SxBounds& rect) noexcept
+{
+    pasteMaskBox (mask, bytes, stride, (int) rect.left, (int) rect.right, (int) rect.top, (int) rect.bottom, 0, 0);
+}
+
+void pasteTileInnerToMask (SxImageAlphaByte& mask, const uint8_t* bytes, int stride, const SxBounds& outer, const SxBounds& margins) noexcept
+{
+    pasteMaskBox (mask, bytes, stride, (int) (outer.left + margins.left), (int) (outer.right - margins.right), (int) (outer.top + margins.top), (int) (outer.bottom - margins.bottom), (int) margins.left, (int) margins.top);
 }
 
 void copyRowsFromReadBuffer (SxImageRgbaBytes& image, const uint8_t* bytes, int stride, int firstRow, int lastRow) noexcept

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class SxImageAlphaByte;
 class SxImageRgbaBytes;
 
 //==============================================================================
@@ -35,6 +36,13 @@ void pasteTile (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride,
     and column 0 are outer.top and outer.left); the part inside the margins goes to the
     destination at the same place. Rows and columns outside the destination are skipped. */
 void pasteTileInner (SxImageRgbaBytes& destination, const uint8_t* bytes, int stride, const SxBounds& outer, const SxBounds& margins) noexcept;
+
+/** The single-channel twin of pasteTile: mask[y][x] takes byte 1 (the first colour byte)
+    of the read-back pixel of (x, y). Rows and columns outside the mask are skipped. */
+void pasteTileToMask (SxImageAlphaByte& mask, const uint8_t* bytes, int stride, const SxBounds& rect) noexcept;
+
+/** The single-channel twin of pasteTileInner (byte 1 of each pixel). */
+void pasteTileInnerToMask (SxImageAlphaByte& mask, const uint8_t* bytes, int stride, const SxBounds& outer, const SxBounds& margins) noexcept;
 
 /** Rows first..last (inclusive, clipped to the image) of the image, each width x 4 bytes
     from bytes + row x stride (the buffer covers the whole image). */

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -358,4 +359,24 @@ TEST (SxSuperpixelPainting, DriversPaintSuperpixelsAndLeaveTinyImages)
         EXPECT_TRUE (a.isEqualTo (tiny));
         EXPECT_TRUE (b.isEqualTo (tiny));
     }
+}
+
+TEST (SxSeeds, TheLabStepCanBeReplacedAndRestored)
+{
+    const auto image = makeBlockImage (40, 30, 7);
+    SxImageRgbaBytes cpu (40, 30);
+    image.convertToLabBytes (cpu);
+
+    setSeedsLabStep ([] (const SxImageRgbaBytes& from, SxImageRgbaBytes& lab)
+                     {
+                         lab.copyPixelsFrom (from);
+                         lab.fill (0x11223344u);
+                     });
+    const SEEDSRevised replaced (image, 12, 5, 1, 0.1f);
+    EXPECT_EQ (replaced.getWorkingImage().getPixel (3, 4), 0x11223344u);
+
+    setSeedsLabStep (nullptr);
+    const SEEDSRevised restored (image, 12, 5, 1, 0.1f);
+    ASSERT_EQ (restored.getWorkingImage().width, 40);
+    EXPECT_TRUE (std::equal (cpu.pixels, cpu.pixels + 40 * 30, restored.getWorkingImage().pixels));
 }

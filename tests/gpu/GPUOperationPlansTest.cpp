@@ -48,6 +48,11 @@ TEST (GpuOperationPlans, GaussianReachFollowsTheGroupsPrograms)
     EXPECT_EQ (getGaussianGroupReach (200.0f, 2), 4 * 53 + 36);
     EXPECT_EQ (getGaussianGroupReach (std::numeric_limits<float>::quiet_NaN(), 2), 2);
 
+    // A sigma far past any texture saturates instead of overflowing: the sparse box eight's
+    // 4 renders reach 2^24 each, the box twelve's 3 reach 12; infinity counts as 0.
+    EXPECT_EQ (getGaussianGroupReach (3.0e30f, 2), 4 * (1 << 24) + 36);
+    EXPECT_EQ (getGaussianGroupReach (std::numeric_limits<float>::infinity(), 2), 2);
+
     // A wide cascade reaches beyond 2 sigma: the overlap follows the reach.
     EXPECT_EQ (planGaussianBlurGpu (200.0f, 16384, 4).overlap, 400.0f);
     EXPECT_EQ (planUnsharpMaskGpu (200.0f, 16384, true).overlap, 248.0f);
@@ -202,6 +207,10 @@ TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
     // Vivid light: 4000 on several CPUs, clamped to the limit by the pass.
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 4).tileSize, 4000);
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
+
+    // Hand tint: the whole image in one tile while its source fits the limit.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 3000, 3000, 4096, 4).tileSize, 4094);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 6000, 6000, 4096, 4).tileSize, 2047);
     EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
 }
 

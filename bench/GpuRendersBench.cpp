@@ -1,0 +1,90 @@
+// The GPU renders beside their CPU roads: the roughen noise's two-band split against one
+// band and the octave-noise fill, the whole-image Lab conversion against the CPU's Lab
+// bytes, and the soft shadow paper's blur on both roads.
+//
+// llvmpipe reads its thread count once, when the driver loads: run the binary once per
+// LP_NUM_THREADS, e.g.
+//     LP_NUM_THREADS=4 ./build/bench/vantroke_bench --benchmark_filter=GpuRenders
+
+#include "FilterBenchPhoto.h"
+#include "PhotoJpegBench.h"
+
+#include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxImageRgbaBytes.h"
+#include "filters/blurs/SxBoxCascade.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+/** A 4000 x 3000 mask (the roughen noise's size on a 12 MP picture). */
+SxImageAlphaByte& noiseMask()
+{
+    static SxImageAlphaByte mask (4000, 3000);
+    return mask;
+}
+
+/** The blurred soft shadow: a 2000 x 1500 mask with a hard-edged shadow band. */
+const SxImageAlphaByte& shadowMask()
+{
+    static const auto mask = []
+    {
+        auto m = std::make_unique<SxImageAlphaByte> (2000, 1500);
+        for (int y = 0; y < m->height; ++y)
+            std::memset (m->getLinePointer (y), (y / 40) % 2 == 0 ? 255 : 0, (size_t) m->width);
+        return m;
+    }();
+    return *mask;
+}
+} // namespace
+
+void BM_GpuRenders_RoughenSplit (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (noiseMask().generateRoughenImage (30.0f, 4.0f, 0));
+}
+BENCHMARK (BM_GpuRenders_RoughenSplit)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_RoughenOneBand (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (noiseMask().generateRoughenBand (30.0f, 4.0f, 0, {}));
+}
+BENCHMARK (BM_GpuRenders_RoughenOneBand)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_OctaveNoiseFill (benchmark::State& state)
+{
+    for (auto _ : state)
+        noiseMask().fillOctaveNoise (30.0f, 4.0f, 0);
+}
+BENCHMARK (BM_GpuRenders_OctaveNoiseFill)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_LabGpu (benchmark::State& state)
+{
+    const SxImageRgbaBytes photo (photobench::testPicture());
+    bool ok = true;
+    filterbench::timeInPlace (state, photo, [&] (SxImageRgbaBytes& image) { ok = image.convertRgbToLabGpu() && ok; });
+
+    if (! ok)
+        state.SkipWithError ("the GPU run failed");
+}
+BENCHMARK (BM_GpuRenders_LabGpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_SoftShadowBlurGpu (benchmark::State& state)
+{
+    bool ok = true;
+    filterbench::timeInPlace (state, shadowMask(), [&] (SxImageAlphaByte& mask) { ok = mask.gaussianBlurGpu (6.25f, false) && ok; });
+
+    if (! ok)
+        state.SkipWithError ("the GPU run failed");
+}
+BENCHMARK (BM_GpuRenders_SoftShadowBlurGpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_SoftShadowBlurCpu (benchmark::State& state)
+{
+    filterbench::timeInPlace (state, shadowMask(), [] (SxImageAlphaByte& mask) { boxCascadeBlurAlpha (mask, 6.25f, 2); });
+}
+BENCHMARK (BM_GpuRenders_SoftShadowBlurCpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

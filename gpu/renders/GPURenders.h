@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+
+//==============================================================================
+// Small GPU renders around single filters. Each returns false, leaving what it would
+// write untouched, when an argument is refused or no GL context or GL step works. Any
+// thread but the message thread: GPU work waits while another thread's runs.
+
+/** Tints the image by its mean grey towards the source's colour (the source stretched over
+    the image), mixed by the source's alpha x strength, in place. Only mode 0 has a
+    program: any other mode is refused. */
+bool handTintCompositeGpu (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, int mode, float strength);
+
+/** The 256-entry table of a tone mask of the type (0 shadows, 1 mid tones, 2 highlights)
+    and amount, indexed by a Lab image's first colour byte. Entries clamp to 0..255 before
+    truncation; where the rule would divide zero by zero (the type's limit on its own
+    index) the entry is 255. False, the table untouched, for another type or an amount
+    that is not finite. */
+bool makeLabToneTable (float amount, int type, std::array<uint8_t, 256>& table) noexcept;
+
+/** Fills the mask (of the image's size; another is refused) through makeLabToneTable from
+    a Lab copy of the image made on the GPU. */
+bool labToneMask (const SxImageRgbaBytes& image, SxImageAlphaByte& mask, float amount, int type);
+
+/** True when the GL maximum texture size is at least size (false without a context). */
+bool gpuSupportsTextureSize (int size);
+
+/** Makes the superpixel segmentation's Lab step use the GPU conversion, falling back to the
+    CPU's Lab bytes when it fails or runs on the message thread. Called once the GL limit
+    has been read at start-up. Any thread. */
+void installGpuLabStepForSegmentation();
