@@ -1,0 +1,66 @@
+#pragma once
+
+#include "effects/layers/SxTool.h"
+
+#include <vector>
+
+//==============================================================================
+/** The owner of a point-list line tool. Message thread. Not deleted through this
+    interface.
+*/
+class SxPointListLineToolCallback
+{
+public:
+    /** A click without movement at point (image pixels); flag is the tool's own. */
+    virtual void pointClicked (SxStrokePoint point, bool flag) = 0;
+
+    /** A finished line, resampled to about 10 image pixels between points. */
+    virtual void pointListCompleted (std::vector<SxStrokePoint> points, bool flag) = 0;
+
+protected:
+    ~SxPointListLineToolCallback() = default;
+};
+
+//==============================================================================
+/** Draws a freehand line: points one image pixel apart while dragging, shown as a grey and
+    white outline with a ring at each end (or re-rendered by the application with
+    renderWhileDrawing), reported at the release thinned to about 10 pixels apart, or as a
+    single point for a click. The outline is stroked incrementally into two cached paths
+    in view pixels, rebuilt after the view changes. Two fingers zoom and pan (touch hosts).
+    Message thread only.
+*/
+class SxPointListLineTool : public SxTool
+{
+public:
+    SxPointListLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool flag);
+    ~SxPointListLineTool() override;
+
+    /** The cached outline is in old view pixels: it is dropped and the next paint strokes
+        the whole line again. */
+    void viewChanged() override;
+    void setSelected (bool shouldBeSelected) override;
+    void paintOverlay (juce::Graphics&, juce::Rectangle<int> imageRect) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    /** The spacing of the reported list (image pixels). */
+    static constexpr float reportSpacing = 10.0f;
+
+    SxPointListLineToolCallback* callback = nullptr;
+    SxStrokePoint lastPoint;
+    SxBounds dirtyBounds = SxBounds::empty();
+    std::vector<SxStrokePoint> points;
+    juce::Path wideOutline, narrowOutline;
+    int strokedCount = 0;
+    const bool flag;
+    bool renderWhileDrawing = false;
+    bool gestureActive = false;
+    bool drawing = false;
+
+private:
+    void clearOutline();
+    void appendOutline();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxPointListLineTool)
+};
