@@ -425,15 +425,7 @@ TEST_F (EllipseAddonWindowTest, TheRowAddsUpToFourDeletesToNoneAndInverts)
         juce::Graphics g (row);
         strip->paintEntireComponent (g, true);
     }
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("ellipse-addon-row.png"));
-
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (row, out);
-    }
+    saveTestShot (row, "ellipse-addon-row.png");
 }
 
 TEST_F (EllipseAddonWindowTest, AToolTheLayerDeletedIsForgotten)

@@ -6,7 +6,23 @@
 #include "core/geometry/SxEllipse.h"
 #include "masks/tools/SxEllipseTool.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <vector>
+
+/** Writes a picture a display test drew into the build folder, for people to look at. */
+inline void saveTestShot (const juce::Image& image, const juce::String& fileName)
+{
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile (fileName));
+
+    if (out.openedOk())
+    {
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (image, out);
+    }
+}
 
 inline SxEllipse makeEllipse (float cx, float cy, float rx, float ry, double angle = 0.0, bool selected = true, double inner = 0.4)
 {

@@ -248,15 +248,7 @@ TEST_F (EllipseToolTest, TheOverlayDrawsGreyUnderWhiteOutlinesAndHandlesOfTheSel
     EXPECT_TRUE (near (shot.getPixelAt (90, 90), 40, 40, 40, 1));
     EXPECT_TRUE (near (shot.getPixelAt (90 + 20, 90), 40, 40, 40, 1));
 
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("ellipse-tool-showcase.png"));
-
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (shot, out);
-    }
+    saveTestShot (shot, "ellipse-tool-showcase.png");
 
     // Hidden: nothing is drawn.
     tool->overlayHidden = true;

@@ -5,6 +5,7 @@
 #include "masks/tools/SxPickTools.h"
 #include "tests/effects/DocumentTestWindow.h"
 #include "tests/effects/ToolTestSupport.h"
+#include "tests/masks/MaskToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +135,7 @@ TEST_F (EyeDropperTest, TheSwatchShowsThePixelUnderThePointerBesideItInsideTheVi
     EXPECT_TRUE (sameColour (shot.getPixelAt (viewWidth - 36, 120 + 15), 255, 255, 255, 60)); // the ring's left
     EXPECT_TRUE (sameColour (shot.getPixelAt (viewWidth - 36 + 15, 120 + 15), 90, 90, 90));
 
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("eyedropper-swatch.png"));
-
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (shot, out);
-    }
+    saveTestShot (shot, "eyedropper-swatch.png");
 }
 
 TEST_F (EyeDropperTest, NoSwatchOnTheFirstRowOrColumnOrOffThePictureButTheOwnersOverlayRuns)
