@@ -4,6 +4,7 @@
 #include "masks/tools/SxCenterResizePlacementTool.h"
 #include "tests/effects/DocumentTestWindow.h"
 #include "tests/effects/ToolTestSupport.h"
+#include "tests/masks/MaskToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,22 +53,13 @@ struct Client : SxPlacementToolCallback
     int deletes = 0;
 };
 
-class CenterResizeTest : public ::testing::Test
+class CenterResizeTest : public ToolWindowTest<SxCenterResizePlacementTool>
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<DocumentTestWindow> (300, 200, packedPixel (255, 80, 80, 160), 2.0f, 10.0f, 10.0f);
-        const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        tool = std::make_unique<SxCenterResizePlacementTool> ("placementTool", icon, icon, icon);
+        open (packedPixel (255, 80, 80, 160), std::make_unique<SxCenterResizePlacementTool> ("placementTool", juce::Image(), juce::Image(), juce::Image()), false);
         tool->callback = &client;
-    }
-
-    void TearDown() override
-    {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        window.reset();
     }
 
     SxPlacement& add (float cx, float cy, float w, float h, bool selected)
@@ -80,10 +72,6 @@ protected:
 
     void makeCurrent() { window->app->setCurrentTool (tool.get()); }
 
-    juce::Point<float> view (float x, float y) { return window->atView (x, y); }
-
-    std::unique_ptr<DocumentTestWindow> window;
-    std::unique_ptr<SxCenterResizePlacementTool> tool;
     Client client;
 };
 } // namespace

@@ -13,33 +13,18 @@
 
 namespace
 {
-constexpr float zoom = 2.0f, offset = 10.0f;
 constexpr float halfPi = juce::MathConstants<float>::halfPi;
 const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
 
-class EllipseToolTest : public ::testing::Test
+class EllipseToolTest : public ToolWindowTest<SxEllipseTool>
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<DocumentTestWindow> (300, 200, packedPixel (255, 40, 40, 40), zoom, offset, offset);
-        const juce::Image icon (juce::Image::ARGB, 50, 27, true);
-        tool = std::make_unique<SxEllipseTool> ("ellipseTool", icon, icon, icon);
+        open (packedPixel (255, 40, 40, 40), std::make_unique<SxEllipseTool> ("ellipseTool", juce::Image(), juce::Image(), juce::Image()));
         tool->callback = &owner;
-        window->app->setCurrentTool (tool.get());
     }
 
-    void TearDown() override
-    {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        window.reset();
-    }
-
-    juce::Point<float> view (float x, float y) { return window->atView (x, y); }
-
-    std::unique_ptr<DocumentTestWindow> window;
-    std::unique_ptr<SxEllipseTool> tool;
     EllipseOwner owner;
 };
 } // namespace
@@ -267,22 +252,8 @@ TEST (EllipseToolTwoTouch, TwoFingersZoomAndPanAndChangeNoEllipse)
     tool.callback = &owner;
     tool.document = &view;
 
-    const juce::Point<float> a { 50, 50 }, b { 150, 50 };
-    view.setTouches ({ pointerEvent (view, a, a) });
-    tool.mouseDown (view.touch (0));
-    view.setTouches ({ pointerEvent (view, a, a), pointerEvent (view, b, b) });
-    tool.mouseDown (view.touch (1));
-    EXPECT_TRUE (tool.gestureActive);
-
-    view.replaceTouch (0, pointerEvent (view, { 0, 50 }, a));
-    tool.mouseDrag (view.touch (0));
+    pinchAndLift (tool, view, { 50, 50 }, { 150, 50 }, { 0, 50 });
     EXPECT_EQ (view.zooms, (std::vector<float> { 1.5f }));
-
-    view.activeEvents.pop_back();
-    tool.mouseUp (view.touch (0));
-    EXPECT_TRUE (tool.gestureActive);
-    view.activeEvents.clear();
-    tool.mouseUp (pointerEvent (view, { 0, 50 }, a));
     EXPECT_FALSE (tool.gestureActive);
     EXPECT_EQ (owner.changes, 0);
     EXPECT_EQ (owner.list[0].center, (SxStrokePoint { 50.0f, 50.0f, 1.0f }));

@@ -59,12 +59,12 @@ struct ClickOwner : SxClickToolCallback
     std::vector<bool> shifts;
 };
 
-class EyeDropperTest : public ::testing::Test
+class EyeDropperTest : public ToolWindowTest<SxEyeDropperTool>
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<DocumentTestWindow> (300, 200, grey, 2.0f, 10.0f, 10.0f);
+        open (grey, std::make_unique<SxEyeDropperTool> ("eyeDropper", juce::Image(), juce::Image(), juce::Image(), &owner));
 
         // An orange block at image (100..149, 50..99) and a transparent one at (200..219, 50..69).
         for (int y = 50; y < 100; ++y)
@@ -74,17 +74,11 @@ protected:
         for (int y = 50; y < 70; ++y)
             for (int x = 200; x < 220; ++x)
                 window->photo->getLinePointer (y)[x] = 0;
-
-        const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        tool = std::make_unique<SxEyeDropperTool> ("eyeDropper", icon, icon, icon, &owner);
-        window->app->setCurrentTool (tool.get());
     }
 
     void TearDown() override
     {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        window.reset();
+        ToolWindowTest::TearDown();
         parkThePointer();
     }
 
@@ -99,8 +93,6 @@ protected:
         return window->snapshot();
     }
 
-    std::unique_ptr<DocumentTestWindow> window;
-    std::unique_ptr<SxEyeDropperTool> tool;
     DropperOwner owner;
 };
 
@@ -255,19 +247,9 @@ TEST (ClickTool, APinchReportsNothingAndTheNextPressReportsOne)
     tool.document = &view;
 
     const juce::Point<float> a { 100, 100 }, b { 200, 100 };
-    view.setTouches ({ pointerEvent (view, a, a) });
-    tool.mouseDown (view.touch (0));
-    view.setTouches ({ pointerEvent (view, a, a), pointerEvent (view, b, b) });
-    tool.mouseDown (view.touch (1));
-    view.replaceTouch (0, pointerEvent (view, { 50, 100 }, a));
-    tool.mouseDrag (view.touch (0));
+    pinchAndLift (tool, view, a, b, { 50, 100 });
     EXPECT_EQ (view.zooms, (std::vector<float> { 1.5f }));
-
-    view.activeEvents.pop_back(); // the second finger lifts
-    tool.mouseUp (pointerEvent (view, b, b));
-    EXPECT_TRUE (tool.gestureEnded);
-    view.activeEvents.clear(); // then the first
-    tool.mouseUp (pointerEvent (view, { 50, 100 }, a));
+    EXPECT_TRUE (tool.gestureEnded); // set when the first finger lifted
     EXPECT_TRUE (owner.clicks.empty());
 
     view.setTouches ({ pointerEvent (view, a, a) });

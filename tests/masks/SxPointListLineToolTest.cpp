@@ -32,30 +32,19 @@ struct LineOwner : SxPointListLineToolCallback
     std::vector<bool> flags;
 };
 
-class PointListLineTest : public ::testing::Test
+class PointListLineTest : public ToolWindowTest<SxPointListLineTool>
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<DocumentTestWindow> (300, 200, packedPixel (255, 30, 60, 90), 2.0f, 10.0f, 10.0f);
-        tool = std::make_unique<SxPointListLineTool> ("lineTool", juce::Image(), juce::Image(), juce::Image(), true);
+        open (packedPixel (255, 30, 60, 90), std::make_unique<SxPointListLineTool> ("lineTool", juce::Image(), juce::Image(), juce::Image(), true));
         tool->callback = &owner;
-        window->app->setCurrentTool (tool.get());
-    }
-
-    void TearDown() override
-    {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        window.reset();
     }
 
     juce::Point<float> image (float x, float y) { return window->at (x, y); }
 
     void hold (juce::Point<float> p) { window->mouse (p, juce::ModifierKeys::leftButtonModifier); }
 
-    std::unique_ptr<DocumentTestWindow> window;
-    std::unique_ptr<SxPointListLineTool> tool;
     LineOwner owner;
 };
 
@@ -174,18 +163,8 @@ TEST (PointListLineTouch, APinchReportsNothingAndAnEndlessDragStopsAtTheCap)
     tool.callback = &owner;
     tool.document = &view;
 
-    const juce::Point<float> a { 50, 50 }, b { 150, 50 };
-    view.setTouches ({ pointerEvent (view, a, a) });
-    tool.mouseDown (view.touch (0));
-    view.setTouches ({ pointerEvent (view, a, a), pointerEvent (view, b, b) });
-    tool.mouseDown (view.touch (1));
-    view.replaceTouch (0, pointerEvent (view, { 0, 50 }, a));
-    tool.mouseDrag (view.touch (0));
+    pinchAndLift (tool, view, { 50, 50 }, { 150, 50 }, { 0, 50 });
     EXPECT_EQ (view.zooms.size(), 1u);
-    view.activeEvents.pop_back();
-    tool.mouseUp (pointerEvent (view, b, b));
-    view.activeEvents.clear();
-    tool.mouseUp (pointerEvent (view, { 0, 50 }, a));
     EXPECT_FALSE (tool.gestureActive);
     EXPECT_TRUE (owner.lines.empty());
     EXPECT_TRUE (owner.clicks.empty());

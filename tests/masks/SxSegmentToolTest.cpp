@@ -25,25 +25,13 @@ SxSegment segment (float x1, float y1, float x2, float y2)
     return SxSegment ({ x1, y1, 1.0f }, { x2, y2, 1.0f });
 }
 
-class SegmentToolTest : public ::testing::Test
+class SegmentToolTest : public ToolWindowTest<SxSegmentTool>
 {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<DocumentTestWindow> (300, 200, packedPixel (255, 70, 110, 70), 2.0f, 10.0f, 10.0f);
-        const juce::Image icon (juce::Image::ARGB, 48, 48, true);
-        tool = std::make_unique<SxSegmentTool> ("segmentTool", icon, icon, icon, &owner);
-        window->app->setCurrentTool (tool.get());
+        open (packedPixel (255, 70, 110, 70), std::make_unique<SxSegmentTool> ("segmentTool", juce::Image(), juce::Image(), juce::Image(), &owner));
     }
-
-    void TearDown() override
-    {
-        window->app->setCurrentTool ((SxTool*) nullptr);
-        tool.reset();
-        window.reset();
-    }
-
-    juce::Point<float> view (float x, float y) { return window->atView (x, y); }
 
     void press (float x, float y)
     {
@@ -51,8 +39,6 @@ protected:
         window->mouse (view (x, y), juce::ModifierKeys::leftButtonModifier);
     }
 
-    std::unique_ptr<DocumentTestWindow> window;
-    std::unique_ptr<SxSegmentTool> tool;
     SegmentOwner owner;
 };
 } // namespace
@@ -234,19 +220,8 @@ TEST (SegmentToolTwoTouch, TwoFingersZoomAndChangeNoSegment)
     SxSegmentTool tool ("segmentTool", {}, {}, {}, &owner);
     tool.document = &view;
 
-    const juce::Point<float> a { 10, 10 }, b { 110, 10 };
-    view.setTouches ({ pointerEvent (view, a, a) });
-    tool.mouseDown (view.touch (0));
-    view.setTouches ({ pointerEvent (view, a, a), pointerEvent (view, b, b) });
-    tool.mouseDown (view.touch (1));
-    EXPECT_TRUE (tool.gestureActive);
-    view.replaceTouch (0, pointerEvent (view, { -40, 10 }, a));
-    tool.mouseDrag (view.touch (0));
+    pinchAndLift (tool, view, { 10, 10 }, { 110, 10 }, { -40, 10 });
     EXPECT_EQ (view.zooms.size(), 1u);
-    view.activeEvents.pop_back();
-    tool.mouseUp (pointerEvent (view, b, b));
-    view.activeEvents.clear();
-    tool.mouseUp (pointerEvent (view, { -40, 10 }, a));
     EXPECT_FALSE (tool.gestureActive);
     EXPECT_TRUE (owner.changes.empty());
     EXPECT_EQ (owner.list[0].mPt1, (SxStrokePoint { 10.0f, 10.0f, 1.0f }));
