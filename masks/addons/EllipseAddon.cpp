@@ -35,6 +35,25 @@ bool hasArea (const SxStrokePoint& size) noexcept
     return size.x > 0.0f && size.y > 0.0f;
 }
 
+/** SxEllipse::weightAt at the pixel's elliptic distance, without the square root where the
+    falloff is flat: on the rim and beyond, and inside the inner fraction. */
+inline double weightOfPixel (const SxEllipse& e, int x, int y, bool invert) noexcept
+{
+    const auto [ux, uy] = e.toUnitFrame (pointAt (x, y));
+    const double squared = ux * ux + uy * uy;
+
+    if (e.inner >= 0.0 && e.inner < 1.0)
+    {
+        if (squared >= 1.0)
+            return invert ? 0.0 : 1.0;
+
+        if (squared <= e.inner * e.inner)
+            return invert ? 1.0 : 0.0;
+    }
+
+    return e.weightAt (std::sqrt (squared), invert);
+}
+
 juce::Label* makeLabel (const juce::String& name, const juce::String& text, juce::Rectangle<int> bounds)
 {
     auto* label = new juce::Label (name, text);
@@ -411,7 +430,7 @@ void EllipseAddon::paintMask (const std::vector<SxEllipse>& shapes, SxImageAlpha
             {
                 for (int x = 0; x < target.width; ++x)
                 {
-                    const double weight = e.weightAt (e.ellipticDistance (pointAt (x, y)), invertMask);
+                    const double weight = weightOfPixel (e, x, y, invertMask);
                     const double dither = ((double) random.nextFloat() - 0.5) * 3.0;
                     const int s = juce::jlimit (0, 255, truncCoordinate (weight * 255.0 + dither));
 
@@ -445,11 +464,20 @@ void EllipseAddon::render (const LayerRenderContext& ctx)
         invertMask = renderInvert;
     }
 
-    mask.reset();
-
     if (ctx.compositeImage == nullptr || ctx.compositeImage->width <= 0 || ctx.compositeImage->height <= 0)
+    {
+        mask.reset();
         return;
+    }
 
-    mask = std::make_unique<SxImageAlphaByte> (ctx.compositeImage->width, ctx.compositeImage->height);
+    // A mask of the same size is reused (a fresh 24 MP buffer costs its page faults): one
+    // ellipse writes every byte, otherwise it starts at 0 as a new one would.
+    const int w = ctx.compositeImage->width, h = ctx.compositeImage->height;
+
+    if (mask == nullptr || mask->width != w || mask->height != h)
+        mask = std::make_unique<SxImageAlphaByte> (w, h);
+    else if (shapes.size() != 1)
+        std::fill (mask->pixels, mask->pixels + (size_t) w * (size_t) h, (uint8_t) 0);
+
     paintMask (shapes, *mask, invertMask);
 }

@@ -55,7 +55,8 @@ public:
     void beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) override;
     void endFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage) override;
 
-    /** Makes the mask of the render copy at the composite's size. Render thread. */
+    /** Makes the mask of the render copy at the composite's size (0 without ellipses).
+        Render thread. */
     void render (const LayerRenderContext& ctx) override;
 
     /** Copies the ellipses and the invert flag for the renders. Message thread; called

@@ -109,6 +109,17 @@ TEST (EllipseAddon, NoEllipsesGiveAMaskOfZeroAtTheCompositesSize)
 
     for (int i = 0; i < 60 * 45; ++i)
         ASSERT_EQ (mask.pixels[i], 0);
+
+    // The same after a render with ellipses (the mask's buffer is reused at one size).
+    f.addon->ellipses = { makeEllipse (30.0f, 20.0f, 10.0f, 10.0f), makeEllipse (10.0f, 10.0f, 5.0f, 5.0f) };
+    f.addon->prepareRenderSnapshot();
+    EXPECT_GE (f.render (60, 45).getPixel (59, 44), 253);
+    f.addon->ellipses.clear();
+    f.addon->prepareRenderSnapshot();
+    auto& again = f.render (60, 45);
+
+    for (int i = 0; i < 60 * 45; ++i)
+        ASSERT_EQ (again.pixels[i], 0);
 }
 
 TEST (EllipseAddon, OneEllipseIsZeroAtItsCoreAndFullBeyondOnePointTwoTimesItsRadii)
@@ -121,8 +132,13 @@ TEST (EllipseAddon, OneEllipseIsZeroAtItsCoreAndFullBeyondOnePointTwoTimesItsRad
         f.addon->setInvert (invert);
         auto& mask = f.render (200, 160);
 
+        // The dither adds -1.5 to 1.5 levels before truncation: 0 gives 0 or 1, 255 gives 253 to 255.
         const int core = mask.getPixel (100, 80);
-        EXPECT_LE (invert ? 255 - core : core, 1);
+
+        if (invert)
+            EXPECT_GE (core, 253);
+        else
+            EXPECT_LE (core, 1);
 
         // Points on the enlarged rim's outside (1.25 x the radii along the turned axes).
         for (double t = 0.0; t < 6.28; t += 0.5)
@@ -131,7 +147,11 @@ TEST (EllipseAddon, OneEllipseIsZeroAtItsCoreAndFullBeyondOnePointTwoTimesItsRad
             const int x = (int) std::lround (100.0 + ux * std::cos (0.3) - uy * std::sin (0.3));
             const int y = (int) std::lround (80.0 + ux * std::sin (0.3) + uy * std::cos (0.3));
             const int b = mask.getPixel (x, y);
-            EXPECT_GE (invert ? 255 - b : b, 253) << x << ", " << y;
+
+            if (invert)
+                EXPECT_LE (b, 1) << x << ", " << y;
+            else
+                EXPECT_GE (b, 253) << x << ", " << y;
         }
 
         expectMatchesReference (mask, f.addon->ellipses, invert);
@@ -154,7 +174,7 @@ TEST (EllipseAddon, SeveralEllipsesAreScreenedTogether)
     auto& inverted = f.render (200, 100);
     EXPECT_GE (inverted.getPixel (50, 50), 253);
     EXPECT_GE (inverted.getPixel (150, 50), 253);
-    EXPECT_LE (inverted.getPixel (100, 5), 2);
+    EXPECT_LE (inverted.getPixel (100, 5), 1);
     expectMatchesReference (inverted, f.addon->ellipses, true);
 
     // renderInto unites onto what the target holds; one ellipse overwrites it.
@@ -165,7 +185,7 @@ TEST (EllipseAddon, SeveralEllipsesAreScreenedTogether)
     f.addon->ellipses.resize (1);
     f.addon->renderInto (target);
     EXPECT_GE (target.getPixel (50, 50), 253);
-    EXPECT_LE (target.getPixel (199, 0), 2);
+    EXPECT_LE (target.getPixel (199, 0), 1);
 }
 
 TEST (EllipseAddon, TheRenderReadsTheLastPreparedCopyAndAFullSizeRenderItsOwnMapping)
