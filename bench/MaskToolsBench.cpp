@@ -2,8 +2,9 @@
 // argument 0) and 24 MP (6000 x 4000, argument 1), its rows on the shared pool (read the
 // process CPU time beside the wall time); and one paint of the point-list line tool's
 // preview over a line of 100 or 5000 points that grew by 10 points since the last paint
-// (the outline is stroked incrementally into cached paths, so a paint should cost about
-// the same at both lengths). No peer library draws either.
+// under the clip of the step's repaint box, as the view paints it (the outline is stroked
+// incrementally into cached pieces and a paint fills the pieces its clip reaches, so it
+// should cost about the same at both lengths). No peer library draws either.
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayer.h"
@@ -109,6 +110,15 @@ void BM_PointListLinePaint (benchmark::State& state)
             tool.points.push_back (linePoint (i));
 
         state.ResumeTiming();
+
+        // The view repaints the step's box grown by 10 (the last ten points here).
+        juce::Rectangle<float> step (linePoint (length - 11).x, linePoint (length - 11).y, 0.0f, 0.0f);
+
+        for (int i = length - 10; i < length; ++i)
+            step = step.getUnion ({ linePoint (i).x, linePoint (i).y, 1.0f, 1.0f });
+
+        juce::Graphics::ScopedSaveState state2 (g);
+        g.reduceClipRegion (step.expanded (10.0f).getSmallestIntegerContainer());
         tool.paintOverlay (g, canvas.getBounds());
     }
 }

@@ -84,7 +84,12 @@ EllipseAddon::EllipseAddon (Layer* host)
 {
 }
 
-EllipseAddon::~EllipseAddon() = default;
+EllipseAddon::~EllipseAddon()
+{
+    // The tool stays with the layer: it must not call back into a deleted add-on.
+    if (auto* tool = getTool())
+        tool->callback = nullptr;
+}
 
 void EllipseAddon::ellipsesChanged()
 {

@@ -30,8 +30,7 @@ SxPointListLineTool::~SxPointListLineTool() = default;
 
 void SxPointListLineTool::clearOutline()
 {
-    wideOutline.clear();
-    narrowOutline.clear();
+    outline.clear();
     strokedCount = 0;
 }
 
@@ -156,11 +155,17 @@ void SxPointListLineTool::appendOutline()
         fresh.lineTo (v.x, v.y);
     }
 
+    if (outline.empty() || outline.back().segments >= outlinePieceSegments)
+        outline.emplace_back();
+
+    auto& piece = outline.back();
     juce::Path wide, narrow;
     juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (wide, fresh, {}, 1.0f);
     juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (narrow, fresh, {}, 1.0f);
-    wideOutline.addPath (wide);
-    narrowOutline.addPath (narrow);
+    piece.wide.addPath (wide);
+    piece.narrow.addPath (narrow);
+    piece.bounds = piece.wide.getBounds();
+    piece.segments += count - std::max (1, strokedCount);
     strokedCount = count;
 }
 
@@ -183,8 +188,18 @@ void SxPointListLineTool::paintOverlay (juce::Graphics& g, juce::Rectangle<int>)
     g.strokePath (ends, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     appendOutline();
+    const auto clip = g.getClipBounds().toFloat();
+
+    // Grey under white over the whole line: every grey piece first.
     g.setColour (juce::Colour (128, 128, 128));
-    g.fillPath (wideOutline);
+
+    for (const auto& piece : outline)
+        if (piece.bounds.intersects (clip))
+            g.fillPath (piece.wide);
+
     g.setColour (juce::Colours::white);
-    g.fillPath (narrowOutline);
+
+    for (const auto& piece : outline)
+        if (piece.bounds.intersects (clip))
+            g.fillPath (piece.narrow);
 }

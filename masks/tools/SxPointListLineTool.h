@@ -25,8 +25,8 @@ protected:
 /** Draws a freehand line: points one image pixel apart while dragging, shown as a grey and
     white outline with a ring at each end (or re-rendered by the application with
     renderWhileDrawing), reported at the release thinned to about 10 pixels apart, or as a
-    single point for a click. The outline is stroked incrementally into two cached paths
-    in view pixels, rebuilt after the view changes. Two fingers zoom and pan (touch hosts).
+    single point for a click. The outline is stroked incrementally into cached pieces in
+    view pixels (a paint fills those its clip reaches), rebuilt after the view changes. Two fingers zoom and pan (touch hosts).
     Message thread only.
 */
 class SxPointListLineTool : public SxTool
@@ -51,7 +51,18 @@ public:
     SxStrokePoint lastPoint;
     SxBounds dirtyBounds = SxBounds::empty();
     std::vector<SxStrokePoint> points;
-    juce::Path wideOutline, narrowOutline;
+    /** The stroked outline so far (view pixels) in pieces of at most outlinePieceSegments
+        segments each, so that a paint fills only the pieces its clip reaches. */
+    struct OutlinePiece
+    {
+        juce::Path wide, narrow;
+        juce::Rectangle<float> bounds;
+        int segments = 0;
+    };
+
+    static constexpr int outlinePieceSegments = 64;
+
+    std::vector<OutlinePiece> outline;
     int strokedCount = 0;
     const bool flag;
     bool renderWhileDrawing = false;

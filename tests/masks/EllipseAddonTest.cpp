@@ -467,4 +467,12 @@ TEST_F (EllipseAddonWindowTest, AToolTheLayerDeletedIsForgotten)
     addon->releaseUI();
     EXPECT_EQ (addon->addButton.getComponent(), nullptr);
     EXPECT_NE (addon->getTool(), nullptr); // the tool stays with the layer
+
+    // An add-on that goes before its layer leaves the tool without a callback.
+    auto* tool = addon->getTool();
+    delete addon;
+    EXPECT_EQ (tool->callback, nullptr);
+    window->app->setCurrentTool (tool);
+    window->clickAt (window->atView (300, 200));
+    EXPECT_TRUE (layer->getAddons().empty());
 }

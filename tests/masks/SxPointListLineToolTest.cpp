@@ -127,7 +127,7 @@ TEST_F (PointListLineTest, ThePreviewIsAGreyUnderWhiteOutlineWithRingsAtTheEnds)
     window->view().setZoomAndOffset (1.0f, 10.0f, 10.0f);
     tool->viewChanged();
     EXPECT_EQ (tool->strokedCount, 0);
-    EXPECT_TRUE (tool->wideOutline.isEmpty());
+    EXPECT_TRUE (tool->outline.empty());
     shot = window->snapshot();
     EXPECT_EQ (shot.getPixelAt (80, 60), juce::Colours::white); // image (70, 50) at zoom 1
     EXPECT_NE (shot.getPixelAt (150, 110), juce::Colours::white); // nothing left at the old place
