@@ -354,8 +354,10 @@ void EllipseAddon::loadFromPropertySet (const SxPropertySet& set, const LayerSav
         for (int k = 0; k < 5; ++k)
             values[k] = readStoredFloat (set, keyFor (k, i), 0.0f);
 
-        // A damaged entry is dropped rather than drawn as a mask of nothing or everything.
-        if (! allFinite (values, 5))
+        // A damaged entry is dropped rather than drawn as a mask of nothing or everything:
+        // a value that is not a number, or one far beyond any picture (it would overflow
+        // when mapped to the working size).
+        if (! allFinite (values, 5) || std::any_of (values, values + 5, [] (float v) { return std::abs (v) > maxStoredValue; }))
             continue;
 
         SxEllipse e;

@@ -78,6 +78,10 @@ public:
         set may exceed). */
     static constexpr int maxStoredEllipses = 256;
 
+    /** The largest stored coordinate, radius or angle that loads (the stored space is
+        1000 x 1000; larger values are damage). */
+    static constexpr float maxStoredValue = 1.0e7f;
+
     bool enabled = true;
     std::vector<SxEllipse> ellipses;
     SxEllipseTool* ellipseTool = nullptr; // held by the host layer

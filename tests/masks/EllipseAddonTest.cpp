@@ -282,11 +282,15 @@ TEST (EllipseAddon, StoredSetsAreReadSafely)
     setPropertyFloat (damaged, "ellipseXValue", 10.0f);
     setPropertyString (damaged, "ellipseYValue1", "nan");
     setPropertyFloat (damaged, "ellipseRadiusXValue2", 0.0f);
+    setPropertyFloat (damaged, "ellipseXValue3", 3.0e38f); // would overflow at the working size
     f.addon->loadFromPropertySet (damaged, nullptr);
     ASSERT_LE (f.addon->ellipses.size(), (size_t) EllipseAddon::maxStoredEllipses);
 
+    EXPECT_GE (f.addon->ellipses.size(), 3u); // ellipses 0, 2 and 4 onward load
+
     for (const auto& e : f.addon->ellipses)
     {
+        EXPECT_TRUE (std::isfinite (e.center.x));
         EXPECT_TRUE (std::isfinite (e.center.y));
         EXPECT_GE (e.radii.x, 1.0f);
         EXPECT_GE (e.radii.y, 1.0f);
