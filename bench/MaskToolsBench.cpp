@@ -123,5 +123,5 @@ void BM_PointListLinePaint (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_PointListLinePaint)->Arg (100)->Arg (5000)->Unit (benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK (BM_PointListLinePaint)->Arg (100)->Arg (1000)->Arg (5000)->Unit (benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 } // namespace

@@ -141,32 +141,35 @@ void SxPointListLineTool::appendOutline()
 {
     const int count = (int) points.size();
 
-    if (strokedCount >= count)
-        return;
-
-    juce::Path fresh;
-    const int from = std::max (0, strokedCount - 1);
-    const auto start = document->imageToViewPoint (points[(size_t) from]);
-    fresh.startNewSubPath (start.x, start.y);
-
-    for (int i = std::max (1, strokedCount); i < count; ++i)
+    // The new segments, from the point before the first new one, a piece's room at a time.
+    while (strokedCount < count)
     {
-        const auto v = document->imageToViewPoint (points[(size_t) i]);
-        fresh.lineTo (v.x, v.y);
+        if (outline.empty() || outline.back().segments >= outlinePieceSegments)
+            outline.emplace_back();
+
+        auto& piece = outline.back();
+        const int first = std::max (1, strokedCount);
+        const int end = std::min (count, first + outlinePieceSegments - piece.segments);
+
+        juce::Path fresh;
+        const auto start = document->imageToViewPoint (points[(size_t) (first - 1)]);
+        fresh.startNewSubPath (start.x, start.y);
+
+        for (int i = first; i < end; ++i)
+        {
+            const auto v = document->imageToViewPoint (points[(size_t) i]);
+            fresh.lineTo (v.x, v.y);
+        }
+
+        juce::Path wide, narrow;
+        juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (wide, fresh, {}, 1.0f);
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (narrow, fresh, {}, 1.0f);
+        piece.wide.addPath (wide);
+        piece.narrow.addPath (narrow);
+        piece.bounds = piece.wide.getBounds();
+        piece.segments += std::max (1, end - first); // a lone first point still takes its turn
+        strokedCount = end;
     }
-
-    if (outline.empty() || outline.back().segments >= outlinePieceSegments)
-        outline.emplace_back();
-
-    auto& piece = outline.back();
-    juce::Path wide, narrow;
-    juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (wide, fresh, {}, 1.0f);
-    juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (narrow, fresh, {}, 1.0f);
-    piece.wide.addPath (wide);
-    piece.narrow.addPath (narrow);
-    piece.bounds = piece.wide.getBounds();
-    piece.segments += count - std::max (1, strokedCount);
-    strokedCount = count;
 }
 
 void SxPointListLineTool::paintOverlay (juce::Graphics& g, juce::Rectangle<int>)

@@ -131,6 +131,8 @@ TEST_F (PointListLineTest, ThePreviewIsAGreyUnderWhiteOutlineWithRingsAtTheEnds)
     shot = window->snapshot();
     EXPECT_EQ (shot.getPixelAt (80, 60), juce::Colours::white); // image (70, 50) at zoom 1
     EXPECT_NE (shot.getPixelAt (150, 110), juce::Colours::white); // nothing left at the old place
+    EXPECT_EQ (tool->outline.size(), 2u); // 100 segments stroked again, in pieces of 64
+    EXPECT_EQ (tool->outline[0].segments, SxPointListLineTool::outlinePieceSegments);
 
     window->mouse (image (120.0f, 50.0f), {});
     EXPECT_EQ (window->snapshot().getPixelAt (80, 60), window->snapshot().getPixelAt (80, 70)); // drawing ended
