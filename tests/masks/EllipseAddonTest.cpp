@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -218,6 +220,45 @@ TEST (EllipseAddon, TheRenderReadsTheLastPreparedCopyAndAFullSizeRenderItsOwnMap
     ctx.compositeImage = f.composite.get();
     f.addon->render (ctx);
     EXPECT_EQ (f.addon->getMask(), before); // disabled: the last mask stays
+}
+
+TEST (EllipseAddon, RendersOnAWorkerWhileTheListIsEdited)
+{
+    // The render reads the handed-over copy only: editing the list and handing it over
+    // meanwhile is safe (ThreadSanitizer checks this test).
+    AddonFixture f (200, 100);
+    f.addon->ellipses = { makeEllipse (50.0f, 50.0f, 20.0f, 20.0f) };
+    f.addon->prepareRenderSnapshot();
+    SxImageRgbaBytes composite (200, 100);
+    std::atomic<bool> stop { false };
+    std::atomic<int> renders { 0 };
+
+    std::thread worker ([&]
+    {
+        LayerRenderContext ctx;
+        ctx.compositeImage = &composite;
+
+        while (! stop.load())
+        {
+            f.addon->render (ctx);
+            ++renders;
+        }
+    });
+
+    for (int i = 0; i < 200 || renders.load() < 3; ++i)
+    {
+        f.addon->ellipses[0].center.x = (float) (i % 150);
+        f.addon->setInvert ((i & 1) != 0);
+
+        if (i % 50 == 0 && f.addon->ellipses.size() < 4)
+            f.addon->ellipses.push_back (makeEllipse (100.0f, 50.0f, 10.0f, 10.0f, 0.0, false));
+
+        f.addon->prepareRenderSnapshot();
+    }
+
+    stop = true;
+    worker.join();
+    EXPECT_GE (renders.load(), 3);
 }
 
 TEST (EllipseAddon, ASaveAndLoadKeepTheShapesThroughTheThousandSpace)
