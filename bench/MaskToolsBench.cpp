@@ -39,7 +39,7 @@ void BM_EllipseAddonRender (benchmark::State& state)
         addon->ellipses.push_back (e);
     }
 
-    addon->prepareRenderSnapshot();
+    addon->handOverToRender();
     LayerRenderContext ctx;
     ctx.compositeImage = &composite;
 

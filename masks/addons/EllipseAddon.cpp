@@ -93,7 +93,7 @@ EllipseAddon::~EllipseAddon()
 
 void EllipseAddon::ellipsesChanged()
 {
-    prepareRenderSnapshot();
+    handOverToRender();
 
     if (hostLayer != nullptr)
     {
@@ -117,7 +117,7 @@ bool EllipseAddon::toggleInvert()
 void EllipseAddon::setInvert (bool shouldInvert)
 {
     invert = shouldInvert;
-    prepareRenderSnapshot();
+    handOverToRender();
 }
 
 SxStrokePoint EllipseAddon::getWorkingSize() const
@@ -375,11 +375,11 @@ void EllipseAddon::loadFromPropertySet (const SxPropertySet& set, const LayerSav
         ellipses.push_back (e);
     }
 
-    prepareRenderSnapshot();
+    handOverToRender();
 }
 
 //==============================================================================
-void EllipseAddon::prepareRenderSnapshot()
+void EllipseAddon::handOverToRender()
 {
     const std::lock_guard<std::mutex> lock (renderLock);
     renderEllipses = ellipses;

@@ -19,7 +19,7 @@
 
     Threads: the ellipses, the tool and the buttons belong to the message thread. A render
     reads only the render copy: the ellipses and the invert flag as they were at the last
-    change made here or by the tool (prepareRenderSnapshot), guarded by renderLock. A
+    change made here or by the tool (handOverToRender), guarded by renderLock. A
     full-size render maps that copy to the full-size picture and leaves the edited list
     alone.
 */
@@ -61,7 +61,7 @@ public:
 
     /** Copies the ellipses and the invert flag for the renders. Message thread; called
         after every change, so a render planned at any moment reads the last one. */
-    void prepareRenderSnapshot();
+    void handOverToRender();
 
     //==============================================================================
     bool toggleInvert();

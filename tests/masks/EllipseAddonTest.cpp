@@ -114,10 +114,10 @@ TEST (EllipseAddon, NoEllipsesGiveAMaskOfZeroAtTheCompositesSize)
 
     // The same after a render with ellipses (the mask's buffer is reused at one size).
     f.addon->ellipses = { makeEllipse (30.0f, 20.0f, 10.0f, 10.0f), makeEllipse (10.0f, 10.0f, 5.0f, 5.0f) };
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     EXPECT_GE (f.render (60, 45).getPixel (59, 44), 253);
     f.addon->ellipses.clear();
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     auto& again = f.render (60, 45);
 
     for (int i = 0; i < 60 * 45; ++i)
@@ -164,7 +164,7 @@ TEST (EllipseAddon, SeveralEllipsesAreScreenedTogether)
 {
     AddonFixture f (200, 100);
     f.addon->ellipses = { makeEllipse (50.0f, 50.0f, 30.0f, 30.0f), makeEllipse (150.0f, 50.0f, 20.0f, 30.0f, 0.5, false) };
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     expectMatchesReference (f.render (200, 100), f.addon->ellipses, false);
 
     // Each core lies outside the other ellipse, so the union stays full there.
@@ -194,13 +194,13 @@ TEST (EllipseAddon, TheRenderReadsTheLastPreparedCopyAndAFullSizeRenderItsOwnMap
 {
     AddonFixture f (100, 80);
     f.addon->ellipses = { makeEllipse (50.0f, 40.0f, 10.0f, 10.0f) };
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
 
     // An edit not yet handed over is not seen by the render.
     f.addon->ellipses[0].center = { 10.0f, 10.0f, 1.0f };
     EXPECT_LE (f.render (100, 80).getPixel (50, 40), 1);
 
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     EXPECT_LE (f.render (100, 80).getPixel (10, 10), 1);
 
     // Full size 400 x 320: the copy is mapped there, the edited list stays in working pixels.
@@ -214,7 +214,7 @@ TEST (EllipseAddon, TheRenderReadsTheLastPreparedCopyAndAFullSizeRenderItsOwnMap
     EXPECT_LE (f.render (100, 80).getPixel (10, 10), 1);
 
     f.addon->enabled = false;
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     auto* before = f.addon->getMask();
     LayerRenderContext ctx;
     ctx.compositeImage = f.composite.get();
@@ -228,7 +228,7 @@ TEST (EllipseAddon, RendersOnAWorkerWhileTheListIsEdited)
     // meanwhile is safe (ThreadSanitizer checks this test).
     AddonFixture f (200, 100);
     f.addon->ellipses = { makeEllipse (50.0f, 50.0f, 20.0f, 20.0f) };
-    f.addon->prepareRenderSnapshot();
+    f.addon->handOverToRender();
     SxImageRgbaBytes composite (200, 100);
     std::atomic<bool> stop { false };
     std::atomic<int> renders { 0 };
@@ -253,7 +253,7 @@ TEST (EllipseAddon, RendersOnAWorkerWhileTheListIsEdited)
         if (i % 50 == 0 && f.addon->ellipses.size() < 4)
             f.addon->ellipses.push_back (makeEllipse (100.0f, 50.0f, 10.0f, 10.0f, 0.0, false));
 
-        f.addon->prepareRenderSnapshot();
+        f.addon->handOverToRender();
     }
 
     stop = true;
