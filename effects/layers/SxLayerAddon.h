@@ -2,6 +2,7 @@
 
 #include "core/geometry/SxGeometry.h"
 #include "effects/layers/SxLayerHost.h"
+#include "effects/layers/SxLayerRenderPlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,18 @@ public:
         render lock: it reads its own render data and what the layer's snapshot holds
         (ctx.snapshot), never its live settings (SxLayerRenderPlan.h). */
     virtual void render (const LayerRenderContext&) {}
+
+    /** A copy of what this add-on's render-side operations read, taken on the editing
+        thread when a render of the host is planned (Layer::fillRenderSnapshot, which every
+        layer's snapshot goes through): the render then reads the copy in ctx.snapshot
+        while the user goes on editing. Null (the default): nothing to copy.
+    */
+    virtual std::unique_ptr<AddonRenderSnapshot> prepareRenderSnapshot() { return nullptr; }
+
+    /** A key the host layer was given (Layer::keyPressed); true when handled. False by
+        default. Message thread.
+    */
+    virtual bool keyPressed (const juce::KeyPress&) { return false; }
 
     Layer* getHostLayer() const noexcept { return hostLayer; }
 
