@@ -69,6 +69,62 @@ SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suff
     return slider;
 }
 
+void setUpBrushTool (SxBrushTool& tool, bool erasing, float softness)
+{
+    tool.setBrushSoftness (softness);
+    tool.setBounds (erasing ? "48, 0, left + 50, top + 27" : "0, 0, left + 50, top + 27");
+    tool.hideMaskOverlay = true;
+    tool.setTooltip (erasing ? "Add back the effect that was removed." : "Remove the effect on specific parts of the image.");
+}
+
+void releaseBrushTools (Layer* layer, std::initializer_list<SxTool*> tools)
+{
+    for (auto* tool : tools)
+    {
+        if (tool == nullptr)
+            continue;
+
+        if (auto* services = getLayerAppServices())
+            services->forgetTool (tool);
+
+        if (layer != nullptr)
+            layer->removeTool (tool); // the tool dies here, taken back from the list
+    }
+}
+
+void refreshSelectedBrushCursor (SxBrushTool* first, SxBrushTool* second)
+{
+    if (first != nullptr && first->isSelected())
+        first->viewChanged();
+    else if (second != nullptr && second->isSelected())
+        second->viewChanged();
+}
+
+void applySharedBrushSize (float size, std::initializer_list<SxBrushTool*> tools, std::initializer_list<SxSlider*> sliders)
+{
+    for (auto* tool : tools)
+        if (tool != nullptr)
+            tool->setBrushSize (size);
+
+    for (auto* slider : sliders)
+        if (slider != nullptr)
+            slider->slider->setValue (size, juce::dontSendNotification);
+}
+
+bool takeSliderBrushSize (const juce::Component* changed, float& size, std::initializer_list<SxSlider*> sliders)
+{
+    for (auto* slider : sliders)
+    {
+        if (changed != nullptr && slider != nullptr && (changed == slider || changed == slider->slider))
+        {
+            size = (float) slider->slider->getValue();
+            return true;
+        }
+    }
+
+    return false;
+}
+
 bool stepBrushSize (const juce::KeyPress& key, float& size, juce::Range<double> range)
 {
     const auto minimum = (float) range.getStart(), maximum = (float) range.getEnd();
@@ -123,11 +179,8 @@ SxBrushTool* BrushAddon::createTool (Layer& layer, bool erasing, SxSlider*& size
     auto* tool = owned.get();
     layer.addTool (std::move (owned), true);
 
-    tool->setBrushSoftness (0.2f);
-    tool->setBounds (erasing ? "48, 0, left + 50, top + 27" : "0, 0, left + 50, top + 27");
+    setUpBrushTool (*tool, erasing, 0.2f);
     tool->callback = this;
-    tool->hideMaskOverlay = true;
-    tool->setTooltip (erasing ? "Add back the effect that was removed." : "Remove the effect on specific parts of the image.");
     sizeSlider = buildBrushOptionsRow (*tool->toolUIComponent, erasing ? "2" : "1", brushSize, "Changes the diameter of the brush.", layer);
     return tool;
 }
@@ -148,13 +201,7 @@ void BrushAddon::createTools (Layer* layer)
 
 void BrushAddon::applyBrushSize()
 {
-    for (auto* tool : { brushOnTool.getComponent(), brushOffTool.getComponent() })
-        if (tool != nullptr)
-            tool->setBrushSize (brushSize);
-
-    for (auto* slider : { brushOnSizeSlider.getComponent(), brushOffSizeSlider.getComponent() })
-        if (slider != nullptr)
-            slider->slider->setValue (brushSize, juce::dontSendNotification);
+    applySharedBrushSize (brushSize, { brushOnTool, brushOffTool }, { brushOnSizeSlider, brushOffSizeSlider });
 }
 
 void BrushAddon::controlChanged (juce::Component* component)
@@ -162,15 +209,8 @@ void BrushAddon::controlChanged (juce::Component* component)
     if (component == nullptr)
         return;
 
-    for (auto* slider : { brushOnSizeSlider.getComponent(), brushOffSizeSlider.getComponent() })
-    {
-        if (slider != nullptr && (component == slider || component == slider->slider))
-        {
-            brushSize = (float) slider->slider->getValue();
-            applyBrushSize();
-            return;
-        }
-    }
+    if (takeSliderBrushSize (component, brushSize, { brushOnSizeSlider, brushOffSizeSlider }))
+        return applyBrushSize();
 
     const auto name = component->getName();
 
@@ -214,26 +254,12 @@ void BrushAddon::sourceImageChanged (SxImageRgbaBytes* image, bool)
     mask = std::make_unique<SxImageAlphaByte> (image->width, image->height);
     std::fill (mask->pixels, mask->pixels + (size_t) mask->width * (size_t) mask->height, (uint8_t) (startFilled ? 255 : 0));
 
-    if (brushOnTool != nullptr && brushOnTool->isSelected())
-        brushOnTool->viewChanged();
-    else if (brushOffTool != nullptr && brushOffTool->isSelected())
-        brushOffTool->viewChanged();
+    refreshSelectedBrushCursor (brushOnTool, brushOffTool);
 }
 
 void BrushAddon::releaseUI()
 {
-    for (auto* tool : { brushOnTool.getComponent(), brushOffTool.getComponent() })
-    {
-        if (tool == nullptr)
-            continue;
-
-        if (auto* services = getLayerAppServices())
-            services->forgetTool (tool);
-
-        if (hostLayer != nullptr)
-            hostLayer->removeTool (tool); // the tool dies here, taken back from the list
-    }
-
+    releaseBrushTools (hostLayer, { brushOnTool.getComponent(), brushOffTool.getComponent() });
     brushOnTool = brushOffTool = nullptr;
     brushOnSizeSlider = brushOffSizeSlider = nullptr;
 }

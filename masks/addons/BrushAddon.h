@@ -4,6 +4,7 @@
 #include "masks/tools/SxBrushTool.h"
 #include "widgets/sliders/SxSlider.h"
 
+#include <initializer_list>
 #include <memory>
 
 class SxImageAlphaByte;
@@ -104,6 +105,25 @@ private:
     control reporting to the listener. suffix is "1" or "2". Returns the slider. */
 SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suffix, float size,
                                 const juce::String& sliderTooltip, Layer& listener);
+
+/** Sets a new brush tool up as both brush add-ons have it: softness, its place in the
+    tool strip, no mask overlay and its tooltip (paint or erase). */
+void setUpBrushTool (SxBrushTool& tool, bool erasing, float softness);
+
+/** Hands the tools (null entries skipped) back from the layer's list, which deletes them;
+    the application forgets each first. */
+void releaseBrushTools (Layer* layer, std::initializer_list<SxTool*> tools);
+
+/** viewChanged of the first selected tool of the two (the cursor follows a new image). */
+void refreshSelectedBrushCursor (SxBrushTool* first, SxBrushTool* second);
+
+/** Every tool (null entries skipped) takes the size; every slider shows it without
+    notifying anyone. */
+void applySharedBrushSize (float size, std::initializer_list<SxBrushTool*> tools, std::initializer_list<SxSlider*> sliders);
+
+/** When changed is one of the sliders (or its inner slider), size takes its value and true
+    is returned. */
+bool takeSliderBrushSize (const juce::Component* changed, float& size, std::initializer_list<SxSlider*> sliders);
 
 /** The shared "[" / "]" size step of the brush add-ons: by int (maximum x 0.1) of the
     range, kept inside it. False (size unchanged) for other keys and at the limit. */
