@@ -26,6 +26,9 @@ public:
     virtual ~AddonCallback();
 
     virtual void updateUI() {}
+
+    /** Makes the add-on's tools when they do not exist yet; empty by default. */
+    virtual void ensureTools() {}
     virtual void controlChanged (juce::Component* component) = 0;
     virtual void toolHook() {}
     virtual void createTools (Layer* layer) = 0;

@@ -6,6 +6,7 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/effects/LayerTestHost.h"
+#include "tests/masks/BrushToolTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 
 #include <gtest/gtest.h>
@@ -58,33 +59,21 @@ TEST_F (BrushAddonTest, BracketKeysStepTheSharedSizeWithinTheSlidersRange)
 {
     addon->createTools (&layer);
 
-    const struct
-    {
-        int key;
-        float from, to;
-        bool handled;
-    } cases[] = {
-        { ']', 120.0f, 145.0f, true },
-        { ']', 240.0f, 250.0f, true },
-        { ']', 250.0f, 250.0f, false },
-        { '[', 20.0f, 5.0f, true },
-        { '[', 5.0f, 5.0f, false },
-        { 'x', 60.0f, 60.0f, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        BrushAddon::brushSize = c.from;
-        EXPECT_EQ (layer.keyPressed (juce::KeyPress (c.key)), c.handled) << (char) c.key << c.from;
-        EXPECT_EQ (BrushAddon::brushSize, c.to);
-
-        if (c.handled)
-        {
-            EXPECT_EQ (addon->brushOnTool->size, c.to);
-            EXPECT_EQ (addon->brushOffTool->size, c.to);
-            EXPECT_EQ (addon->brushOffSizeSlider->slider->getValue(), c.to);
-        }
-    }
+    expectSizeKeys (layer, BrushAddon::brushSize,
+                    {
+                        { ']', 120.0f, 145.0f, true },
+                        { ']', 240.0f, 250.0f, true },
+                        { ']', 250.0f, 250.0f, false },
+                        { '[', 20.0f, 5.0f, true },
+                        { '[', 5.0f, 5.0f, false },
+                        { 'x', 60.0f, 60.0f, false },
+                    },
+                    [this] (float size)
+                    {
+                        EXPECT_EQ (addon->brushOnTool->size, size);
+                        EXPECT_EQ (addon->brushOffTool->size, size);
+                        EXPECT_EQ (addon->brushOffSizeSlider->slider->getValue(), size);
+                    });
 }
 
 TEST_F (BrushAddonTest, EitherSliderMovesBothToolsAndTheOtherSlider)

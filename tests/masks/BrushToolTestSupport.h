@@ -110,3 +110,26 @@ struct PointerDriver
     TestDocument& doc;
     SxTool& tool;
 };
+
+/** One size key: the shared size before and after, and whether the layer took the key. */
+struct SizeKeyCase
+{
+    int key;
+    float from, to;
+    bool handled;
+};
+
+/** Presses each case's key on the layer with the shared size at from. */
+template <class Check>
+void expectSizeKeys (Layer& layer, float& sharedSize, std::initializer_list<SizeKeyCase> cases, Check&& afterHandled)
+{
+    for (const auto& c : cases)
+    {
+        sharedSize = c.from;
+        EXPECT_EQ (layer.keyPressed (juce::KeyPress (c.key)), c.handled) << (char) c.key << c.from;
+        EXPECT_EQ (sharedSize, c.to);
+
+        if (c.handled)
+            afterHandled (c.to);
+    }
+}
