@@ -1,0 +1,93 @@
+// The brush tools in the application window: real mouse events through the window's peer
+// (X11 reports no pressure for a mouse) paint the add-on's mask, and the add-on's options
+// row as it shows in a tool panel.
+
+#include "masks/addons/BrushAddon.h"
+
+#include "core/image/SxImageAlphaByte.h"
+#include "filters/brush/SxBrush.h"
+#include "effects/layers/SxLayer.h"
+#include "tests/effects/DocumentTestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+struct BrushWindowTest : ::testing::Test
+{
+    BrushWindowTest()
+    {
+        BrushAddon::brushSize = 20.0f;
+        addon = new BrushAddon (&layer, false); // the layer owns it
+        addon->createTools (&layer);
+        addon->sourceImageChanged (window.photo.get(), false);
+        window.app->setCurrentTool (static_cast<SxTool*> (addon->brushOnTool.getComponent()));
+        pumpMessages();
+    }
+
+    ~BrushWindowTest() override
+    {
+        window.app->setCurrentTool ((SxTool*) nullptr);
+        BrushAddon::brushSize = 120.0f;
+    }
+
+    uint8_t maskAt (int x, int y) const { return addon->mask->getPixel (x, y); }
+
+    DocumentTestWindow window { 200, 150, 0x808080ffu, 1.0f, 10.0f, 10.0f };
+    Layer layer;
+    BrushAddon* addon = nullptr;
+};
+} // namespace
+
+TEST_F (BrushWindowTest, AMouseClickPaintsTwoDabsOfValue127)
+{
+    window.clickAt (window.at (60, 50));
+    pumpMessages();
+
+    // Opacity 0.5 with the mouse's pressure read as 1: value 127, twice at one point.
+    const auto& tip = *addon->brushOnTool->getBrush().getScaledTip (1.0f);
+    const int peak = *std::max_element (tip.pixels, tip.pixels + tip.width * tip.height);
+    const int once = (int) (peak * 127 / 255.0);
+    const int twice = once + once * (255 - once) / 255;
+    const auto* bytes = addon->mask->pixels;
+    EXPECT_EQ (*std::max_element (bytes, bytes + 200 * 150), twice);
+    EXPECT_GT (maskAt (60, 50), 0);
+    EXPECT_EQ (maskAt (90, 50), 0);
+}
+
+TEST_F (BrushWindowTest, ADragPaintsAlongThePointersPath)
+{
+    window.gesture (window.at (40, 80), { window.at (60, 80), window.at (100, 80) });
+    pumpMessages();
+
+    for (int x : { 40, 70, 100 })
+        EXPECT_GT (maskAt (x, 80), 0) << x;
+
+    EXPECT_EQ (maskAt (70, 40), 0);
+    EXPECT_EQ (maskAt (130, 80), 0);
+}
+
+TEST_F (BrushWindowTest, TheOptionsRowShowsItsControlsAt768By27)
+{
+    auto& row = *addon->brushOnTool->toolUIComponent;
+    window.addAndMakeVisible (row);
+    row.setBounds (0, 0, 768, 27);
+    pumpMessages (100);
+
+    const auto* fill = row.findChildWithID ("fillButton1");
+    const auto* invert = row.findChildWithID ("invertButton1");
+    ASSERT_NE (fill, nullptr);
+    ASSERT_NE (invert, nullptr);
+    EXPECT_EQ (fill->getBounds(), juce::Rectangle<int> (263, 5, 65, 20)); // "Mask:" ends at 262
+    EXPECT_EQ (invert->getRight(), 263 + 3 * 65 + 2 * 7);
+
+    const auto shot = row.createComponentSnapshot (row.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("brush-addon-row.png"));
+    ASSERT_TRUE (out.openedOk());
+    out.setPosition (0);
+    out.truncate();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    window.removeChildComponent (&row);
+}
