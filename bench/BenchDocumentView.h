@@ -36,8 +36,7 @@ public:
     {
         const auto now = juce::Time::getCurrentTime();
         auto* self = const_cast<BenchView*> (this);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                                 pressure, 0.0f, 0.0f, 0.0f, 0.0f, self, self, now, down, now, 1, at != down);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, pressure, 0.0f, 0.0f, 0.0f, 0.0f, self, self, now, down, now, 1, at != down);
     }
 
     juce::Point<float> down;

@@ -4,12 +4,12 @@
 // one drag event of a 40-pixel brush tool at preview size: its dabs and the re-render of
 // their area through the brush add-on's mask.
 
+#include "BenchDocumentView.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayer.h"
 #include "masks/addons/BrushAddon.h"
 #include "masks/addons/BrushPointListAddon.h"
-#include "BenchDocumentView.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #if VANTROKE_HAVE_CAIRO
- #include <cairo.h>
+#include <cairo.h>
 #endif
 
 namespace

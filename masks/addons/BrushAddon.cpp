@@ -20,13 +20,9 @@ struct BrushMaskSnapshot : AddonRenderSnapshot
     std::unique_ptr<SxImageAlphaByte> mask;
 };
 
-SxRoundRectangleButton* addMaskButton (juce::Component& panel, const juce::String& name, const juce::String& text,
-                                       const juce::String& tooltip, const juce::String& bounds, Layer& listener)
+SxRoundRectangleButton* addMaskButton (juce::Component& panel, const juce::String& name, const juce::String& text, const juce::String& tooltip, const juce::String& bounds, Layer& listener)
 {
-    auto* button = new SxRoundRectangleButton (name, text, tooltip, 3, packedKitFromColour (juce::Colour (69, 69, 69)),
-                                               packedKitFromColour (juce::Colour (79, 195, 212)),
-                                               packedKitFromColour (juce::Colour (129, 129, 129)),
-                                               packedKitFromColour (juce::Colour (59, 59, 59)));
+    auto* button = new SxRoundRectangleButton (name, text, tooltip, 3, packedKitFromColour (juce::Colour (69, 69, 69)), packedKitFromColour (juce::Colour (79, 195, 212)), packedKitFromColour (juce::Colour (129, 129, 129)), packedKitFromColour (juce::Colour (59, 59, 59)));
     button->setComponentID (name); // the next button's bounds name it
     panel.addAndMakeVisible (button);
     button->setBounds (bounds);
@@ -46,8 +42,7 @@ juce::Label* addCaption (juce::Component& panel, const juce::String& name, const
 } // namespace
 
 //==============================================================================
-SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suffix, float size,
-                                const juce::String& sliderTooltip, Layer& listener)
+SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suffix, float size, const juce::String& sliderTooltip, Layer& listener)
 {
     addCaption (panel, "brushSize", "Brush Size:", "0, 3, left + 190, top + 23");
 
@@ -60,12 +55,9 @@ SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suff
     slider->addSliderListener (&listener);
 
     addCaption (panel, "strokesLabel" + suffix, "Mask:", "220, 3, left + 42, top + 23");
-    addMaskButton (panel, "fillButton" + suffix, "Fill", "Fill in the stroke mask. Will put paint on the entire image.",
-                   "strokesLabel" + suffix + ".right + 1, 5, left + 65, top+20", listener);
-    addMaskButton (panel, "clearButton" + suffix, "Clear", "Clear the stroke mask. Will clear any paint strokes off the image.",
-                   "fillButton" + suffix + ".right + 7, 5, left + 65, top+20", listener);
-    addMaskButton (panel, "invertButton" + suffix, "Invert", "Invert the strokes in the image.",
-                   "clearButton" + suffix + ".right + 7, 5, left + 65, top+20", listener);
+    addMaskButton (panel, "fillButton" + suffix, "Fill", "Fill in the stroke mask. Will put paint on the entire image.", "strokesLabel" + suffix + ".right + 1, 5, left + 65, top+20", listener);
+    addMaskButton (panel, "clearButton" + suffix, "Clear", "Clear the stroke mask. Will clear any paint strokes off the image.", "fillButton" + suffix + ".right + 7, 5, left + 65, top+20", listener);
+    addMaskButton (panel, "invertButton" + suffix, "Invert", "Invert the strokes in the image.", "clearButton" + suffix + ".right + 7, 5, left + 65, top+20", listener);
     return slider;
 }
 
@@ -232,7 +224,8 @@ void BrushAddon::editMask (MaskEdit edit)
     const auto count = (size_t) mask->width * (size_t) mask->height;
 
     if (edit == MaskEdit::invert)
-        std::transform (bytes, bytes + count, bytes, [] (uint8_t b) { return (uint8_t) (255 - b); });
+        std::transform (bytes, bytes + count, bytes, [] (uint8_t b)
+                        { return (uint8_t) (255 - b); });
     else
         std::fill (bytes, bytes + count, (uint8_t) (edit == MaskEdit::fill ? 255 : 0));
 

@@ -103,8 +103,7 @@ private:
 /** The options row both brush add-ons build into a tool's panel: "Brush Size:", the size
     slider (5..250, step 1), "Mask:" and the "Fill", "Clear" and "Invert" buttons, every
     control reporting to the listener. suffix is "1" or "2". Returns the slider. */
-SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suffix, float size,
-                                const juce::String& sliderTooltip, Layer& listener);
+SxSlider* buildBrushOptionsRow (juce::Component& panel, const juce::String& suffix, float size, const juce::String& sliderTooltip, Layer& listener);
 
 /** Sets a new brush tool up as both brush add-ons have it: softness, its place in the
     tool strip, no mask overlay and its tooltip (paint or erase). */

@@ -57,8 +57,7 @@ SxBounds BrushPointListAddon::dabRenderArea (const SxStrokePoint& point) const
     return area;
 }
 
-void BrushPointListAddon::lineSegment (SxBrushLineTool* tool, const SxStrokePoint& point, const SxStrokePoint& previous,
-                                       SxBrush& brush, bool erase)
+void BrushPointListAddon::lineSegment (SxBrushLineTool* tool, const SxStrokePoint& point, const SxStrokePoint& previous, SxBrush& brush, bool erase)
 {
     strokeInProgress = true;
     currentStroke.mOpacity = brushOpacity;
@@ -102,7 +101,8 @@ void BrushPointListAddon::strokeCompleted (SxBrushLineTool* tool, std::vector<Sx
 void BrushPointListAddon::dropRenderedPoints()
 {
     const auto drawn = renderedSerial.load();
-    const auto kept = std::find_if (pendingSerials.begin(), pendingSerials.end(), [drawn] (uint64_t s) { return s > drawn; });
+    const auto kept = std::find_if (pendingSerials.begin(), pendingSerials.end(), [drawn] (uint64_t s)
+                                    { return s > drawn; });
     const auto count = std::distance (pendingSerials.begin(), kept);
     pendingSerials.erase (pendingSerials.begin(), kept);
     pendingPoints.erase (pendingPoints.begin(), pendingPoints.begin() + count);
@@ -125,8 +125,7 @@ void BrushPointListAddon::invertStrokes()
         stroke.strokeStyle = stroke.strokeStyle == 1 ? 0 : 1;
 }
 
-std::vector<SxStroke> BrushPointListAddon::strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current,
-                                                           bool drawing, const std::vector<SxStrokePoint>& pending)
+std::vector<SxStroke> BrushPointListAddon::strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current, bool drawing, const std::vector<SxStrokePoint>& pending)
 {
     std::vector<SxStroke> list;
 

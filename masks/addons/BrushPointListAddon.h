@@ -39,8 +39,7 @@ public:
     /** Grows the current stroke and the pending points, and re-renders the dab's area
         (clipped to the host's output image, else its source image; no render without
         either). The listener hears the same call. */
-    void lineSegment (SxBrushLineTool* tool, const SxStrokePoint& point, const SxStrokePoint& previous,
-                      SxBrush& brush, bool erase) override;
+    void lineSegment (SxBrushLineTool* tool, const SxStrokePoint& point, const SxStrokePoint& previous, SxBrush& brush, bool erase) override;
 
     /** Stores the stroke with the shared size and opacity (style 1 for brushOffTool). */
     void strokeCompleted (SxBrushLineTool* tool, std::vector<SxStrokePoint>& points) override;
@@ -119,8 +118,7 @@ protected:
 
 private:
     /** The strokes a mode renders, from the given lists. */
-    static std::vector<SxStroke> strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current,
-                                                 bool drawing, const std::vector<SxStrokePoint>& pending);
+    static std::vector<SxStroke> strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current, bool drawing, const std::vector<SxStrokePoint>& pending);
 
     /** Drops the pending points a render has drawn. Message thread. */
     void dropRenderedPoints();

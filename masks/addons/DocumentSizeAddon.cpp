@@ -73,8 +73,7 @@ void DocumentSizeAddon::buildUI (juce::Component* parentComponent)
 
     addDivider (*container, "0, 4, left + 2, top + 23");
 
-    sizeLabel = addLabel (*container, "Doc Size: " + sideText (documentSize.x) + " x " + sideText (documentSize.y), 15.0f,
-                          "5, 3, left + 150, top + 22");
+    sizeLabel = addLabel (*container, "Doc Size: " + sideText (documentSize.x) + " x " + sideText (documentSize.y), 15.0f, "5, 3, left + 150, top + 22");
     sizeLabel->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
     sizeLabel->addMouseListener (this, true);
 
@@ -103,7 +102,8 @@ void DocumentSizeAddon::releaseCallOut()
         return;
 
     juce::Component::SafePointer<juce::Component> box (callOutBox.release());
-    juce::MessageManager::callAsync ([box]() mutable { delete box.getComponent(); });
+    juce::MessageManager::callAsync ([box]() mutable
+                                     { delete box.getComponent(); });
 }
 
 void DocumentSizeAddon::showPopOver()

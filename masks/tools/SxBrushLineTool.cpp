@@ -3,8 +3,7 @@
 #include "effects/layers/SxToolPressure.h"
 #include "filters/brush/SxBrush.h"
 
-SxBrushLineTool::SxBrushLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                                  const juce::Image& down, bool shouldErase)
+SxBrushLineTool::SxBrushLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase)
     : SxBrushTool (name, normal, over, down, shouldErase)
 {
 }

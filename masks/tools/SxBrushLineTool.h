@@ -18,15 +18,13 @@ public:
 
     /** A recorded point (image pixels) with the one before it; the first point of a
         stroke comes as both. */
-    virtual void lineSegment (SxBrushLineTool*, const SxStrokePoint& /*point*/, const SxStrokePoint& /*previous*/,
-                              SxBrush& /*brush*/, bool /*erase*/) {}
+    virtual void lineSegment (SxBrushLineTool*, const SxStrokePoint& /*point*/, const SxStrokePoint& /*previous*/, SxBrush& /*brush*/, bool /*erase*/) {}
 
     /** After every step of a stroke (press, drag, release, each programmatic call). */
     virtual void strokeEnded (SxBrushLineTool*) {}
 
     /** First in every overlay paint of the tool. */
-    virtual void paintOverlay (SxBrushLineTool*, juce::Graphics&, SxAppDocumentAccess* /*view*/,
-                               juce::Rectangle<int> /*imageRect*/) {}
+    virtual void paintOverlay (SxBrushLineTool*, juce::Graphics&, SxAppDocumentAccess* /*view*/, juce::Rectangle<int> /*imageRect*/) {}
 
     /** The stroke ended; points is the tool's list (copy what is kept). */
     virtual void strokeCompleted (SxBrushLineTool*, std::vector<SxStrokePoint>& /*points*/) {}
@@ -47,8 +45,7 @@ protected:
 class SxBrushLineTool : public SxBrushTool
 {
 public:
-    SxBrushLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                     const juce::Image& down, bool shouldErase);
+    SxBrushLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase);
     ~SxBrushLineTool() override;
 
     /** The owner's overlay, then the cursor. */

@@ -36,8 +36,7 @@ juce::Image tipCursorPicture (const SxImageAlphaByte& tip, uint8_t greyUpTo)
 } // namespace
 
 //==============================================================================
-SxBrushToolBase::SxBrushToolBase (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                                  const juce::Image& down, bool shouldErase)
+SxBrushToolBase::SxBrushToolBase (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase)
     : SxTool (name, normal, over, down), erase (shouldErase)
 {
     rebuildBrush();
@@ -238,8 +237,7 @@ void SxBrushToolBase::mouseUp (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-SxBrushTool::SxBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                          const juce::Image& down, bool shouldErase)
+SxBrushTool::SxBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase)
     : SxBrushToolBase (name, normal, over, down, shouldErase)
 {
 }
@@ -370,8 +368,7 @@ void SxBrushTool::paintCursor (juce::Graphics& g, juce::Rectangle<int>)
         return;
 
     const float r = (float) cursorImage->width * 0.25f;
-    g.drawImage (cursorJuceImage, juce::Rectangle<float> ((float) (int) (cursorPoint.x - r), (float) (int) (cursorPoint.y - r),
-                                                          (float) (int) (2.0f * r), (float) (int) (2.0f * r)));
+    g.drawImage (cursorJuceImage, juce::Rectangle<float> ((float) (int) (cursorPoint.x - r), (float) (int) (cursorPoint.y - r), (float) (int) (2.0f * r), (float) (int) (2.0f * r)));
 }
 
 void SxBrushTool::paintOverlay (juce::Graphics& g, juce::Rectangle<int> imageRect)
@@ -405,8 +402,7 @@ void SxBrushTool::moveCursorTo (juce::Point<float> viewPosition)
     cursorPoint.y = viewPosition.y;
     unionBounds (area, { cursorPoint.x - r, cursorPoint.y - r, cursorPoint.x + 2.0f * r, cursorPoint.y + 2.0f * r });
 
-    repaintViewArea ({ (int) area.left, (int) area.top, (int) (area.right - area.left + 1.0f),
-                                              (int) (area.bottom - area.top + 1.0f) });
+    repaintViewArea ({ (int) area.left, (int) area.top, (int) (area.right - area.left + 1.0f), (int) (area.bottom - area.top + 1.0f) });
 }
 
 void SxBrushTool::mouseMove (const juce::MouseEvent& e)
@@ -448,8 +444,7 @@ void SxBrushTool::mouseExit (const juce::MouseEvent& e)
     if (hasCursorPoint())
     {
         const float c = getCursorPictureWidth() * 0.25f + 1.0f;
-        repaintViewArea ({ (int) (cursorPoint.x - c), (int) (cursorPoint.y - c), (int) (3.0f * c + 1.0f),
-                                                  (int) (3.0f * c + 1.0f) });
+        repaintViewArea ({ (int) (cursorPoint.x - c), (int) (cursorPoint.y - c), (int) (3.0f * c + 1.0f), (int) (3.0f * c + 1.0f) });
     }
 
     cursorPoint.x = cursorPoint.y = -1000.0f;
@@ -457,8 +452,7 @@ void SxBrushTool::mouseExit (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-SxColorBrushTool::SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                                    const juce::Image& down, bool shouldErase)
+SxColorBrushTool::SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase)
     : SxBrushToolBase (name, normal, over, down, shouldErase)
 {
 }

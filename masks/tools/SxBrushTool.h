@@ -32,8 +32,7 @@ protected:
 class SxBrushToolBase : public SxTool
 {
 public:
-    SxBrushToolBase (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                     const juce::Image& down, bool shouldErase);
+    SxBrushToolBase (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase);
     ~SxBrushToolBase() override;
 
     /** Each stores the value, rebuilds the brush and, when the tool is selected on a
@@ -138,8 +137,7 @@ private:
 class SxBrushTool : public SxBrushToolBase
 {
 public:
-    SxBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                 const juce::Image& down, bool shouldErase);
+    SxBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase);
     ~SxBrushTool() override;
 
     /** Rebuilds the cursor picture (selected tools on a document only) and hides the
@@ -209,8 +207,7 @@ private:
 class SxColorBrushTool : public SxBrushToolBase
 {
 public:
-    SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
-                      const juce::Image& down, bool shouldErase);
+    SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down, bool shouldErase);
     ~SxColorBrushTool() override;
 
     /** A mouse cursor made from the tip at the document's zoom (selected tools only). */

@@ -59,15 +59,14 @@ TEST_F (BrushAddonTest, BracketKeysStepTheSharedSizeWithinTheSlidersRange)
 {
     addon->createTools (&layer);
 
-    expectSizeKeys (layer, BrushAddon::brushSize,
-                    {
-                        { ']', 120.0f, 145.0f, true },
-                        { ']', 240.0f, 250.0f, true },
-                        { ']', 250.0f, 250.0f, false },
-                        { '[', 20.0f, 5.0f, true },
-                        { '[', 5.0f, 5.0f, false },
-                        { 'x', 60.0f, 60.0f, false },
-                    },
+    expectSizeKeys (layer, BrushAddon::brushSize, {
+                                                      { ']', 120.0f, 145.0f, true },
+                                                      { ']', 240.0f, 250.0f, true },
+                                                      { ']', 250.0f, 250.0f, false },
+                                                      { '[', 20.0f, 5.0f, true },
+                                                      { '[', 5.0f, 5.0f, false },
+                                                      { 'x', 60.0f, 60.0f, false },
+                                                  },
                     [this] (float size)
                     {
                         EXPECT_EQ (addon->brushOnTool->size, size);

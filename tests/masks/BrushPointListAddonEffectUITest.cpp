@@ -43,16 +43,16 @@ TEST_F (EffectUITest, BracketKeysStepBy25BetweenFiveAnd250)
 {
     addon->createTools (&layer);
 
-    expectSizeKeys (layer, BrushPointListAddon::brushSize,
-                    {
-                        { '[', 20.0f, 5.0f, true },
-                        { '[', 5.0f, 5.0f, true },
-                        { '[', 0.0f, 0.0f, false },
-                        { ']', 240.0f, 250.0f, true },
-                        { ']', 250.0f, 250.0f, false },
-                        { 'x', 100.0f, 100.0f, false },
-                    },
-                    [this] (float size) { EXPECT_EQ (addon->brushOffTool->size, size); });
+    expectSizeKeys (layer, BrushPointListAddon::brushSize, {
+                                                               { '[', 20.0f, 5.0f, true },
+                                                               { '[', 5.0f, 5.0f, true },
+                                                               { '[', 0.0f, 0.0f, false },
+                                                               { ']', 240.0f, 250.0f, true },
+                                                               { ']', 250.0f, 250.0f, false },
+                                                               { 'x', 100.0f, 100.0f, false },
+                                                           },
+                    [this] (float size)
+                    { EXPECT_EQ (addon->brushOffTool->size, size); });
 }
 
 TEST_F (EffectUITest, LetterKeysChooseAToolAndPassTheKeyOn)
@@ -129,7 +129,6 @@ TEST_F (EffectUITest, TheOpacitySliderChangesBothBrushes)
     EXPECT_FLOAT_EQ (BrushPointListAddon::brushOpacity, 0.3f);
     EXPECT_FLOAT_EQ (addon->brushOnTool->getBrush().opacity, 0.3f);
     EXPECT_FLOAT_EQ (addon->brushOffTool->getBrush().opacity, 0.3f);
-
 }
 
 TEST_F (EffectUITest, ToolsMadeBeforeALayerTookThemDieWithTheAddon)

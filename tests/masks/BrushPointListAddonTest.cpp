@@ -19,7 +19,8 @@ SxStrokePoint at (float x, float y) { return { x, y, 1.0f, 0.0f, 0.0f, 0.0f }; }
 
 int paintedBytes (const SxImageAlphaByte& mask)
 {
-    return (int) std::count_if (mask.pixels, mask.pixels + (size_t) mask.width * (size_t) mask.height, [] (uint8_t b) { return b != 0; });
+    return (int) std::count_if (mask.pixels, mask.pixels + (size_t) mask.width * (size_t) mask.height, [] (uint8_t b)
+                                { return b != 0; });
 }
 
 /** Records the areas the layer stack is asked to render. */
@@ -92,7 +93,8 @@ TEST_F (PointListTest, FillAndClearRemoveTheStrokesAndSetTheFlag)
 {
     addon->createTools (&layer);
     auto* panel = addon->brushOnTool->toolUIComponent.get();
-    const auto find = [panel] (const char* name) { return panel->findChildWithID (name); };
+    const auto find = [panel] (const char* name)
+    { return panel->findChildWithID (name); };
 
     drawStroke (addon->brushOnTool, { at (10, 10) });
     layer.controlChanged (find ("fillButton1"));

@@ -14,7 +14,8 @@
 /** Owns the mask the brush paints; counts what the tool tells it. */
 struct MaskOwner : SxBrushToolCallback
 {
-    explicit MaskOwner (int width = 200, int height = 200) : mask (width, height) {}
+    explicit MaskOwner (int width = 200, int height = 200)
+        : mask (width, height) {}
 
     SxImageAlphaByte* getMask() override { return &mask; }
     float getDabSpacing (float width) override { return spacing ? *spacing : SxBrushToolCallback::getDabSpacing (width); }
@@ -30,7 +31,8 @@ struct MaskOwner : SxBrushToolCallback
 template <class Tool>
 struct Recording : Tool
 {
-    explicit Recording (bool erase = false) : Tool ("testBrush", {}, {}, {}, erase) {}
+    explicit Recording (bool erase = false)
+        : Tool ("testBrush", {}, {}, {}, erase) {}
 
     void paintDabAt (const SxStrokePoint& p, float pressure) override
     {
@@ -51,18 +53,17 @@ struct Recording : Tool
 };
 
 /** An event at a view position with a pressure and pen data. */
-inline juce::MouseEvent penEvent (juce::Component& view, juce::Point<float> position, float pressure,
-                                  float orientation = 0.0f, float tiltX = 0.0f, float tiltY = 0.0f)
+inline juce::MouseEvent penEvent (juce::Component& view, juce::Point<float> position, float pressure, float orientation = 0.0f, float tiltX = 0.0f, float tiltY = 0.0f)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-                             pressure, orientation, 0.0f, tiltX, tiltY, &view, &view, now, position, now, 1, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier, pressure, orientation, 0.0f, tiltX, tiltY, &view, &view, now, position, now, 1, false);
 }
 
 /** Drives a tool on a test view: each step sets the pointers down as the view would. */
 struct PointerDriver
 {
-    PointerDriver (TestDocument& view, SxTool& target) : doc (view), tool (target) {}
+    PointerDriver (TestDocument& view, SxTool& target)
+        : doc (view), tool (target) {}
 
     void down (float x, float y, float pressure = 1.0f)
     {

@@ -5,8 +5,8 @@
 #include "masks/addons/BrushAddon.h"
 
 #include "core/image/SxImageAlphaByte.h"
-#include "filters/brush/SxBrush.h"
 #include "effects/layers/SxLayer.h"
+#include "filters/brush/SxBrush.h"
 #include "tests/effects/DocumentTestWindow.h"
 
 #include <gtest/gtest.h>

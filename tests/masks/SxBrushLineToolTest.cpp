@@ -104,7 +104,8 @@ TEST_F (LineToolTest, TheFirstSpacingRecordsThePressPointThenSpacingsAreCarried)
 
 TEST_F (LineToolTest, MousePointsCarryThePenDataAndProgramPointsPressureOne)
 {
-    tool.mouseDown ([&] { const auto e = penEvent (doc, { 50, 50 }, 0.5f, 0.25f, 0.1f, 0.2f); doc.setTouches ({ e }); return e; }());
+    tool.mouseDown ([&]
+                    { const auto e = penEvent (doc, { 50, 50 }, 0.5f, 0.25f, 0.1f, 0.2f); doc.setTouches ({ e }); return e; }());
     const auto e = penEvent (doc, { 80, 50 }, 0.6f, 0.3f, 0.4f, 0.5f);
     pointer.drag (60, 50, 0.5f);
     doc.setTouches ({ e });
