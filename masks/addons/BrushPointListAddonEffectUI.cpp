@@ -13,6 +13,32 @@
 
 namespace
 {
+/** The tool strip: it shows the layer's tools but does not own them. The kit's image
+    component deletes its children with itself, so the borrowed tools leave first. */
+class BrushToolStrip : public SxImageComponent
+{
+public:
+    BrushToolStrip()
+        : SxImageComponent ({}) {}
+
+    ~BrushToolStrip() override
+    {
+        for (auto& tool : borrowed)
+            if (tool != nullptr)
+                removeChildComponent (tool.getComponent());
+    }
+
+    void showTool (juce::Component* tool, const char* bounds)
+    {
+        borrowed.add (tool);
+        addAndMakeVisible (tool);
+        tool->setBounds (bounds);
+    }
+
+private:
+    juce::Array<juce::Component::SafePointer<juce::Component>> borrowed;
+};
+
 const char* const sizeKey = "HandTintBrushBrushSize";
 const char* const opacityKey = "HandTintBrushBrushOpacity";
 const char* const toolKey = "HandTintBrushSelectedTool";
@@ -110,13 +136,11 @@ void BrushPointListAddonEffectUI::buildOptionsPanel (SxLayoutComponent& panel)
     caption->setBounds (2, 0, 190, 23);
     panel.setSpaceAfter (caption, -22);
 
-    auto* strip = new SxImageComponent ({});
+    auto* strip = new BrushToolStrip();
     strip->setImage (getKitImage ("tool_divider_3"), juce::RectanglePlacement::stretchToFit);
     strip->setBounds ("-3, 15, left + 251, top + 47");
-    strip->addAndMakeVisible (brushOnTool);
-    brushOnTool->setBounds ("62, 3, left + 24, top + 24");
-    strip->addAndMakeVisible (brushOffTool);
-    brushOffTool->setBounds ("114, 3, left + 24, top + 24");
+    strip->showTool (brushOnTool, "62, 3, left + 24, top + 24");
+    strip->showTool (brushOffTool, "114, 3, left + 24, top + 24");
     strip->addAndMakeVisible (reset);
     reset->setBounds ("167, 3, left + 24, top + 24");
     panel.addRow (strip, true);
@@ -136,6 +160,10 @@ void BrushPointListAddonEffectUI::buildOptionsPanel (SxLayoutComponent& panel)
     opacity->slider->setTooltip ("Adjust the strength of the brush strokes");
     panel.addRow (opacity, false);
     opacitySlider = opacity;
+
+    // The rows show the shared values at once, not only at the panel's next update.
+    size->update();
+    opacity->update();
 
     for (auto* tool : { brushOnTool.getComponent(), brushOffTool.getComponent() })
     {

@@ -3,6 +3,9 @@
 // row as it shows in a tool panel.
 
 #include "masks/addons/BrushAddon.h"
+#include "masks/addons/BrushPointListAddonEffectUI.h"
+#include "widgets/controls/SxLabelSliderPro.h"
+#include "widgets/layout/SxLayoutComponent.h"
 
 #include "core/image/SxImageAlphaByte.h"
 #include "effects/layers/SxLayer.h"
@@ -90,4 +93,45 @@ TEST_F (BrushWindowTest, TheOptionsRowShowsItsControlsAt768By27)
     out.truncate();
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
     window.removeChildComponent (&row);
+}
+
+TEST (BrushPanelWindow, ThePanelShowsTheToolStripAndSlidersIn256Pixels)
+{
+    BrushPointListAddon::brushSize = 120.0f;
+    DocumentTestWindow window (200, 150, 0x808080ffu, 1.0f, 10.0f, 10.0f);
+    Layer layer;
+    auto* addon = new BrushPointListAddonEffectUI (&layer, false); // the layer owns it
+    addon->createTools (&layer);
+
+    SxLayoutComponent panel (1, 0);
+    window.addAndMakeVisible (panel);
+    panel.setBounds (700, 0, 256, 300);
+    addon->buildOptionsPanel (panel);
+    panel.layoutNow();
+    pumpMessages (100);
+
+    ASSERT_NE (addon->sizeSlider, nullptr);
+    ASSERT_NE (addon->opacitySlider, nullptr);
+    EXPECT_TRUE (addon->brushOnTool->isShowing());
+    EXPECT_EQ (addon->brushOnTool->getBounds(), juce::Rectangle<int> (62, 3, 24, 24));
+    EXPECT_EQ (addon->brushOffTool->getBounds(), juce::Rectangle<int> (114, 3, 24, 24));
+    EXPECT_EQ (addon->brushOnTool->getParentComponent()->getWidth(), 251);
+    EXPECT_TRUE (addon->brushOnTool->isSelected()); // the saved choice, the paint tool
+    EXPECT_EQ (addon->sizeSlider->slider->getValue(), 120.0); // the shared size, shown at once
+
+    // A real click on the erase tool's button selects it and becomes the saved choice.
+    window.waitPastDoubleClick();
+    window.click (window.positionOf (*addon->brushOffTool, { 12, 12 }));
+    pumpMessages();
+    EXPECT_EQ (addon->selectedTool, 1);
+
+    const auto shot = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("brush-panel.png"));
+    ASSERT_TRUE (out.openedOk());
+    out.setPosition (0);
+    out.truncate();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+
+    window.app->setCurrentTool ((SxTool*) nullptr);
+    window.removeChildComponent (&panel);
 }
