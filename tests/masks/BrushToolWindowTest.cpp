@@ -18,6 +18,17 @@
 
 namespace
 {
+/** A picture of the component in the build folder, for people to look at. */
+void writeShot (juce::Component& c, const char* fileName)
+{
+    const auto shot = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile (fileName));
+    ASSERT_TRUE (out.openedOk());
+    out.setPosition (0);
+    out.truncate();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+}
+
 struct BrushWindowTest : ::testing::Test
 {
     BrushWindowTest()
@@ -86,12 +97,7 @@ TEST_F (BrushWindowTest, TheOptionsRowShowsItsControlsAt768By27)
     EXPECT_EQ (fill->getBounds(), juce::Rectangle<int> (263, 5, 65, 20)); // "Mask:" ends at 262
     EXPECT_EQ (invert->getRight(), 263 + 3 * 65 + 2 * 7);
 
-    const auto shot = row.createComponentSnapshot (row.getLocalBounds(), true, 1.0f);
-    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("brush-addon-row.png"));
-    ASSERT_TRUE (out.openedOk());
-    out.setPosition (0);
-    out.truncate();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    writeShot (row, "brush-addon-row.png");
     window.removeChildComponent (&row);
 }
 
@@ -125,12 +131,7 @@ TEST (BrushPanelWindow, ThePanelShowsTheToolStripAndSlidersIn256Pixels)
     pumpMessages();
     EXPECT_EQ (addon->selectedTool, 1);
 
-    const auto shot = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
-    juce::FileOutputStream out (juce::File (VANTROKE_BINARY_DIR).getChildFile ("brush-panel.png"));
-    ASSERT_TRUE (out.openedOk());
-    out.setPosition (0);
-    out.truncate();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    writeShot (panel, "brush-panel.png");
 
     window.app->setCurrentTool ((SxTool*) nullptr);
     window.removeChildComponent (&panel);
