@@ -9,6 +9,7 @@
 
 #include "core/image/SxImageAlphaByte.h"
 #include "effects/layers/SxLayer.h"
+#include "effects/layers/SxLayerManager.h"
 #include "filters/brush/SxBrush.h"
 #include "tests/effects/DocumentTestWindow.h"
 
@@ -135,4 +136,86 @@ TEST (BrushPanelWindow, ThePanelShowsTheToolStripAndSlidersIn256Pixels)
 
     window.app->setCurrentTool ((SxTool*) nullptr);
     window.removeChildComponent (&panel);
+}
+
+namespace
+{
+/** An effect on top of the real stack that shows its source through the brush add-on's
+    mask: painted places turn opaque red. */
+class MaskedRedLayer : public Layer
+{
+public:
+    void render (const LayerRenderContext& ctx) override
+    {
+        Layer::render (ctx);
+
+        if (outputImage == nullptr || ctx.compositeImage == nullptr)
+            return;
+
+        SxImageRgbaBytes red (ctx.compositeImage->width, ctx.compositeImage->height);
+        red.fill (0x0000ffffu);
+        addon->applyMask (ctx, outputImage.get(), &red);
+    }
+
+    BrushAddon* addon = nullptr;
+};
+} // namespace
+
+TEST (BrushAddonStack, ARealDragShowsTheMaskedPixelsInTheWindow)
+{
+    BrushAddon::brushSize = 20.0f;
+    KitTestWindow window (1000, 700);
+    const auto photoFile = juce::File::createTempFile (".png");
+    {
+        juce::Image grey (juce::Image::RGB, 200, 150, true);
+        grey.clear (grey.getBounds(), juce::Colour (128, 128, 128));
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (grey, png);
+        photoFile.replaceWithData (png.getData(), png.getDataSize());
+    }
+
+    auto* app = window.app;
+    app->openImage (photoFile, false);
+    pumpUntil ([app]
+               { return app->getSourceImage() != nullptr && ! app->isRenderRunning(); });
+    ASSERT_NE (app->getSourceImage(), nullptr);
+
+    auto owned = std::make_unique<MaskedRedLayer>();
+    auto* layer = owned.get();
+    layer->setLayerCallback (app);
+    layer->addon = new BrushAddon (layer, false);
+    layer->addon->createTools (layer);
+    layer->addon->sourceImageChanged (app->getSourceImage(), false);
+    std::unique_ptr<Layer> asLayer (std::move (owned));
+    ASSERT_TRUE (app->getLayerManager()->addLayer (asLayer));
+    app->document->setZoomAndOffset (1.0f, 10.0f, 10.0f);
+    app->setCurrentTool (static_cast<SxTool*> (layer->addon->brushOnTool.getComponent()));
+    pumpMessages();
+
+    auto& view = *app->document;
+    const auto at = [&] (float x, float y)
+    { return window.positionOf (view, { (int) x + 10, (int) y + 10 }); };
+
+    // Press and drag (held): while the button is down the view already shows red there.
+    window.waitPastDoubleClick();
+    window.press (at (40, 60));
+    window.dragTo (at (80, 60));
+    // Bytes A, R, G, B in memory: the grey photo turns red where the mask lets red through.
+    const auto reddened = [&]
+    {
+        const auto p = view.getImagePixelAtViewPoint (70.0f, 70.0f);
+        return (int) ((p >> 8) & 0xffu) > (int) ((p >> 16) & 0xffu) + 60;
+    };
+    const bool shown = pumpUntil (reddened, 5000);
+    window.release (at (80, 60));
+    EXPECT_TRUE (shown) << std::hex << view.getImagePixelAtViewPoint (70.0f, 70.0f);
+    pumpUntil ([app]
+               { return ! app->isRenderRunning(); });
+
+    EXPECT_GT (layer->addon->mask->getPixel (60, 60), 0);
+    const auto outside = view.getImagePixelAtViewPoint (70.0f, 140.0f); // far from the stroke: not red
+    EXPECT_LE ((int) ((outside >> 8) & 0xffu), (int) ((outside >> 16) & 0xffu) + 10);
+    app->setCurrentTool ((SxTool*) nullptr);
+    BrushAddon::brushSize = 120.0f;
+    photoFile.deleteFile();
 }
