@@ -216,10 +216,8 @@ public:
     /** The colour image over the picture while pressed. */
     void paintOverlay (juce::Graphics& g, juce::Rectangle<int> imageRect) override;
 
-    /** The system cursor does the work: nothing to follow. */
-    void mouseMove (const juce::MouseEvent&) override {}
-    void mouseEnter (const juce::MouseEvent&) override {}
-    void mouseExit (const juce::MouseEvent&) override {}
+    // Move, enter and exit stay SxTool's: the system cursor follows the pointer by itself,
+    // and the tool's own button still hears its hover.
 
     /** Stores the colour (packed: alpha in the lowest byte, then red, green, blue). */
     void setColor (uint32_t newColour) noexcept { color = newColour; }
