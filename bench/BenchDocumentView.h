@@ -3,6 +3,7 @@
 // The picture view as the canvas tools' benchmarks need it: zoom 1, no offset, and one
 // pointer down (pressed at down).
 
+#include "core/geometry/SxGeometry.h"
 #include "widgets/base/SxAppAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
