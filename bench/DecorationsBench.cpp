@@ -9,6 +9,7 @@
 #include "extras/decorations/SxLayerFunStuffPlacementTool.h"
 #include "panels/layers/LayerController.h"
 #include "widgets/base/SxAppAccess.h"
+#include "BenchDocumentView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,38 +40,6 @@ public:
     void paintOverlay (SxFunStuffPlacementTool*, juce::Graphics&, SxAppDocumentAccess*) override {}
 
     std::vector<SxPlacement*> items;
-};
-
-/** The picture view at zoom 1 with one pointer down. */
-class BenchView : public juce::Component,
-                  public SxAppDocumentAccess
-{
-public:
-    BenchView() { setSize (viewW, viewH); }
-
-    juce::Component& getDocumentComponent() override { return *this; }
-    float getZoom() const override { return 1.0f; }
-    void setMouseInterceptCallback (GenericAppDocumentMouseInterceptCallback*) override {}
-    GenericAppDocumentMouseInterceptCallback* getMouseInterceptCallback() const override { return nullptr; }
-    uint32_t getImagePixelAtViewPoint (float, float) const override { return 0; }
-    juce::Point<float> viewToImagePosition (float x, float y) const override { return { x, y }; }
-    std::vector<juce::MouseEvent> getActiveMouseEvents() const override { return { pointer (down) }; }
-    SxStrokePoint imageToViewPoint (const SxStrokePoint& p) const noexcept override { return p; }
-    SxStrokePoint viewToImagePoint (const SxStrokePoint& p) const noexcept override { return p; }
-    juce::Point<int> getShownImageSize() const override { return { viewW, viewH }; }
-    void scrollBy (int, int) override {}
-    void setZoom (float, bool) override {}
-    void fitInWindow (bool) override {}
-    void animateZoomTo (float, juce::Point<float>, bool) override {}
-
-    /** A mouse event of the pointer at a view position, pressed at down. */
-    juce::MouseEvent pointer (juce::Point<float> at) const
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, const_cast<BenchView*> (this), const_cast<BenchView*> (this), now, down, now, 1, at != down);
-    }
-
-    juce::Point<float> down;
 };
 
 /** 8 layers of 25 stickers spread over the picture, a layers panel and the tool. */
@@ -120,7 +89,7 @@ struct DecoratedStack
     LayerManager stack;
     std::vector<ItemLayer*> layers;
     LayerController panel;
-    BenchView view;
+    BenchView view { viewW, viewH };
     std::unique_ptr<SxLayerFunStuffPlacementTool> tool;
 };
 

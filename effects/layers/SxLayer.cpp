@@ -504,6 +504,15 @@ std::unique_ptr<Layer> Layer::removeSubLayer (Layer* sub)
 }
 
 //==============================================================================
+bool Layer::keyPressed (const juce::KeyPress& key)
+{
+    for (auto* addon : addons)
+        if (addon->keyPressed (key))
+            return true;
+
+    return false;
+}
+
 void Layer::controlChanged (juce::Component* component)
 {
     for (auto* addon : addons)

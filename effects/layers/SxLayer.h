@@ -214,7 +214,8 @@ public:
     virtual SxImageRgbaBytes* renderPostPass (const LayerRenderContext&) { return nullptr; }
     virtual void releasePostPassImage();
     virtual void paintOnDocument (juce::Graphics&, SxAppDocumentAccess*, const SxBounds& /*drawnArea*/, const SxBounds& /*imageBounds*/) {}
-    virtual bool keyPressed (const juce::KeyPress&) { return false; }
+    /** Offers the key to the add-ons in order; true once one handles it. */
+    virtual bool keyPressed (const juce::KeyPress& key);
     virtual bool keyStateChanged (bool /*isKeyDown*/) { return false; }
     virtual LayerRenderContext* getRenderContext() { return &renderContext; }
 
@@ -338,7 +339,8 @@ public:
     bool includeInPreset = true;
     bool subLayersShown = true;
 
-    /** Fills the shared fields of a snapshot from the live layer (sub-layers included):
+    /** Fills the shared fields of a snapshot from the live layer (sub-layers and the
+        add-ons' copies included):
         what a subclass's snapshotForRender calls for its own snapshot class. The editing
         thread. */
     void fillRenderSnapshot (LayerRenderSnapshot& snapshot) const;

@@ -2,6 +2,7 @@
 
 #include "core/geometry/SxGeometry.h"
 #include "effects/layers/SxLayerHost.h"
+#include "effects/layers/SxLayerRenderPlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,9 @@ public:
     virtual ~AddonCallback();
 
     virtual void updateUI() {}
+
+    /** Makes the add-on's tools when they do not exist yet; empty by default. */
+    virtual void ensureTools() {}
     virtual void controlChanged (juce::Component* component) = 0;
     virtual void toolHook() {}
     virtual void createTools (Layer* layer) = 0;
@@ -39,6 +43,18 @@ public:
         render lock: it reads its own render data and what the layer's snapshot holds
         (ctx.snapshot), never its live settings (SxLayerRenderPlan.h). */
     virtual void render (const LayerRenderContext&) {}
+
+    /** A copy of what this add-on's render-side operations read, taken on the editing
+        thread when a render of the host is planned (Layer::fillRenderSnapshot, which every
+        layer's snapshot goes through): the render then reads the copy in ctx.snapshot
+        while the user goes on editing. Null (the default): nothing to copy.
+    */
+    virtual std::unique_ptr<AddonRenderSnapshot> prepareRenderSnapshot() { return nullptr; }
+
+    /** A key the host layer was given (Layer::keyPressed); true when handled. False by
+        default. Message thread.
+    */
+    virtual bool keyPressed (const juce::KeyPress&) { return false; }
 
     Layer* getHostLayer() const noexcept { return hostLayer; }
 

@@ -86,6 +86,12 @@ void Layer::fillRenderSnapshot (LayerRenderSnapshot& snapshot) const
 
     for (auto& sub : subLayers)
         snapshot.subLayers.push_back ({ sub.get(), sub->getSubLayerKind(), sub->snapshotForRender() });
+
+    snapshot.addons.clear();
+
+    for (auto* addon : addons)
+        if (auto copy = addon->prepareRenderSnapshot())
+            snapshot.addons.push_back ({ addon, std::move (copy) });
 }
 
 std::unique_ptr<LayerRenderSnapshot> Layer::snapshotForRender() const

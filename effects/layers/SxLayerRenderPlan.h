@@ -36,6 +36,18 @@
     own snapshot of the plan.
 */
 
+class AddonCallback;
+
+//==============================================================================
+/** What one add-on's render-side work reads (its masks, strokes, pending points), copied
+    on the editing thread when a render is planned (AddonCallback::prepareRenderSnapshot).
+    Add-ons derive their own.
+*/
+struct AddonRenderSnapshot
+{
+    virtual ~AddonRenderSnapshot() = default;
+};
+
 //==============================================================================
 /** The settings of one layer that its render reads, copied when the render is planned.
     Layers with settings of their own derive from it (Layer::snapshotForRender).
@@ -67,6 +79,25 @@ struct LayerRenderSnapshot
     };
 
     std::vector<SubLayerEntry> subLayers;
+
+    /** The copies the layer's add-ons made for this render, in the layer's add-on order. */
+    struct AddonEntry
+    {
+        const AddonCallback* addon = nullptr;
+        std::unique_ptr<AddonRenderSnapshot> snapshot;
+    };
+
+    std::vector<AddonEntry> addons;
+
+    /** The copy the add-on made for this render, or null (it made none). */
+    AddonRenderSnapshot* findAddonSnapshot (const AddonCallback* addon) const noexcept
+    {
+        for (auto& entry : addons)
+            if (entry.addon == addon)
+                return entry.snapshot.get();
+
+        return nullptr;
+    }
 };
 
 //==============================================================================
