@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
@@ -34,3 +35,31 @@ bool gpuSupportsTextureSize (int size);
     CPU's Lab bytes when it fails or runs on the message thread. Called once the GL limit
     has been read at start-up. Any thread. */
 void installGpuLabStepForSegmentation();
+
+//==============================================================================
+// Fractal noise: seven octaves of gradient noise from the improved-noise permutation, one
+// picture over the whole image (tiles continue it). scale sizes the noise's first octave
+// (scale x 0.325 x max (width, height) / 16 pixels per cell), roughness the weight of the
+// finer octaves, seed shifts the lattice. Refused (false, nothing written) for a scale
+// that is not finite and positive or any other argument that is not finite.
+
+/** Writes the noise into every byte of the mask. */
+bool fractalNoiseGpu (SxImageAlphaByte& mask, float scale, float roughness, float seed);
+
+/** Adds (noise - 0.5) x strength to every colour channel, in place; alpha kept. */
+bool noiseBlendAGpu (SxImageRgbaBytes& image, float scale, float strength, float roughness, float seed);
+
+/** Multiplies every colour channel by 1 + (2 noise - 1) x strength, in place; alpha kept. */
+bool noiseBlendBGpu (SxImageRgbaBytes& image, float scale, float strength, float roughness, float seed);
+
+/** The permutation of the reference improved-noise implementation (151, 160, 137 ... 180). */
+const std::array<uint8_t, 256>& getImprovedNoisePermutation() noexcept;
+
+/** The 256 x 256 RGBA bytes of the noise's permutation texture: texel (column j, row i)
+    holds v = perm[(perm[i] + j) mod 256] in A and its gradient (of 16) as 64 g + 64 in
+    R, G, B. */
+std::vector<uint8_t> makeNoisePermutationTexels();
+
+/** The seven octave weights of a roughness: 0.5, then each times g = roughness x 0.3 +
+    0.55 (single precision), divided by their sum (summed from the second up). */
+std::array<float, 7> getFractalNoiseWeights (float roughness) noexcept;
