@@ -63,3 +63,19 @@ std::vector<uint8_t> makeNoisePermutationTexels();
 /** The seven octave weights of a roughness: 0.5, then each times g = roughness x 0.3 +
     0.55 (single precision), divided by their sum (summed from the second up). */
 std::array<float, 7> getFractalNoiseWeights (float roughness) noexcept;
+
+//==============================================================================
+// Noise-map roughening of a grey mask: the mask is blurred (Gaussian, sigma), then its soft
+// edge is moved by the noise map's bytes at the same pixels (a map smaller than the mask
+// counts 0 where it does not reach), shaped by the seed. Tiles overlap by at least the
+// blurs' reach, so the result does not depend on the GL limit. False, the mask untouched,
+// for a sigma that is not finite and non-negative, a seed that is not finite, or any GPU
+// failure.
+
+/** One blur (two renders) and one program; alternate thresholds the blurred mask by the
+    noise instead of moving its edge. */
+bool roughenMaskWithNoiseMapGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& noiseMap, float seed, float sigma, bool alternate);
+
+/** Blur and edge move by the first map, then a second blur and edge move by the second. */
+bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& noiseMap, const SxImageAlphaByte& secondNoiseMap,
+                                     float seed, float firstSigma, float secondSigma);

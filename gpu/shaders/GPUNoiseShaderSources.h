@@ -59,3 +59,48 @@ inline constexpr char noiseBlendBMainShaderText[] =
 inline constexpr const char* fractalNoiseFragmentShaderSource = joinedShaderText<swizzleSnippet, fractalNoiseMainShaderText>;
 inline constexpr const char* noiseBlendAFragmentShaderSource = joinedShaderText<swizzleSnippet, noiseBlendAMainShaderText>;
 inline constexpr const char* noiseBlendBFragmentShaderSource = joinedShaderText<swizzleSnippet, noiseBlendBMainShaderText>;
+
+//==============================================================================
+/*
+    The noise-map programs (run with defaultVertexShaderSource through a texture-sampling
+    filter after a Gaussian blur of a grey mask). The noise texture ("noiseMapSource",
+    unit 4) covers the same pixels as the tile, so it is read at the tile's own texture
+    coordinate: crops and tiles agree. The noise byte n is turned by the seed into
+    t = |2 fract (n + 0.618034 "seed") - 1|, a triangle wave: continuous in both. With the blurred mask m:
+    - noiseMap (noise in red) and noiseMapSecond (noise in green) move the mask's soft
+      edge: v = m + (t - 0.5) x 2 "scale" x (1 - |2 m - 1|), so solid areas stay;
+    - noiseMapAlternate thresholds the mask by the noise: v = (m - t) x 8 "scale" + 0.5.
+    v is clamped to 0..1 and written opaque grey. "noiseMapSize" is taken (the map's or
+    the tile's size) and not needed by these reads.
+*/
+
+#define VT_NOISE_MAP_DECLARATIONS \
+    "precision highp float; varying highp vec2 textureCoordinate; uniform sampler2D inputImageTexture; " \
+    "uniform sampler2D noiseMapSource; uniform float seed; uniform float scale; uniform vec2 noiseMapSize; " \
+    "float seededNoise(float n) { return abs(2.0 * fract(n + 0.618034 * seed) - 1.0); } " \
+    "void main() { float m = swizzleIn(texture2D(inputImageTexture, textureCoordinate)).r; " \
+    "vec4 noise = swizzleIn(texture2D(noiseMapSource, textureCoordinate)); "
+
+#define VT_NOISE_MAP_WRITE "gl_FragColor = swizzleOut(vec4(v, v, v, 1.0)); }"
+
+/** Moves the soft edge by the red noise. */
+inline constexpr char noiseMapMainShaderText[] =
+    VT_NOISE_MAP_DECLARATIONS
+    "float v = clamp(m + (seededNoise(noise.r) - 0.5) * 2.0 * scale * (1.0 - abs(2.0 * m - 1.0)), 0.0, 1.0); " VT_NOISE_MAP_WRITE;
+
+/** Moves the soft edge by the green noise (the second map of a pair). */
+inline constexpr char noiseMapSecondMainShaderText[] =
+    VT_NOISE_MAP_DECLARATIONS
+    "float v = clamp(m + (seededNoise(noise.g) - 0.5) * 2.0 * scale * (1.0 - abs(2.0 * m - 1.0)), 0.0, 1.0); " VT_NOISE_MAP_WRITE;
+
+/** Thresholds the mask by the red noise with a short ramp. */
+inline constexpr char noiseMapAlternateMainShaderText[] =
+    VT_NOISE_MAP_DECLARATIONS
+    "float v = clamp((m - seededNoise(noise.r)) * 8.0 * scale + 0.5, 0.0, 1.0); " VT_NOISE_MAP_WRITE;
+
+#undef VT_NOISE_MAP_DECLARATIONS
+#undef VT_NOISE_MAP_WRITE
+
+inline constexpr const char* noiseMapFragmentShaderSource = joinedShaderText<swizzleSnippet, noiseMapMainShaderText>;
+inline constexpr const char* noiseMapSecondFragmentShaderSource = joinedShaderText<swizzleSnippet, noiseMapSecondMainShaderText>;
+inline constexpr const char* noiseMapAlternateFragmentShaderSource = joinedShaderText<swizzleSnippet, noiseMapAlternateMainShaderText>;
