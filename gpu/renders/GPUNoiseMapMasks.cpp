@@ -7,9 +7,8 @@
 #include "gpu/GLFailureScope.h"
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/filters/GPUImageGaussianBlur.h"
-#include "gpu/filters/GPUSourceImageBinding.h"
-#include "gpu/graph/GPUImageTextureSamplingFilter.h"
 #include "gpu/operations/GPUOperationChain.h"
+#include "gpu/renders/GPUExtraTextureFilter.h"
 #include "gpu/renders/GPURenders.h"
 #include "gpu/shaders/GPUNoiseShaderSources.h"
 
@@ -18,33 +17,12 @@
 
 namespace
 {
-/** A texture-sampling filter reading its tile's noise texture on unit 4. */
-class GPUImageNoiseMapFilter : public GPUImageTextureSamplingFilter
+/** The filter of a noise-map program over its tile's noise texture. */
+class GPUImageNoiseMapFilter : public GPUImageExtraTextureFilter
 {
 public:
     GPUImageNoiseMapFilter (const char* key, const char* fragmentSource, std::shared_ptr<const SxImageRgbaBytes> noiseTile)
-        : noiseImage (std::move (noiseTile))
-    {
-        useProgramCache = true;
-        programKey = key;
-        initWithShaders (defaultVertexShaderSource, fragmentSource);
-        noiseSamplerUniform = filterProgram != nullptr ? filterProgram->getUniformIndex ("noiseMapSource") : -1;
-        noise.set (noiseImage->pixels, noiseImage->width, noiseImage->height);
-    }
-
-    bool isReady() const override { return GPUImageTextureSamplingFilter::isReady() && noise.isSet(); }
-
-    void deleteOutputTexture() override
-    {
-        GPUImageTextureSamplingFilter::deleteOutputTexture();
-        noise.release();
-    }
-
-    void renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture) override
-    {
-        renderQuadBinding (vertices, textureCoordinates, sourceTexture, [this]
-                           { return noise.upload (GL_TEXTURE4, noiseSamplerUniform, GL_NEAREST); });
-    }
+        : GPUImageExtraTextureFilter (key, fragmentSource, "noiseMapSource", std::move (noiseTile), GL_NEAREST) {}
 
     /** The uniforms every noise-map program takes. */
     void setNoiseUniforms (float seed, float mapWidth, float mapHeight)
@@ -54,11 +32,6 @@ public:
         setFloatUniform (1.0f, "scale");
         setPointUniform ({ mapWidth, mapHeight }, "noiseMapSize");
     }
-
-private:
-    std::shared_ptr<const SxImageRgbaBytes> noiseImage;
-    GPUSourceImageBinding noise;
-    GLint noiseSamplerUniform = -1;
 };
 
 /** The maps' bytes under the tile's outer rect: the first in R (and, alone, G and B), the

@@ -79,3 +79,28 @@ bool roughenMaskWithNoiseMapGpu (SxImageAlphaByte& mask, const SxImageAlphaByte&
 /** Blur and edge move by the first map, then a second blur and edge move by the second. */
 bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& noiseMap, const SxImageAlphaByte& secondNoiseMap,
                                      float seed, float firstSigma, float secondSigma);
+
+//==============================================================================
+// Bump-map lighting: one white directional light over a height map. Heights of the
+// image's size are the image's own; a map of another size repeats over the image, scaled
+// by textureScale. Where the surface faces the light the colour gains lightAdjuster times
+// how much more it faces it than flat ground; where it turns away it changes by
+// shadowAdjuster times that (negative) amount. Alpha is kept. False, the image untouched,
+// for an argument that is not finite, an empty map, a map of another size larger than a
+// texture, or any GPU failure.
+
+/** Lights the image in place; angles in degrees (azimuth 90 lights along +x, elevation 0
+    lies in the image plane, 360 a quarter turn up). */
+bool bumpMapLightingGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& heightMap, float textureScale, float azimuth, float elevation,
+                         float depth, float lightAdjuster, float shadowAdjuster);
+
+/** bumpMapLightingGpu with azimuth -45 and elevation 55. */
+bool bumpMapLightingFixedLightGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& heightMap, float textureScale, float depth,
+                                   float lightAdjuster, float shadowAdjuster);
+
+/** The light direction: az = (azimuth - 90) / 360 x 2 pi, el = elevation / 360 x pi / 2,
+    normalise (cos az cos el, sin az cos el, sin el), in double precision. */
+std::array<float, 3> getBumpLightNormal (float azimuth, float elevation) noexcept;
+
+/** 2550 / max (0.4 x depthTerm, 0.001) / 255, depthTerm = (max (w, h) / 1024 + 1) x 0.5 x depth. */
+float getBumpNormalizedHeight (int width, int height, float depth) noexcept;

@@ -11,14 +11,7 @@
 
 namespace
 {
-struct GpuFractalNoise : GpuOperationTest
-{
-    void TearDown() override
-    {
-        setGpuContextUnavailableForTesting (false);
-        GpuOperationTest::TearDown();
-    }
-};
+using GpuFractalNoise = GpuOperationTest;
 
 constexpr int gradients[16][2] = { { 0, 1 }, { 0, 1 }, { 0, -1 }, { 0, -1 }, { 1, 0 }, { 1, 0 }, { -1, 0 }, { -1, 0 },
                                    { 1, 1 }, { 1, -1 }, { -1, 1 }, { -1, -1 }, { 1, 0 }, { -1, 0 }, { 0, -1 }, { 0, 1 } };

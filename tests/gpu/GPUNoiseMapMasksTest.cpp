@@ -11,41 +11,21 @@
 
 namespace
 {
-struct GpuNoiseMapMasks : GpuOperationTest
-{
-    void TearDown() override
-    {
-        setGpuContextUnavailableForTesting (false);
-        GpuOperationTest::TearDown();
-    }
-};
+using GpuNoiseMapMasks = GpuOperationTest;
 
 SxImageAlphaByte makeMask (int width, int height, uint32_t seed)
 {
     // A soft disc (edges to roughen) with some random bytes.
-    SxImageAlphaByte mask (width, height);
-    std::mt19937 random (seed);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const double d = std::hypot (x - width / 2.0, y - height / 2.0) - width / 4.0;
-            const int v = (int) std::clamp (128.0 - d * 20.0, 0.0, 255.0);
-            mask.setPixel ((uint8_t) (x % 9 == 0 ? (int) (random() % 256) : v), x, y);
-        }
-
-    return mask;
+    return makeRuledMask (width, height, seed, [=] (int x, int y, uint32_t r)
+                          {
+                              const double d = std::hypot (x - width / 2.0, y - height / 2.0) - width / 4.0;
+                              return x % 9 == 0 ? (int) (r % 256) : (int) (128.0 - d * 20.0);
+                          });
 }
 
 SxImageAlphaByte makeNoiseMap (int width, int height, uint32_t seed)
 {
-    SxImageAlphaByte map (width, height);
-    std::mt19937 random (seed);
-
-    for (int i = 0; i < width * height; ++i)
-        map.pixels[i] = (uint8_t) (random() % 256);
-
-    return map;
+    return makeRuledMask (width, height, seed, [] (int, int, uint32_t r) { return (int) (r % 256); });
 }
 
 /** The grey mask's bytes blurred by the Gaussian group alone (one tile). */
