@@ -83,10 +83,10 @@ bool isUsableSigma (float sigma) noexcept
     return std::isfinite (sigma) && sigma >= 0.0f;
 }
 
-/** The Part's overlap, at least what the blurs reach, so that tiles equal one tile. */
-float getNoiseMapOverlap (double partOverlap, int reach) noexcept
+/** The rule's overlap, at least what the blurs reach, so that tiles equal one tile. */
+float getNoiseMapOverlap (double ruleOverlap, int reach) noexcept
 {
-    return (float) std::max (std::floor (partOverlap), (double) reach);
+    return (float) std::max (std::floor (ruleOverlap), (double) reach);
 }
 } // namespace
 
