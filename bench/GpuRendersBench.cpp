@@ -1,6 +1,8 @@
 // The GPU renders beside their CPU roads: the roughen noise's two-band split against one
 // band and the octave-noise fill, the whole-image Lab conversion against the CPU's Lab
-// bytes, and the soft shadow paper's blur on both roads.
+// bytes, the soft shadow paper's blur on both roads, fractal noise, noise-map roughening
+// and bump lighting (beside ImageMagick's ShadeImage, BM_Peer_MagickShadeImage at 1101 x
+// 825 in ShadingBench).
 //
 // llvmpipe reads its thread count once, when the driver loads: run the binary once per
 // LP_NUM_THREADS, e.g.
@@ -12,6 +14,7 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "filters/blurs/SxBoxCascade.h"
+#include "gpu/renders/GPURenders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,3 +91,41 @@ void BM_GpuRenders_SoftShadowBlurCpu (benchmark::State& state)
     filterbench::timeInPlace (state, shadowMask(), [] (SxImageAlphaByte& mask) { boxCascadeBlurAlpha (mask, 6.25f, 2); });
 }
 BENCHMARK (BM_GpuRenders_SoftShadowBlurCpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_FractalNoiseGpu (benchmark::State& state)
+{
+    bool ok = true;
+    filterbench::timeInPlace (state, shadowMask(), [&] (SxImageAlphaByte& mask) { ok = fractalNoiseGpu (mask, 4.0f, 0.5f, 3.0f) && ok; });
+
+    if (! ok)
+        state.SkipWithError ("the GPU run failed");
+}
+BENCHMARK (BM_GpuRenders_FractalNoiseGpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_NoiseMapRoughenGpu (benchmark::State& state)
+{
+    bool ok = true;
+    filterbench::timeInPlace (state, shadowMask(), [&] (SxImageAlphaByte& mask) { ok = roughenMaskWithNoiseMapGpu (mask, noiseMask(), 2.0f, 4.0f, false) && ok; });
+
+    if (! ok)
+        state.SkipWithError ("the GPU run failed");
+}
+BENCHMARK (BM_GpuRenders_NoiseMapRoughenGpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+void BM_GpuRenders_BumpLightingGpu (benchmark::State& state)
+{
+    SxImageRgbaBytes image (1101, 825);
+    image.fill (0xff808080u);
+    SxImageAlphaByte heights (1101, 825);
+
+    for (int y = 0; y < heights.height; ++y)
+        for (int x = 0; x < heights.width; ++x)
+            heights.setPixel ((uint8_t) ((x * 5 + y * 3) % 256), x, y);
+
+    bool ok = true;
+    filterbench::timeInPlace (state, image, [&] (SxImageRgbaBytes& im) { ok = bumpMapLightingFixedLightGpu (im, heights, 1.0f, 5.0f, 0.8f, 0.6f) && ok; });
+
+    if (! ok)
+        state.SkipWithError ("the GPU run failed");
+}
+BENCHMARK (BM_GpuRenders_BumpLightingGpu)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

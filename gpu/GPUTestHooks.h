@@ -12,3 +12,6 @@ void setGpuContextUnavailableForTesting (bool unavailable) noexcept;
 /** Makes gpuMaxTextureSize answer the given limit (0 or below: the real value again), so
     that tile clamping can be exercised on small images. */
 void setGpuMaxTextureSizeForTesting (int limit) noexcept;
+
+/** How many times the fractal noise's process-wide permutation texture was built. */
+int getNoisePermutationTextureBuildsForTesting() noexcept;

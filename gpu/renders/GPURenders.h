@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
@@ -34,3 +35,72 @@ bool gpuSupportsTextureSize (int size);
     CPU's Lab bytes when it fails or runs on the message thread. Called once the GL limit
     has been read at start-up. Any thread. */
 void installGpuLabStepForSegmentation();
+
+//==============================================================================
+// Fractal noise: seven octaves of gradient noise from the improved-noise permutation, one
+// picture over the whole image (tiles continue it). scale sizes the noise's first octave
+// (scale x 0.325 x max (width, height) / 16 pixels per cell), roughness the weight of the
+// finer octaves, seed shifts the lattice. Refused (false, nothing written) for a scale
+// that is not finite and positive or any other argument that is not finite.
+
+/** Writes the noise into every byte of the mask. */
+bool fractalNoiseGpu (SxImageAlphaByte& mask, float scale, float roughness, float seed);
+
+/** Adds (noise - 0.5) x strength to every colour channel, in place; alpha kept. */
+bool noiseBlendAGpu (SxImageRgbaBytes& image, float scale, float strength, float roughness, float seed);
+
+/** Multiplies every colour channel by 1 + (2 noise - 1) x strength, in place; alpha kept. */
+bool noiseBlendBGpu (SxImageRgbaBytes& image, float scale, float strength, float roughness, float seed);
+
+/** The permutation of the reference improved-noise implementation (151, 160, 137 ... 180). */
+const std::array<uint8_t, 256>& getImprovedNoisePermutation() noexcept;
+
+/** The 256 x 256 RGBA bytes of the noise's permutation texture: texel (column j, row i)
+    holds v = perm[(perm[i] + j) mod 256] in A and its gradient (of 16) as 64 g + 64 in
+    R, G, B. */
+std::vector<uint8_t> makeNoisePermutationTexels();
+
+/** The seven octave weights of a roughness: 0.5, then each times g = roughness x 0.3 +
+    0.55 (single precision), divided by their sum (summed from the second up). */
+std::array<float, 7> getFractalNoiseWeights (float roughness) noexcept;
+
+//==============================================================================
+// Noise-map roughening of a grey mask: the mask is blurred (Gaussian, sigma), then its soft
+// edge is moved by the noise map's bytes at the same pixels (a map smaller than the mask
+// counts 0 where it does not reach), shaped by the seed. Tiles overlap by at least the
+// blurs' reach, so the result does not depend on the GL limit. False, the mask untouched,
+// for a sigma that is not finite and non-negative, a seed that is not finite, or any GPU
+// failure.
+
+/** One blur (two renders) and one program; alternate thresholds the blurred mask by the
+    noise instead of moving its edge. */
+bool roughenMaskWithNoiseMapGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& noiseMap, float seed, float sigma, bool alternate);
+
+/** Blur and edge move by the first map, then a second blur and edge move by the second. */
+bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& noiseMap, const SxImageAlphaByte& secondNoiseMap,
+                                     float seed, float firstSigma, float secondSigma);
+
+//==============================================================================
+// Bump-map lighting: one white directional light over a height map. Heights of the
+// image's size are the image's own; a map of another size repeats over the image, scaled
+// by textureScale. Where the surface faces the light the colour gains lightAdjuster times
+// how much more it faces it than flat ground; where it turns away it changes by
+// shadowAdjuster times that (negative) amount. Alpha is kept. False, the image untouched,
+// for an argument that is not finite, an empty map, a map of another size larger than a
+// texture, or any GPU failure.
+
+/** Lights the image in place; angles in degrees (azimuth 90 lights along +x, elevation 0
+    lies in the image plane, 360 a quarter turn up). */
+bool bumpMapLightingGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& heightMap, float textureScale, float azimuth, float elevation,
+                         float depth, float lightAdjuster, float shadowAdjuster);
+
+/** bumpMapLightingGpu with azimuth -45 and elevation 55. */
+bool bumpMapLightingFixedLightGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& heightMap, float textureScale, float depth,
+                                   float lightAdjuster, float shadowAdjuster);
+
+/** The light direction: az = (azimuth - 90) / 360 x 2 pi, el = elevation / 360 x pi / 2,
+    normalise (cos az cos el, sin az cos el, sin el), in double precision. */
+std::array<float, 3> getBumpLightNormal (float azimuth, float elevation) noexcept;
+
+/** 2550 / max (0.4 x depthTerm, 0.001) / 255, depthTerm = (max (w, h) / 1024 + 1) x 0.5 x depth. */
+float getBumpNormalizedHeight (int width, int height, float depth) noexcept;
