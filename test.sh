@@ -19,38 +19,15 @@ failed_names=()   # repeated in the last lines, which are all a CI summary may s
 start_time=$SECONDS
 step() { echo; echo "=== $* === ($(date +%T), $((SECONDS - start_time)) s)"; }
 
-# The numbers of the tests in a ctest log whose test passed and whose process then ended
-# in LeakSanitizer's own crash at exit ("Tracer caught signal 11" while it stopped the
-# threads): a fault of the sanitizer runtime, not a result of the test.
-tracer_crash_numbers() {
-    awk '/Test +#[0-9]+: / { n = $0; sub (/^.*Test +#/, "", n); sub (/:.*$/, "", n); passed = 0 }
-         /^\[  PASSED  \] 1 test/ { passed = 1 }
-         /^Tracer caught signal/ { if (passed) print n }' "$1" | sort -u
-}
-
 # Each display test process starts an X server of its own; no test may reach the caller's.
-# A test whose leak check crashed after it passed runs once more, alone; the log says so.
 run_ctest() {
-    local dir="$1" log="$1/last-ctest.log" line number failed=() crashed=() remaining=()
+    local dir="$1" log="$1/last-ctest.log"
     env -u DISPLAY -u XAUTHORITY ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
     if [ "${PIPESTATUS[0]}" -ne 0 ]; then
-        mapfile -t failed < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
-        mapfile -t crashed < <(tracer_crash_numbers "$log")
-        for line in "${failed[@]}"; do
-            number="$(sed -E 's/^[[:space:]]+([0-9]+) - .*/\1/' <<< "$line")"
-            if printf '%s\n' "${crashed[@]}" | grep -qx "$number"; then
-                echo "LeakSanitizer crashed at the exit of test $number after it passed; running it again alone:"
-                env -u DISPLAY -u XAUTHORITY ctest --test-dir "$dir" --output-on-failure -I "$number,$number" 2>&1 \
-                    | tee -a "$log"
-                [ "${PIPESTATUS[0]}" -eq 0 ] && continue
-            fi
-            remaining+=("$line")
-        done
-        if [ "${#failed[@]}" -eq 0 ] || [ "${#remaining[@]}" -ne 0 ]; then
-            failures=$((failures + 1))
-            for line in "${remaining[@]}"; do failed_names+=("$dir: $line"); done
-            [ "${#failed[@]}" -ne 0 ] || failed_names+=("$dir: ctest ended abnormally")
-        fi
+        failures=$((failures + 1))
+        while read -r line; do failed_names+=("$dir: $line"); done \
+            < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
+        grep -q 'The following tests FAILED:' "$log" || failed_names+=("$dir: ctest ended abnormally")
     fi
     check_left_over "$dir"
 }
@@ -84,13 +61,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTROKE_SANITIZE=O
       -DVANTROKE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null || exit 1
 cmake --build build-asan -j "$jobs" || exit 1
 step "Tests under sanitizers"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+# The runtime's guess at where a dynamic TLS block starts reads a malloc header that this
+# glibc no longer writes: LeakSanitizer then scans a made-up range and crashes at exit
+# ("Tracer caught signal 11") for some memory layouts. Without the interception the blocks
+# are heap chunks reached from the threads' static TLS, and are scanned as such.
+asan_options="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
+ASAN_OPTIONS="$asan_options" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     run_ctest build-asan
 step "Real-program display tests under sanitizers, one at a time"
 VANTROKE_PROGRAM_TESTS_ALONE=1 \
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+ASAN_OPTIONS="$asan_options" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     env -u DISPLAY -u XAUTHORITY ./build-asan/tests_app --gtest_filter='ProgramWindow.*' 2>&1 \
