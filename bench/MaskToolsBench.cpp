@@ -6,6 +6,7 @@
 // incrementally into cached pieces and a paint fills the pieces its clip reaches, so it
 // should cost about the same at both lengths). No peer library draws either.
 
+#include "bench/BenchDocumentView.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayer.h"
 #include "masks/addons/EllipseAddon.h"
@@ -54,29 +55,6 @@ void BM_EllipseAddonRender (benchmark::State& state)
 
 BENCHMARK (BM_EllipseAddonRender)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-/** A 1101 x 825 view at zoom 1 with one pointer down. */
-class LineView : public juce::Component,
-                 public SxAppDocumentAccess
-{
-public:
-    LineView() { setSize (1101, 825); }
-
-    juce::Component& getDocumentComponent() override { return *this; }
-    float getZoom() const override { return 1.0f; }
-    void setMouseInterceptCallback (GenericAppDocumentMouseInterceptCallback*) override {}
-    GenericAppDocumentMouseInterceptCallback* getMouseInterceptCallback() const override { return nullptr; }
-    uint32_t getImagePixelAtViewPoint (float, float) const override { return 0; }
-    juce::Point<float> viewToImagePosition (float x, float y) const override { return { x, y }; }
-    std::vector<juce::MouseEvent> getActiveMouseEvents() const override { return {}; }
-    SxStrokePoint imageToViewPoint (const SxStrokePoint& p) const noexcept override { return p; }
-    SxStrokePoint viewToImagePoint (const SxStrokePoint& p) const noexcept override { return p; }
-    juce::Point<int> getShownImageSize() const override { return { 1101, 825 }; }
-    void scrollBy (int, int) override {}
-    void setZoom (float, bool) override {}
-    void fitInWindow (bool) override {}
-    void animateZoomTo (float, juce::Point<float>, bool) override {}
-};
-
 /** A wavy line over the view, point i of n. */
 SxStrokePoint linePoint (int i)
 {
@@ -88,7 +66,7 @@ void BM_PointListLinePaint (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const int length = (int) state.range (0);
-    LineView view;
+    BenchView view (1101, 825);
     SxPointListLineTool tool ("lineTool", {}, {}, {}, false);
     tool.document = &view;
     tool.drawing = true;

@@ -47,7 +47,7 @@ int offsetReach (const SxShading& shading, float distance, int light)
     return std::isfinite (reach) ? (int) std::min (std::ceil (reach), 1.0e6f) : 0;
 }
 
-/** The overlap the Part's rule gives, widened to the shadow's march and the blur's reach so
+/** The overlap the tile rule gives, widened to the shadow's march and the blur's reach so
     that every tile sees what its pixels need. */
 float widenedOverlap (float ruled, int march, float sigma)
 {
@@ -288,7 +288,7 @@ bool renderShadowPaperDualDepthGpu (SxImageRgbaBytes& image, const SxHeightMap& 
     const float d = (float) longest / 1024.0f;
     const auto heights = getHeightMapRange (heightMap);
 
-    // The march takes up to 255 steps of the offset: its reach is the Part's overlap.
+    // The march takes up to 255 steps of the offset: its reach is the nominal overlap.
     SxStrokePoint point {};
     point.pressure = 1.0f;
     shading.applyShadowOffset (point, std::abs (heights.y - heights.x) * 0.055f * strength * d, (float) light);

@@ -112,7 +112,7 @@ public:
     };
     ShadowPassSettings getShadowPassSettings() const noexcept;
 
-    /** Guarded settings: the Part's clamps, non-finite values as the initial ones. */
+    /** Guarded settings: the documented clamps, non-finite values as the initial ones. */
     float guardedShininess() const noexcept;
     float guardedStepScale() const noexcept;
     float guardedCastShadowStrength() const noexcept;

@@ -25,7 +25,7 @@ int cappedPasses (int passes) noexcept
     return std::clamp (passes, 1, GPUOperationBounds::maxBoxPasses);
 }
 
-/** The larger of the Part's overlap and the reach, as a plan's overlap. */
+/** The larger of the nominal overlap and the reach, as a plan's overlap. */
 float widened (double overlap, int reach) noexcept
 {
     return (float) std::max (std::floor (std::max (overlap, 0.0)), (double) reach);

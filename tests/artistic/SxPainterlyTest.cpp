@@ -376,7 +376,7 @@ std::unique_ptr<SxImageRgbaBytes> splitPicture (int w, int h, int edgeX)
 //==============================================================================
 TEST (Painterly, KernelsAndGradientField)
 {
-    // The Part's taps from their formulas: 2, 34, 154, 255 (sum 635) and 8, 69, 154 (462).
+    // The taps from their formulas: 2, 34, 154, 255 (sum 635) and 8, 69, 154 (462).
     EXPECT_EQ (gaussianTap (3), 2);
     EXPECT_EQ (gaussianTap (2), 34);
     EXPECT_EQ (gaussianTap (1), 154);

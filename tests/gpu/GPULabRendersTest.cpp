@@ -55,7 +55,7 @@ std::vector<uint8_t> converted (const SxImageRgbaBytes& image, bool toLab, int l
     return done ? bytesOf (*copy) : std::vector<uint8_t> {};
 }
 
-/** A table entry from the Part's formulas: a in single precision, the rest in double. */
+/** A table entry from the table's formulas: a in single precision, the rest in double. */
 int modelEntry (float amount, int type, int i)
 {
     double entry = 0.0;

@@ -232,7 +232,7 @@ TEST (GpuOperationPlans, BilateralRadiiAndReach)
     EXPECT_EQ (planSinglePassBilateralGpu (7.9f, 0.5f, 1.0f, 1, false, 8192).overlap, 15.0f);
     EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 3, false, 8192).overlap, 39.0f);
     EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.0f, 1, false, 600).tileSize, 600);
-    // Edge (6, 1.5): 18 from the Part, the window reaches ceil (18.75 + 0.5) = 20.
+    // Edge (6, 1.5): 18 nominally, the window reaches ceil (18.75 + 0.5) = 20.
     EXPECT_EQ (planSinglePassBilateralGpu (6.0f, 0.5f, 1.5f, 1, true, 8192).overlap, 20.0f);
 
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
@@ -285,7 +285,7 @@ TEST (GpuOperationPlans, TensorMapSizesAndBlurSettings)
     const auto plain = planTensorAngleMapGpu (0.0f, 12.0f, 1000, 500);
     EXPECT_EQ (plain.tileSize, 2000);
     EXPECT_EQ (plain.overlap, 28.0f);
-    // A wide pre-blur reaches beyond the Part's 6: 2 renders x (38 + 8) + 1 + 1.
+    // A wide pre-blur reaches beyond the nominal 6: 2 renders x (38 + 8) + 1 + 1.
     EXPECT_EQ (planTensorAngleMapGpu (100.0f, 1.0f, 1000, 500).overlap, 94.0f);
     EXPECT_TRUE (planTensorAngleMapGpu (std::nanf (""), 1.0f, 10, 10).isRefused());
     EXPECT_TRUE (planTensorAngleMapGpu (0.0f, std::numeric_limits<float>::infinity(), 10, 10).isRefused());
@@ -323,12 +323,12 @@ TEST (GpuOperationPlans, FlowOverlapsCoverEveryPassAndMapTilesFollowTheImageTile
 
 TEST (GpuOperationPlans, SmoothSharpenCoversTheWholeChain)
 {
-    // The Part: max (4, 10, 3, 5 x 1) x 2.1 = 21. The chain reaches further: walk 6,
+    // Nominally: max (4, 10, 3, 5 x 1) x 2.1 = 21. The chain reaches further: walk 6,
     // motion twice 8 (+1) = 9, sigma 10's two box renders 12, sigma 3's 4: 31.
     const auto plan = planSmoothSharpenGpu (5.0f, 4.0f, 10.0f, 3.0f, 1.0f, 16384);
     EXPECT_EQ (plan.tileSize, 2000);
     EXPECT_EQ (plan.overlap, 31.0f);
-    // A long walk keeps the Part's 2.1 x 50.
+    // A long walk keeps the nominal 2.1 x 50.
     EXPECT_EQ (planSmoothSharpenGpu (50.0f, 0.0f, 0.0f, 0.0f, 1.0f, 16384).overlap, 105.0f);
     EXPECT_TRUE (planSmoothSharpenGpu (5.0f, std::nanf (""), 1.0f, 1.0f, 1.0f, 16384).isRefused());
 }

@@ -59,7 +59,7 @@ struct AddonFixture
     std::unique_ptr<SxImageRgbaBytes> composite;
 };
 
-/** The falloff of the Part for one ellipse at a pixel, without the dither (0..255, float):
+/** The falloff rule for one ellipse at a pixel, without the dither (0..255, float):
     radii enlarged 1.2 times, t from the inner fraction to the rim, smoothstep. */
 double referenceLevel (const SxEllipse& e, int x, int y, bool invert)
 {
@@ -81,7 +81,7 @@ void expectMatchesReference (const SxImageAlphaByte& mask, const std::vector<SxE
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
         {
-            // The screen union of the Part, each term at its lowest and highest dithered value.
+            // The screen union of the rule, each term at its lowest and highest dithered value.
             double low = 0.0, high = 0.0;
 
             for (const auto& e : list)
