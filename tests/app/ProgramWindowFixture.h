@@ -385,6 +385,9 @@ struct ProgramWindow : ::testing::Test
         const auto closed = readArea (menuArea);
         click (title);
         ASSERT_FALSE (waitForArrival (menuArea, closed).empty()) << "the menu did not open";
+        // A menu takes a release as a choice only once 250 ms have passed since it opened;
+        // a busy machine can show it steady sooner than that.
+        juce::Thread::sleep (300);
         click (item);
     }
 

@@ -57,9 +57,10 @@ bool chooseFromSwatchMenu (GuiTestWindow& window, juce::Component& swatch, int r
         return false;
 
     auto& item = *menu->getChildComponent (row);
-    // A menu follows the pointer itself and ignores a release too soon after it opened.
+    // A menu follows the pointer itself and takes a release as a choice only from 250 ms
+    // after it opened (strictly later: a release at 250 ms is ignored).
     juce::Desktop::setMousePosition (item.localPointToGlobal (item.getLocalBounds().getCentre()));
-    pumpMessages (200);
+    pumpMessages (400);
     sendMouseThroughPeer (item, item.getLocalBounds().getCentre(), {});
     pumpMessages (50);
     sendMouseThroughPeer (item, item.getLocalBounds().getCentre(), juce::ModifierKeys::leftButtonModifier);
