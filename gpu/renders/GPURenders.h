@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class SxImageAlphaByte;
@@ -104,3 +106,69 @@ std::array<float, 3> getBumpLightNormal (float azimuth, float elevation) noexcep
 
 /** 2550 / max (0.4 x depthTerm, 0.001) / 255, depthTerm = (max (w, h) / 1024 + 1) x 0.5 x depth. */
 float getBumpNormalizedHeight (int width, int height, float depth) noexcept;
+
+//==============================================================================
+// Watercolour: regions of colours infused with roughened edges, then painted as wet washes
+// that flow along a direction map. Colours are stored uint32 (A, R, G, B bytes in memory);
+// entry j carries the index j + 1, so entries past the 255th match nothing and are skipped.
+// Tiles of min (3000, (GL limit - 300) x 0.95) pixels overlap by 150, so the result does
+// not depend on the GL limit; a limit that leaves no tile is refused.
+
+/** 1 - sqrt (0.241 R^2 + 0.691 G^2 + 0.068 B^2) of the colour's bytes / 255 (double
+    precision, the result single). */
+float perceivedDarkness (uint32_t colour) noexcept;
+
+/** Whether the infuse's first accumulation of a colour of this darkness takes the whole
+    colour (brightness, index and second brightness) rather than the second brightness
+    alone: darkness <= 0.575 - 0.575 threshold, or > 0.43 threshold + 0.57. */
+bool watercolorInfuseTakesWholeColour (float darkness, float threshold) noexcept;
+
+/** Three maps of the source's size from its A bytes (the colour index, 0 none): for each
+    colour in turn its pixels are blurred (blurSigma), their edge roughened by cached noise
+    (of the size and s = max (w, h) / 1024 x scale; seed shapes it) and blurred again
+    (s x 1.75 when narrow, else 2.75), and the colour's brightness (1 - darkness) and index
+    / 255 laid where the edges reach; later colours win. brightness, index and
+    secondBrightness get the three maps (bytes), replacing what they held. False, the
+    outputs untouched, for an argument that is not finite, a negative blurSigma or scale,
+    a blur beyond 1000, a cancel of the noise or any GPU failure. */
+bool watercolorInfuseGpu (std::unique_ptr<SxImageAlphaByte>& brightness, std::unique_ptr<SxImageAlphaByte>& index,
+                          std::unique_ptr<SxImageAlphaByte>& secondBrightness, const SxImageRgbaBytes& source,
+                          const std::vector<uint32_t>& colours, float blurSigma, float threshold, float seed, bool narrow, float scale);
+
+/** How many times the infuse's noise maps were built in this process (for tests). */
+int getWatercolorNoiseMapBuildsForTesting() noexcept;
+
+/** The size of the framebuffer pair of the last watercolour tile drawn (for tests). */
+std::pair<int, int> getWatercolorLastFramebufferSizeForTesting() noexcept;
+
+/** The wet fill's flow strength g: spread x 0.5, plus 0.5 in mode 1. */
+float getWetFlowStrength (float spread, int mode) noexcept;
+
+/** The flow passes per colour P = 255 / colours x 0.7 x (g x 0.75 + 0.25). */
+float getWetFlowPasses (int colourCount, float g) noexcept;
+
+/** The passes k = 0, 1 ... while k < P: none for P <= 0 or NaN, at most 256. */
+int getWetFlowPassCount (float passes) noexcept;
+
+/** The flow's SIGMA: (g x 0.25 + sigmaAmount x 0.75) x 12 / 255 + 6 / 255. */
+float getWetFlowSigma (float g, float sigmaAmount) noexcept;
+
+/** The part of a direction map of mapWidth x mapHeight that a wet-fill tile (column,
+    row) of an image of width x height reads when tiled: the tile side and the 150-pixel
+    overlap scaled by J = min (mapWidth / width, mapHeight / height) (truncated, at least
+    1), clipped to the map. */
+void getWetFillMapTileRect (int width, int height, int mapWidth, int mapHeight, int tileSize, int column, int row,
+                            int& left, int& top, int& right, int& bottom) noexcept;
+
+/** Paints the colours into the output as wet washes over the three region maps (the
+    infuse's brightness, index and second brightness, of the output's size): per colour a
+    fill and an outline where the index map carries the colour, then flow passes along
+    the direction map (the output's size or smaller; A, R the doubled angle, G its
+    coherence) that spread the paint inside its region, spread and mode setting their
+    number (getWetFlowPassCount), sigmaAmount how far tones mix, outlineStrength the
+    edge. Every output pixel is replaced (white where nothing is painted). False, the
+    output untouched, for an argument that is not finite, an empty or larger direction
+    map, region maps of another size, or any GPU failure. */
+bool watercolorWetFillGpu (SxImageRgbaBytes& output, const SxImageRgbaBytes& directionMap, const SxImageAlphaByte& region1,
+                           const SxImageAlphaByte& region2, const SxImageAlphaByte& region3, const std::vector<uint32_t>& colours,
+                           float spread, float sigmaAmount, float outlineStrength, int mode, float scale);
