@@ -1,5 +1,7 @@
-// Lighting of the paper: shading sweep, drop shadows and height displacement, with
-// ImageMagick's ShadeImage and OpenCV's remap as peers when they are installed.
+// Lighting of the paper: shading sweep, drop shadows, the shadow paper and height
+// displacement, with ImageMagick's ShadeImage and OpenCV's remap as peers when they are
+// installed. The paper and drop shadows' GPU roads (BM_GpuRenders_*) stand beside their
+// CPU renders; llvmpipe reads its thread count once, so run them with LP_NUM_THREADS set.
 
 #include "core/base/SxUtilities.h"
 #include "core/image/SxHeightMap.h"
@@ -8,9 +10,11 @@
 #include "effects/SxMaterial.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingOps.h"
+#include "effects/SxShadowRendersGpu.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -90,6 +94,42 @@ namespace
         }
 
         return scene;
+    }
+
+    /** The share of pixels a shadow render changed: shows that two roads cast alike. */
+    double changedShare (const SxImageRgbaBytes& before, const SxImageRgbaBytes& after)
+    {
+        const size_t count = (size_t) before.width * (size_t) before.height;
+        size_t changed = 0;
+
+        for (size_t i = 0; i < count; ++i)
+            changed += before.pixels[i] != after.pixels[i] ? 1 : 0;
+
+        return count > 0 ? (double) changed / (double) count : 0.0;
+    }
+
+    /** Times render (target) on a fresh copy of source per iteration (the copy untimed);
+        reports the pixels per second and the share the last render changed. */
+    template <typename Render>
+    void timeShadowRender (benchmark::State& state, const SxImageRgbaBytes& source, Render&& render)
+    {
+        std::unique_ptr<SxImageRgbaBytes> target;
+        bool ok = true;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            target = source.clone();
+            state.ResumeTiming();
+            ok = render (*target) && ok;
+            benchmark::DoNotOptimize (target->pixels);
+        }
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * source.width * source.height);
+        state.counters["changed"] = target != nullptr ? changedShare (source, *target) : 0.0;
+
+        if (! ok)
+            state.SkipWithError ("the render failed");
     }
 
     /** A picture with a transparent border around the paper, as the effects make it. */
@@ -181,17 +221,13 @@ static void BM_RenderShadows (benchmark::State& state)
     shading.lights[0]->shadowRadius = (float) state.range (2);
     const float renderScale = (float) std::max (w, h) / 1024.0f;
 
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto target = paper->clone();
-        state.ResumeTiming();
-        shading.renderShadows (*target, &paperMask, *scene.map, nullptr, renderScale, 1.0f, true);
-        benchmark::DoNotOptimize (target->pixels);
-    }
+    timeShadowRender (state, *paper, [&] (SxImageRgbaBytes& target)
+                      {
+                          shading.renderShadows (target, &paperMask, *scene.map, nullptr, renderScale, 1.0f, true);
+                          return true;
+                      });
 
     setNumCpusCached (previousCpus);
-    state.SetItemsProcessed ((int64_t) state.iterations() * w * h);
 }
 BENCHMARK (BM_RenderShadows)
     ->ArgNames ({ "w", "h", "radius", "cpus" })
@@ -207,6 +243,82 @@ BENCHMARK (BM_RenderShadows)
     ->Args ({ 6000, 4000, 10, 4 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace
+{
+    /** Makes the shading's light the shadow paper's: low (elevation 0), opaque shadows,
+        prepared for the picture (a copy of a shading would drop the prepared values). */
+    void setShadowPaperLight (SxShading& shading, const SxImageRgbaBytes& picture)
+    {
+        shading.lights[0]->lightDirection = { SxLight::defaultAzimuth, 0.0f };
+        shading.lights[0]->shadowStrength = 1.0f;
+        shading.prepareLights (picture, nullptr, true);
+    }
+
+    /** The relief factor of the CPU's shadow paper: its ray climbs the scene's height range
+        over about 390 pixels per 1024 of the picture's longest side under the low light. */
+    constexpr float shadowPaperRelief = 10.0f;
+}
+
+// The shadow the relief casts on the paper, one low light, the opaque picture as the
+// target, on the calling thread: args width and height. The march grows with the picture's
+// side per pixel, so the large size is 2000 x 1500 (about 3 minutes a run at 6000 x 4000).
+static void BM_ShadowPaperCpu (benchmark::State& state)
+{
+    const auto& scene = sceneOfSize ((int) state.range (0), (int) state.range (1));
+    SxShading shading;
+    setShadowPaperLight (shading, *scene.picture);
+
+    timeShadowRender (state, *scene.picture, [&] (SxImageRgbaBytes& target)
+                      {
+                          shading.renderShadowPaper (target, nullptr, *scene.map, shadowPaperRelief);
+                          return true;
+                      });
+}
+BENCHMARK (BM_ShadowPaperCpu)
+    ->ArgNames ({ "w", "h" })->Args ({ 1101, 825 })->Args ({ 2000, 1500 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// The same on the GPU: a whole offset per step and the light's shadow blur (radius 10).
+// The CPU's ray climbs the height range over 255 of its offsets (span x 0.0255 x relief x
+// longest side / 1024), the GPU's over its whole displacement (span x 0.1 x strength):
+// strength 65 x relief x longest side / 1024 gives both rays one slope.
+static void BM_GpuRenders_ShadowPaperGpu (benchmark::State& state)
+{
+    const int w = (int) state.range (0);
+    const int h = (int) state.range (1);
+    const auto& scene = sceneOfSize (w, h);
+    SxShading shading;
+    setShadowPaperLight (shading, *scene.picture);
+    const float strength = 65.0f * shadowPaperRelief * (float) std::max (w, h) / 1024.0f;
+
+    timeShadowRender (state, *scene.picture, [&] (SxImageRgbaBytes& target)
+                      { return renderShadowPaperGpu (target, *scene.map, shading, 0, strength); });
+}
+BENCHMARK (BM_GpuRenders_ShadowPaperGpu)
+    ->ArgNames ({ "w", "h" })->Args ({ 1101, 825 })->Args ({ 2000, 1500 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// Drop shadows on the GPU beside BM_RenderShadows: the same paper picture, light and
+// shadow radius, the render scale as the document scale; strength 35 lifts the relief as
+// far as relief factor 1 does on the CPU. Args width, height and shadow radius.
+static void BM_GpuRenders_DropShadowsGpu (benchmark::State& state)
+{
+    const int w = (int) state.range (0);
+    const int h = (int) state.range (1);
+    const auto& scene = sceneOfSize (w, h);
+    const auto paper = makePaperPicture (scene);
+    SxShading shading;
+    shading.lights[0]->shadowRadius = (float) state.range (2);
+    shading.prepareLights (*paper, nullptr, true);
+    const float renderScale = (float) std::max (w, h) / 1024.0f;
+
+    timeShadowRender (state, *paper, [&] (SxImageRgbaBytes& target)
+                      { return renderDropShadowsGpu (target, *scene.map, shading, 35.0f, renderScale); });
+}
+BENCHMARK (BM_GpuRenders_DropShadowsGpu)
+    ->ArgNames ({ "w", "h", "radius" })->Args ({ 1101, 825, 10 })->Args ({ 6000, 4000, 10 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // The picture pushed outwards by the heights (bilinear resampling of every pixel):
 // args width, height and the CPUs the rows may use (all when 0).
