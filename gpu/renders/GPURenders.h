@@ -104,3 +104,31 @@ std::array<float, 3> getBumpLightNormal (float azimuth, float elevation) noexcep
 
 /** 2550 / max (0.4 x depthTerm, 0.001) / 255, depthTerm = (max (w, h) / 1024 + 1) x 0.5 x depth. */
 float getBumpNormalizedHeight (int width, int height, float depth) noexcept;
+
+//==============================================================================
+// Multi-pass sampling guided by an edge map or a direction map, in place. Each pass reads
+// the previous one; passes 0 and 1 run one pass. Tiles overlap by what the passes reach,
+// so the result does not depend on the GL limit, and random choices follow the pixel's
+// place in the whole image and the seed. An edge map is read at the image's pixels (0
+// where it does not reach). False, the image untouched, for an argument that is not
+// finite or past its bound (GPUGuidedPasses.h), or any GPU failure.
+
+/** Each pass moves every pixel to a random neighbour within jitterRadius pixels when their
+    edge bytes differ by at most edgeDifference x 255 (colours jitter inside the regions the
+    edges outline). */
+bool edgeJitterGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& edgeMap, float jitterRadius, float edgeDifference, float seed, int passes);
+
+/** Each pass moves every pixel to a random neighbour within diffuseRadius pixels, the move
+    shortened by the pixel's edge byte e to (255 - e) / 255 of it (edges stay put). */
+bool edgeDiffuseGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& edgeMap, float diffuseRadius, float seed, int passes);
+
+/** Each pass streaks every pixel along the direction map (computeTensorAngleMapGpu's
+    doubled-angle result, any size, stretched over the image): a Gaussian-weighted mean
+    (sigma x length steps) along a straight line of up to length steps of scale x
+    coherence pixels each way, each pixel's streak of a random 1 .. length steps. An empty
+    map is refused. */
+bool tensorStreakGpu (SxImageRgbaBytes& image, const SxImageRgbaBytes& tensorMap, float length, float sigma, float scale, float seed, int passes);
+
+/** The edge members on a mask (as grey; the channel average written back). */
+bool edgeJitterMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float jitterRadius, float edgeDifference, float seed, int passes);
+bool edgeDiffuseMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float diffuseRadius, float seed, int passes);
