@@ -235,3 +235,95 @@ bool edgeDiffuseMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap
 {
     return runOnGreyMask (mask, [&] (SxImageRgbaBytes& grey) { return edgeDiffuseGpu (grey, edgeMap, diffuseRadius, seed, passes); });
 }
+
+//==============================================================================
+GPUTilePlan planMultiPassGpu (GPUMultiPassKind kind, float diffuse, int passes, int width, int height, int maxTextureSize) noexcept
+{
+    if (! isBoundedPassCount (passes) || (kind == GPUMultiPassKind::diffuse && ! isUsableRadius (diffuse)))
+        return {};
+
+    const double s = std::max (width, height) / 1024.0;
+
+    switch (kind)
+    {
+        case GPUMultiPassKind::diffuse:
+            return widenedPlan (getGuidedPassTileSize (2000, maxTextureSize), (diffuse + diffuse) * s, passes, std::floor (diffuse));
+
+        case GPUMultiPassKind::neighbourhood:
+            return widenedPlan (getGuidedPassTileSize (1024, maxTextureSize), 10.0 * s, passes, 1.0);
+
+        case GPUMultiPassKind::plain:
+        default:
+        {
+            // Pass d reaches d + 1 pixels: n passes reach n (n + 1) / 2.
+            const int n = std::max (passes, 1);
+            return widenedPlan (getGuidedPassTileSize (2000, maxTextureSize), 20.0 * s, 1, n * (n + 1) / 2.0);
+        }
+    }
+}
+
+namespace
+{
+/** A plain multi-pass member over the image (no guide). */
+bool runMultiPassMember (SxImageRgbaBytes& image, GPUMultiPassKind kind, float diffuse, int passes, float seed)
+{
+    GLFailureScope failures;
+    const auto plan = planMultiPassGpu (kind, diffuse, passes, image.width, image.height, gpuMaxTextureSize());
+
+    if (plan.isRefused() || ! std::isfinite (seed))
+    {
+        GLFailureScope::report ("multi-pass operation refused diffuse " + juce::String (diffuse) + ", seed " + juce::String (seed)
+                                + " or passes " + juce::String (passes));
+        return false;
+    }
+
+    return runGuidedPass (image, plan, [&] (const GPUTile&, GPUOperationStages& stages) -> GPUImageGuidedMultiPassFilter&
+                          {
+                              const auto make = [&] (const char* key, const char* vertex, const char* fragment) -> GPUImageGuidedMultiPassFilter&
+                              {
+                                  return stages.addOnly (std::make_unique<GPUImageGuidedMultiPassFilter> (key, vertex, fragment, passes, nullptr, "", GL_NEAREST));
+                              };
+
+                              if (kind == GPUMultiPassKind::neighbourhood)
+                                  return make ("neighbourhoodMultiPass", neighbourhoodVertexShaderSource, neighbourhoodMultiPassFragmentShaderSource);
+
+                              if (kind == GPUMultiPassKind::plain)
+                                  return make ("plainMultiPass", defaultVertexShaderSource, plainMultiPassFragmentShaderSource);
+
+                              auto& filter = make ("diffuse", texelSizeVertexShaderSource, diffuseFragmentShaderSource);
+                              filter.setFloatUniform (diffuse, "diffuse");
+                              filter.setFloatUniform (seed, "seed");
+                              return filter;
+                          });
+}
+} // namespace
+
+bool SxImageRgbaBytes::diffuseGpu (float diffuse, int passes, float seed)
+{
+    return runMultiPassMember (*this, GPUMultiPassKind::diffuse, diffuse, passes, seed);
+}
+
+bool SxImageRgbaBytes::neighbourhoodMultiPassGpu (int passes)
+{
+    return runMultiPassMember (*this, GPUMultiPassKind::neighbourhood, 0.0f, passes, 0.0f);
+}
+
+bool SxImageRgbaBytes::plainMultiPassGpu (int passes)
+{
+    return runMultiPassMember (*this, GPUMultiPassKind::plain, 0.0f, passes, 0.0f);
+}
+
+bool diffuseMaskGpu (SxImageAlphaByte& mask, float diffuse, int passes, float seed)
+{
+    return runOnGreyMask (mask, [&] (SxImageRgbaBytes& grey) { return grey.diffuseGpu (diffuse, passes, seed); });
+}
+
+bool neighbourhoodMultiPassMaskGpu (SxImageAlphaByte& mask, int passes)
+{
+    return runOnGreyMask (mask, [&] (SxImageRgbaBytes& grey) { return grey.neighbourhoodMultiPassGpu (passes); });
+}
+
+bool plainMultiPassMaskGpu (SxImageAlphaByte& mask, int passes)
+{
+    return runOnGreyMask (mask, [&] (SxImageRgbaBytes& grey) { return grey.plainMultiPassGpu (passes); });
+}

@@ -132,3 +132,9 @@ bool tensorStreakGpu (SxImageRgbaBytes& image, const SxImageRgbaBytes& tensorMap
 /** The edge members on a mask (as grey; the channel average written back). */
 bool edgeJitterMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float jitterRadius, float edgeDifference, float seed, int passes);
 bool edgeDiffuseMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float diffuseRadius, float seed, int passes);
+
+/** The multi-pass members on a mask (as grey; the channel average written back): see
+    SxImageRgbaBytes::diffuseGpu, neighbourhoodMultiPassGpu and plainMultiPassGpu. */
+bool diffuseMaskGpu (SxImageAlphaByte& mask, float diffuse, int passes, float seed);
+bool neighbourhoodMultiPassMaskGpu (SxImageAlphaByte& mask, int passes);
+bool plainMultiPassMaskGpu (SxImageAlphaByte& mask, int passes);
