@@ -85,9 +85,10 @@ bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaB
 // image's size are the image's own; a map of another size repeats over the image, scaled
 // by textureScale. Where the surface faces the light the colour gains lightAdjuster times
 // how much more it faces it than flat ground; where it turns away it changes by
-// shadowAdjuster times that (negative) amount. Alpha is kept. False, the image untouched,
-// for an argument that is not finite, an empty map, a map of another size larger than a
-// texture, or any GPU failure.
+// shadowAdjuster times that (negative) amount. Alpha is kept. A map of another size goes
+// to each tile cut to the texels that tile reads. False, the image untouched, for an
+// argument that is not finite, an empty map, a map of another size of which a tile reads
+// more than a texture holds, or any GPU failure.
 
 /** Lights the image in place; angles in degrees (azimuth 90 lights along +x, elevation 0
     lies in the image plane, 360 a quarter turn up). */
