@@ -135,8 +135,9 @@ SxBounds getTensorStreakMapRect (int width, int height, int mapWidth, int mapHei
     const double jx = (double) mapWidth / std::max (width, 1), jy = (double) mapHeight / std::max (height, 1);
     const SxStrokePoint mapSize { (float) mapWidth, (float) mapHeight };
     SxBounds alongX, alongY, margins;
-    getOverlappedTileRect (alongX, mapSize, std::max (1, (int) (tileSize * jx)), column, row, (int) (overlap * jx), margins);
-    getOverlappedTileRect (alongY, mapSize, std::max (1, (int) (tileSize * jy)), column, row, (int) (overlap * jy), margins);
+    const auto whole = [] (double v) { return (int) std::clamp (v, 0.0, 1.0e9); }; // no int overflow for huge maps
+    getOverlappedTileRect (alongX, mapSize, std::max (1, whole (tileSize * jx)), column, row, whole (overlap * jx), margins);
+    getOverlappedTileRect (alongY, mapSize, std::max (1, whole (tileSize * jy)), column, row, whole (overlap * jy), margins);
     // A map far smaller than the image runs out of tiles before the image does: such a
     // tile keeps the map's last texels rather than an empty rect.
     const auto within = [] (float first, float last, int side, float& from, float& to)
