@@ -170,7 +170,8 @@ TEST_F (GpuGuidedPasses, JitterNeverCrossesAnEdgeAndEdgesDoNotDiffuse)
     EXPECT_EQ (resultAtLimit (image, [&] (SxImageRgbaBytes& im) { return edgeJitterGpu (im, halves, 6.0f, 0.5f, 1.0f, 4); }), bytesOf (image));
 
     // Full edge bytes keep their pixels; with edgeDifference 1 the halves mix.
-    auto mixed = resultAtLimit (image, [&] (SxImageRgbaBytes& im) { return edgeJitterGpu (im, halves, 6.0f, 1.0f, 1.0f, 4); });
+    const auto mixed = resultAtLimit (image, [&] (SxImageRgbaBytes& im) { return edgeJitterGpu (im, halves, 6.0f, 1.0f, 1.0f, 4); });
+    ASSERT_FALSE (mixed.empty());
     EXPECT_NE (mixed, bytesOf (image));
     const auto solid = makeRuledMask (64, 64, 1, [] (int, int, uint32_t) { return 255; });
     EXPECT_EQ (resultAtLimit (image, [&] (SxImageRgbaBytes& im) { return edgeDiffuseGpu (im, solid, 6.0f, 1.0f, 4); }), bytesOf (image));
