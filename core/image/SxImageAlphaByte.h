@@ -264,6 +264,15 @@ public:
         image carrying the mask). Returns false, the mask unchanged, on refusal or failure. */
     bool gaussianBlurGpu (float sigma, bool alphaWeighted);
 
+    /** Ink lines along the plane's flow (defined in gpu/renders/): the plane is smoothed
+        along the direction map of a copy fitted into 1000 x 1000 (tensorSigma; length 7.5,
+        step max (w, h) / 1024, (int) (smoothing x 5 + 1) passes, at most 64), pixels
+        darker than their local mean (box radius step x thresholdFactor) by more than 10.2
+        become 255 lines and the rest 0, and the lines are smoothed once more (length 3.5,
+        half the step). Returns false, the plane unchanged, for an argument that is not
+        finite or too many passes, or when a GPU step fails. */
+    bool flowInkLines (float smoothing, float thresholdFactor, float tensorSigma);
+
     //==============================================================================
     // Persistence (core/properties/SxImagePersistence.cpp), as for SxImageRgbaBytes with one byte
     // per pixel.

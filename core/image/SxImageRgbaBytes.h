@@ -491,6 +491,22 @@ public:
     bool convertRgbToLabGpu();
     bool convertLabToRgbGpu();
 
+    // Multi-pass sampling on the GPU, in place (defined in gpu/renders/): each pass reads
+    // the previous one (passes 0 and 1 run one, at most 64); tiles overlap by what the
+    // passes reach. False, the image unchanged, for an argument that is not finite or past
+    // its bound, or any GL failure; an empty image changes nothing (true).
+
+    /** Each pass moves every pixel to a random neighbour within floor (diffuse) pixels
+        (at most 512), chosen by the seed and the pixel's place. */
+    bool diffuseGpu (float diffuse, int passes, float seed);
+
+    /** Each pass takes the 3 x 3 median of every colour channel (alpha kept). */
+    bool neighbourhoodMultiPassGpu (int passes);
+
+    /** Pass d mixes every pixel with its four neighbours d + 1 pixels away (half the
+        centre, an eighth each; alpha kept): a blur that widens pass by pass. */
+    bool plainMultiPassGpu (int passes);
+
     /** Every row i = width x 4 bytes from bytes + i x stride (a GPU read-back covering the
         whole image). */
     void copyFromReadBuffer (const uint8_t* bytes, int stride) noexcept;

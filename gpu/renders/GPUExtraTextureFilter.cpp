@@ -1,5 +1,7 @@
 #include "gpu/renders/GPUExtraTextureFilter.h"
 
+#include "core/image/SxImageAlphaByte.h"
+#include "gpu/operations/GPUTilePass.h"
 #include "gpu/shaders/GPUShaderSources.h"
 
 GPUImageExtraTextureFilter::GPUImageExtraTextureFilter (const char* key, const char* fragmentSource, const char* samplerName,
@@ -31,4 +33,28 @@ void GPUImageExtraTextureFilter::renderQuad (const GLfloat* vertices, const GLfl
 {
     renderQuadBinding (vertices, textureCoordinates, sourceTexture, [this]
                        { return extra.upload (GL_TEXTURE4, extraSamplerUniform, extraFiltering); });
+}
+
+std::shared_ptr<const SxImageRgbaBytes> makeMapTile (const GPUTile& tile, const SxImageAlphaByte& first, const SxImageAlphaByte* second)
+{
+    auto map = std::make_shared<SxImageRgbaBytes> (tile.getWidth(), tile.getHeight());
+    map->clear();
+    const int left = (int) tile.outer.left, top = (int) tile.outer.top;
+
+    for (int y = 0; y < map->height; ++y)
+    {
+        auto* row = map->getLinePointer (y);
+
+        for (int x = 0; x < map->width; ++x)
+        {
+            const uint32_t r = first.getPixel (left + x, top + y);
+
+            if (second == nullptr)
+                row[x] = 255u | (r << 8) | (r << 16) | (r << 24);
+            else
+                row[x] = (r << 8) | ((uint32_t) second->getPixel (left + x, top + y) << 16);
+        }
+    }
+
+    return map;
 }

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+class SxImageAlphaByte;
+struct GPUTile;
+
 //==============================================================================
 /**
     A texture-sampling filter whose program (defaultVertexShaderSource and the fragment
@@ -31,3 +34,8 @@ private:
     GLint extraSamplerUniform = -1;
     GLint extraFiltering;
 };
+
+/** The maps' bytes under the tile's outer rect (same coordinates) as an RGBA image: the
+    first in R (and, alone, in G and B, opaque), the second in G (B and A 0); 0 where a map
+    does not reach. */
+std::shared_ptr<const SxImageRgbaBytes> makeMapTile (const GPUTile& tile, const SxImageAlphaByte& first, const SxImageAlphaByte* second);

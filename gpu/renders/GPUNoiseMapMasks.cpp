@@ -34,32 +34,6 @@ public:
     }
 };
 
-/** The maps' bytes under the tile's outer rect: the first in R (and, alone, G and B), the
-    second in G; 0 where a map does not reach. */
-std::shared_ptr<const SxImageRgbaBytes> makeNoiseTile (const GPUTile& tile, const SxImageAlphaByte& first, const SxImageAlphaByte* second)
-{
-    auto noise = std::make_shared<SxImageRgbaBytes> (tile.getWidth(), tile.getHeight());
-    noise->clear();
-    const int left = (int) tile.outer.left, top = (int) tile.outer.top;
-
-    for (int y = 0; y < noise->height; ++y)
-    {
-        auto* row = noise->getLinePointer (y);
-
-        for (int x = 0; x < noise->width; ++x)
-        {
-            const uint32_t r = first.getPixel (left + x, top + y);
-
-            if (second == nullptr)
-                row[x] = 255u | (r << 8) | (r << 16) | (r << 24);
-            else
-                row[x] = (r << 8) | ((uint32_t) second->getPixel (left + x, top + y) << 16);
-        }
-    }
-
-    return noise;
-}
-
 /** Runs the chain over the mask as grey and writes the channel average back; the mask is
     untouched on failure. */
 bool roughenMask (SxImageAlphaByte& mask, float overlap, const GPUOperationBuilder& build)
@@ -109,7 +83,7 @@ bool roughenMaskWithNoiseMapGpu (SxImageAlphaByte& mask, const SxImageAlphaByte&
                             blur.setBlur (sigma, 2, false);
                             auto& filter = stages.add (std::make_unique<GPUImageNoiseMapFilter> (alternate ? "noiseMapAlternate" : "noiseMap",
                                                                                                  alternate ? noiseMapAlternateFragmentShaderSource : noiseMapFragmentShaderSource,
-                                                                                                 makeNoiseTile (tile, noiseMap, nullptr)));
+                                                                                                 makeMapTile (tile, noiseMap, nullptr)));
                             filter.setNoiseUniforms (seed + 1.0f, (float) noiseMap.width, (float) noiseMap.height);
                             blur.addTarget (&filter);
                             stages.first = &blur;
@@ -136,7 +110,7 @@ bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaB
 
     return roughenMask (mask, overlap, [&] (const GPUTile& tile, GPUOperationStages& stages)
                         {
-                            const auto noise = makeNoiseTile (tile, noiseMap, &secondNoiseMap);
+                            const auto noise = makeMapTile (tile, noiseMap, &secondNoiseMap);
                             auto& blurOne = stages.add (std::make_unique<GPUImageGaussianBlur>());
                             blurOne.setBlur (firstSigma, 1, false);
                             auto& filterOne = stages.add (std::make_unique<GPUImageNoiseMapFilter> ("noiseMap", noiseMapFragmentShaderSource, noise));

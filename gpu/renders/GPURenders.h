@@ -87,9 +87,10 @@ bool roughenMaskWithTwoNoiseMapsGpu (SxImageAlphaByte& mask, const SxImageAlphaB
 // image's size are the image's own; a map of another size repeats over the image, scaled
 // by textureScale. Where the surface faces the light the colour gains lightAdjuster times
 // how much more it faces it than flat ground; where it turns away it changes by
-// shadowAdjuster times that (negative) amount. Alpha is kept. False, the image untouched,
-// for an argument that is not finite, an empty map, a map of another size larger than a
-// texture, or any GPU failure.
+// shadowAdjuster times that (negative) amount. Alpha is kept. A map of another size goes
+// to each tile cut to the texels that tile reads. False, the image untouched, for an
+// argument that is not finite, an empty map, a map of another size of which a tile reads
+// more than a texture holds, or any GPU failure.
 
 /** Lights the image in place; angles in degrees (azimuth 90 lights along +x, elevation 0
     lies in the image plane, 360 a quarter turn up). */
@@ -172,3 +173,37 @@ void getWetFillMapTileRect (int width, int height, int mapWidth, int mapHeight, 
 bool watercolorWetFillGpu (SxImageRgbaBytes& output, const SxImageRgbaBytes& directionMap, const SxImageAlphaByte& region1,
                            const SxImageAlphaByte& region2, const SxImageAlphaByte& region3, const std::vector<uint32_t>& colours,
                            float spread, float sigmaAmount, float outlineStrength, int mode, float scale);
+
+//==============================================================================
+// Multi-pass sampling guided by an edge map or a direction map, in place. Each pass reads
+// the previous one; passes 0 and 1 run one pass. Tiles overlap by what the passes reach,
+// so the result does not depend on the GL limit, and random choices follow the pixel's
+// place in the whole image and the seed. An edge map is read at the image's pixels (0
+// where it does not reach). False, the image untouched, for an argument that is not
+// finite or past its bound (GPUGuidedPasses.h), or any GPU failure.
+
+/** Each pass moves every pixel to a random neighbour within jitterRadius pixels when their
+    edge bytes differ by at most edgeDifference x 255 (colours jitter inside the regions the
+    edges outline). */
+bool edgeJitterGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& edgeMap, float jitterRadius, float edgeDifference, float seed, int passes);
+
+/** Each pass moves every pixel to a random neighbour within diffuseRadius pixels, the move
+    shortened by the pixel's edge byte e to (255 - e) / 255 of it (edges stay put). */
+bool edgeDiffuseGpu (SxImageRgbaBytes& image, const SxImageAlphaByte& edgeMap, float diffuseRadius, float seed, int passes);
+
+/** Each pass streaks every pixel along the direction map (computeTensorAngleMapGpu's
+    doubled-angle result, any size, stretched over the image): a Gaussian-weighted mean
+    (sigma x length steps) along a straight line of up to length steps of scale x
+    coherence pixels each way, each pixel's streak of a random 1 .. length steps. An empty
+    map is refused. */
+bool tensorStreakGpu (SxImageRgbaBytes& image, const SxImageRgbaBytes& tensorMap, float length, float sigma, float scale, float seed, int passes);
+
+/** The edge members on a mask (as grey; the channel average written back). */
+bool edgeJitterMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float jitterRadius, float edgeDifference, float seed, int passes);
+bool edgeDiffuseMaskGpu (SxImageAlphaByte& mask, const SxImageAlphaByte& edgeMap, float diffuseRadius, float seed, int passes);
+
+/** The multi-pass members on a mask (as grey; the channel average written back): see
+    SxImageRgbaBytes::diffuseGpu, neighbourhoodMultiPassGpu and plainMultiPassGpu. */
+bool diffuseMaskGpu (SxImageAlphaByte& mask, float diffuse, int passes, float seed);
+bool neighbourhoodMultiPassMaskGpu (SxImageAlphaByte& mask, int passes);
+bool plainMultiPassMaskGpu (SxImageAlphaByte& mask, int passes);

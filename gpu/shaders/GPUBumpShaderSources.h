@@ -16,15 +16,18 @@
     bumpLighting reads a map covering the tile (the image's own heights) at the tile's
     coordinate. bumpLightingOffset reads a map of another size repeated over the image:
     the image pixel ("bumpMapOffset", the tile's corner, plus the tile pixel) times
-    "bumpMapTextureScale" over "bumpMapTextureResolution", wrapped.
+    "bumpMapTextureScale" over "bumpMapTextureResolution", wrapped. Its texture may be the
+    part of the map a tile reads: a place c on the whole map is read at
+    c x "bumpMapCropScale" - "bumpMapCropShift" ((1, 1) and (0, 0) for the whole map).
 */
 
-#define VT_BUMP_LIGHTING_FUNCTIONS \
+#define VT_BUMP_LIGHTING_FUNCTIONS(MAP_PLACE) \
     "precision highp float; varying highp vec2 textureCoordinate; uniform sampler2D inputImageTexture; " \
     "uniform sampler2D bumpMapTexture; uniform vec2 bumpMapTextureResolution; uniform float bumpMapTextureScale; " \
     "uniform float normalizedHeight; uniform vec3 lightNormal; uniform vec4 lightColor; uniform vec2 bumpMapOffset; " \
     "uniform float lightAdjuster; uniform float shadowAdjuster; uniform float texelWidth; uniform float texelHeight; " \
-    "float heightAt(vec2 c) { return swizzleIn(texture2D(bumpMapTexture, c)).r; } " \
+    "uniform vec2 bumpMapCropScale; uniform vec2 bumpMapCropShift; " \
+    "float heightAt(vec2 c) { return swizzleIn(texture2D(bumpMapTexture, " MAP_PLACE ")).r; } " \
     "vec4 lit(vec2 c) { vec2 s = 1.0 / bumpMapTextureResolution; " \
     "float dx = heightAt(c - vec2(s.x, 0.0)) - heightAt(c + vec2(s.x, 0.0)); " \
     "float dy = heightAt(c - vec2(0.0, s.y)) - heightAt(c + vec2(0.0, s.y)); " \
@@ -35,11 +38,11 @@
 
 /** The map covers the tile: read at the tile's own coordinate. */
 inline constexpr char bumpLightingMainShaderText[] =
-    VT_BUMP_LIGHTING_FUNCTIONS "void main() { gl_FragColor = lit(textureCoordinate); }";
+    VT_BUMP_LIGHTING_FUNCTIONS ("c") "void main() { gl_FragColor = lit(textureCoordinate); }";
 
 /** The map repeats over the image from the tile's corner. */
 inline constexpr char bumpLightingOffsetMainShaderText[] =
-    VT_BUMP_LIGHTING_FUNCTIONS
+    VT_BUMP_LIGHTING_FUNCTIONS ("c * bumpMapCropScale - bumpMapCropShift")
     "void main() { vec2 pixel = bumpMapOffset + textureCoordinate / vec2(texelWidth, texelHeight); "
     "gl_FragColor = lit(fract(pixel * bumpMapTextureScale / bumpMapTextureResolution)); }";
 

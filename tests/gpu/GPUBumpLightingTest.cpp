@@ -114,14 +114,40 @@ TEST_F (GpuBumpLighting, OwnHeightsMatchTheRuleAndTile)
 TEST_F (GpuBumpLighting, AnotherSizeRepeatsFromEachTilesCorner)
 {
     const auto image = makeRandomImage (64, 48, 11);
-    const auto map = makeHeights (24, 20, 12);
-    const Light l { 1.0f, 30.0f, 40.0f, 6.0f, 0.7f, 0.7f };
-    const auto whole = resultAtLimit (image, lighting (map, l));
-    ASSERT_FALSE (whole.empty());
-    EXPECT_LE (maxByteDifference (whole, model (image, map, l, [] (int x, int y) { return std::pair { x % 24, y % 20 }; })), 1);
-    EXPECT_LE (maxByteDifference (resultAtLimit (image, lighting (map, l), 56), whole), 1);
+
+    struct Case
+    {
+        SxImageAlphaByte map;
+        Light light;
+        int limit;
+    };
+
+    // 24 x 20 at limit 56 goes up whole with every tile. 80 x 12 at limit 72 would not fit
+    // a texture: tiles of 32 (overlap 20) get the 52 + 5 of its columns they read and,
+    // wrapping down the image, all of its rows.
+    const Case cases[] = { { makeHeights (24, 20, 12), { 1.0f, 30.0f, 40.0f, 6.0f, 0.7f, 0.7f }, 56 },
+                           { makeHeights (80, 12, 14), { 1.0f, 120.0f, 35.0f, 4.0f, 0.6f, 0.8f }, 72 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.map.width);
+        const auto whole = resultAtLimit (image, lighting (c.map, c.light));
+        ASSERT_FALSE (whole.empty());
+        const int w = c.map.width, h = c.map.height;
+        EXPECT_LE (maxByteDifference (whole, model (image, c.map, c.light, [=] (int x, int y) { return std::pair { x % w, y % h }; })), 1);
+        GLFailureScope failures;
+        const auto tiled = resultAtLimit (image, lighting (c.map, c.light), c.limit);
+        ASSERT_FALSE (tiled.empty()) << failures.getFailureText();
+        EXPECT_LE (maxByteDifference (tiled, whole), 1);
+    }
+
+    // A map whose repeat a tile spans more than once needs all of it: refused above the limit.
+    const auto wide = makeHeights (200, 4, 15);
+    EXPECT_TRUE (resultAtLimit (image, lighting (wide, { 4.0f, 30.0f, 40.0f, 5.0f, 0.5f, 0.5f }), 72).empty());
+    EXPECT_FALSE (resultAtLimit (image, lighting (wide, { 4.0f, 30.0f, 40.0f, 5.0f, 0.5f, 0.5f })).empty());
 
     // The fixed light is azimuth -45, elevation 55.
+    const auto& map = cases[0].map;
     const auto fixed = resultAtLimit (image, [&] (SxImageRgbaBytes& im) { return bumpMapLightingFixedLightGpu (im, map, 1.0f, 6.0f, 0.7f, 0.7f); });
     EXPECT_EQ (fixed, resultAtLimit (image, lighting (map, { 1.0f, -45.0f, 55.0f, 6.0f, 0.7f, 0.7f })));
 }
