@@ -49,7 +49,8 @@ SelectiveMaskLayers& SelectiveMaskLayers::operator= (SelectiveMaskLayers&& other
 
 void SelectiveMaskLayers::ensureStrokeImages (int width, int height)
 {
-    if (strokeMask == nullptr)
+    // A mask left from a picture of another size would not line up: it is made anew.
+    if (strokeMask == nullptr || strokeMask->width != width || strokeMask->height != height)
         strokeMask = std::make_unique<SxImageAlphaByte> (width, height);
 
     if (! hasSize (strokeOverlay.get(), width, height))

@@ -49,8 +49,8 @@ struct SelectiveMaskLayers
     std::unique_ptr<SxImageRgbaBytes> curveOverlay, strokeOverlay;
     juce::Image curveOverlayImage, strokeOverlayImage; // drawn from the overlays' pixels
 
-    /** A zeroed stroke mask of the size when there is none (an existing one keeps its
-        bytes), and a cleared stroke overlay of the same size when there is none or it has
+    /** A zeroed stroke mask of the size when there is none or it has another size (an
+        existing one of the size keeps its bytes), and a cleared stroke overlay of the same size when there is none or it has
         another size. */
     void ensureStrokeImages (int width, int height);
 

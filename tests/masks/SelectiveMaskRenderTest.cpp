@@ -181,6 +181,13 @@ TEST (SelectiveMaskStrokes, StrokesAreStampedAgainWhileTheOverlayDarkensAndBadDi
     EXPECT_EQ (std::memcmp (once.pixels, layers.strokeMask->pixels, 600), 0);
     EXPECT_GT (bytesOf (layers.strokeOverlay->getPixel (10, 8)).a, alphaOnce);
 
+    // For a picture of another size both stroke pictures are made anew at that size.
+    rerenderSelectiveMaskStrokes (data, 40, 10, layers, brushes);
+    EXPECT_EQ (layers.strokeMask->width, 40);
+    EXPECT_EQ (layers.strokeMask->height, 10);
+    EXPECT_EQ (layers.strokeOverlay->width, 40);
+    EXPECT_EQ (layers.strokeMask->getPixel (10, 8), 255);
+
     // Diameters that are negative or not finite mark nothing; 0 is a one-pixel tip.
     for (float diameter : { -3.0f, -1.0f, -6.0f, -0.5f, std::nanf (""), std::numeric_limits<float>::infinity(), -1.0e30f })
     {

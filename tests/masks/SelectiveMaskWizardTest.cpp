@@ -249,6 +249,47 @@ TEST_F (SelectiveMaskWizardTest, InvertFlipsTheInvertSettingInMode1OnlyAndNeedsA
     EXPECT_FALSE (wizard->getSettings().invert);
 }
 
+TEST_F (SelectiveMaskWizardTest, RandomiseAndResetEmptyTheMaskAndRandomiseSchedulesARender)
+{
+    SelectiveMaskSettings other;
+    other.mode = 2;
+    SelectMaskData data;
+    SxBezierCurve square;
+    square.closed = true;
+    for (const auto& [x, y] : { std::pair { 20.0f, 20.0f }, { 120.0f, 20.0f }, { 120.0f, 120.0f }, { 20.0f, 120.0f } })
+        square.nodes.push_back (SxBezierNode::at (x, y));
+    data.curves.push_back (square);
+    show (window->photo.get(), data, other);
+    EXPECT_EQ (wizard->getLayers().curveMask->getPixel (70, 70), 255); // the curve rendered at showing
+    dragAndLook (150.0f, 200.0f, 150.0f);
+    waitForRender();
+
+    // Randomise: everything drawn goes, the settings are the defaults, a render follows.
+    clickOn (*wizard->getPanel()->randomizeButton);
+    EXPECT_TRUE (wizard->randomisePending);
+    EXPECT_FALSE (wizard->autoSelectPending);
+    EXPECT_TRUE (wizard->changed);
+    EXPECT_TRUE (wizard->getMaskData().strokes.empty());
+    EXPECT_TRUE (wizard->getMaskData().curves.empty());
+    EXPECT_EQ (wizard->getSettings(), SelectiveMaskSettings {});
+    EXPECT_EQ (wizard->getLayers().strokeMask->getPixel (170, 150), 0);
+    EXPECT_EQ (wizard->getLayers().curveMask->getPixel (70, 70), 0);
+    EXPECT_EQ (wizard->getTimerInterval (SelectiveMaskWizard::renderTimerId), 100);
+    waitForRender();
+
+    // A new mark clears the pending flag; the full reset empties the marks again.
+    dragAndLook (150.0f, 200.0f, 150.0f);
+    EXPECT_FALSE (wizard->randomisePending);
+    waitForRender();
+    EXPECT_EQ (wizard->getLayers().strokeMask->getPixel (170, 150), 255);
+    clickOn (*wizard->getPanel()->resetButton);
+    EXPECT_TRUE (wizard->getMaskData().strokes.empty());
+    EXPECT_EQ (wizard->getLayers().strokeMask->getPixel (170, 150), 0);
+    EXPECT_FALSE (wizard->isTimerRunning (SelectiveMaskWizard::renderTimerId));
+    pumpMessages (100);
+    EXPECT_EQ (window->snapshot().getPixelAt (180, 160), juce::Colour (128, 128, 128));
+}
+
 TEST_F (SelectiveMaskWizardTest, EscapeEndsTheWizardAsADismissalAndTellsTheOwnerOnce)
 {
     showOverPicture();
