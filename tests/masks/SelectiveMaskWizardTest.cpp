@@ -264,8 +264,9 @@ TEST_F (SelectiveMaskWizardTest, RandomiseAndResetEmptyTheMaskAndRandomiseSchedu
     dragAndLook (150.0f, 200.0f, 150.0f);
     waitForRender();
 
-    // Randomise: everything drawn goes, the settings are the defaults, a render follows.
-    clickOn (*wizard->getPanel()->randomizeButton);
+    // Randomise (the command as the panel reports it; the panel's own test clicks it):
+    // everything drawn goes, the settings are the defaults, a render follows in 100 ms.
+    wizard->controlChanged (wizard->getPanel()->randomizeButton);
     EXPECT_TRUE (wizard->randomisePending);
     EXPECT_FALSE (wizard->autoSelectPending);
     EXPECT_TRUE (wizard->changed);
@@ -318,10 +319,11 @@ TEST_F (SelectiveMaskWizardTest, EscapeEndsTheWizardAsADismissalAndTellsTheOwner
 TEST_F (SelectiveMaskWizardTest, TheTipsOpenHalfASecondAfterShowingOnceUnlessForced)
 {
     setTipsMayOpen (true);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     showOverPicture();
-    EXPECT_EQ (wizard->getTimerInterval (SelectiveMaskWizard::tipsTimerId), 500);
     ASSERT_TRUE (pumpUntil ([this]
                             { return findComponentNamed (*window->app, "SxInfoWizardController") != nullptr; }));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 500.0); // not before its timer
     auto* tips = dynamic_cast<SxComponent*> (findComponentNamed (*window->app, "SxInfoWizardController"));
     ASSERT_NE (tips, nullptr);
     EXPECT_EQ (tips->getWidth(), 680);
@@ -332,7 +334,9 @@ TEST_F (SelectiveMaskWizardTest, TheTipsOpenHalfASecondAfterShowingOnceUnlessFor
 
     // Once per name: the next wizard's timer opens nothing; the info button forces them.
     show (window->photo.get());
-    pumpMessages (800);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! wizard->isTimerRunning (SelectiveMaskWizard::tipsTimerId); }));
+    pumpMessages (100);
     EXPECT_EQ (findComponentNamed (*window->app, "SxInfoWizardController"), nullptr);
     clickOn (*wizard->getPanel()->infoButton);
     auto* forced = findComponentNamed (*window->app, "SxInfoWizardController");
