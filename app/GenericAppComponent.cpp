@@ -6,6 +6,7 @@
 #include "app/SxSettingsWriter.h"
 #include "app/SxStartupTrace.h"
 #include "app/activity/ThreadedActivityWindow.h"
+#include "extras/wizards/SxInfoWizardController.h"
 #include "app/crop/CropController.h"
 #include "app/presets/AppPresetBrowserHost.h"
 #include "app/presets/PresetPreviewRenderer.h"
@@ -602,6 +603,36 @@ void GenericAppComponent::resized()
 }
 
 //==============================================================================
+namespace
+{
+/** A job of the layers run under the busy overlay. */
+class BusyFunctionJob : public ThreadedActivityWindow
+{
+public:
+    BusyFunctionJob (const juce::String& message, int stopTimeoutMs, const std::function<void()>& work)
+        : ThreadedActivityWindow (message, stopTimeoutMs), job (work) {}
+
+    // run reads job, a member of this class: the worker ends before it goes.
+    ~BusyFunctionJob() override { waitUntilFinished(); }
+
+    void run() override { job(); }
+
+private:
+    const std::function<void()>& job;
+};
+} // namespace
+
+void GenericAppComponent::runBusyJob (const juce::String& message, int stopTimeoutMs, int priority, const std::function<void()>& job)
+{
+    BusyFunctionJob activity (message, stopTimeoutMs, job);
+    activity.runThread (priority);
+}
+
+void GenericAppComponent::showTipsWizard (const std::vector<juce::Image>& pages, const juce::String& name, bool force, const juce::String& title, juce::Point<float> size)
+{
+    SxInfoWizardController::show (pages, name, force, title, size, false);
+}
+
 void GenericAppComponent::forgetTool (SxTool* tool)
 {
     if (tool == nullptr)

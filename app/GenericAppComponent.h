@@ -785,6 +785,10 @@ public:
         overlay (dropped while a render runs: its completion shows the change). Never
         composites on the message thread. */
     void renderRegion (const SxBounds& area, bool flag) override;
+    /** The job on a ThreadedActivityWindow worker under the busy overlay, waited for. */
+    void runBusyJob (const juce::String& message, int stopTimeoutMs, int priority, const std::function<void()>& job) override;
+    /** SxInfoWizardController::show without a "More Info..." button. */
+    void showTipsWizard (const std::vector<juce::Image>& pages, const juce::String& name, bool force, const juce::String& title, juce::Point<float> size) override;
 
     /** The view keeps a copy of the last composite until the smaller stack's arrives. */
     void layersWillBeDeleted() override { holdShownComposite(); }

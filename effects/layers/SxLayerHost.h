@@ -2,7 +2,10 @@
 
 #include "core/geometry/SxGeometry.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
 
 #include <atomic>
 
@@ -163,6 +166,21 @@ public:
 
     /** Saves the current layers as the start-up default ("Save Layers as Defaults"). */
     virtual void saveStartupLayerSettings() {}
+
+    //==============================================================================
+    /** Runs job on a worker while the busy overlay shows message, and returns once the job
+        has ended; the message thread keeps dispatching paints and timers meanwhile, user
+        input is held off. stopTimeoutMs and priority (0..10) are the worker's. The job
+        may only touch what was handed to it. The default (a host without an overlay)
+        runs it here. Message thread.
+    */
+    virtual void runBusyJob (const juce::String& /*message*/, int /*stopTimeoutMs*/, int /*priority*/, const std::function<void()>& job) { job(); }
+
+    /** Opens the paged tips wizard of these pages under name (at most once per name unless
+        forced), titled title, with a picture area of size. The default shows nothing.
+        Message thread.
+    */
+    virtual void showTipsWizard (const std::vector<juce::Image>& /*pages*/, const juce::String& /*name*/, bool /*force*/, const juce::String& /*title*/, juce::Point<float> /*size*/) {}
 };
 
 /** The registered application services, or null (before start-up, after teardown). */

@@ -23,14 +23,6 @@ void setAppCurrentTool (SxTool* tool)
         host->setCurrentTool (tool);
 }
 
-/** Holds the wizard inside the slide-in without owning it: the slide-in deletes its
-    contents when it closes, but the wizard belongs to its owner.
-*/
-class WizardHolder : public juce::Component
-{
-public:
-    WizardHolder() { setInterceptsMouseClicks (false, true); }
-};
 } // namespace
 
 //==============================================================================
@@ -79,23 +71,12 @@ void SelectSourceWizard::showIn (SxAppDocumentAccess* view, std::unique_ptr<SxIm
     document->setPaintCallback (this);
     buildControls();
 
-    auto* panel = new SxSlideInComponentDocumentActive ("maskSlideinComponent", this);
-    auto* holder = new WizardHolder();
-    holder->addAndMakeVisible (this);
-    panel->showSlideIn ("Source Wizard", holder, "Apply", false);
+    slideIn = showInDocumentSlideIn (*this, this, "maskSlideinComponent", "Source Wizard", "Apply");
 
     // Without the application's effect panel the slide-in shows nothing and owns nothing.
-    if (panel->getParentComponent() == nullptr)
-    {
-        holder->removeChildComponent (this);
-        delete holder;
-        delete panel;
+    if (slideIn == nullptr)
         return;
-    }
 
-    slideIn = panel;
-    holder->setBounds ("0, 0, parent.width, parent.height");
-    setBounds ("0, 0, parent.width, parent.height");
     grabKeyboardFocus();
 }
 

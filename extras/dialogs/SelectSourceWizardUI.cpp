@@ -5,6 +5,7 @@
 #include "widgets/imagelists/GenericImageList.h"
 #include "widgets/imagelists/SxCustomImageComponent.h"
 #include "widgets/layout/SxScroller.h"
+#include "widgets/layout/SxWizardColumn.h"
 
 namespace
 {
@@ -25,20 +26,10 @@ void place (juce::Component& parent, juce::Component& child, const juce::String&
 SelectSourceWizardUI::SelectSourceWizardUI()
     : SxUIComponent ({})
 {
-    mainTab = new SxDeleteChildrenComponent ("mainTab");
-    place (*this, *mainTab, "0, 0, left + 253, top + 600");
-
-    scrollerInside = new SxComponent ({});
-    scrollerInside->setName ("scrollerInsideComponent");
-    scrollerInside->setBounds (scrollerInsideBounds);
-
-    scroller = new SxScroller ("sxScroller");
-    place (*mainTab, *scroller, "0, 0, left + 253, top + parent.height - 0");
-    scroller->setScrollBarsShown (true, false);
-    scroller->setScrollBarThickness (8);
-    scroller->horizontalDrag = false;
-    scroller->setViewedComponent (scrollerInside, true);
-    scrollerInside->addMouseListener (scroller, true);
+    const auto column = buildWizardColumn (*this, scrollerInsideBounds);
+    mainTab = column.mainTab;
+    scrollerInside = column.inside;
+    scroller = column.scroller;
 
     infoButton = new SxImageButton ("infoButton");
     place (*scrollerInside, *infoButton, "198, 11, left + 24, top + 24");
@@ -73,18 +64,10 @@ SelectSourceWizardUI::~SelectSourceWizardUI()
 
 void SelectSourceWizardUI::resized()
 {
-    const auto set = [] (juce::Component* c, juce::Rectangle<int> r)
-    {
-        c->setPositioner (nullptr);
-        c->setBounds (r);
-    };
-
-    set (mainTab, getLocalBounds());
-    set (scrollerInside, scrollerInsideBounds);
-    set (scroller, { 0, 0, 253, getHeight() });
-    set (infoButton, infoButtonBounds);
-    set (imageWell, imageWellBounds);
-    set (imageLabel, imageLabelBounds);
+    placeWizardColumn (*mainTab, *scrollerInside, *scroller, getLocalBounds(), scrollerInsideBounds);
+    setFixedBounds (*infoButton, infoButtonBounds);
+    setFixedBounds (*imageWell, imageWellBounds);
+    setFixedBounds (*imageLabel, imageLabelBounds);
 }
 
 void SelectSourceWizardUI::buttonClicked (juce::Button* button)

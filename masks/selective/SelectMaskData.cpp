@@ -100,6 +100,12 @@ RowSpan fillCurves (const SelectMaskData& mask, SxImageAlphaByte& target, SxPoin
 } // namespace
 
 //==============================================================================
+void SelectMaskData::fillCurves (SxImageAlphaByte& mask) const
+{
+    SxPointList points;
+    ::fillCurves (*this, mask, points);
+}
+
 void SelectMaskData::clear()
 {
     strokes.clear();

@@ -63,6 +63,10 @@ public:
         front, which fills nothing. Strokes are not touched. */
     void invert (float width, float height);
 
+    /** Fills every curve into the mask in order, flattened at density 100: the inside of
+        a positive curve becomes 255, of a negative one 0; other bytes stay. */
+    void fillCurves (SxImageAlphaByte& mask) const;
+
     std::vector<SxStroke> strokes;
     std::vector<SxBezierCurve> curves;
 };

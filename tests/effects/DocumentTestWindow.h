@@ -93,6 +93,19 @@ public:
     juce::Image snapshot() { return view().createComponentSnapshot (view().getLocalBounds(), true, 1.0f); }
 };
 
+/** The first component named name at or below root (depth first), or null. */
+inline juce::Component* findComponentNamed (juce::Component& root, const juce::String& name)
+{
+    if (root.getName() == name)
+        return &root;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findComponentNamed (*child, name))
+            return found;
+
+    return nullptr;
+}
+
 /** ARGB bytes in memory order packed as the images store them. */
 inline uint32_t packedPixel (uint8_t a, uint8_t r, uint8_t g, uint8_t b)
 {

@@ -26,18 +26,6 @@ struct Owner : SelectSourceDelegate
     int imagesChosen = 0;
 };
 
-juce::Component* findByName (juce::Component& root, const juce::String& name)
-{
-    if (root.getName() == name)
-        return &root;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByName (*child, name))
-            return found;
-
-    return nullptr;
-}
-
 void expectNear (juce::Colour actual, juce::Colour expected)
 {
     EXPECT_NEAR (actual.getRed(), expected.getRed(), 2) << actual.toDisplayString (true).toStdString();
@@ -140,7 +128,7 @@ TEST_F (SourceWizardTest, ShowingSlidesThePanelInAndMakesItsToolCurrentWithNothi
     EXPECT_TRUE (window->app->getEffectControlComponent()->isParentOf (wizard.get()));
     EXPECT_EQ (wizard->getSlideIn()->getName(), "maskSlideinComponent");
 
-    auto* label = dynamic_cast<juce::Label*> (findByName (*wizard, "imageLabel"));
+    auto* label = dynamic_cast<juce::Label*> (findComponentNamed (*wizard, "imageLabel"));
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), "Load Custom Image");
     EXPECT_TRUE (label->isShowing());

@@ -1,4 +1,4 @@
-// The decoration catalogue: its 19 pictures in table order with their byte counts, exact
+// The decoration catalogue: its 19 pictures and the 3 JPEG tips pages of the selective-mask wizard in table order with their byte counts, exact
 // (case-sensitive) lookups, registration under the bare names ahead of any file of that
 // name, and a generator that repeats itself byte for byte.
 
@@ -17,6 +17,9 @@ namespace
 // The table of the design, in its order.
 const char* const expectedNames[] = { "align_center", "align_left", "align_right", "butn-text-color", "butn-textured-down", "butn-textured", "butn-top-down", "butn-top", "butn_calender", "butn_clear-text", "butn_keyboard", "FunStuff-close-over", "FunStuff-close", "funStuffrotate", "text-bar", "text-editor_bkgnd", "text-editor_panel", "tool_text", "tool_text_wrap" };
 
+// Then the selective-mask tips pages, JPEG photographs.
+const char* const expectedTipsPages[] = { "SelectiveMask_WizardPage_01", "SelectiveMask_WizardPage_03", "SelectiveMask_WizardPage_02" };
+
 /** Restores the working folder when it goes. */
 struct ScopedWorkingFolder
 {
@@ -28,9 +31,23 @@ struct ScopedWorkingFolder
 
 TEST (FunStuffCatalogue, NineteenPngPicturesInTableOrderEachAsLongAsItsBytes)
 {
-    ASSERT_EQ (sxFunStuffImageCount, 19);
+    ASSERT_EQ (sxFunStuffImageCount, 22);
 
-    for (int i = 0; i < sxFunStuffImageCount; ++i)
+    // The tips pages: whole JPEG files (start and end markers) of 680 x 477.
+    for (int i = 19; i < 22; ++i)
+    {
+        SCOPED_TRACE (expectedTipsPages[i - 19]);
+        EXPECT_STREQ (sxFunStuffImageNames[i], expectedTipsPages[i - 19]);
+        const auto* bytes = sxFunStuffImageData[i];
+        const int size = sxFunStuffImageSizes[i];
+        ASSERT_GT (size, 4);
+        EXPECT_TRUE (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9);
+        const auto image = juce::ImageFileFormat::loadFrom (bytes, (size_t) size);
+        EXPECT_EQ (image.getWidth(), 680);
+        EXPECT_EQ (image.getHeight(), 477);
+    }
+
+    for (int i = 0; i < 19; ++i)
     {
         SCOPED_TRACE (expectedNames[i]);
         EXPECT_STREQ (sxFunStuffImageNames[i], expectedNames[i]);

@@ -142,3 +142,34 @@ bool SxSlideInComponentDocumentActive::canModalEventBeSentToComponent (const juc
     auto* document = app != nullptr ? app->getDocumentAccess() : nullptr;
     return document != nullptr && target == &document->getDocumentComponent();
 }
+
+//==============================================================================
+namespace
+{
+/** Holds a slide-in's content without owning it. */
+class BorrowedContentHolder : public juce::Component
+{
+public:
+    BorrowedContentHolder() { setInterceptsMouseClicks (false, true); }
+};
+} // namespace
+
+SxSlideInComponent* showInDocumentSlideIn (juce::Component& content, SxSlideInComponentCallback* callback, const juce::String& name, const juce::String& title, const juce::String& closeText)
+{
+    auto* slideIn = new SxSlideInComponentDocumentActive (name, callback);
+    auto* holder = new BorrowedContentHolder();
+    holder->addAndMakeVisible (content);
+    slideIn->showSlideIn (title, holder, closeText, false);
+
+    if (slideIn->getParentComponent() == nullptr)
+    {
+        holder->removeChildComponent (&content);
+        delete holder;
+        delete slideIn;
+        return nullptr;
+    }
+
+    holder->setBounds ("0, 0, parent.width, parent.height");
+    content.setBounds ("0, 0, parent.width, parent.height");
+    return slideIn;
+}

@@ -85,3 +85,12 @@ public:
     /** True only for the application's picture view. */
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
 };
+
+/** Shows content in a new SxSlideInComponentDocumentActive (named name, reporting to
+    callback) with the title and close text, over the effect panel. The content is not
+    handed over: it sits in a holder of its own, which the slide-in deletes, so its owner
+    keeps it; holder and content fill the panel. Returns the slide-in, or null when it
+    cannot show (no application component or effect panel): then nothing is kept and the
+    content has no parent. Message thread.
+*/
+SxSlideInComponent* showInDocumentSlideIn (juce::Component& content, SxSlideInComponentCallback* callback, const juce::String& name, const juce::String& title, const juce::String& closeText);

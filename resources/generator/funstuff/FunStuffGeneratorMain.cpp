@@ -77,9 +77,13 @@ int main (int argc, char** argv)
                 return fail ("\"" + r.name + "\" was drawn at the wrong size");
 
             juce::MemoryOutputStream png;
+            juce::PNGImageFormat pngFormat;
+            juce::JPEGImageFormat jpegFormat; // the tips pages are photographs
+            jpegFormat.setQuality (0.9f);
+            juce::ImageFileFormat& format = r.name.startsWith ("SelectiveMask_") ? (juce::ImageFileFormat&) jpegFormat : pngFormat;
 
-            if (! juce::PNGImageFormat().writeImageToStream (image, png))
-                return fail ("PNG encoding failed for \"" + r.name + "\"");
+            if (! format.writeImageToStream (image, png))
+                return fail ("encoding failed for \"" + r.name + "\"");
 
             encoded.push_back (png.getMemoryBlock());
             blob.write (encoded.back().getData(), encoded.back().getSize());

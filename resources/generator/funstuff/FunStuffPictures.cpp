@@ -40,31 +40,6 @@ Path crossIn (Rectangle<float> box)
     return x;
 }
 
-/** Adds seeded fractal grain of the given strength (in grey levels) to every opaque pixel. */
-void addGrain (Image& image, uint32_t seed, float cells, float strength)
-{
-    TexFractal grain;
-    grain.cells = cells;
-    grain.octaves = 4;
-    grain.seed = seed;
-    const Image::BitmapData data (image, Image::BitmapData::readWrite);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto c = data.getPixelColour (x, y);
-
-            if (c.getAlpha() == 0)
-                continue;
-
-            const float n = texFractalAt ((float) x, (float) y, image.getWidth(), image.getHeight(), grain, false) * strength;
-            const auto shift = [n] (juce::uint8 v)
-            { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround ((float) v + n)); };
-            data.setPixelColour (x, y, Colour (shift (c.getRed()), shift (c.getGreen()), shift (c.getBlue()), c.getAlpha()));
-        }
-    }
-}
 
 //==============================================================================
 Image alignment (const FunStuffRecipe& r, int side)
@@ -395,6 +370,32 @@ Image textTool (const FunStuffRecipe& r, bool wrap)
 }
 } // namespace
 
+/** Adds seeded fractal grain of the given strength (in grey levels) to every opaque pixel. */
+void addGrain (juce::Image& image, uint32_t seed, float cells, float strength)
+{
+    TexFractal grain;
+    grain.cells = cells;
+    grain.octaves = 4;
+    grain.seed = seed;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = data.getPixelColour (x, y);
+
+            if (c.getAlpha() == 0)
+                continue;
+
+            const float n = texFractalAt ((float) x, (float) y, image.getWidth(), image.getHeight(), grain, false) * strength;
+            const auto shift = [n] (juce::uint8 v)
+            { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround ((float) v + n)); };
+            data.setPixelColour (x, y, Colour (shift (c.getRed()), shift (c.getGreen()), shift (c.getBlue()), c.getAlpha()));
+        }
+    }
+}
+
 std::vector<FunStuffRecipe> getFunStuffRecipes()
 {
     return {
@@ -417,6 +418,9 @@ std::vector<FunStuffRecipe> getFunStuffRecipes()
         { "text-editor_panel", 680, 660 },
         { "tool_text", 48, 48 },
         { "tool_text_wrap", 48, 48 },
+        { "SelectiveMask_WizardPage_01", 680, 477 },
+        { "SelectiveMask_WizardPage_03", 680, 477 },
+        { "SelectiveMask_WizardPage_02", 680, 477 },
     };
 }
 
@@ -450,6 +454,8 @@ juce::Image drawFunStuffPicture (const FunStuffRecipe& r)
         return editorPanel (r);
     if (n.startsWith ("tool_text"))
         return textTool (r, n.endsWith ("wrap"));
+    if (n.startsWith ("SelectiveMask_WizardPage_"))
+        return drawMaskTipsPage (r);
 
     throw std::runtime_error ("no drawing for " + n.toStdString());
 }

@@ -21,3 +21,9 @@ std::vector<FunStuffRecipe> getFunStuffRecipes();
 
 /** Draws the entry at its size (transparent where nothing is drawn). */
 juce::Image drawFunStuffPicture (const FunStuffRecipe& recipe);
+
+/** Adds seeded fractal grain of the given strength (in grey levels) to every opaque pixel. */
+void addGrain (juce::Image& image, uint32_t seed, float cells, float strength);
+
+/** One of the selective-mask wizard's tips pages ("SelectiveMask_WizardPage_0" + 1..3). */
+juce::Image drawMaskTipsPage (const FunStuffRecipe& recipe);
