@@ -557,9 +557,10 @@ void HandTintBrushPointListAddon::releaseUI()
     detachColourHistory();
 
     // Tools the layer holds go back through it; tools it never took die here.
+    const bool hadTools = brushOnTool != nullptr || brushOffTool != nullptr || eyeDropperTool != nullptr;
     releaseBrushTools (hostLayer, { brushOnTool.getComponent(), brushOffTool.getComponent(), eyeDropperTool.getComponent() });
 
-    if (auto* app = appLayerHost())
+    if (auto* app = appLayerHost(); app != nullptr && hadTools)
         app->setCurrentTool (nullptr);
 
     unownedOnTool.reset();
