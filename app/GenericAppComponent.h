@@ -760,6 +760,8 @@ public:
     bool isAlertSoundAllowed() const override { return alertSoundAllowed; }
     juce::PropertiesFile* getUserSettings() override;
     void saveUserSettings() override;
+    ColorHistoryAddon* getColorHistory() override { return this; }
+    bool showsSubToolBar() override { return usesSubToolBar(); }
     bool getUseImageLocation() const override { return useImageLocation; }
     void setUseImageLocation (bool shouldUse) override { useImageLocation = shouldUse; }
     juce::Component* getEffectControlComponent() override;

@@ -1,5 +1,6 @@
 // The brush add-ons' hot paths: renderToMask mode 0 of 20 strokes of 300 points, diameter
-// 120, at preview size and rescaled to 24 MP (the full-size render), beside cairo stroking
+// 120 (the point-list and the hand-tint add-ons), at preview size and rescaled to 24 MP (the
+// full-size render), beside cairo stroking
 // the same polylines (round caps and joins into an A8 surface) where it is installed; and
 // one drag event of a 40-pixel brush tool at preview size: its dabs and the re-render of
 // their area through the brush add-on's mask.
@@ -10,6 +11,7 @@
 #include "effects/layers/SxLayer.h"
 #include "masks/addons/BrushAddon.h"
 #include "masks/addons/BrushPointListAddon.h"
+#include "masks/addons/HandTintBrushPointListAddon.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,12 +54,12 @@ std::vector<SxStroke> twentyStrokes()
     return strokes;
 }
 
-void BM_PointListRenderToMask (benchmark::State& state)
+/** renderToMask mode 0 of the add-on's strokes into an emptied mask, at preview size or
+    (range 1) after the strokes were mapped to the full size. */
+template <class Addon>
+void renderStrokesToMask (benchmark::State& state, Addon& addon)
 {
     const bool full = state.range (0) != 0;
-    BrushPointListAddon addon (nullptr, false);
-    addon.strokes = twentyStrokes();
-
     SxImageRgbaBytes working (previewWidth, previewHeight), fullSize (fullWidth, fullHeight);
 
     if (full)
@@ -74,7 +76,31 @@ void BM_PointListRenderToMask (benchmark::State& state)
 
     state.SetLabel (std::to_string (mask.width) + " x " + std::to_string (mask.height));
 }
+
+void BM_PointListRenderToMask (benchmark::State& state)
+{
+    BrushPointListAddon addon (nullptr, false);
+    addon.strokes = twentyStrokes();
+    renderStrokesToMask (state, addon);
+}
 BENCHMARK (BM_PointListRenderToMask)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+/** The hand-tint add-on's coverage of the same strokes: each line resampled a fifth of its
+    diameter apart, one dab of a softness-0.2 tip per resampled point. */
+void BM_HandTintRenderToMask (benchmark::State& state)
+{
+    HandTintBrushPointListAddon addon (nullptr, false);
+
+    for (auto& stroke : twentyStrokes())
+    {
+        SxHandTintStroke tinted;
+        static_cast<SxStroke&> (tinted) = stroke;
+        addon.strokes.push_back (std::move (tinted));
+    }
+
+    renderStrokesToMask (state, addon);
+}
+BENCHMARK (BM_HandTintRenderToMask)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 #if VANTROKE_HAVE_CAIRO
 void BM_PointListStrokesCairo (benchmark::State& state)

@@ -3,12 +3,14 @@
 #include "core/geometry/SxCompositing.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "core/properties/SxPropertySet.h"
 #include "effects/layers/SxLayer.h"
 #include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
 
 #include <algorithm>
+#include <cmath>
 
 float BrushAddon::brushSize = 120.0f;
 
@@ -309,4 +311,48 @@ void BrushAddon::applyMask (const LayerRenderContext& ctx, SxImageRgbaBytes* ima
     }
 
     compositeOverMasked (*image, *source, *useMask, &area);
+}
+
+float storedSetting (const SxPropertySet& set, const char* key, double fallback, double lowest, double highest)
+{
+    const double value = set.containsKey (key) ? set.getDoubleValue (key, fallback) : fallback;
+    return (float) (std::isfinite (value) ? juce::jlimit (lowest, highest, value) : fallback);
+}
+
+SxBounds brushDabRenderArea (const Layer* host, const SxStrokePoint& point, float radius)
+{
+    const SxImageRgbaBytes* image = host != nullptr ? host->getOutputImage() : nullptr;
+
+    // Before the first render there is no output yet: the source image has its size.
+    if ((image == nullptr || image->isEmpty()) && host != nullptr && host->getLayerCallback() != nullptr)
+        image = host->getLayerCallback()->getSourceImage();
+
+    if (image == nullptr || image->isEmpty())
+        return SxBounds::empty();
+
+    SxBounds area { point.x - radius, point.y - radius, point.x + radius, point.y + radius };
+    area.clipTo ({ 0.0f, 0.0f, (float) image->width - 1.0f, (float) image->height - 1.0f });
+    return area;
+}
+
+void sizeBrushes (float size, std::initializer_list<SxBrushTool*> tools)
+{
+    for (auto* tool : tools)
+    {
+        if (tool != nullptr)
+        {
+            tool->setBrushSize (size);
+            tool->viewChanged();
+        }
+    }
+}
+
+std::unique_ptr<SxBrushLineTool> makeBrushLineTool (bool erasing, const char* normalName, const char* downName, float softness, SxBrushLineToolCallback* lineOwner, SxToolCallback* selectionOwner)
+{
+    const auto normal = getKitImage (normalName);
+    auto tool = std::make_unique<SxBrushLineTool> (erasing ? "brushOffTool" : "brushOnTool", normal, normal, getKitImage (downName), erasing);
+    setUpBrushTool (*tool, erasing, softness);
+    tool->lineCallback = lineOwner;
+    tool->ownerCallback = selectionOwner;
+    return tool;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/layers/SxLayerAddon.h"
+#include "masks/tools/SxBrushLineTool.h"
 #include "masks/tools/SxBrushTool.h"
 #include "widgets/sliders/SxSlider.h"
 
@@ -9,6 +10,7 @@
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
+class SxPropertySet;
 
 //==============================================================================
 /** Gives its host layer an 8-bit mask of the source image's size, painted with two brush
@@ -127,3 +129,28 @@ bool takeSliderBrushSize (const juce::Component* changed, float& size, std::init
 /** The shared "[" / "]" size step of the brush add-ons: by int (maximum x 0.1) of the
     range, kept inside it. False (size unchanged) for other keys and at the limit. */
 bool stepBrushSize (const juce::KeyPress& key, float& size, juce::Range<double> range);
+
+/** A number the brush add-ons read from saved settings: inside lowest..highest, the
+    fallback when missing or not a number. */
+float storedSetting (const SxPropertySet& set, const char* key, double fallback, double lowest, double highest);
+
+/** The area a dab of the given radius at the point needs re-rendered: clipped to the
+    host's output image, else (before its first render) its source image; empty without
+    either. */
+SxBounds brushDabRenderArea (const Layer* host, const SxStrokePoint& point, float radius);
+
+/** Every brush (null entries skipped) takes the size, then its cursor follows. */
+void sizeBrushes (float size, std::initializer_list<SxBrushTool*> tools);
+
+/** Hands the tools an add-on made before a layer took them to the layer, in order, each
+    with makeCurrent (the layer's first tool becomes current); null ones are skipped. */
+template <class LayerType, class... Tools>
+void giveToolsToLayer (LayerType& layer, std::unique_ptr<Tools>&... tools)
+{
+    (layer.addTool (std::move (tools), true), ...);
+}
+
+/** A line tool ("brushOnTool", or "brushOffTool" when erasing) with the pictures (normal
+    and hover, down), set up as setUpBrushTool has it, reporting its points to lineOwner
+    and its selection to selectionOwner (null: none). */
+std::unique_ptr<SxBrushLineTool> makeBrushLineTool (bool erasing, const char* normalName, const char* downName, float softness, SxBrushLineToolCallback* lineOwner, SxToolCallback* selectionOwner);

@@ -13,19 +13,6 @@ float BrushPointListAddon::brushSize = 120.0f;
 float BrushPointListAddon::brushOpacity = 1.0f;
 float BrushPointListAddon::toolSoftness = 1.0f;
 
-namespace
-{
-/** What a render of the add-on reads. */
-struct PointListSnapshot : AddonRenderSnapshot
-{
-    std::vector<SxStroke> strokes;
-    SxStroke currentStroke;
-    bool strokeInProgress = false;
-    std::vector<SxStrokePoint> pendingPoints;
-    uint64_t lastSerial = 0; // the serial of the last pending point copied
-};
-} // namespace
-
 BrushPointListAddon::BrushPointListAddon (Layer* host, bool startFilled)
     : AddonCallback (host), filled (startFilled)
 {
@@ -40,23 +27,6 @@ BrushPointListAddon::~BrushPointListAddon()
 }
 
 //==============================================================================
-SxBounds BrushPointListAddon::dabRenderArea (const SxStrokePoint& point) const
-{
-    const SxImageRgbaBytes* image = hostLayer != nullptr ? hostLayer->getOutputImage() : nullptr;
-
-    // Before the first render there is no output yet: the source image has its size.
-    if ((image == nullptr || image->isEmpty()) && hostLayer != nullptr && hostLayer->getLayerCallback() != nullptr)
-        image = hostLayer->getLayerCallback()->getSourceImage();
-
-    if (image == nullptr || image->isEmpty())
-        return SxBounds::empty();
-
-    const float r = brushSize * 0.5f + 1.0f;
-    SxBounds area { point.x - r, point.y - r, point.x + r, point.y + r };
-    area.clipTo ({ 0.0f, 0.0f, (float) image->width - 1.0f, (float) image->height - 1.0f });
-    return area;
-}
-
 void BrushPointListAddon::lineSegment (SxBrushLineTool* tool, const SxStrokePoint& point, const SxStrokePoint& previous, SxBrush& brush, bool erase)
 {
     strokeInProgress = true;
@@ -64,10 +34,9 @@ void BrushPointListAddon::lineSegment (SxBrushLineTool* tool, const SxStrokePoin
     currentStroke.mDiameter = brushSize;
     currentStroke.strokeStyle = tool != nullptr && tool == brushOffTool.getComponent() ? 1 : 0;
 
-    const auto area = dabRenderArea (point);
+    const auto area = brushDabRenderArea (hostLayer, point, brushSize * 0.5f + 1.0f);
     currentStroke.mLine.push_back (point);
-    pendingPoints.push_back (point);
-    pendingSerials.push_back (nextSerial++);
+    addPendingPoint (point);
 
     // The layer is marked changed with the dab's area: the composite re-renders it now.
     if (hostLayer != nullptr && area != SxBounds::empty())
@@ -81,8 +50,7 @@ void BrushPointListAddon::strokeCompleted (SxBrushLineTool* tool, std::vector<Sx
 {
     strokeInProgress = false;
     currentStroke.mLine.clear();
-    pendingPoints.clear();
-    pendingSerials.clear();
+    clearPendingPoints();
 
     SxStroke stroke (SxPointList (points), 0u, brushOpacity);
     stroke.mDiameter = brushSize;
@@ -98,23 +66,9 @@ void BrushPointListAddon::strokeCompleted (SxBrushLineTool* tool, std::vector<Sx
 }
 
 //==============================================================================
-void BrushPointListAddon::dropRenderedPoints()
-{
-    const auto drawn = renderedSerial.load();
-    const auto kept = std::find_if (pendingSerials.begin(), pendingSerials.end(), [drawn] (uint64_t s)
-                                    { return s > drawn; });
-    const auto count = std::distance (pendingSerials.begin(), kept);
-    pendingSerials.erase (pendingSerials.begin(), kept);
-    pendingPoints.erase (pendingPoints.begin(), pendingPoints.begin() + count);
-}
-
 std::vector<SxStrokePoint> BrushPointListAddon::takePendingPoints()
 {
-    dropRenderedPoints();
-    auto taken = std::move (pendingPoints);
-    pendingPoints.clear();
-    pendingSerials.clear();
-    return taken;
+    return takePending();
 }
 
 void BrushPointListAddon::invertStrokes()
@@ -125,71 +79,21 @@ void BrushPointListAddon::invertStrokes()
         stroke.strokeStyle = stroke.strokeStyle == 1 ? 0 : 1;
 }
 
-std::vector<SxStroke> BrushPointListAddon::strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current, bool drawing, const std::vector<SxStrokePoint>& pending)
-{
-    std::vector<SxStroke> list;
-
-    if (mode == 0 || mode == 3)
-        list = finished;
-
-    if (drawing && (mode == 2 || mode == 3))
-        list.push_back (current);
-
-    if (drawing && mode == 1)
-    {
-        SxStroke recent (SxPointList (pending), current.mColor, current.mOpacity);
-        recent.mDiameter = current.mDiameter;
-        recent.mSoftness = current.mSoftness;
-        recent.strokeStyle = current.strokeStyle;
-        list.push_back (std::move (recent));
-    }
-
-    return list;
-}
-
 void BrushPointListAddon::renderToMask (SxImageAlphaByte& mask, int mode)
 {
-    dropRenderedPoints();
-    renderStrokes (mask, strokesForMode (mode, strokes, currentStroke, strokeInProgress, pendingPoints));
-
-    if (mode == 1 || mode == 2)
-    {
-        pendingPoints.clear();
-        pendingSerials.clear();
-    }
+    renderMode (mode, nullptr, this, [&mask] (const std::vector<SxStroke>& list)
+                { renderStrokes (mask, list); });
 }
 
 void BrushPointListAddon::renderToMask (SxImageAlphaByte& mask, int mode, const LayerRenderContext& ctx)
 {
-    auto* copy = ctx.snapshot != nullptr ? dynamic_cast<PointListSnapshot*> (ctx.snapshot->findAddonSnapshot (this)) : nullptr;
-
-    if (copy == nullptr)
-    {
-        // No copy: a render on the editing thread, which may read the live lists.
-        if (ctx.snapshot == nullptr)
-            renderToMask (mask, mode);
-
-        return;
-    }
-
-    renderStrokes (mask, strokesForMode (mode, copy->strokes, copy->currentStroke, copy->strokeInProgress, copy->pendingPoints));
-
-    // The points are drawn: the next copy leaves them out. A render cancelled before this
-    // point leaves them pending for the next one.
-    if (mode == 1 || mode == 2)
-        renderedSerial.store (std::max (renderedSerial.load(), copy->lastSerial));
+    renderMode (mode, &ctx, this, [&mask] (const std::vector<SxStroke>& list)
+                { renderStrokes (mask, list); });
 }
 
 std::unique_ptr<AddonRenderSnapshot> BrushPointListAddon::prepareRenderSnapshot()
 {
-    dropRenderedPoints();
-    auto copy = std::make_unique<PointListSnapshot>();
-    copy->strokes = strokes;
-    copy->currentStroke = currentStroke;
-    copy->strokeInProgress = strokeInProgress;
-    copy->pendingPoints = pendingPoints;
-    copy->lastSerial = pendingSerials.empty() ? renderedSerial.load() : pendingSerials.back();
-    return copy;
+    return copyForRender();
 }
 
 //==============================================================================
@@ -252,12 +156,9 @@ void BrushPointListAddon::controlChanged (juce::Component* component)
 
 SxBrushLineTool* BrushPointListAddon::addLineTool (Layer& layer, bool erasing, const char* normalName, const char* downName, float softness)
 {
-    const auto normal = getKitImage (normalName);
-    auto owned = std::make_unique<SxBrushLineTool> (erasing ? "brushOffTool" : "brushOnTool", normal, normal, getKitImage (downName), erasing);
+    auto owned = makeBrushLineTool (erasing, normalName, downName, softness, this, nullptr);
     auto* tool = owned.get();
     layer.addTool (std::move (owned), true);
-    setUpBrushTool (*tool, erasing, softness);
-    tool->lineCallback = this;
     return tool;
 }
 
@@ -289,27 +190,11 @@ void BrushPointListAddon::releaseUI()
 void BrushPointListAddon::beginFullSizeRender (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* fullSizeImage)
 {
     cachedMask.reset();
-    strokesBackup = strokes;
-    fullSizeStrokesTaken = true;
-
-    if (workingImage == nullptr || fullSizeImage == nullptr)
-        return;
-
-    const SxStrokePoint fullSize { (float) fullSizeImage->width, (float) fullSizeImage->height, 1.0f, 0.0f, 0.0f, 0.0f };
-    const SxStrokePoint workingSize { (float) workingImage->width, (float) workingImage->height, 1.0f, 0.0f, 0.0f, 0.0f };
-
-    for (auto& stroke : strokes)
-        stroke.rescale (fullSize, workingSize);
+    mapStrokesToFullSize (workingImage, fullSizeImage);
 }
 
 void BrushPointListAddon::endFullSizeRender (SxImageRgbaBytes*, SxImageRgbaBytes*)
 {
     cachedMask.reset();
-
-    // Only after a begin: an end on its own would throw the strokes away.
-    if (fullSizeStrokesTaken)
-        strokes = std::move (strokesBackup);
-
-    strokesBackup.clear();
-    fullSizeStrokesTaken = false;
+    restoreWorkingSizeStrokes();
 }

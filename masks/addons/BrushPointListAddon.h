@@ -2,6 +2,7 @@
 
 #include "core/geometry/SxStroke.h"
 #include "effects/layers/SxLayerAddon.h"
+#include "masks/addons/StrokeListState.h"
 #include "masks/tools/SxBrushLineTool.h"
 #include "widgets/sliders/SxSlider.h"
 
@@ -24,7 +25,8 @@ class SxImageAlphaByte;
     a cancelled render took are drawn by the next one.
 */
 class BrushPointListAddon : public SxBrushLineToolCallback,
-                            public AddonCallback
+                            public AddonCallback,
+                            public StrokeListState<SxStroke>
 {
 public:
     /** Registers with the host; filled: the mask starts full (255). */
@@ -96,13 +98,10 @@ public:
     SxBrushLineToolCallback* strokeListener = nullptr;
     bool filled;
     std::unique_ptr<SxImageAlphaByte> cachedMask;
-    bool strokeInProgress = false;
+    // The strokes, the stroke being drawn, its pending points and the full-size backup
+    // are StrokeListState's.
     juce::Component::SafePointer<SxBrushLineTool> brushOnTool, brushOffTool;
     juce::Component::SafePointer<SxSlider> brushOnSizeSlider, brushOffSizeSlider;
-    std::vector<SxStroke> strokes;
-    SxStroke currentStroke;
-    std::vector<SxStroke> strokesBackup;
-    std::vector<SxStrokePoint> pendingPoints;
     bool toolsDisabled = false; // createTools builds nothing
 
 protected:
@@ -117,21 +116,5 @@ protected:
     void removeAllStrokes();
 
 private:
-    /** The strokes a mode renders, from the given lists. */
-    static std::vector<SxStroke> strokesForMode (int mode, const std::vector<SxStroke>& finished, const SxStroke& current, bool drawing, const std::vector<SxStrokePoint>& pending);
-
-    /** Drops the pending points a render has drawn. Message thread. */
-    void dropRenderedPoints();
-
-    /** The area a render of the dab needs, or empty without an image to clip it to. */
-    SxBounds dabRenderArea (const SxStrokePoint& point) const;
-
-    // Serials of the pending points: a render's copy records the last it holds, and a
-    // render that drew them reports it back (renderedSerial), so the next copy leaves them out.
-    std::vector<uint64_t> pendingSerials;
-    uint64_t nextSerial = 1;
-    std::atomic<uint64_t> renderedSerial { 0 };
-    bool fullSizeStrokesTaken = false; // strokesBackup holds the working-size strokes
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrushPointListAddon)
 };

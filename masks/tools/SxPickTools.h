@@ -62,7 +62,7 @@ public:
     /** Half the side of the square repainted around the pointer as it moves. */
     static constexpr int trailReach = 40;
 
-    SxEyeDropperToolCallback* const callback;
+    SxEyeDropperToolCallback* callback; // null: picks report nothing (its owner went first)
     juce::Point<int> lastPointer;
 
     /** The cursor picture, decoded at the first setSelected of any eye dropper. */

@@ -14,6 +14,7 @@ class SxTransform;
 class SxAppDocumentAccess;
 class EaseComponentAnimatorLinkedBottomToTopComponent;
 class SxMainTabController;
+class ColorHistoryAddon;
 
 //==============================================================================
 /** Mouse events of the picture view taken over while a component samples the picture
@@ -298,6 +299,14 @@ public:
         application uses the tool strip.
     */
     virtual bool usesToolOptionPanels() const { return false; }
+
+    /** The application's colour history (not owned), or null. */
+    virtual ColorHistoryAddon* getColorHistory() { return nullptr; }
+
+    /** Whether canvas tools show their options in the sub tool bar (each brush its own
+        row) rather than in the effect's panel. Off by default.
+    */
+    virtual bool showsSubToolBar() { return false; }
 };
 
 /** The application component while it exists: set when it is constructed, cleared when
