@@ -71,6 +71,7 @@ public:
         ::backtrace (&frame, 1);
 
         deadline = Clock::now() + std::chrono::seconds (limitSeconds);
+        owner = ::getpid();
         watcher = std::thread ([this] { watch(); });
     }
 
@@ -78,6 +79,13 @@ public:
     {
         if (! watcher.joinable())
             return;
+
+        // A forked child that exits normally has no watcher thread to join.
+        if (::getpid() != owner)
+        {
+            watcher.detach();
+            return;
+        }
 
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -232,6 +240,7 @@ private:
     }
 
     int limitSeconds = 0;
+    pid_t owner = 0;
     std::mutex mutex;
     std::condition_variable wake;
     Clock::time_point deadline;
