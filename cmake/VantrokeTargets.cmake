@@ -155,7 +155,9 @@ function (vantroke_add_folder_tests folder)
         return()
     endif()
     set (target tests_${folder})
-    add_executable (${target} ${sources})
+    # Every test program prints its threads' stacks shortly before ctest's time-out.
+    set (timeout 300)
+    add_executable (${target} ${sources} "${CMAKE_SOURCE_DIR}/tests/TestWatchdog.cpp")
     get_property (test_depends GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder})
     get_property (test_packages GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder})
     list (TRANSFORM test_depends PREPEND vt_)
@@ -167,9 +169,10 @@ function (vantroke_add_folder_tests folder)
     endif()
     target_compile_definitions (${target} PRIVATE
         VANTROKE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        VANTROKE_TEST_TIMEOUT_SECONDS=${timeout})
     vantroke_warnings (${target})
-    set (properties TIMEOUT 300 LABELS ${folder})
+    set (properties TIMEOUT ${timeout} LABELS ${folder})
     if (VANTROKE_TSAN)
         set (tsan_options "halt_on_error=1:second_deadlock_stack=1")
         if (EXISTS "${CMAKE_SOURCE_DIR}/tests/tsan.supp")

@@ -1,6 +1,7 @@
 #include "effects/tools/SxPlacementTool.h"
 
 #include "effects/layers/SxLayerHost.h"
+#include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxKitImages.h"
 
 #include <algorithm>
@@ -1083,7 +1084,11 @@ bool SxPlacementTool::nudge (int dx, int dy)
     unionBounds (dirty, getBoundsOf (selected));
     dirty = grown (dirty, 95.0f / getSafeZoom());
     nudging = true;
-    stopTimer (nudgeTimerId);
+
+    // The nudge ends a second after the key's release; should the release not arrive (the
+    // application keeps key changes for the selected layer while a render runs), a second
+    // after the last press once no arrow key is held.
+    startTimer (nudgeTimerId, 1000);
     const juce::Component::SafePointer<juce::Component> alive (this);
 
     if (callback != nullptr)
@@ -1110,6 +1115,11 @@ bool SxPlacementTool::keyStateChanged (bool isKeyDown)
 void SxPlacementTool::timerCallback (int timerId)
 {
     if (timerId != nudgeTimerId)
+        return;
+
+    // A held key goes on nudging, however long the renders between its repeats take (the
+    // release of another key restarts the timer too).
+    if (isArrowKeyHeld())
         return;
 
     stopTimer (nudgeTimerId);

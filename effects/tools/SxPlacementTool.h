@@ -89,7 +89,9 @@ public:
     /** Delete/Backspace, Ctrl+A and the arrow keys (see the class comment). */
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** A key release during a nudge restarts the one-second end-of-nudge timer. */
+    /** A key release during a nudge restarts the one-second end-of-nudge timer; the nudge
+        ends when it fires with no arrow key held.
+    */
     bool keyStateChanged (bool isKeyDown) override;
 
     /** The picture view's mouse events; the tool button's own go to the base. */

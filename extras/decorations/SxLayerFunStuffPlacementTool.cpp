@@ -637,20 +637,6 @@ void SxLayerFunStuffPlacementTool::timerCallback (int timerId)
         nudging = false;
 }
 
-bool SxLayerFunStuffPlacementTool::isArrowKeyHeld() const
-{
-    const auto* app = getAppComponentAccess();
-
-    if (app == nullptr)
-        return false;
-
-    for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::upKey, juce::KeyPress::downKey })
-        if (app->isKeyHeld (code))
-            return true;
-
-    return false;
-}
-
 void SxLayerFunStuffPlacementTool::buttonClicked (juce::Button* button)
 {
     if (button != nullptr && button->getName() == "resetToolButton")

@@ -116,9 +116,6 @@ public:
     /** The items whose layer is selected, in stack order. */
     std::vector<SxPlacement*> selectedItems();
 
-    /** Whether an arrow key is held down now (the application's keyboard state). */
-    bool isArrowKeyHeld() const;
-
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
     void layerChanged (Layer* layer) override;

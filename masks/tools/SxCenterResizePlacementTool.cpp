@@ -2,6 +2,7 @@
 
 #include "effects/layers/SxLayerHost.h"
 #include "masks/tools/SxToolPointer.h"
+#include "widgets/base/SxAppAccess.h"
 
 #include <cmath>
 
@@ -324,8 +325,11 @@ bool SxCenterResizePlacementTool::keyPressed (const juce::KeyPress& key)
     }
 
     changedArea (oldBox, *item);
-    stopTimer (nudgeTimerId);
     nudging = true;
+
+    // Should the key's release not arrive (the application keeps key changes for the
+    // selected layer while a render runs), the nudge ends once no arrow key is held.
+    startTimer (nudgeTimerId, nudgeEndDelayMs);
     return true;
 }
 
@@ -346,6 +350,13 @@ void SxCenterResizePlacementTool::timerCallback (int timerId)
 
     if (timerId != nudgeTimerId)
         return;
+
+    // A held key goes on nudging, however long the renders between its repeats take.
+    if (isArrowKeyHeld())
+    {
+        startTimer (nudgeTimerId, nudgeEndDelayMs);
+        return;
+    }
 
     if (auto* item = getCurrent())
     {

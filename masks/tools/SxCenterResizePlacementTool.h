@@ -6,7 +6,7 @@
 /** A placement tool for one item at a time: a corner drag scales the item about its centre
     and turns it with the pointer (Shift keeps the orientation), a drag inside moves it (its
     centre stays on the picture), the arrow keys nudge it and report once 1.5 s after the
-    last key release. Two or more selected items with group editing on get the full
+    last key release (should the release go unheard, once no arrow key is held). Two or more selected items with group editing on get the full
     placement tool. The current item is remembered by index and address and fetched again
     at every use, so an item the owner deleted is never followed. Message thread only.
 */

@@ -433,17 +433,18 @@ TEST_F (LayerToolTest, DeleteRemovesTheSelectedLayersThroughThePanelEvenDuringAN
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! isStar (starPixel()) && ! stack.app->isRenderRunning(); }));
 
-    // A nudge pending while its layers go: the report finds nothing left to tell.
+    // A nudge pending while its layers go (its key still down, however long the renders
+    // take): the report after the release finds nothing left to tell.
     auto& other = stack.addLayer ("Other");
     other.add (makeDecoration<CountingSticker> (60.0f, 250.0f, 30.0f, 30.0f, drawStarSticker (30)));
     stack.selectOnly ({ l2, &other });
     stack.holdKey (juce::KeyPress (juce::KeyPress::leftKey));
     ASSERT_TRUE (pumpUntil ([this]
                             { return stack.tool->nudging && ! stack.app->isRenderRunning(); }));
-    stack.releaseKeys();
     stack.holdKey (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_TRUE (pumpUntil ([this]
                             { return stack.app->getLayerManager()->getNumLayers() == 2; }));
+    stack.releaseKeys();
     ASSERT_TRUE (pumpUntil ([this]
                             { return ! stack.tool->nudging; }));
     EXPECT_TRUE (stack.log.changes.empty());

@@ -11,6 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+
+/** The application component with the keyboard as the tests hold it: a key is down from its
+    press until the release of the held keys (the key events themselves come through the
+    window's peer).
+*/
+struct HeldKeysAppComponent : GenericAppComponent
+{
+    bool isKeyHeld (int keyCode) const override { return heldKeys.count (keyCode) > 0; }
+
+    std::set<int> heldKeys;
+};
 
 class DocumentTestWindow : public KitTestWindow
 {
@@ -19,7 +31,7 @@ public:
         shown at zoom with its origin at (offsetX, offsetY) of the view.
     */
     DocumentTestWindow (int pictureWidth, int pictureHeight, uint32_t colour, float zoom, float offsetX, float offsetY)
-        : KitTestWindow (1000, 700)
+        : KitTestWindow (1000, 700, new HeldKeysAppComponent())
     {
         loadPhoto (pictureWidth, pictureHeight);
         photo->fill (colour);
@@ -72,15 +84,35 @@ public:
     /** A click (press and release at one point) with mods held. */
     void clickAt (juce::Point<float> p, juce::ModifierKeys mods = {}) { gesture (p, {}, mods); }
 
-    /** A key press (or an auto-repeat of a held key), delivered to the application component. */
-    void holdKey (const juce::KeyPress& key) { pressKeyInto (*this, *app, key); }
+    /** A key press (or an auto-repeat of a held key), delivered to the application
+        component; the key stays down until releaseKey.
+    */
+    void holdKey (const juce::KeyPress& key)
+    {
+        heldKeys().insert (key.getKeyCode());
+        pressKeyInto (*this, *app, key);
+    }
 
     /** The release of the held keys, delivered to the application component. */
     void releaseKey()
     {
+        heldKeys().clear();
+        releaseOtherKey();
+    }
+
+    /** A key release the application component hears while the held keys stay down (as
+        when another key goes up).
+    */
+    void releaseOtherKey()
+    {
         ASSERT_TRUE (::takeKeyboardFocus (*this, *app));
         peer().handleKeyUpOrDown (false);
     }
+
+    /** The held keys go up, but the release never reaches the component (as when the
+        application keeps key changes for the selected layer while a render runs).
+    */
+    void releaseKeyUnheard() { heldKeys().clear(); }
 
     /** A key press and its release. */
     void typeKey (const juce::KeyPress& key)
@@ -91,6 +123,9 @@ public:
 
     /** The picture view as drawn now (ARGB, not premultiplied on read). */
     juce::Image snapshot() { return view().createComponentSnapshot (view().getLocalBounds(), true, 1.0f); }
+
+private:
+    std::set<int>& heldKeys() { return static_cast<HeldKeysAppComponent*> (app)->heldKeys; }
 };
 
 /** The first component named name at or below root (depth first), or null. */

@@ -376,21 +376,36 @@ TEST_F (PlacementToolTest, ArrowKeysNudgeOnePixelTwentyTimesThenFiveAndFinishOne
     for (int i = 0; i < 25; ++i) // held down: the key repeats
         window->holdKey (juce::KeyPress (juce::KeyPress::rightKey));
 
-    window->releaseKey();
     EXPECT_NEAR (item.center.x, 145.0f, 0.001f); // 20 x 1 + 5 x 5
     EXPECT_EQ ((int) client.changes.size(), 25);
+
+    // The key stays down through another key's release and a pause longer than the second,
+    // as between two repeats whose render is slow: the nudge goes on.
+    window->releaseOtherKey();
+    pumpMessages (1500);
     EXPECT_EQ (client.finishedChanges(), 0);
+    EXPECT_TRUE (tool->nudging);
 
+    // The nudge ends a second after the release, never sooner, however slow the run.
     const auto beforeRelease = juce::Time::getMillisecondCounterHiRes();
-    window->typeKey (juce::KeyPress (juce::KeyPress::upKey)); // a new press: 1 pixel again
-    EXPECT_NEAR (item.center.y, 74.0f, 0.001f);
-
-    // The nudge ends a second after this release, never sooner, however slow the run.
+    window->releaseKey();
     ASSERT_TRUE (pumpUntil ([this]
                             { return client.finishedChanges() > 0; }));
     EXPECT_GE (client.lastFinishMs - beforeRelease, 990.0);
     EXPECT_EQ (client.finishedChanges(), 1);
     expectPlacement (client.changes.back().previous, 100.0f, 75.0f, 60.0f, 40.0f, 0.0);
+    expectPlacement (client.changes.back().item, 145.0f, 75.0f, 60.0f, 40.0f, 0.0);
+
+    // A new press nudges by 1 pixel again. Should its release never arrive (the application
+    // keeps key changes for the selected layer while a render runs), the nudge ends once
+    // the key is up.
+    window->holdKey (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_NEAR (item.center.y, 74.0f, 0.001f);
+    window->releaseKeyUnheard();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return client.finishedChanges() == 2; }));
+    EXPECT_FALSE (tool->nudging);
+    expectPlacement (client.changes.back().previous, 145.0f, 75.0f, 60.0f, 40.0f, 0.0);
     expectPlacement (client.changes.back().item, 145.0f, 74.0f, 60.0f, 40.0f, 0.0);
 }
 

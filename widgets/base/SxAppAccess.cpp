@@ -17,6 +17,18 @@ void setAppComponentAccess (SxAppComponentAccess* app) noexcept
     currentApp = app;
 }
 
+bool isArrowKeyHeld()
+{
+    if (currentApp == nullptr)
+        return false;
+
+    for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::upKey, juce::KeyPress::downKey })
+        if (currentApp->isKeyHeld (code))
+            return true;
+
+    return false;
+}
+
 juce::AffineTransform SxAppDocumentAccess::getPlacementDrawTransform (const SxTransform& placement, int imageWidth, int imageHeight) const
 {
     if (imageWidth <= 0 || imageHeight <= 0)

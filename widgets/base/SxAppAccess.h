@@ -316,3 +316,8 @@ SxAppComponentAccess* getAppComponentAccess() noexcept;
 
 /** Registers (or with null clears) the application component. */
 void setAppComponentAccess (SxAppComponentAccess* app) noexcept;
+
+/** Whether an arrow key is held down now, as the application component has heard the
+    keyboard; false without one. The canvas tools' nudges go on while it is. Message thread.
+*/
+bool isArrowKeyHeld();
