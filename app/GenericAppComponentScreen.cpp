@@ -655,13 +655,18 @@ bool GenericAppComponent::handleScreenTimer (int timerId)
             return true;
 
         case documentFocusTimerId:
+        {
             stopTimer (timerId);
 
-            // A sheet opened since (preferences, a naming dialog) keeps the keys.
-            if (document != nullptr && document->isShowing() && ! document->isCurrentlyBlockedByAnotherModalComponent())
+            // A sheet opened since (preferences, a naming dialog) keeps the keys, and so does
+            // a text field the user has started typing into.
+            const bool typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+
+            if (! typing && document != nullptr && document->isShowing() && ! document->isCurrentlyBlockedByAnotherModalComponent())
                 document->grabKeyboardFocus();
 
             return true;
+        }
 
         case randomizeTimerId:
             stopTimer (timerId);

@@ -533,6 +533,26 @@ TEST_F (WizardFixture, FocusMovesBetweenTheSizeFields)
     EXPECT_TRUE (pumpUntil ([w] { return w->widthField->valueEditor->hasKeyboardFocus (false); }));
 }
 
+// The main screen hands the keys to the picture a moment after it shows; a field the user
+// is already typing into by then keeps them, and the edit ends only when the user ends it.
+TEST_F (WizardFixture, TheScreensLateFocusForThePictureLeavesAFieldBeingTypedInto)
+{
+    auto* w = open();
+    ASSERT_TRUE (chooseCustomSize (*w));
+    typeIntoField (*w->widthField, "77");
+    ASSERT_TRUE (w->widthField->valueEditor->hasKeyboardFocus (false));
+
+    app->timerCallback (GenericAppComponent::documentFocusTimerId);
+    pumpMessages (100);
+
+    EXPECT_TRUE (w->widthField->valueEditor->hasKeyboardFocus (false));
+    EXPECT_TRUE (w->widthField->valueEditor->isVisible());
+    EXPECT_NE (stored ("newProjectWizardCustomWidth"), 77); // nothing committed behind the user's back
+
+    pressReturn (*w->widthField);
+    EXPECT_EQ (stored ("newProjectWizardCustomWidth"), 77);
+}
+
 // A user's press and release come apart in time: the press leaves the focus in the field
 // (the wizard holds both), and the tile still ends the edit without storing it.
 TEST_F (WizardFixture, ASlowTilePressEndingAnEditDoesNotStoreIt)
