@@ -215,26 +215,28 @@ Image toolHolder (const UiCatalogueRecipe& r)
 {
     auto image = blank (r.width, r.height);
     Graphics g (image);
-    const auto box = image.getBounds().toFloat().reduced (2.0f);
+    // Holders are laid 3 px left of the column's edge and run under its scroll bar: the
+    // plate starts a little in, so its rounded end shows.
+    const auto box = image.getBounds().toFloat().withTrimmedLeft (8.0f).reduced (0.0f, 2.0f).withTrimmedRight (2.0f);
     plate (g, box, 14.0f, surfaceRaised, surface, Colour (70, 70, 70), 2.0f);
 
-    // recessed wells where the tool buttons sit (50 x 30 each, drawn at half size)
-    std::vector<float> centres;
+    // Grooves between the button slots, where the holders' owners place their buttons:
+    // "_3" has three slots in the middle; "_2or4" has four, whose middle two take a pair.
+    std::vector<float> grooves;
 
-    if (r.name.endsWith ("_1"))
-        centres = { 250.0f };
-    else if (r.name.endsWith ("_3"))
-        centres = { 0.26f * (float) r.width, 0.5f * (float) r.width, 0.74f * (float) r.width };
-    else
-        centres = { 0.385f * (float) r.width, 0.61f * (float) r.width };
+    if (r.name.endsWith ("_3"))
+        grooves = { 0.19f, 0.40f, 0.61f, 0.81f };
+    else if (! r.name.endsWith ("_1"))
+        grooves = { 0.285f, 0.5f, 0.715f };
 
-    for (auto cx : centres)
+    for (auto fx : grooves)
     {
-        const auto well = Rectangle<float> (cx - 50.0f, 2.0f, 100.0f, 60.0f); // where the 50 x 30 tools sit
-        g.setColour (surfaceDeep.withAlpha (0.9f));
-        g.fillRoundedRectangle (well, 10.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.08f));
-        g.drawRoundedRectangle (well.translated (0.0f, 1.0f), 10.0f, 1.0f);
+        const auto x = std::round (fx * (float) r.width);
+        const auto top = 0.1f * (float) r.height, bottom = 0.62f * (float) r.height;
+        g.setColour (surfaceDeep);
+        g.fillRect (Rectangle<float> (x - 2.0f, top, 2.0f, bottom - top));
+        g.setColour (juce::Colours::white.withAlpha (0.1f));
+        g.fillRect (Rectangle<float> (x, top, 2.0f, bottom - top));
     }
 
     return image;
