@@ -1,11 +1,15 @@
 // The brush add-ons' hot paths: renderToMask mode 0 of 20 strokes of 300 points, diameter
 // 120 (the point-list and the hand-tint add-ons), at preview size and rescaled to 24 MP (the
 // full-size render), beside cairo stroking
-// the same polylines (round caps and joins into an A8 surface) where it is installed; and
+// the same polylines (round caps and joins into an A8 surface) where it is installed; the
+// point-list replay runs in bands on the pool, so it is timed on the wall with the process's
+// CPU beside it, on all threads and on one; and
 // one drag event of a 40-pixel brush tool at preview size: its dabs and the re-render of
 // their area through the brush add-on's mask.
 
 #include "BenchDocumentView.h"
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "effects/layers/SxLayer.h"
@@ -18,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #if VANTROKE_HAVE_CAIRO
@@ -55,17 +60,21 @@ std::vector<SxStroke> twentyStrokes()
 }
 
 /** renderToMask mode 0 of the add-on's strokes into an emptied mask, at preview size or
-    (range 1) after the strokes were mapped to the full size. */
+    (first range 1) after the strokes were mapped to the full size, on the pool's threads
+    or (second range 1) the calling thread alone. */
 template <class Addon>
 void renderStrokesToMask (benchmark::State& state, Addon& addon)
 {
     const bool full = state.range (0) != 0;
+    const bool oneThread = state.range (1) != 0;
     SxImageRgbaBytes working (previewWidth, previewHeight), fullSize (fullWidth, fullHeight);
 
     if (full)
         addon.beginFullSizeRender (&working, &fullSize);
 
     SxImageAlphaByte mask (full ? fullWidth : previewWidth, full ? fullHeight : previewHeight);
+
+    limitParallelThreadsForTesting (oneThread ? 1 : 0);
 
     for (auto _ : state)
     {
@@ -74,7 +83,9 @@ void renderStrokesToMask (benchmark::State& state, Addon& addon)
         benchmark::DoNotOptimize (mask.pixels);
     }
 
-    state.SetLabel (std::to_string (mask.width) + " x " + std::to_string (mask.height));
+    limitParallelThreadsForTesting (0);
+    state.SetLabel (std::to_string (mask.width) + " x " + std::to_string (mask.height) + ", "
+                    + (oneThread ? std::string ("1 thread") : std::to_string (getNumCpusCached()) + " threads"));
 }
 
 void BM_PointListRenderToMask (benchmark::State& state)
@@ -83,7 +94,7 @@ void BM_PointListRenderToMask (benchmark::State& state)
     addon.strokes = twentyStrokes();
     renderStrokesToMask (state, addon);
 }
-BENCHMARK (BM_PointListRenderToMask)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PointListRenderToMask)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 /** The hand-tint add-on's coverage of the same strokes: each line resampled a fifth of its
     diameter apart, one dab of a softness-0.2 tip per resampled point. */
@@ -100,7 +111,7 @@ void BM_HandTintRenderToMask (benchmark::State& state)
 
     renderStrokesToMask (state, addon);
 }
-BENCHMARK (BM_HandTintRenderToMask)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HandTintRenderToMask)->Args ({ 0, 1 })->Args ({ 1, 1 })->Unit (benchmark::kMillisecond);
 
 #if VANTROKE_HAVE_CAIRO
 void BM_PointListStrokesCairo (benchmark::State& state)
@@ -143,7 +154,7 @@ void BM_PointListStrokesCairo (benchmark::State& state)
     cairo_surface_destroy (surface);
     state.SetLabel ("cairo " + std::to_string (width) + " x " + std::to_string (height));
 }
-BENCHMARK (BM_PointListStrokesCairo)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PointListStrokesCairo)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 #endif
 
 /** Records the area the tool asks to re-render and renders it through the add-on's mask,

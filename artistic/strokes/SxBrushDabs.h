@@ -22,8 +22,8 @@ struct SxHeightMap;
 // not finite paints nothing. A limit mask is read at the target pixel's own
 // coordinates; where it is smaller than the target the missing bytes weigh 0.
 //
-// Each runs on the calling thread and changes only its target; a brush is used by
-// one thread at a time (its scaled tip is a cache).
+// Each dab runs on the calling thread and changes only its target; a brush is used
+// by one thread at a time (its scaled tip is a cache).
 
 /** Paints value into the mask with the tip at tipScale: a = trunc (c / 255 value),
     b = trunc (a pressure) (8-bit each), byte += floor (b (255 - byte) / 255). Repeated
@@ -63,5 +63,9 @@ void paintBrushDabHeightMap (SxHeightMap& map, const SxImageAlphaByte* limit, co
     mColor and mSoftness are not used. An opacity that is not a finite number counts
     as 0 and one beyond the range of int is clamped into it before the 8-bit rule; a
     diameter that is not finite acts as 0 (paints nothing), one beyond the largest tip
-    as the largest. Points that are not finite are skipped. */
+    as the largest. Points that are not finite are skipped.
+
+    A large replay runs on the shared pool in bands of rows, each replaying every dab
+    clipped to its rows in the same order: the bytes are those of one thread. Its
+    brushes are its own, so any thread may call it. */
 void renderStrokes (SxImageAlphaByte& mask, const std::vector<SxStroke>& strokes);

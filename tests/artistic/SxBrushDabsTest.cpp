@@ -1,6 +1,8 @@
 #include "artistic/strokes/SxBrushDabs.h"
 #include "artistic/strokes/SxDabPlacement.h"
 #include "artistic/strokes/SxPencilBrush.h"
+#include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 #include "core/image/SxHeightMap.h"
 #include "filters/brush/SxBrush.h"
 #include "tests/artistic/SxArtisticTestSupport.h"
@@ -528,4 +530,164 @@ TEST (BrushDabs, SmallerMasksAndSourcesWeighZeroWhereTheyEnd)
     paintBrushDabHeightMap (*map, &limit, point, 1.0f, *brush);
     EXPECT_EQ (map->data[5 * 20 + 7], 1.0f);
     EXPECT_EQ (map->data[5 * 20 + 8], 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+/** trunc (v) to 8 bits as the dab rules take it: 0 for NaN, clamped into int first. */
+uint8_t ruleLowByte (double v)
+{
+    if (std::isnan (v))
+        return 0;
+
+    return (uint8_t) (uint32_t) (int) std::clamp (v, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+}
+
+/** One dab without a limit, pixel by pixel as the rule reads (weight c = round (t 255 / 255)):
+    paint  a = trunc (c / 255 value), b = trunc (a pressure), byte += b (255 - byte) / 255;
+    erase  v = byte - c strength pressure in float, byte = clamp (trunc (v)) unless v is NaN.
+    The placement is SxDabSpan's, checked on its own above. */
+void ruleDab (SxImageAlphaByte& mask, const SxImageAlphaByte& tip, const SxStrokePoint& point, bool erase, uint8_t value, float strength)
+{
+    const auto span = SxDabSpan::place (point, tip.width, tip.height, mask.width, mask.height);
+
+    for (int row = span.y0; row <= span.y1; ++row)
+        for (int col = span.x0; col <= span.x1; ++col)
+        {
+            const int t = tip.getPixel (col - span.left, row - span.top);
+
+            if (t == 0)
+                continue;
+
+            const auto c = (uint32_t) weightOf (t, 255);
+            uint8_t& byte = mask.getLinePointer (row)[col];
+
+            if (erase)
+            {
+                const float v = (float) byte - (float) c * strength * point.pressure;
+
+                if (! std::isnan (v))
+                    byte = (uint8_t) (v >= 255.0f ? 255 : (v > 0.0f ? (int) v : 0));
+            }
+            else
+            {
+                const auto a = (uint8_t) (int) ((float) c / 255.0f * (float) value);
+                const uint32_t b = ruleLowByte ((double) ((float) a * point.pressure));
+                byte = (uint8_t) (byte + b * (255u - byte) / 255u);
+            }
+        }
+}
+
+/** renderStrokes by the rule on one thread: the brush (trunc (clamped diameter), 0.5, 1), NaN
+    diameters as 0, opacities that are not finite as 0, the value's 8-bit rule, dab after dab. */
+void ruleReplay (SxImageAlphaByte& mask, const std::vector<SxStroke>& strokes)
+{
+    for (const auto& stroke : strokes)
+    {
+        const float d = stroke.mDiameter;
+        SxBrush brush (std::isnan (d) ? 0.0f : (float) (int) std::clamp (d, -1.0f, SxBrush::maxTipDiameter), 0.5f, 1.0f);
+        brush.buildTip();
+        const auto& tip = *brush.getScaledTip (1.0f);
+        const float opacity = std::isfinite (stroke.mOpacity) ? stroke.mOpacity : 0.0f;
+        const uint8_t value = opacity <= 1.0f ? ruleLowByte ((double) (opacity * 255.0f)) : ruleLowByte ((double) opacity);
+
+        for (const auto& point : stroke.mLine)
+            ruleDab (mask, tip, point, stroke.strokeStyle == 1, value, opacity);
+    }
+}
+} // namespace
+
+// The replay in bands of rows on the pool, and the dabs' per-tip-byte tables, against the
+// rule pixel by pixel: hostile pressures and opacities, paint and erase overlapping, dabs
+// across the picture's edges and the bands' boundaries, tips from none to wider than the
+// picture; on one thread and on three (tiles of uneven heights), with the SSE2 rows and
+// without, the bytes are the rule's.
+TEST (BrushDabs, BandedReplayKeepsEveryByteOfTheRule)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float pressures[] = { 0.0f, 0.5f, 1.0f, 1.7f, -1.0f, nan, inf };
+    const float opacities[] = { 0.0f, 0.3f, 1.0f, 3.0f, nan };
+    const float diameters[] = { 37.0f, 0.0f, 1.0f, 37.0f, 9.6f, 600.0f, 37.9f };
+    const int w = 203, h = 157;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> x (-40.0f, (float) w + 40.0f), y (-40.0f, (float) h + 40.0f);
+
+    // Each opacity paints and erases; within a stroke the pressure cycles through the list
+    // or (every third stroke) stays, as a mouse's does. The tips wider than the picture
+    // (the bulk of the work, so that it splits) paint and erase gently, so that the bytes
+    // stay apart from 0 and 255 and a dab missed or doubled shows.
+    std::vector<SxStroke> strokes;
+
+    for (int s = 0; s < 30; ++s)
+    {
+        std::vector<SxStrokePoint> points;
+        const float diameter = diameters[s % 7];
+        const bool wide = diameter > (float) w;
+
+        for (int i = 0; i < (wide ? 10 : 20); ++i)
+        {
+            const float gentle = s % 4 == 2 ? 0.12f : 0.02f + 0.1f * (float) (i % 3);
+            points.push_back (at (x (random), y (random), wide ? gentle : s % 3 == 0 ? pressures[s % 7] : pressures[i % 7]));
+        }
+
+        strokes.push_back (strokeOf (std::move (points), wide ? 0.3f : opacities[(s / 2) % 5], diameter, s % 2));
+    }
+
+    const auto start = randomPlane (w, h, 17);
+    auto expected = start->clone();
+    ruleReplay (*expected, strokes);
+    int between = 0;
+
+    for (int i = 0; i < w * h; ++i)
+        between += expected->pixels[i] != 0 && expected->pixels[i] != 255 && expected->pixels[i] != start->pixels[i] ? 1 : 0;
+
+    ASSERT_GT (between, w * h / 2);
+
+    const int previousCpus = getNumCpusCached();
+    setNumCpusCached (8);
+
+    for (const auto path : { SxSimdPath::scalar, SxSimdPath::avx512 })
+    {
+        const auto previousPath = limitSimdPathForTesting (path);
+
+        for (const int threads : { 1, 3, 0 })
+        {
+            limitParallelThreadsForTesting (threads);
+            auto mask = start->clone();
+            renderStrokes (*mask, strokes);
+            EXPECT_TRUE (samePixels (*mask, *expected)) << threads << " threads, path " << (int) path;
+        }
+
+        limitSimdPathForTesting (previousPath);
+    }
+
+    limitParallelThreadsForTesting (0);
+    setNumCpusCached (previousCpus);
+
+    // Single dabs on their own, with strengths renderStrokes never passes (not finite,
+    // negative), through tips large enough for the tables and small enough for the rule.
+    for (const auto& [diameter, path] : { std::pair { 3.0f, SxSimdPath::avx512 }, std::pair { 40.0f, SxSimdPath::avx512 }, std::pair { 40.0f, SxSimdPath::scalar } })
+    {
+        const auto previousPath = limitSimdPathForTesting (path);
+        SxBrush brush (diameter, 0.5f, 1.0f);
+        brush.buildTip();
+        const auto& tip = *brush.getScaledTip (1.0f);
+
+        for (const float strength : { nan, inf, -inf, -1.0f, 0.3f, 2.5f })
+            for (const float pressure : pressures)
+            {
+                const auto point = at (21.5f, 18.0f, pressure);
+                auto mask = start->clone(), ruled = start->clone();
+                eraseBrushDab (*mask, nullptr, point, brush, strength);
+                eraseBrushDab (*mask, nullptr, at (4.0f, 30.0f, pressure), brush, strength);
+                paintBrushDab (*mask, nullptr, point, (uint8_t) (strength == strength ? 200 : 1), brush, 1.0f);
+                ruleDab (*ruled, tip, point, true, 0, strength);
+                ruleDab (*ruled, tip, at (4.0f, 30.0f, pressure), true, 0, strength);
+                ruleDab (*ruled, tip, point, false, (uint8_t) (strength == strength ? 200 : 1), 0.0f);
+                EXPECT_TRUE (samePixels (*mask, *ruled)) << diameter << " " << strength << " " << pressure << " path " << (int) path;
+            }
+
+        limitSimdPathForTesting (previousPath);
+    }
 }
