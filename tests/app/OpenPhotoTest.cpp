@@ -710,6 +710,7 @@ TEST_F (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOff
 
     int far = 0;
     double total = 0.0;
+    juce::Rectangle<int> farBox;
 
     for (int y = 0; y < expected->height; ++y)
         for (int x = 0; x < expected->width; ++x)
@@ -717,12 +718,30 @@ TEST_F (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOff
             const auto a = pixelAt (*expected, x, y), b = pixelAt (*app->compositeImage, x, y);
             const int d = std::max ({ std::abs (a.r - b.r), std::abs (a.g - b.g), std::abs (a.b - b.b), std::abs (a.a - b.a) });
             total += d;
-            far += d > 3 ? 1 : 0;
+
+            if (d > 3)
+            {
+                ++far;
+                farBox = farBox.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : farBox.getUnion ({ x, y, 1, 1 });
+            }
         }
 
     const double pixels = (double) expected->width * expected->height;
+    const bool same = total / pixels < 0.5 && far < (int) (pixels * 0.002);
     EXPECT_LT (total / pixels, 0.5);
-    EXPECT_LT (far, (int) (pixels * 0.002));
+    EXPECT_LT (far, (int) (pixels * 0.002)) << "pixels off by more than 3 lie in " << farBox.toString();
+
+    // A mismatch keeps both pictures beside the build, to see what differs.
+    if (! same)
+        for (const auto& [image, name] : { std::pair { expected.get(), "open-photo-fold-expected.png" }, std::pair { app->compositeImage, "open-photo-fold-shown.png" } })
+        {
+            juce::Image picture;
+            image->toJuceImage (picture);
+            const auto file = juce::File (VANTROKE_BINARY_DIR).getChildFile (name);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out)) << file.getFullPathName();
+        }
 
     saveShotIfAsked (window, "open-photo-fold");
 }
