@@ -215,8 +215,8 @@ Image toolHolder (const UiCatalogueRecipe& r)
 {
     auto image = blank (r.width, r.height);
     Graphics g (image);
-    // Holders are laid 3 px left of the column's edge and run under its scroll bar: the
-    // plate starts a little in, so its rounded end shows.
+    // Some panels lay their holder a few pixels left of the column's edge: the plate starts
+    // a little in, so its rounded end still shows.
     const auto box = image.getBounds().toFloat().withTrimmedLeft (8.0f).reduced (0.0f, 2.0f).withTrimmedRight (2.0f);
     plate (g, box, 14.0f, surfaceRaised, surface, Colour (70, 70, 70), 2.0f);
 
