@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 class PrivateXServer
@@ -78,16 +79,32 @@ public:
     /** The server's process id while it runs, else -1. */
     pid_t getProcessId() const { return pid; }
 
-    /** Ends the server and waits for it. */
+    /** Ends the server and waits for it. A server that has not gone after a few seconds is
+        killed; so is one that ignores the request. */
     void stop()
     {
         if (pid <= 0)
             return;
 
-        ::kill (pid, SIGTERM);
+        // A request that arrives while the server is still setting up can be lost, so it is
+        // repeated until the server is gone.
+        bool ended = false;
 
-        while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR)
+        for (int waited = 0; waited < termGraceMs && ! ended; waited += termRepeatMs)
         {
+            ::kill (pid, SIGTERM);
+            ended = waitForExit (termRepeatMs);
+        }
+
+        if (! ended)
+        {
+            ::kill (pid, SIGKILL);
+
+            while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR)
+            {
+            }
+
+            removeFilesLeftBy (pid, displayName);
         }
 
         pid = -1;
@@ -115,6 +132,49 @@ private:
         ::execlp ("Xvfb", "Xvfb", "-displayfd", numberFdText, "-screen", "0", screen, "-nolisten", "tcp",
                   "-noreset", "-extension", "GLX", static_cast<char*> (nullptr));
         ::_exit (127);
+    }
+
+    static constexpr int termGraceMs = 3000, termRepeatMs = 100;
+
+    /** True once the server exited (and was waited for) within the time. */
+    bool waitForExit (int timeoutMs) const
+    {
+        for (int waited = 0;; waited += 5)
+        {
+            const pid_t result = ::waitpid (pid, nullptr, WNOHANG);
+
+            if (result == pid || (result < 0 && errno == ECHILD))
+                return true;
+
+            if (waited >= timeoutMs)
+                return false;
+
+            ::usleep (5000);
+        }
+    }
+
+    /** A killed server leaves its lock file and socket behind; they go when the lock is its. */
+    static void removeFilesLeftBy (pid_t server, const std::string& display)
+    {
+        if (display.size() < 2)
+            return;
+
+        const auto number = display.substr (1);
+        const auto lockPath = "/tmp/.X" + number + "-lock";
+        char text[16] = {};
+        const int lock = ::open (lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+
+        if (lock < 0)
+            return;
+
+        const auto length = ::read (lock, text, sizeof (text) - 1);
+        ::close (lock);
+
+        if (length <= 0 || std::atol (text) != (long) server)
+            return;
+
+        ::unlink (("/tmp/.X11-unix/X" + number).c_str());
+        ::unlink (lockPath.c_str());
     }
 
     /** The text up to the first newline, or empty at the end of the pipe or after the time. */

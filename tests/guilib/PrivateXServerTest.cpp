@@ -90,3 +90,74 @@ TEST (PrivateXServer, EndsWithAProcessThatIsKilled)
         EXPECT_TRUE (endsSoon (id.getIntValue())) << "server " << id << " outlived its owner";
     }
 }
+
+TEST (PrivateXServer, AServerThatIgnoresTheRequestToEndIsKilledAndItsOwnFilesGo)
+{
+    // A stand-in "Xvfb" first on the path: it reports a display of an unlikely number, writes
+    // the lock file and socket a server writes (the lock naming the pid it is told), ignores
+    // SIGTERM and waits.
+    struct StandIn
+    {
+        StandIn() { folder.createDirectory(); }
+        ~StandIn()
+        {
+            ::setenv ("PATH", path.toRawUTF8(), 1);
+            ::unsetenv ("STAND_IN_DISPLAY");
+            ::unsetenv ("STAND_IN_LOCK_PID");
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder = juce::File::createTempFile ("stand-in-xvfb");
+        const juce::String path { std::getenv ("PATH") };
+    } standIn;
+
+    const auto script = standIn.folder.getChildFile ("Xvfb");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                         "trap '' TERM\n"
+                                         "n=$STAND_IN_DISPLAY\n"
+                                         "printf '%10d\\n' \"${STAND_IN_LOCK_PID:-$$}\" > /tmp/.X$n-lock\n"
+                                         "[ -d /tmp/.X11-unix ] && : > /tmp/.X11-unix/X$n\n"
+                                         "eval \"echo $n >&$2\"\n"
+                                         "exec sleep 600\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    ::setenv ("PATH", (standIn.folder.getFullPathName() + ":" + standIn.path).toRawUTF8(), 1);
+
+    struct Case
+    {
+        const char* lockPid; // empty: the server's own
+        bool filesGo;
+    };
+
+    for (const auto& c : { Case { "", true }, Case { "1", false } })
+    {
+        const auto number = juce::String (60000 + ::getpid() % 5000);
+        const juce::File lock ("/tmp/.X" + number + "-lock"), socket ("/tmp/.X11-unix/X" + number);
+        ::setenv ("STAND_IN_DISPLAY", number.toRawUTF8(), 1);
+        if (*c.lockPid != 0)
+            ::setenv ("STAND_IN_LOCK_PID", c.lockPid, 1);
+        else
+            ::unsetenv ("STAND_IN_LOCK_PID");
+
+        PrivateXServer server;
+        std::string failure;
+        ASSERT_TRUE (server.start (64, 48, failure)) << failure;
+        EXPECT_EQ (server.getDisplayName(), ":" + number.toStdString());
+        ASSERT_TRUE (lock.existsAsFile());
+
+        const int pid = server.getProcessId();
+        server.stop(); // returns although the server ignores SIGTERM
+        EXPECT_EQ (server.getProcessId(), -1);
+        EXPECT_TRUE (processEnded (pid));
+        EXPECT_EQ (lock.existsAsFile(), ! c.filesGo) << "lock naming " << (*c.lockPid != 0 ? c.lockPid : "the server");
+
+        if (socket.getParentDirectory().isDirectory())
+        {
+            EXPECT_EQ (socket.exists(), ! c.filesGo);
+        }
+
+        lock.deleteFile();
+        socket.deleteFile();
+    }
+}
