@@ -7,6 +7,7 @@
 #include "core/properties/SxXmlSanitiser.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -381,6 +382,15 @@ juce::String formatPropertyFloat (double value)
     char text[32];
     const auto result = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 6);
     return juce::String (text, (size_t) (result.ptr - text));
+}
+
+float storedPropertyFloat (float value)
+{
+    if (! std::isfinite (value))
+        return value;
+
+    // Read back as juce::PropertySet::getDoubleValue reads it.
+    return (float) formatPropertyFloat ((double) value).getDoubleValue();
 }
 
 void setPropertyString (juce::PropertySet& set, juce::String key, const juce::String& text)

@@ -176,6 +176,10 @@ SxPropertySet getPropertySetValue (const juce::PropertySet& set, juce::String ke
 /** The six-significant-digit general-notation text of setPropertyFloat. */
 juce::String formatPropertyFloat (double value);
 
+/** The float a set gives back for what setPropertyFloat stored of value: what a saved
+    and reloaded setting holds. Values that are not finite are returned as they are. */
+float storedPropertyFloat (float value);
+
 //==============================================================================
 /** Parses property-set XML text. Returns null when the text is not XML, carries a
     document type declaration (which would let the parser expand entities or read

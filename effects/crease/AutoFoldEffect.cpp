@@ -1,5 +1,6 @@
 #include "effects/crease/AutoFoldEffect.h"
 
+#include "core/properties/SxPropertySet.h"
 #include "effects/SxSettingsReading.h"
 #include "effects/effectui/SxEffectPanels.h"
 #include "widgets/controls/SxLabelSliderPro.h"
@@ -271,7 +272,8 @@ std::unique_ptr<CreaseRenderSnapshot> AutoFoldEffect::createRenderSnapshot() con
     auto snapshot = std::make_unique<AutoFoldRenderSnapshot>();
     static_cast<CreaseRenderSnapshot&> (*snapshot) = std::move (*base);
 
-    snapshot->grid = { foldDirection, columns, rows, foldWidth, foldNeatness, depth, crinkle, imageSize, seed };
+    // The counts are truncated, as the seed is: they too are taken as a saved copy holds them.
+    snapshot->grid = { foldDirection, storedPropertyFloat (columns), storedPropertyFloat (rows), foldWidth, foldNeatness, depth, crinkle, imageSize, snapshot->seed };
     // Deeper folds show more of the paper's grain.
     snapshot->textureStrengthScale = 1.0f + 0.5f * limitUnit (depth, 0.0f);
     return snapshot;

@@ -552,7 +552,10 @@ std::unique_ptr<CreaseRenderSnapshot> CreaseEffect::createRenderSnapshot() const
     auto snapshot = std::make_unique<CreaseRenderSnapshot>();
     snapshot->imageSize = imageSize;
     snapshot->perspective = perspective;
-    snapshot->seed = seed;
+    // Whole-number seeds are drawn from it: the render uses the value a saved copy reads
+    // back, so a reopened project or an undo step shows the folds the user saw (one sixth
+    // digit can put seed x 2000 on the other side of a whole number).
+    snapshot->seed = storedPropertyFloat (seed);
     snapshot->paperTextureStrength = paperTextureStrength;
     snapshot->textureScale = textureScale;
     snapshot->textureStrengthFactor = textureStrengthFactor;

@@ -243,7 +243,8 @@ std::unique_ptr<CreaseRenderSnapshot> CrumpleEffect::createRenderSnapshot() cons
     auto snapshot = std::make_unique<CrumpleRenderSnapshot>();
     static_cast<CreaseRenderSnapshot&> (*snapshot) = std::move (*base);
 
-    snapshot->network = { crumpleScale, depth, seed };
+    // The cell size is truncated and the seed made whole: both as a saved copy holds them.
+    snapshot->network = { storedPropertyFloat (crumpleScale), depth, snapshot->seed };
     snapshot->crinkle = crinkle;
     // Deeper creases show more of the paper's grain.
     snapshot->textureStrengthScale = 1.0f + 0.5f * limitUnit (depth, 0.0f);

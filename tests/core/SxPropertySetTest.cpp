@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 juce::StringArray keysOf (juce::PropertySet& set)
@@ -64,6 +67,26 @@ TEST (SxPropertySet, FloatsUseSixSignificantDigitsOfGeneralNotation)
         setPropertyFloat (set, "f", c.value);
         EXPECT_EQ (set.getValue ("f"), juce::String (c.text)) << c.value;
     }
+}
+
+TEST (SxPropertySet, AStoredFloatIsWhatItsTextReadsBack)
+{
+    // 0.12349999 is written "0.1235"; a float that already is its text stays as it is.
+    const struct
+    {
+        float value, stored;
+    } cases[] = { { 0.12349999f, 0.1235f }, { 1234567.0f, 1234570.0f }, { 0.630236f, 0.630236f }, { -2.5f, -2.5f }, { 0.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SxPropertySet set;
+        setPropertyFloat (set, "f", c.value);
+        EXPECT_EQ (storedPropertyFloat (c.value), c.stored) << c.value;
+        EXPECT_EQ (storedPropertyFloat (c.value), (float) set.getDoubleValue ("f", 0.0)) << c.value;
+    }
+
+    EXPECT_TRUE (std::isnan (storedPropertyFloat (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (storedPropertyFloat (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
 }
 
 TEST (SxPropertySet, ColoursUseFourKeysCutToEightBits)

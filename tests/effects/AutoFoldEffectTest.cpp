@@ -172,7 +172,7 @@ TEST_F (AutoFoldModel, RandomizeDrawsTheRangesAndClearsManualCreases)
             EXPECT_LE (value, hi);
         }
 
-        for (const auto [index, count] : { std::pair { 0, effect.columns }, std::pair { 1, effect.rows } })
+        for (const auto& [index, count] : { std::pair { 0, effect.columns }, std::pair { 1, effect.rows } })
         {
             ASSERT_EQ (count, std::floor (count));
             ASSERT_GE (count, 1.0f);
@@ -319,6 +319,14 @@ TEST_F (AutoFoldModel, RenderReadsTheSnapshotNotTheLiveModel)
         effect.columns = 0.0f;
         effect.rows = 7.0f;
         effect.depth = 1.0f; });
+}
+
+TEST_F (AutoFoldModel, ASavedCopyRendersTheFoldsTheUserSaw)
+{
+    auto picture = makeGradientPicture (200, 150);
+    makeTypicalFold (effect);
+    AutoFoldEffect reopened;
+    expectSavedCopyRendersTheSame (effect, reopened, picture);
 }
 
 TEST_F (AutoFoldModel, ForgedSetLoadsAndRendersInBoundedTime)

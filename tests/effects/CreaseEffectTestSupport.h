@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -176,6 +178,48 @@ inline void expectRenderReadsTheSnapshot (CreaseEffect& effect, SxImageRgbaBytes
     ASSERT_NE (out, nullptr);
     EXPECT_TRUE (out->isEqualTo (*expected));
     EXPECT_TRUE (effect.needsRendering()); // the edits go into the next render
+}
+
+/** How many pixels of two pictures of one size have a byte that differs by more than 3. */
+inline int countPixelsOffByMoreThanThree (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+        {
+            int largest = 0;
+
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max (largest, std::abs ((int) ((a.getPixel (x, y) >> shift) & 0xffu) - (int) ((b.getPixel (x, y) >> shift) & 0xffu)));
+
+            count += largest > 3 ? 1 : 0;
+        }
+
+    return count;
+}
+
+/** Renders the effect with a seed whose saved text rounds it across a whole step (0.12349999
+    x 2000 is just below 247; the saved "0.1235" x 2000 is 247), then a fresh instance
+    loaded from what it saved: a reopened project shows the same sheet. The other settings'
+    six digits move a few pixels a little (a seed on the other side of a whole number
+    changes a third of them). */
+inline void expectSavedCopyRendersTheSame (CreaseEffect& effect, CreaseEffect& reopened, SxImageRgbaBytes& picture)
+{
+    effect.seed = 0.12349999f;
+    effect.markChanged (true);
+    const auto* live = renderCreaseEffect (effect, picture);
+    ASSERT_NE (live, nullptr);
+    const auto shown = live->clone();
+
+    SxPropertySet saved;
+    effect.saveToPropertySet (saved, nullptr);
+    reopened.loadFromPropertySet (saved, nullptr);
+    ASSERT_EQ (reopened.seed, 0.1235f);
+    const auto* again = renderCreaseEffect (reopened, picture);
+    ASSERT_NE (again, nullptr);
+    ASSERT_EQ (again->width, shown->width);
+    EXPECT_LT (countPixelsOffByMoreThanThree (*again, *shown), shown->width * shown->height / 500);
 }
 
 /** Loads a forged set and renders a 160 x 120 picture: both end well within 20 s and the

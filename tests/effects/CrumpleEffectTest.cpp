@@ -496,6 +496,14 @@ TEST_F (CrumpleModel, RenderReadsTheSnapshotNotTheLiveModel)
         effect.crinkle = 0.0f; });
 }
 
+TEST_F (CrumpleModel, ASavedCopyRendersTheSheetTheUserSaw)
+{
+    auto picture = makeGradientPicture (200, 150);
+    makeTypicalCrumple (effect);
+    CrumpleEffect reopened;
+    expectSavedCopyRendersTheSame (effect, reopened, picture);
+}
+
 TEST_F (CrumpleModel, ForgedSetLoadsAndRendersInBoundedTime)
 {
     SxPropertySet forged;
