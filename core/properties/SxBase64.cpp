@@ -59,18 +59,24 @@ bool parseByteCount (const char* start, const char* end, size_t maxBytes, size_t
 }
 
 #if VANTROKE_BASE64_AVX2
+// Plain functions rather than lambdas: a lambda's conversion thunk does not carry the
+// target attribute, and returning a 256-bit vector from it would change the ABI.
+__attribute__ ((target ("avx2"))) inline __m256i byte (int value) noexcept
+{
+    return _mm256_set1_epi8 ((char) value);
+}
+
+/** Unsigned offsetFromFirst < count, as in the scalar table. */
+__attribute__ ((target ("avx2"))) inline __m256i inRange (__m256i offsetFromFirst, int count) noexcept
+{
+    return _mm256_cmpeq_epi8 (_mm256_min_epu8 (offsetFromFirst, _mm256_set1_epi8 ((char) (count - 1))), offsetFromFirst);
+}
+
 /** Decodes whole groups of 32 alphabet characters into 24 bytes each while the text
     has them and out has room; stops before the first group holding anything else.
     Returns the characters taken (always a multiple of 4). */
 __attribute__ ((target ("avx2"))) size_t decodeGroupsAvx2 (const char* in, size_t numChars, juce::uint8* out, size_t numBytes) noexcept
 {
-    const auto byte = [] (int value) __attribute__ ((target ("avx2"))) { return _mm256_set1_epi8 ((char) value); };
-    const auto inRange = [] (__m256i offsetFromFirst, int count) __attribute__ ((target ("avx2")))
-    {
-        // Unsigned offsetFromFirst < count, as in the scalar table.
-        return _mm256_cmpeq_epi8 (_mm256_min_epu8 (offsetFromFirst, _mm256_set1_epi8 ((char) (count - 1))), offsetFromFirst);
-    };
-
     // Three bytes of each 32-bit group, then the two lanes' twelve bytes side by side.
     const auto packBytes = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);

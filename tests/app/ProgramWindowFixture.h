@@ -214,7 +214,9 @@ struct ProgramWindow : ::testing::Test
 
         // A layout expression that does not resolve is a fault of the program.
         if (program != nullptr)
+        {
             EXPECT_EQ (programOutput().find (layoutExpressionErrorPrefix), std::string::npos);
+        }
 
         // What the program said is what explains a failed step (it may have ended early).
         if (HasFailure() && program != nullptr)

@@ -199,7 +199,9 @@ TEST (SharePopover, RecommendedAppsShowAllOfThreeInOrderAndThreeDistinctOfMore)
         ASSERT_EQ (titles.size(), 3) << candidates;
 
         if (candidates == 3)
+        {
             EXPECT_EQ (titles, juce::StringArray ({ "App 0", "App 1", "App 2" }));
+        }
 
         const std::set<juce::String> distinct (titles.begin(), titles.end());
         EXPECT_EQ (distinct.size(), 3u);

@@ -63,7 +63,9 @@ TEST_F (GpuCompositeOperations, EachBlendFollowsItsRuleTiledOrNot)
         const std::string name = operation.name;
 
         if (name != "lighten")
+        {
             EXPECT_LE (maxByteDifference (off, bytesOf (name == "mask blend" ? source : image)), 1);
+        }
     }
 }
 

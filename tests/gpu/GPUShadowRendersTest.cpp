@@ -91,9 +91,13 @@ TEST_F (GpuShadowRenders, PaperShadowOfARaisedSquareInTheOpaqueShadowColour)
             const bool inBand = y >= 17 && y < 31 && x >= 17 - (int) length && x < 15;
             const bool outside = y < 15 || y >= 33 || x >= 16 || x < 16 - (int) length - 2;
             if (inBand)
+            {
                 EXPECT_EQ (shadowed->getPixel (x, y), shadowColour) << x << ", " << y;
+            }
             else if (outside)
+            {
                 EXPECT_EQ (shadowed->getPixel (x, y), image.getPixel (x, y)) << x << ", " << y;
+            }
         }
 
     // Tiles of a lowered limit give the one-tile picture.
@@ -202,7 +206,9 @@ TEST_F (GpuShadowRenders, DropShadowsLieBehindOpaquePixelsOnly)
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x)
             if (pixelAlpha (image.getPixel (x, y)) == 255)
+            {
                 EXPECT_EQ (dropped->getPixel (x, y), image.getPixel (x, y)) << x << ", " << y;
+            }
 
     // Transparent pixels take the shadow colour with the coverage as alpha: dark in the
     // shadow's core left of the square, clear far to its right.
@@ -252,7 +258,9 @@ TEST_F (GpuShadowRenders, HostileArgumentsRefuseOrEnd)
                                 else
                                     done = renderDropShadowsGpu (*copy, *map, shading, 1.0f, value);
                                 if (! done)
+                                {
                                     EXPECT_EQ (bytesOf (*copy), bytesOf (picture));
+                                }
                             }
                         });
 

@@ -491,7 +491,9 @@ TEST_F (GpuWatercolour, InfuseEmptyListSkippedColoursAndNoiseKey)
 
     for (size_t i = 0; i < model.index.size(); ++i)
         if (! model.uncertain[i])
+        {
             EXPECT_EQ (rescaled.index[i], model.index[i]) << i;
+        }
 }
 
 TEST_F (GpuWatercolour, InfuseRefusals)
@@ -505,7 +507,9 @@ TEST_F (GpuWatercolour, InfuseRefusals)
         const bool done = call (b);
 
         if (! done)
+        {
             EXPECT_EQ (b.get(), before);
+        }
 
         return done;
     };
@@ -523,7 +527,9 @@ TEST_F (GpuWatercolour, InfuseRefusals)
                                                              });
 
                                 if (! std::isfinite (value))
+                                {
                                     EXPECT_FALSE (done) << argument;
+                                }
                             }
                         });
 
@@ -633,10 +639,14 @@ TEST_F (GpuWatercolour, WetFillEmptyListModeAndRefusals)
                                                                         args[0], args[1], args[2], 1, args[3]);
 
                                 if (! std::isfinite (value))
+                                {
                                     EXPECT_FALSE (done) << argument;
+                                }
 
                                 if (! done)
+                                {
                                     EXPECT_EQ (bytesOf (*copy), bytesOf (hostile)) << argument;
+                                }
                             }
                         });
 }

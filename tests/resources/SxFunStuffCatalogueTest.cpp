@@ -135,7 +135,9 @@ TEST (FunStuffCatalogue, StartUpRegistersTheBareNamesOnceAheadOfFiles)
 
         // In table order, one after the other.
         if (i > 0)
+        {
             EXPECT_EQ (registry.names[at - 1], juce::String (expectedNames[i - 1]));
+        }
     }
 
     // A file named tool_text in the working folder does not shadow the compiled-in picture.

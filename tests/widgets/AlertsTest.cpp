@@ -100,7 +100,9 @@ TEST (Alerts, PluginAlertButtonsAndWhatEachReports)
         EXPECT_EQ (alive == nullptr, c.deletesItself) << c.button;
 
         if (alive != nullptr)
+        {
             EXPECT_LT (alert->getBottom(), 0); // hidden above the window
+        }
     }
 }
 

@@ -205,7 +205,9 @@ TEST_F (ColorHistoryFixture, PropertySetFormRoundTripsAndIsCheckedOnTheWayIn)
         other.loadFromPropertySet (counted);
         ASSERT_EQ (other.colors.size(), t.entries) << (t.totalColors != nullptr ? t.totalColors : "absent");
         if (t.entries > 0)
+        {
             EXPECT_EQ (other.colors[0], packed (255, 255, 0, 0));
+        }
     }
 
     other.addColor (packed (255, 7, 7, 7)); // the next add trims a long list to the capacity

@@ -494,7 +494,9 @@ TEST (TabController, ShowsTheBoundPageCrossFadingAndTakesItsHeight)
 
     // A loaded machine may have let more time pass than was pumped: the check holds only early.
     if (juce::Time::getMillisecondCounter() - switched < 200)
+    {
         EXPECT_EQ (tabs->pages[1]->getAlpha(), 0.0f); // not before 210 ms
+    }
     EXPECT_TRUE (pumpUntil ([tabs]
                             { return tabs->pages[1]->getAlpha() == 1.0f && tabs->shownIndex == 1; }));
     EXPECT_EQ (tabs->getHeight(), 100);

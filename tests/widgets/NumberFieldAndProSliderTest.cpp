@@ -41,7 +41,9 @@ struct FieldFixture : ::testing::Test
         window.waitPastDoubleClick();
         window.click (window.positionOf (field, { field.getWidth() - 4, field.getHeight() / 2 }));
         if (field.valueEditor->isVisible()) // a display-only field opens none
+        {
             ASSERT_TRUE (takeKeyboardFocus (window, *field.valueEditor));
+        }
 
         for (auto c : text)
             window.pressKey (juce::KeyPress ((int) c, {}, c));
