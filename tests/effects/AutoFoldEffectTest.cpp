@@ -325,8 +325,12 @@ TEST_F (AutoFoldModel, ASavedCopyRendersTheFoldsTheUserSaw)
 {
     auto picture = makeGradientPicture (200, 150);
     makeTypicalFold (effect);
+    // Just below 3, saved as "3": two folds live and three reopened unless the render
+    // counts what the text reads back.
+    effect.columns = 2.9999998f;
     AutoFoldEffect reopened;
     expectSavedCopyRendersTheSame (effect, reopened, picture);
+    EXPECT_EQ (reopened.columns, 3.0f);
 }
 
 TEST_F (AutoFoldModel, ForgedSetLoadsAndRendersInBoundedTime)
