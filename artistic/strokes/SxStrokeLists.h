@@ -20,15 +20,17 @@ inline void keepFinitePoints (SxPointList& points)
 
 /** A stroke's line as a renderer lays its dabs: the points whose dabs can reach the
     target (see resamplePolylineWithin; all of them without resampling), each with its
-    place in the whole line, and that line's size. */
+    place in the whole line and the number of points of the whole line it stands for (a
+    run of points at one place is held once), and that line's size. */
 struct SxDabLine
 {
     SxPointList points;
-    std::vector<size_t> indices;
+    std::vector<size_t> indices, repeats;
     size_t size = 0;
 
-    /** True when the point before points[n] in the whole line is points[n - 1]. */
-    bool followsHeld (size_t n) const noexcept { return n > 0 && indices[n - 1] + 1 == indices[n]; }
+    /** True when the point before points[n] in the whole line is points[n - 1] (the last
+        of its run). */
+    bool followsHeld (size_t n) const noexcept { return n > 0 && indices[n - 1] + repeats[n - 1] == indices[n]; }
 };
 
 /** Takes the stroke's line (its finite points), resampled at spacing when asked:
@@ -40,7 +42,7 @@ inline SxDabLine takeDabLine (SxPointList& line, bool resample, float spacing, c
 
     if (resample && ! line.empty())
     {
-        dabs.size = resamplePolylineWithin (line, dabs.points, dabs.indices, spacing, reach);
+        dabs.size = resamplePolylineWithin (line, dabs.points, dabs.indices, spacing, reach, &dabs.repeats);
         SxPointList().swap (line);
         return dabs;
     }
@@ -49,5 +51,6 @@ inline SxDabLine takeDabLine (SxPointList& line, bool resample, float spacing, c
     dabs.size = dabs.points.size();
     dabs.indices.resize (dabs.size);
     std::iota (dabs.indices.begin(), dabs.indices.end(), size_t { 0 });
+    dabs.repeats.assign (dabs.size, 1);
     return dabs;
 }

@@ -33,6 +33,17 @@ const SxWetPaintTables& wetPaintTables()
                                               : (uint8_t) std::clamp ((int) std::round ((double) i / (double) j * 255.0), 0, 255);
             }
         }
+
+        for (int w = 0; w < 256; ++w)
+        {
+            for (int a = w; a < 256; ++a)
+            {
+                const uint32_t f = tables.divide[(size_t) (w * 256 + a)];
+                const uint32_t f2 = tables.divide[(size_t) ((a - w) * 256 + a)];
+                const uint32_t g = f + f2 > 256 ? f2 : 255 - f;
+                tables.factors[(size_t) (w * 256 + a)] = (uint16_t) (f | g << 8);
+            }
+        }
     });
 
     return tables;
@@ -43,26 +54,33 @@ void buildWetPaintTables()
     wetPaintTables();
 }
 
-void mixWetPaint (uint32_t& p, uint32_t s, uint32_t w) noexcept
+namespace
 {
-    const auto& tables = wetPaintTables();
+/** mixWetPaint with the tables at hand (a dab fetches them once, not per pixel). */
+void mix (const SxWetPaintTables& tables, uint32_t& p, uint32_t s, uint32_t w) noexcept
+{
     const uint32_t a = tables.alphaUnion[(p & 0xffu) * 256 + w];
 
     if (a == 0)
         return;
 
-    const uint32_t f = tables.divide[w * 256 + a];
-    const uint32_t f2 = tables.divide[(a - w) * 256 + a];
-    const uint32_t g = f + f2 > 256 ? f2 : 255 - f;
-    uint32_t result = a;
+    const uint32_t factors = tables.factors[w * 256 + a];
+    const uint32_t f = factors & 0xffu, g = factors >> 8;
+    const uint8_t* const m = tables.multiply.data();
 
-    for (int shift = 8; shift < 32; shift += 8)
+    // The three colour channels, written out: this runs once per pixel and dab.
+    const auto channel = [m, f, g, s, p] (int shift) noexcept
     {
-        const uint32_t sc = (s >> shift) & 0xffu, pc = (p >> shift) & 0xffu;
-        result |= ((tables.multiply[sc * 256 + f] + tables.multiply[pc * 256 + g]) & 0xffu) << shift;
-    }
+        return ((m[((s >> shift) & 0xffu) * 256 + f] + m[((p >> shift) & 0xffu) * 256 + g]) & 0xffu) << shift;
+    };
 
-    p = result;
+    p = a | channel (8) | channel (16) | channel (24);
+}
+} // namespace
+
+void mixWetPaint (uint32_t& p, uint32_t s, uint32_t w) noexcept
+{
+    mix (wetPaintTables(), p, s, w);
 }
 
 namespace
@@ -84,13 +102,14 @@ namespace
 {
 /** One pick-up and deposit of a tip value t between a canvas pixel and the paint pixel
     under it. */
-void mixUnderTip (uint32_t& canvasPixel, uint32_t& paintPixel, uint32_t t, uint32_t dep, uint32_t pick) noexcept
+void mixUnderTip (const SxWetPaintTables& tables, uint32_t& canvasPixel, uint32_t& paintPixel, uint32_t t, uint32_t dep,
+                  uint32_t pick) noexcept
 {
     // Pickup: the canvas tints the paint on the brush.
     if (const uint32_t canvasAlpha = canvasPixel & 0xffu; canvasAlpha != 0 && pick != 0)
     {
         if (const uint32_t w = canvasAlpha * pick; w >= 256)
-            mixWetPaint (paintPixel, canvasPixel, w >> 8);
+            mix (tables, paintPixel, canvasPixel, w >> 8);
     }
 
     // Deposit: the paint goes onto the canvas.
@@ -99,7 +118,7 @@ void mixUnderTip (uint32_t& canvasPixel, uint32_t& paintPixel, uint32_t t, uint3
         if (const uint32_t w0 = t * dep; w0 != 0)
         {
             if (const uint32_t w = (paintAlpha * w0) >> 16; w != 0)
-                mixWetPaint (canvasPixel, paintPixel, w);
+                mix (tables, canvasPixel, paintPixel, w);
         }
     }
 }
@@ -112,33 +131,40 @@ void wetPaintDabs (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxSt
                    const SxDirectionalTip& tip, uint32_t dep, uint32_t pick, size_t repeats)
 {
     const auto span = SxDabSpan::place (point, tip.tip->width, tip.tip->height, canvas.width, canvas.height);
+    const auto& tables = wetPaintTables();
 
-    for (int row = span.y0; row <= span.y1; ++row)
+    // Only the tip pixels the paint image holds.
+    const int x1 = std::min (span.x1, span.left + paint.width - 1);
+    const int y1 = std::min (span.y1, span.top + paint.height - 1);
+
+    for (int row = span.y0; row <= y1; ++row)
     {
         const int v = row - span.top;
+        uint32_t* const canvasRow = canvas.getLinePointer (row);
+        uint32_t* const paintRow = paint.getLinePointer (v);
+        const uint8_t* const tipRow = tip.fromBrush ? nullptr : tip.tip->getLinePointer (v);
 
-        if (v >= paint.height)
-            break;
-
-        for (int col = span.x0; col <= span.x1; ++col)
+        for (int col = span.x0; col <= x1; ++col)
         {
             const int u = col - span.left;
-
-            if (u >= paint.width)
-                break;
-
-            const uint32_t t = tip.at (u, v);
+            const uint32_t t = tipRow != nullptr ? tipRow[u] : tip.at (u, v);
 
             if (t == 0)
                 continue;
 
-            uint32_t& canvasPixel = canvas.getLinePointer (row)[col];
-            uint32_t& paintPixel = paint.getLinePointer (v)[u];
+            uint32_t& canvasPixel = canvasRow[col];
+            uint32_t& paintPixel = paintRow[u];
+
+            if (repeats == 1)
+            {
+                mixUnderTip (tables, canvasPixel, paintPixel, t, dep, pick);
+                continue;
+            }
 
             for (size_t r = 0; r < repeats; ++r)
             {
                 const uint32_t canvasBefore = canvasPixel, paintBefore = paintPixel;
-                mixUnderTip (canvasPixel, paintPixel, t, dep, pick);
+                mixUnderTip (tables, canvasPixel, paintPixel, t, dep, pick);
 
                 if (canvasPixel == canvasBefore && paintPixel == paintBefore)
                     break;
@@ -210,19 +236,19 @@ void renderWetPaintStrokes (SxImageRgbaBytes& canvas, std::vector<SxStroke> stro
 
         for (size_t n = 0; n < points.size();)
         {
-            size_t run = 1;
+            size_t held = 1, run = line.repeats[n];
 
             if (n == 0 || line.followsHeld (n))
-                while (n + run < points.size() && line.followsHeld (n + run)
-                       && points[n + run].x == points[n].x && points[n + run].y == points[n].y)
-                    ++run;
+                while (n + held < points.size() && line.followsHeld (n + held)
+                       && points[n + held].x == points[n].x && points[n + held].y == points[n].y)
+                    run += line.repeats[n + held++];
             else
                 run = 0; // a point held only as the one before the next: out of reach
 
             if (run > 0)
                 wetPaintDabs (canvas, paint, points[n], tip, dep, pick, run);
 
-            n += std::max<size_t> (run, 1);
+            n += held;
         }
     }
 }

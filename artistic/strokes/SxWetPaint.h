@@ -14,10 +14,13 @@
 
 /** The mixing tables, indexed [i * 256 + j]: multiply M = clamp (round (j / 255 x i))
     (float), alpha union U = trunc ((255 - i) j / 255 + i) (float) and divide
-    D = clamp (round (i / j x 255)) (double; column 0 holds 0). */
+    D = clamp (round (i / j x 255)) (double; column 0 holds 0); and for a mix of weight
+    w into a pixel whose alpha becomes a >= w, its two factors at [w * 256 + a]:
+    f = D[w][a] in the low byte, g (see mixWetPaint) in the high one (0 where a < w). */
 struct SxWetPaintTables
 {
     std::array<uint8_t, 65536> multiply, alphaUnion, divide;
+    std::array<uint16_t, 65536> factors;
 };
 
 /** The tables, built once on first use (any thread; later calls only read them). */

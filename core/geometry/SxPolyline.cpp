@@ -210,34 +210,57 @@ void resamplePolyline (SxPointList& points, SxPointList& out, float spacing)
 }
 
 size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vector<size_t>& indices, float spacing,
-                               const SxBounds& area)
+                               const SxBounds& area, std::vector<size_t>* repeats)
 {
     out.clear();
     indices.clear();
 
+    if (repeats != nullptr)
+        repeats->clear();
+
+    // The index of the whole list just after the last held point (and its run).
+    const auto nextIndex = [&indices, repeats]
+    {
+        return indices.back() + (repeats != nullptr ? repeats->back() : 1);
+    };
+
+    // Holds a point of the whole list; with repeats, one that follows the last held
+    // point at its place joins that point's run.
+    const auto hold = [&out, &indices, repeats, &nextIndex] (size_t index, const SxStrokePoint& point)
+    {
+        if (repeats != nullptr && ! out.empty() && nextIndex() == index && out.back().x == point.x && out.back().y == point.y)
+        {
+            ++repeats->back();
+            return;
+        }
+
+        out.push_back (point);
+        indices.push_back (index);
+
+        if (repeats != nullptr)
+            repeats->push_back (1);
+    };
+
     if (! (spacing > 0.0f) || points.size() < 2)
     {
-        resamplePolyline (points, out, spacing);
+        SxPointList whole;
+        resamplePolyline (points, whole, spacing);
 
-        for (size_t i = 0; i < out.size(); ++i)
-            indices.push_back (i);
+        for (size_t i = 0; i < whole.size(); ++i)
+            hold (i, whole[i]);
 
-        return out.size();
+        return whole.size();
     }
 
     dropClosePoints (points, spacing);
 
     // Keeps the point at index (and the one before it, when not held yet).
-    const auto keep = [&out, &indices] (size_t index, const SxStrokePoint& point, const SxStrokePoint& before)
+    const auto keep = [&hold, &nextIndex] (size_t index, const SxStrokePoint& point, const SxStrokePoint& before)
     {
-        if (index > 0 && indices.back() + 1 != index)
-        {
-            out.push_back (before);
-            indices.push_back (index - 1);
-        }
+        if (index > 0 && nextIndex() != index)
+            hold (index - 1, before);
 
-        out.push_back (point);
-        indices.push_back (index);
+        hold (index, point);
     };
 
     const auto inside = [&area] (const SxStrokePoint& p)
@@ -245,8 +268,7 @@ size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vecto
         return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom;
     };
 
-    out.push_back (points.front());
-    indices.push_back (0);
+    hold (0, points.front());
     SxStrokePoint last;
 
     const size_t size = walkResampling (points, spacing, last, [&] (const ResampledStretch& stretch)
@@ -261,7 +283,19 @@ size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vecto
             keep (1, stretch.at (1), stretch.start);
 
         for (int k = from; k <= to; ++k)
-            keep (stretch.first + (size_t) k - 1, stretch.at (k), stretch.at (k - 1));
+        {
+            const auto point = stretch.at (k);
+            keep (stretch.first + (size_t) k - 1, point, stretch.at (k - 1));
+
+            if (repeats != nullptr)
+            {
+                // The stretch's values are monotone in k, so the points at this one's place
+                // are a run that ends where the first other one starts.
+                const int end = endOfRun (k + 1, to, [&stretch, &point] (int j) { return stretch.xAt (j) == point.x && stretch.yAt (j) == point.y; });
+                repeats->back() += (size_t) (end - k - 1);
+                k = end - 1;
+            }
+        }
     });
 
     if (size <= 2 || inside (points.back()))

@@ -57,9 +57,15 @@ void resamplePolyline (SxPointList& points, SxPointList& out, float spacing);
     those, each exactly as resamplePolyline gives it; indices receives their places in
     the whole list. Returns the size of the whole list. Thins points as resamplePolyline
     does; a spacing that is not positive (or NaN) holds the whole thinned list.
+
+    With repeats, a run of points of the whole list that follow each other at one place
+    (equal x and equal y) is held once, as its first point, and repeats receives for
+    every held point how many points of the whole list it stands for (1 for a point
+    alone). A stretch too long to measure in float lays thousands of points on one spot:
+    so held, they cost what one point costs.
 */
 size_t resamplePolylineWithin (SxPointList& points, SxPointList& out, std::vector<size_t>& indices, float spacing,
-                               const SxBounds& area);
+                               const SxBounds& area, std::vector<size_t>* repeats = nullptr);
 
 /** The most points resamplePolyline and subdividePolyline produce (a cap against
     stroke lists whose length or count would otherwise exhaust memory).

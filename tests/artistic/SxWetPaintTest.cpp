@@ -163,6 +163,13 @@ TEST (WetPaint, TablesHoldTheirFormulas)
             ASSERT_EQ (tables.multiply[(size_t) (i * 256 + j)], tableM (i, j)) << i << "," << j;
             ASSERT_EQ (tables.alphaUnion[(size_t) (i * 256 + j)], tableU (i, j)) << i << "," << j;
             ASSERT_EQ (tables.divide[(size_t) (i * 256 + j)], tableD (i, j)) << i << "," << j;
+
+            // A mix of weight w = i into a pixel whose alpha becomes a = j >= w.
+            if (j >= i)
+            {
+                const int f = tableD (i, j), f2 = tableD (j - i, j), g = f + f2 > 256 ? f2 : 255 - f;
+                ASSERT_EQ (tables.factors[(size_t) (i * 256 + j)], f | g << 8) << i << "," << j;
+            }
         }
 
     // Built once and shared: every thread sees the same tables.

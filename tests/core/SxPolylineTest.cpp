@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -118,6 +119,7 @@ TEST (SxPolyline, ResamplingWithinAnAreaHoldsWhatLiesNearIt)
         { { pt (-1e30f, 3), pt (1e30f, 4), pt (5, 5), pt (6, 8) }, 1.0f },                // stretches capped
         { { pt (-3e38f, 3), pt (3e38f, 4), pt (5, 5), pt (7, 7) }, 1.0f },                // steps overflow
         { { pt (4, -1000), pt (4.5f, 1e7f) }, 0.05f },                                    // fine steps, capped
+        { { pt (1, 3), pt (3e19f, 5), pt (6, 8), pt (6, 8.5f) }, 1.0f },                  // 32767 points on one spot
         { { pt (1, 3), pt (1.2f, 3) }, 1.0f },                                            // one thinned stretch
         { { pt (7, 7) }, 1.0f },
         { { pt (0, 3), pt (9, 9) }, 0.0f },                                               // no spacing: a copy
@@ -145,7 +147,53 @@ TEST (SxPolyline, ResamplingWithinAnAreaHoldsWhatLiesNearIt)
         ASSERT_EQ (within.size(), indices.size());
         for (size_t n = 0; n < within.size(); ++n)
             ASSERT_TRUE (sameBits (within[n], whole[indices[n]])) << points[0].x << " " << n;
+
+        // Holding runs: each held point is the first of a run of points of the whole list
+        // at its place, as long as such points follow, and the runs cover every point held
+        // without them.
+        SxPointList runs;
+        std::vector<size_t> runStarts, repeats, covered;
+        copy = points;
+        ASSERT_EQ (resamplePolylineWithin (copy, runs, runStarts, spacing, area, &repeats), whole.size()) << points[0].x;
+        ASSERT_EQ (runs.size(), runStarts.size());
+        ASSERT_EQ (repeats.size(), runStarts.size());
+        const auto samePlace = [] (const SxStrokePoint& a, const SxStrokePoint& b) { return a.x == b.x && a.y == b.y; };
+
+        for (size_t n = 0; n < runs.size(); ++n)
+        {
+            ASSERT_TRUE (sameBits (runs[n], whole[runStarts[n]])) << points[0].x << " " << n;
+            ASSERT_GE (repeats[n], 1u);
+
+            covered.push_back (runStarts[n]);
+
+            for (size_t r = 1; r < repeats[n]; ++r)
+            {
+                ASSERT_TRUE (samePlace (whole[runStarts[n] + r], runs[n])) << points[0].x << " " << n;
+                covered.push_back (runStarts[n] + r);
+            }
+
+            const size_t after = runStarts[n] + repeats[n];
+            const bool heldNext = n + 1 < runs.size() && runStarts[n + 1] == after;
+            ASSERT_FALSE (heldNext && samePlace (whole[after], runs[n])) << points[0].x << " " << n;
+        }
+
+        for (const auto i : expected)
+            ASSERT_TRUE (std::binary_search (covered.begin(), covered.end(), i)) << points[0].x << " " << i;
     }
+
+    // A stretch whose length squared overflows lays its 32767 points on its start (1, 3):
+    // with the start, one run of 32768; then 7 points towards (6, 8), 0.7071 apart, and
+    // the last point.
+    SxPointList piled { pt (1, 3), pt (3e19f, 5), pt (6, 8) }, runs;
+    std::vector<size_t> runStarts, repeats;
+    EXPECT_EQ (resamplePolylineWithin (piled, runs, runStarts, 1.0f, area, &repeats), 32776u);
+    ASSERT_EQ (runs.size(), 9u);
+    EXPECT_EQ (runStarts.front(), 0u);
+    EXPECT_EQ (repeats.front(), 32768u);
+    EXPECT_EQ (runStarts[1], 32768u);
+    EXPECT_EQ (std::count (repeats.begin(), repeats.end(), 1u), 8);
+    EXPECT_EQ (xy (runs).front(), std::make_pair (1.0f, 3.0f));
+    EXPECT_EQ (xy (runs).back(), std::make_pair (6.0f, 8.0f));
 }
 
 TEST (SxPolyline, SmoothAndSpline)
