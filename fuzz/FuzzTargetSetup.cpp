@@ -7,8 +7,10 @@
 // With VANTROKE_FUZZ_REPLAY set, the target runs each file named on its command line
 // once instead of fuzzing and prints the processor time each took: the replay of
 // scripts/fuzz-gate.sh. Processor time is what the input's work costs whatever else the
-// machine runs. A file still running after VANTROKE_FUZZ_REPLAY seconds (wall clock) ends
-// the process (SIGALRM); leaks are looked for once all have run.
+// machine runs. As libFuzzer does, the target first runs the empty input, untimed: a
+// target's one-time set-up (the GUI library, catalogues, tables) is then not charged to
+// the first file. A file still running after VANTROKE_FUZZ_REPLAY seconds (wall clock)
+// ends the process (SIGALRM); leaks are looked for once all have run.
 
 #include "core/base/SxRandom.h"
 #include "core/base/SxTestHooks.h"
@@ -43,6 +45,13 @@ double processorMilliseconds()
 
 [[noreturn]] void replay (int argc, char** argv, unsigned wallLimitSeconds)
 {
+    {
+        const auto empty = std::make_unique<uint8_t[]> (1);
+        alarm (wallLimitSeconds);
+        LLVMFuzzerTestOneInput (empty.get(), 0);
+        alarm (0);
+    }
+
     for (int i = 1; i < argc; ++i)
     {
         if (argv[i][0] == '-')

@@ -61,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // statics of its own that exit has already destroyed.
     static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
     (void) gui;
+    // One bubble made and dropped here: the one-time work of the first bubble (the
+    // desktop, the look and feel, the font list) is then not charged to an input.
     static const bool registered = []
     {
         initFunStuffImageCatalogue();
+        SxBubbleItem first;
+        first.setImage (std::make_unique<SxImageRgbaBytes> (24, 16));
+        first.renderText();
         return true;
     }();
     (void) registered;

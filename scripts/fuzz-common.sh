@@ -55,22 +55,36 @@ fuzz_run()
     fi
 }
 
+# The gate's limits on one replayed input: 10 s of processor time, 25 s of wall clock.
+# Forty times the slowest input on a quiet core, so only a pathological input (the ones
+# that once hung took 20 s and more) reaches them, on a machine five times slower or with
+# every core busy; the wall clock catches an input that waits rather than works.
+fuzz_replay_limit_ms=10000
+fuzz_replay_wall_seconds=25
+
 # Replays files once each (the targets' replay mode, fuzz/FuzzTargetSetup.cpp) into log:
-# fails when a file ends the run (crash, sanitizer report, SIGALRM after 10 s of wall
-# clock) or takes more than 1000 ms of processor time. Sets fuzz_replay_verdict to a
-# line that names the slowest file (or the one that failed).
+# fails when a file ends the run (crash, sanitizer report, SIGALRM after
+# fuzz_replay_wall_seconds of wall clock) or takes more than limit_ms of processor time
+# (default: the gate's). Sets fuzz_replay_verdict to a line that names the slowest file
+# (or the one that failed), and fuzz_replay_slowest to "<ms> <file>".
+#   fuzz_replay target log [--limit-ms N] files...
 fuzz_replay()
 {
-    local target="$1" log="$2" rc slowest ms wall file
+    local target="$1" log="$2" limit="$fuzz_replay_limit_ms" rc slowest ms wall file
     shift 2
-    VANTROKE_FUZZ_REPLAY=10 fuzz_run "$target" "$@" > "$log" 2>&1 < /dev/null
+    if [ "${1:-}" = "--limit-ms" ]; then
+        limit="$2"
+        shift 2
+    fi
+    fuzz_replay_slowest=""
+    VANTROKE_FUZZ_REPLAY="$fuzz_replay_wall_seconds" fuzz_run "$target" "$@" > "$log" 2>&1 < /dev/null
     rc=$?
     slowest="$(sed -n 's/^Replayed \(.*\) in \([0-9]*\) ms CPU (\([0-9]*\) ms wall)$/\2 \3 \1/p' "$log" | sort -n | tail -1)"
     read -r ms wall file <<< "$slowest"
 
     if [ "$rc" -ne 0 ]; then
         file="$(sed -n 's/^Replaying //p' "$log" | tail -1)"
-        fuzz_replay_verdict="replay ended (status $rc) on ${file#"$fuzz_root"/}"
+        fuzz_replay_verdict="replay ended (status $rc$([ "$rc" -eq 142 ] && echo ", past ${fuzz_replay_wall_seconds} s of wall clock")) on ${file#"$fuzz_root"/}"
         return 1
     fi
 
@@ -79,10 +93,11 @@ fuzz_replay()
         return 0
     fi
 
+    fuzz_replay_slowest="$ms ${file#"$fuzz_root"/}"
     fuzz_replay_verdict="$# inputs, slowest ${file#"$fuzz_root"/} $ms ms CPU ($wall ms wall)"
 
-    if [ "$ms" -gt 1000 ]; then
-        fuzz_replay_verdict="$fuzz_replay_verdict, more than 1000 ms"
+    if [ "$ms" -gt "$limit" ]; then
+        fuzz_replay_verdict="$fuzz_replay_verdict, more than $limit ms"
         return 1
     fi
 }

@@ -3,11 +3,14 @@
 # build-fuzz, then for each target:
 #   1. replays its seed corpus (fuzz/corpus/<name>/) and the inputs that once failed it
 #      (fuzz/regressions/<name>/), each once, and prints the slowest: an input that ends
-#      the run or takes more than one second of processor time fails the gate;
+#      the run or takes more than the limit of fuzz-common.sh (10 s of processor time,
+#      25 s of wall clock) fails the gate;
 #   2. mutates those inputs from a fixed seed for the fixed number of runs that
 #      fuzz/gate-runs.txt gives it (about ten seconds of one core): a crash, leak,
-#      undefined behaviour, an input running past 10 s or 2 GB fails the gate.
-# Nothing depends on chance, so one commit gives the same result on every run. Random,
+#      undefined behaviour, an input running past 25 s or 2 GB fails the gate.
+# Then it prints the slowest replayed input of all targets with its share of the limit.
+# Nothing depends on chance, and the limits are far above what any input takes on a
+# quiet core, so one commit gives the same result on every run on any machine. Random,
 # exploratory fuzzing is scripts/fuzz.sh.
 #
 #   scripts/fuzz-gate.sh [-j jobs] [targets...]
@@ -59,7 +62,7 @@ mutate()
     mkdir -p "$dir/corpus"
     mapfile -t folders < <(fuzz_input_folders "$name")
     local TIMEFORMAT="%U %S"
-    cpu="$({ time fuzz_run "$name" -seed="$seed" -runs="$runs" -reload=0 -timeout=10 -rss_limit_mb=2048 \
+    cpu="$({ time fuzz_run "$name" -seed="$seed" -runs="$runs" -reload=0 -timeout="$fuzz_replay_wall_seconds" -rss_limit_mb=2048 \
                  -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${folders[@]}" \
                  > "$dir/mutation.log" 2>&1; } 2>&1)"
     local rc=$?
@@ -79,6 +82,8 @@ gate_one()
         echo "fuzz $name: FAILED, $fuzz_replay_verdict" > "$dir/result"
         return
     fi
+
+    [ -n "$fuzz_replay_slowest" ] && echo "$fuzz_replay_slowest" > "$dir/slowest"
 
     runs="$(runs_of "$name")"
 
@@ -136,5 +141,16 @@ for name in "${names[@]}"; do
         done
     fi
 done
+
+# The slowest replayed input of all: an input creeping towards the limit shows here long
+# before it fails anybody.
+slowest="$(for name in "${names[@]}"; do
+               [ -s "$gate_dir/$name/slowest" ] && echo "$(cat "$gate_dir/$name/slowest") $name"
+           done | sort -n | tail -1)"
+if [ -n "$slowest" ]; then
+    read -r ms file name <<< "$slowest"
+    echo "fuzz: slowest replayed input $file ($name), $ms ms CPU:" \
+         "$(awk -v m="$ms" -v l="$fuzz_replay_limit_ms" 'BEGIN { printf "%.1f", 100 * m / l }') % of the ${fuzz_replay_limit_ms} ms limit"
+fi
 
 [ ! -s "$gate_dir/failed" ]

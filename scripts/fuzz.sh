@@ -7,9 +7,9 @@
 #
 # A run fails on a crash, a leak, undefined behaviour, an input running past 10 s of wall
 # clock or one using more than 2 GB of memory; libFuzzer saves the input in
-# build-fuzz/findings/<name>/. Inputs that ran for more than 2 s are saved there too and
-# replayed at the end: one over the gate's limit (1 s of processor time) is a finding as
-# well. Fix what a run finds and add its input to fuzz/regressions/<name>/ in the same
+# build-fuzz/findings/<name>/. Inputs that ran for more than 1 s are saved there too and
+# replayed at the end: one over a tenth of the gate's limit (1 s of processor time) is a
+# finding as well, long before it could fail the gate on a slower or busier machine. Fix what a run finds and add its input to fuzz/regressions/<name>/ in the same
 # commit. New coverage is kept in build-fuzz/explore/<name>/ for the next run.
 set -uo pipefail
 source "$(dirname "$0")/fuzz-common.sh"
@@ -30,7 +30,7 @@ explore_one()
     local name="$1" corpus="$fuzz_build/explore/$1" findings="$fuzz_build/findings/$1" folders rc slow stats
     mkdir -p "$corpus" "$findings"
     mapfile -t folders < <(fuzz_input_folders "$name")
-    fuzz_run "$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=2 \
+    fuzz_run "$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=1 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "${folders[@]}" \
         > "$findings/last-run.log" 2>&1
     rc=$?
@@ -43,7 +43,7 @@ explore_one()
     fi
 
     mapfile -t slow < <(sed -n 's/^.*Test unit written to \(.*slow-unit-[0-9a-f]*\)$/\1/p' "$findings/last-run.log" | sort -u)
-    if [ "${#slow[@]}" -gt 0 ] && ! fuzz_replay "$name" "$findings/slow-replay.log" "${slow[@]}"; then
+    if [ "${#slow[@]}" -gt 0 ] && ! fuzz_replay "$name" "$findings/slow-replay.log" --limit-ms 1000 "${slow[@]}"; then
         echo "fuzz $name: FOUND a slow input: $fuzz_replay_verdict" > "$findings/result"
         return
     fi
