@@ -4,6 +4,7 @@
 
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
+#include "widgets/base/SxKitColours.h"
 #include "widgets/colour/SxColorChipSliders.h"
 #include "widgets/colour/SxColorPicker.h"
 #include "widgets/colour/SxColorRows.h"
@@ -13,6 +14,8 @@
 #include "widgets/popups/SxComboBox.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -540,3 +543,190 @@ TEST_F (PickerFixture, TwoColourRowsSendEachChipToItsColour)
     EXPECT_EQ (a, opaqueRed);
     EXPECT_EQ (b, packed (255, 0, 0, 255));
 }
+
+//==============================================================================
+// The colour field and hue strip of every pop-up form: laid out inside the pop-up, and a
+// click in them picks the colour the field shows there.
+namespace
+{
+/** HSV to 8-bit RGB by the textbook rule: six sectors of the hue circle. */
+juce::Colour hsvReference (double h, double s, double v)
+{
+    h = (h - std::floor (h)) * 6.0;
+    const int sector = (int) std::floor (h);
+    const double f = h - sector;
+    const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+    double r = v, g = t, b = p;
+
+    switch (sector % 6)
+    {
+        case 1: r = q; g = v; b = p; break;
+        case 2: r = p; g = v; b = t; break;
+        case 3: r = p; g = q; b = v; break;
+        case 4: r = t; g = p; b = v; break;
+        case 5: r = v; g = p; b = q; break;
+        default: break;
+    }
+
+    const auto byte = [] (double x)
+    { return (uint8_t) juce::jlimit (0, 255, (int) std::lround (x * 255.0)); };
+    return juce::Colour (byte (r), byte (g), byte (b));
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    if (near (actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (false) << " is not within " << tolerance << " of " << expected.toDisplayString (false);
+}
+
+/** WCAG contrast ratio of two opaque colours. */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto lin = [] (uint8_t x)
+        {
+            const double v = x / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin (c.getRed()) + 0.7152 * lin (c.getGreen()) + 0.0722 * lin (c.getBlue());
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** The selector's colour field (the wider) and hue strip: its two tall children that are
+    not sliders.
+*/
+std::pair<juce::Component*, juce::Component*> fieldAndHueStrip (juce::Component& selector)
+{
+    std::vector<juce::Component*> tall;
+    for (auto* child : selector.getChildren())
+        if (dynamic_cast<juce::Slider*> (child) == nullptr && child->getHeight() > 60)
+            tall.push_back (child);
+    if (tall.size() != 2)
+        return {};
+    if (tall[0]->getWidth() < tall[1]->getWidth())
+        std::swap (tall[0], tall[1]);
+    return { tall[0], tall[1] };
+}
+
+struct PopupForm
+{
+    const char* name;
+    int windowWidth;
+    bool transparent, dialogPanel;
+};
+
+struct PickerPopupForms : ::testing::TestWithParam<PopupForm>
+{
+};
+
+// The field's edge: the selector's gap around its colour space (7).
+constexpr int fieldEdge = 7;
+} // namespace
+
+TEST_P (PickerPopupForms, FieldAndHueStripShowAndPickTheColourTheyShow)
+{
+    const auto form = GetParam();
+    struct Stage : PickerFixture
+    {
+        using PickerFixture::PickerFixture;
+        void TestBody() override {}
+    } f (form.windowWidth);
+    SxColorPicker* picker = form.transparent ? new SxTransparentColorPicker ("paperColor", juce::Colours::white, juce::Colours::white, false, form.dialogPanel)
+                                             : new SxColorPicker ("paperColor", juce::Colours::white, juce::Colours::white, false, form.dialogPanel);
+    f.add (picker, { 10, 10, 44, 23 });
+    uint32_t model = 0;
+    PickLog log;
+    picker->colorPointer = &model;
+    picker->colorPickerCallback = &log;
+    picker->setColour (packed (255, 0, 0, 255)); // pure blue: hue 2/3, full saturation and value
+    f.clickOn (*picker);
+    ASSERT_TRUE (picker->isPopupOpen());
+
+    auto& selector = picker->getSelector();
+    const auto [field, hueStrip] = fieldAndHueStrip (selector);
+    ASSERT_NE (field, nullptr) << "no colour field";
+    ASSERT_NE (hueStrip, nullptr);
+
+    // Every part shows, whole, inside the selector, and the selector inside what holds it.
+    juce::Component* popup = picker->getCallOutBox() != nullptr ? (juce::Component*) picker->getCallOutBox() : picker->getDialogPanel();
+    ASSERT_NE (popup, nullptr);
+    for (auto* part : selector.getChildren())
+    {
+        if (! part->isVisible())
+            continue;
+        EXPECT_TRUE (part->isShowing()) << part->getName();
+        EXPECT_TRUE (selector.getLocalBounds().contains (part->getBounds())) << part->getName();
+    }
+    EXPECT_TRUE (popup->getLocalBounds().contains (popup->getLocalArea (&selector, selector.getLocalBounds()))) << form.name;
+    EXPECT_GT (field->getWidth() * field->getHeight(), selector.getWidth() * selector.getHeight() / 3); // the field is the body of the pop-up
+    EXPECT_LE (hueStrip->getX() - field->getRight(), 8);
+
+    // Channel names in the caption colour, legible on what the pop-up shows behind them.
+    const auto shot = popup->createComponentSnapshot (popup->getLocalBounds());
+    for (auto* part : selector.getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (part); slider != nullptr && slider->isVisible())
+        {
+            const auto row = popup->getLocalArea (&selector, juce::Rectangle<int> (0, slider->getY(), slider->getX() - 8, slider->getHeight()));
+            const auto background = shot.getPixelAt (row.getX() + 1, row.getCentreY());
+            juce::Colour brightest = background;
+            for (int y = row.getY(); y < row.getBottom(); ++y)
+                for (int x = row.getX(); x < row.getRight(); ++x)
+                    if (shot.getPixelAt (x, y).getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                        brightest = shot.getPixelAt (x, y);
+            EXPECT_GE (contrast (brightest, background), 4.5) << slider->getName() << " on " << background.toDisplayString (false);
+        }
+    KitTestWindow::saveShotIfAsked (*popup, juce::String ("picker-") + form.name);
+
+    // A click in the field: saturation across, value down, inside the field's edge.
+    const int innerW = field->getWidth() - 2 * fieldEdge, innerH = field->getHeight() - 2 * fieldEdge;
+    const juce::Point<int> at (fieldEdge + innerW * 3 / 4, fieldEdge + innerH / 4);
+    const double s = (double) (at.x - fieldEdge) / innerW, v = 1.0 - (double) (at.y - fieldEdge) / innerH;
+    const auto expected = hsvReference (2.0 / 3.0, s, v);
+    const auto shown = KitTestWindow::pixelOf (*field, at.x, at.y);
+    EXPECT_TRUE (colourNear (shown, expected, 6)) << "the field shows another colour there";
+
+    f.window.waitPastDoubleClick();
+    f.window.click (f.window.positionOf (*field, at));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return log.calls > 0; }));
+    const auto reported = colourFromPackedKit (log.last);
+    EXPECT_TRUE (colourNear (reported, expected, 1));
+    EXPECT_TRUE (colourNear (reported, shown, 6));
+    EXPECT_EQ (log.lastSource, picker);
+    EXPECT_EQ (reported.getAlpha(), 255);
+    EXPECT_TRUE (colourNear (picker->shownColour, expected, 1)); // the swatch follows
+    if (! form.transparent)
+        EXPECT_EQ (model, log.last); // and the bound colour
+
+    // A click in the hue strip turns the hue and keeps saturation and value.
+    const int hueInner = hueStrip->getHeight() - 2 * fieldEdge;
+    const int hueY = fieldEdge + hueInner / 3;
+    const double hue = (double) (hueY - fieldEdge) / hueInner;
+    const int callsBefore = log.calls;
+    f.window.waitPastDoubleClick();
+    f.window.click (f.window.positionOf (*hueStrip, { hueStrip->getWidth() / 2, hueY }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return log.calls > callsBefore; }));
+    EXPECT_TRUE (colourNear (colourFromPackedKit (log.last), hsvReference (hue, s, v), 1));
+    delete picker; // closes its pop-up
+    pumpMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P (Forms,
+                          PickerPopupForms,
+                          ::testing::Values (PopupForm { "callout", 900, false, false },
+                                             PopupForm { "panel-in-callout", 1000, false, true },
+                                             PopupForm { "full-window-panel", 320, false, true },
+                                             PopupForm { "transparent-full-window", 320, true, true }),
+                          [] (const auto& info)
+                          { return juce::String (info.param.name).removeCharacters ("-").toStdString(); });

@@ -8,6 +8,7 @@
 #include "core/image/SxImageRgbaBytes.h"
 #include "tests/guilib/GuiTestWindow.h"
 
+#include <cstdlib>
 #include <memory>
 
 class KitTestWindow : public GuiTestWindow
@@ -73,6 +74,18 @@ public:
     {
         const auto shot = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
         return shot.getPixelAt (x, y);
+    }
+
+    /** With VANTROKE_TEST_SHOTS set, writes a picture of c as <folder>/<name>.png. */
+    static void saveShotIfAsked (juce::Component& c, const juce::String& name)
+    {
+        if (const char* folder = std::getenv ("VANTROKE_TEST_SHOTS"))
+        {
+            juce::File target (juce::File (folder).getChildFile (name + ".png"));
+            target.deleteFile();
+            juce::FileOutputStream out (target);
+            juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+        }
     }
 
     GenericAppComponent* app = nullptr;

@@ -16,9 +16,34 @@ const juce::Colour disabledSwatchGrey (105, 105, 105);
 constexpr int selectorOptionsOpaque = 14;
 constexpr int selectorOptionsWithAlpha = 15;
 
+} // namespace
+
+int juceColourSelectorFlags (int kitOptions) noexcept
+{
+    // The kit numbers the selector's parts as the older library did: 1 alpha, 2 the colour
+    // at the top, 4 the sliders, 8 the colour space (the field and its hue strip). JUCE 7
+    // put "editable colour" at 4 and moved the others up, so passed on unchanged the kit's
+    // 14 would lose the colour space.
+    using CS = juce::ColourSelector;
+    int flags = 0;
+
+    if ((kitOptions & 1) != 0)
+        flags |= CS::showAlphaChannel;
+    if ((kitOptions & 2) != 0)
+        flags |= CS::showColourAtTop;
+    if ((kitOptions & 4) != 0)
+        flags |= CS::showSliders;
+    if ((kitOptions & 8) != 0)
+        flags |= CS::showColourspace;
+
+    return flags;
+}
+
+namespace
+{
 std::unique_ptr<SxColorSelector> makeSelector (bool withAlpha)
 {
-    auto selector = std::make_unique<SxColorSelector> (withAlpha ? selectorOptionsWithAlpha : selectorOptionsOpaque, 4, 7);
+    auto selector = std::make_unique<SxColorSelector> (juceColourSelectorFlags (withAlpha ? selectorOptionsWithAlpha : selectorOptionsOpaque), 4, 7);
     selector->setLookAndFeel (getSharedSliderLookAndFeel());
     return selector;
 }

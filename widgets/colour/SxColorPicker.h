@@ -12,6 +12,11 @@ class SxCallOutBox;
 class SxColorSelector;
 class SxDialogPanelComponent;
 
+/** The JUCE 7 ColourSelector flags for the kit's selector options (1 alpha, 2 colour at
+    the top, 4 sliders, 8 colour space; the kit's pickers use 14 and 15).
+*/
+int juceColourSelectorFlags (int kitOptions) noexcept;
+
 //==============================================================================
 /** How the kit's colour pickers report a chosen colour: the reporting control and the
     colour packed in the kit's form (alpha lowest, then red, green, blue). Receivers tell

@@ -125,4 +125,9 @@ SxColorSelector::SxColorSelector (int flags, int edgeGap, int gapAroundColourSpa
             slider->setName (channelNames[channel++]);
         }
     }
+
+    // The selector sits on the kit's dark pop-overs: no light fill of its own, and the
+    // channel names in the caption colour.
+    setColour (backgroundColourId, juce::Colours::transparentBlack);
+    setColour (labelTextColourId, kitCaptionColour);
 }
