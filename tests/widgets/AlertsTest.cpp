@@ -140,3 +140,105 @@ TEST (Alerts, FadeMessageShowsThenDeletesItselfOrGoesAtAPressBesideTheCard)
     EXPECT_EQ (secondAlive, nullptr);
     delete host;
 }
+
+//==============================================================================
+// The keyboard on every kind of alert: Return is the default button, Escape the cancel
+// button (or the only one). Keys go to the window's peer wherever the focus is.
+namespace
+{
+enum class AlertKind
+{
+    kitOk,
+    plugin,
+    libraryOkCancel,
+    libraryOk,
+};
+
+struct AlertKeyCase
+{
+    AlertKind kind;
+    int keyCode;
+    int expected; // kit: index of the reported control (0 the alert, 1 Apply); library: the result
+};
+
+struct ResultLog
+{
+    int result = -1;
+};
+} // namespace
+
+TEST (Alerts, ReturnAndEscapeAnswerEveryAlert)
+{
+    const AlertKeyCase cases[] = {
+        { AlertKind::kitOk, juce::KeyPress::returnKey, 0 },
+        { AlertKind::kitOk, juce::KeyPress::escapeKey, 0 },
+        { AlertKind::plugin, juce::KeyPress::returnKey, 1 },
+        { AlertKind::plugin, juce::KeyPress::escapeKey, 0 },
+        { AlertKind::libraryOkCancel, juce::KeyPress::returnKey, 1 },
+        { AlertKind::libraryOkCancel, juce::KeyPress::escapeKey, 0 },
+        { AlertKind::libraryOk, juce::KeyPress::returnKey, 0 },
+        { AlertKind::libraryOk, juce::KeyPress::escapeKey, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "kind " << (int) c.kind << ", key " << c.keyCode);
+        KitTestWindow window (1000, 600);
+        const juce::KeyPress key (c.keyCode);
+
+        if (c.kind == AlertKind::kitOk || c.kind == AlertKind::plugin)
+        {
+            Reports reports;
+            SxAlertComponent* alert = c.kind == AlertKind::kitOk ? new SxAlertComponent ("OpenImageFailed", "Cannot Open Photo", "\"x.jpg\" could not be opened.", &reports)
+                                                                 : new SxPluginAlertComponent ("pluginQuitAlert", "Quit or Apply?", "Plugin is active.", &reports);
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return ! alert->animator.isAnimating (alert); }));
+            juce::Component* expected = c.expected == 1 ? (juce::Component*) static_cast<SxPluginAlertComponent*> (alert)->applyButton : alert;
+
+            window.pressKey (key);
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return ! reports.changed.empty(); }));
+            EXPECT_EQ (reports.changed[0], expected);
+            pumpMessages (700);
+            EXPECT_EQ (reports.changed.size(), 1u);
+            EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+            continue;
+        }
+
+        ResultLog log;
+        auto answer = juce::ModalCallbackFunction::create ([&log] (int result)
+                                                           { log.result = result; });
+        if (c.kind == AlertKind::libraryOkCancel)
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, "Replace Preset?", "You already have a preset named \"a\". Would you like to replace it?", {}, {}, window.app, answer);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Default Settings", "Saved.", {}, window.app, answer);
+
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return (alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr
+                                         && alert->getPeer() != nullptr; }));
+        alert->getPeer()->handleKeyPress (key);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return log.result >= 0; }));
+        EXPECT_EQ (log.result, c.expected);
+    }
+}
+
+TEST (Alerts, EscapeClosesAClickOutsideBox)
+{
+    KitTestWindow window (1000, 600);
+    auto* box = new SxInputCloseComponent ("aboutBox");
+    window.app->addAndMakeVisible (box);
+    box->setBounds (300, 150, 400, 200);
+    juce::Component::SafePointer<juce::Component> alive (box);
+    pumpMessages();
+
+    window.pressKey (juce::KeyPress ('a'));
+    pumpMessages();
+    EXPECT_NE (alive, nullptr); // other keys leave it
+
+    window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages();
+    EXPECT_EQ (alive, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}

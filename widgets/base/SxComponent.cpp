@@ -54,6 +54,15 @@ SxInputCloseComponent::SxInputCloseComponent (const juce::String& name)
         enterModalState (false, nullptr, false);
 }
 
+bool SxInputCloseComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+
+    inputCompletedWhenModal(); // deletes this
+    return true;
+}
+
 void SxInputCloseComponent::inputCompletedWhenModal()
 {
     if (auto* app = getAppComponentAccess())

@@ -71,4 +71,9 @@ public:
         touch it after the call.
     */
     void inputCompletedWhenModal() override;
+
+    /** Escape closes the box as a click outside it does. The box is modal, so the key
+        reaches it wherever the focus is.
+    */
+    bool keyPressed (const juce::KeyPress& key) override;
 };

@@ -145,6 +145,25 @@ void SxAlertComponent::buttonClicked (juce::Button*)
     startTimer (deleteTimer, 600);
 }
 
+bool SxAlertComponent::clickForKey (const juce::KeyPress& key, juce::Button* defaultButton, juce::Button* cancelButton)
+{
+    auto* button = key == juce::KeyPress (juce::KeyPress::returnKey)   ? defaultButton
+                   : key == juce::KeyPress (juce::KeyPress::escapeKey) ? cancelButton
+                                                                       : nullptr;
+
+    if (button == nullptr)
+        return false;
+
+    // As a click: the button's own listeners run, and the alert may go from here on.
+    button->triggerClick();
+    return true;
+}
+
+bool SxAlertComponent::keyPressed (const juce::KeyPress& key)
+{
+    return clickForKey (key, okButton, okButton);
+}
+
 void SxAlertComponent::timerCallback (int timerId)
 {
     stopTimer (timerId);
@@ -238,6 +257,11 @@ void SxPluginAlertComponent::buttonClicked (juce::Button* button)
     {
         startTimer (quitTimer, 300);
     }
+}
+
+bool SxPluginAlertComponent::keyPressed (const juce::KeyPress& key)
+{
+    return clickForKey (key, applyButton, cancelButton);
 }
 
 void SxPluginAlertComponent::timerCallback (int timerId)

@@ -43,6 +43,11 @@ public:
     */
     void buttonClicked (juce::Button*) override;
 
+    /** Return and Escape act as OK. The alert is modal, so the keys reach it wherever the
+        focus is.
+    */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** 1 re-centres the shown alert; 2 leaves modal state and reports; 3 deletes it. */
     void timerCallback (int timerId) override;
 
@@ -67,6 +72,11 @@ protected:
     /** Slides up out of sight (to y - height - 47). */
     void slideOut();
 
+    /** Return or Escape: clicks defaultButton or cancelButton (when set). False for other
+        keys.
+    */
+    bool clickForKey (const juce::KeyPress& key, juce::Button* defaultButton, juce::Button* cancelButton);
+
     bool slidingOut = false;
     static constexpr int recentreTimer = 1, reportTimer = 2, deleteTimer = 3;
 };
@@ -83,6 +93,10 @@ public:
     ~SxPluginAlertComponent() override;
 
     void buttonClicked (juce::Button*) override;
+
+    /** Return acts as Apply (the default button), Escape as Cancel. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     void timerCallback (int timerId) override;
 
     juce::ImageButton* applyButton = nullptr; // child "pluginQuitAlertApplyButton"
