@@ -4,6 +4,9 @@
 
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "widgets/base/SxFocusKeeper.h"
+#include "widgets/base/SxKeyboardFocusOutline.h"
+#include "widgets/base/SxKitColours.h"
+#include "widgets/dialogs/SxDialogButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +101,85 @@ TEST (FocusKeeper, AFocusThatFellToNothingComesBackToTheHomeOrTheWindowsModalCom
     stage.window.peer().handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
     EXPECT_EQ (stage.home.keys.size(), 1);
     sheet.exitModalState (0);
+}
+
+//==============================================================================
+// The kit's focus outline: it follows a focus moved by Tab, and no focus after a mouse press.
+namespace
+{
+/** A sheet that moves its focus the kit's way (or leaves Tab to the window). */
+struct OutlineSheet : juce::Component, juce::Button::Listener
+{
+    explicit OutlineSheet (bool kitKeys)
+        : kitKeys (kitKeys)
+    {
+        for (auto* b : { &first, &second })
+            addAndMakeVisible (b);
+        first.setBounds (20, 20, 80, 24);
+        second.setBounds (120, 20, 80, 24);
+        setUpKitSheetFocus (*this, &first);
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override { return kitKeys && handleKitSheetKey (key, *this, *this, nullptr, nullptr); }
+    void buttonClicked (juce::Button*) override {}
+
+    bool kitKeys;
+    juce::TextButton first { "first" }, second { "second" };
+};
+
+bool ringAround (juce::Component& target)
+{
+    auto* ring = SxKeyboardFocusOutline::getRing();
+    return SxKeyboardFocusOutline::getOutlinedComponent() == &target && ring != nullptr && ring->isVisible()
+           && ring->getParentComponent() == target.getParentComponent() && ring->getBounds().contains (target.getBounds());
+}
+} // namespace
+
+TEST (FocusOutline, FollowsATabbedFocusAndNeverAMouseClick)
+{
+    for (const bool kitKeys : { false, true })
+    {
+        SCOPED_TRACE (kitKeys ? "the sheet moves the focus" : "the window moves the focus");
+        GuiTestWindow window;
+        OutlineSheet sheet (kitKeys);
+        window.addAndMakeVisible (sheet);
+        sheet.setBounds (window.getLocalBounds());
+        SxFocusKeeper keeper (sheet);
+
+        ASSERT_TRUE (takeKeyboardFocus (window, sheet.first));
+        pumpMessages();
+        EXPECT_EQ (SxKeyboardFocusOutline::getOutlinedComponent(), nullptr); // given, not tabbed to
+
+        window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ringAround (sheet.second); }));
+
+        // Drawn in the kit's cyan just outside the control.
+        const auto shot = sheet.createComponentSnapshot (sheet.getLocalBounds());
+        EXPECT_EQ (shot.getPixelAt (sheet.second.getX() + 30, sheet.second.getY() - 1), kitCyan);
+        EXPECT_NE (shot.getPixelAt (sheet.first.getX() + 30, sheet.first.getY() - 1), kitCyan);
+
+        // A press of the mouse puts it away, also when the press moves the focus.
+        window.waitPastDoubleClick();
+        window.click (window.positionOf (sheet.first, { 10, 10 }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return sheet.first.hasKeyboardFocus (false); }));
+        pumpMessages();
+        EXPECT_EQ (SxKeyboardFocusOutline::getOutlinedComponent(), nullptr);
+        EXPECT_EQ (SxKeyboardFocusOutline::getRing(), nullptr);
+
+        // The next Tab brings it back, on the control it moves to.
+        window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ringAround (sheet.second); }));
+
+        // It goes with its control (to wherever the focus goes next).
+        sheet.second.setVisible (false);
+        pumpMessages();
+        EXPECT_NE (SxKeyboardFocusOutline::getOutlinedComponent(), &sheet.second);
+        window.waitPastDoubleClick();
+        window.click (window.positionOf (sheet, { 5, 5 }));
+        pumpMessages();
+        EXPECT_EQ (SxKeyboardFocusOutline::getRing(), nullptr);
+    }
 }

@@ -1,5 +1,7 @@
 #include "widgets/base/SxFocusKeeper.h"
 
+#include "widgets/base/SxKeyboardFocusOutline.h"
+
 SxFocusKeeper::SxFocusKeeper (juce::Component& h)
     : home (h)
 {
@@ -136,6 +138,10 @@ bool SxFocusKeeper::keyReachedOnlyTheWindow() const
 
 bool SxFocusKeeper::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // A Tab that no one took moves the focus to the next control (the peer's own move).
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        SxKeyboardFocusOutline::keyboardMovedFocus();
+
     if (! keyReachedOnlyTheWindow())
         return false;
 

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/SxDialogButtons.h"
 
+#include "widgets/base/SxKeyboardFocusOutline.h"
 #include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/buttons/SxButtons.h"
@@ -47,6 +48,7 @@ bool handleKitSheetKey (const juce::KeyPress& key, juce::Component& sheet, juce:
         else
             sheet.grabKeyboardFocus();
 
+        SxKeyboardFocusOutline::keyboardMovedFocus();
         return true;
     }
 
