@@ -3,6 +3,8 @@
 // window goes on to the main component once.
 
 #include "tests/widgets/KeyFocusTestSupport.h"
+#include "tests/widgets/KitTestWindow.h"
+#include "widgets/colour/SxColorPicker.h"
 #include "widgets/base/SxFocusKeeper.h"
 #include "widgets/base/SxKeyboardFocusOutline.h"
 #include "widgets/base/SxKitColours.h"
@@ -182,4 +184,37 @@ TEST (FocusOutline, FollowsATabbedFocusAndNeverAMouseClick)
         pumpMessages();
         EXPECT_EQ (SxKeyboardFocusOutline::getRing(), nullptr);
     }
+}
+
+TEST (FocusOutline, ShowsOnThePreferencesControlsTabbedTo)
+{
+    KitTestWindow window;
+    ASSERT_TRUE (takeKeyboardFocus (window, *window.app));
+    window.app->showPreferences();
+    auto* sheet = window.app->getPreferencesSheet();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return sheet != nullptr && ! window.app->animator.isAnimating (sheet); }));
+
+    // Every control Tab reaches in the sheet wears the ring, inside the sheet.
+    juce::Array<juce::Component*> visited;
+    for (int i = 0; i < 6; ++i)
+    {
+        window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (sheet->isParentOf (focused));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ringAround (*focused); }))
+            << focused->getName();
+        EXPECT_TRUE (sheet->isParentOf (SxKeyboardFocusOutline::getRing()));
+        visited.addIfNotAlreadyThere (focused);
+
+        if (dynamic_cast<SxColorPicker*> (focused) != nullptr)
+            KitTestWindow::saveShotIfAsked (*sheet, "preferences-focus-outline");
+    }
+    EXPECT_GE (visited.size(), 2);
+
+    window.waitPastDoubleClick();
+    window.click (window.positionOf (*sheet, { 200, 60 }));
+    pumpMessages();
+    EXPECT_EQ (SxKeyboardFocusOutline::getRing(), nullptr);
 }
