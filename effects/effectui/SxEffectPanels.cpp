@@ -149,16 +149,16 @@ AutoFoldMainUI::AutoFoldMainUI()
 {
     addDivider();
     addTextureRow (312);
-    addProSliders ({ { "columnsSlider", "Columns", "-2, 26, left + 235, top + 24", 0.0, 10.0, 1.0 },
-                     { "rowsSlider", "Rows", "-2, 56, left + 235, top + 24", 0.0, 10.0, 0.01 },
-                     { "perspectiveSlider", "Perspective", "-2, 87, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "variationSlider", "Variation", "-2, 120, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "foldNeatnessSlider", "Fold Neatness", "-4, 153, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "foldWidthSlider", "Fold Width", "-4, 183, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "imageSizeSlider", "Image Size", "-4, 214, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "depthSlider", "Depth", "-4, 247, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "crinkleSlider", "Crinkle", "-4, 282, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "textureScaleSlider", "Texture Scale", "-2, 353, left + 235, top + 24", 0.0, 1.0, 0.01 } });
+    addProSliders ({ { "columnsSlider", "Columns", "0, 26, left + 235, top + 24", 0.0, 10.0, 1.0 },
+                     { "rowsSlider", "Rows", "0, 56, left + 235, top + 24", 0.0, 10.0, 0.01 },
+                     { "perspectiveSlider", "Perspective", "0, 87, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "variationSlider", "Variation", "0, 120, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "foldNeatnessSlider", "Fold Neatness", "0, 153, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "foldWidthSlider", "Fold Width", "0, 183, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "imageSizeSlider", "Image Size", "0, 214, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "depthSlider", "Depth", "0, 247, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "crinkleSlider", "Crinkle", "0, 282, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "textureScaleSlider", "Texture Scale", "0, 353, left + 235, top + 24", 0.0, 1.0, 0.01 } });
 
     columnsSlider = proSliders[0];
     rowsSlider = proSliders[1];
@@ -177,10 +177,10 @@ CreaseMainUI::CreaseMainUI()
     : EffectMainUI (200)
 {
     addTextureRow (121);
-    addProSliders ({ { "perspectiveSlider", "Perspective", "-2, 21, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "variationSlider", "Variation", "-2, 54, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "imageSizeSlider", "Image Size", "-4, 89, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "textureScaleSlider", "Texture Scale", "-2, 161, left + 235, top + 24", 0.0, 1.0, 0.01 } });
+    addProSliders ({ { "perspectiveSlider", "Perspective", "0, 21, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "variationSlider", "Variation", "0, 54, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "imageSizeSlider", "Image Size", "0, 89, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "textureScaleSlider", "Texture Scale", "0, 161, left + 235, top + 24", 0.0, 1.0, 0.01 } });
 
     perspectiveSlider = proSliders[0];
     variationSlider = proSliders[1];
@@ -190,17 +190,18 @@ CreaseMainUI::CreaseMainUI()
 }
 
 CrumpleMainUI::CrumpleMainUI()
-    : EffectMainUI (300)
+    : EffectMainUI (295)
 {
-    addDivider();
-    addTextureRow (218);
-    addProSliders ({ { "crumpleScaleSlider", "Crumple Scale", "-2, 26, left + 235, top + 24", 0.0, 10.0, 1.0 },
-                     { "perspectiveSlider", "Perspective", "-2, 54, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "variationSlider", "Variation", "-2, 87, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "imageSizeSlider", "Image Size", "-4, 120, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "depthSlider", "Depth", "-4, 153, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "crinkleSlider", "Crinkle", "-4, 188, left + 235, top + 24", 0.0, 1.0, 0.01 },
-                     { "textureScaleSlider", "Texture Scale", "-2, 261, left + 235, top + 24", 0.0, 1.0, 0.01 } });
+    // The first panel of its page: no divider above the first row, which starts at the
+    // same height as the crease panel's.
+    addTextureRow (213);
+    addProSliders ({ { "crumpleScaleSlider", "Crumple Scale", "0, 21, left + 235, top + 24", 0.0, 10.0, 1.0 },
+                     { "perspectiveSlider", "Perspective", "0, 49, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "variationSlider", "Variation", "0, 82, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "imageSizeSlider", "Image Size", "0, 115, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "depthSlider", "Depth", "0, 148, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "crinkleSlider", "Crinkle", "0, 183, left + 235, top + 24", 0.0, 1.0, 0.01 },
+                     { "textureScaleSlider", "Texture Scale", "0, 256, left + 235, top + 24", 0.0, 1.0, 0.01 } });
 
     crumpleScaleSlider = proSliders[0];
     perspectiveSlider = proSliders[1];
@@ -209,7 +210,7 @@ CrumpleMainUI::CrumpleMainUI()
     depthSlider = proSliders[4];
     crinkleSlider = proSliders[5];
     textureScaleSlider = proSliders[6];
-    setSize (235, 294);
+    setSize (235, 289);
 }
 
 //==============================================================================

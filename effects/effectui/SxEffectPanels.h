@@ -55,7 +55,7 @@ public:
     SxLabelSliderPro* findProSlider (const juce::String& name) const;
 
     juce::Component* mainTab = nullptr;
-    SxImageComponent* dividerBar = nullptr; // the fold and crumple panels only
+    SxImageComponent* dividerBar = nullptr; // the fold panel only
     juce::Label* label2 = nullptr;
     SxLabelSlider* paperTextureSlider = nullptr;
     GenericImageList* textureImageList = nullptr;

@@ -122,7 +122,7 @@ void SelectiveMaskWizard::buildTools()
     delete keepTool.getComponent();
     delete dropTool.getComponent();
 
-    const auto make = [this] (const char* name, bool erasing, const SxUiImageName& normal, const SxUiImageName& active, const char* bounds)
+    const auto make = [this] (const char* name, bool erasing, const SxUiImageName& normal, const SxUiImageName& active, juce::Rectangle<int> bounds)
     {
         const auto up = getKitImage (normal);
         auto* tool = new SxBrushLineTool (name, up, up, getKitImage (active), erasing);
@@ -138,8 +138,9 @@ void SelectiveMaskWizard::buildTools()
         return tool;
     };
 
-    keepTool = make ("brushOnTool", false, uiImageIconMtabBrushOn, uiImageIconMtabBrushOnActive, "48, 10, left + 50, top + 27");
-    dropTool = make ("brushOffTool", true, uiImageIconMtabEraser, uiImageIconMtabEraserActive, "106, 10, left + 50, top + 27");
+    using Places = SelectiveMaskWizardUI::Places;
+    keepTool = make ("brushOnTool", false, uiImageIconMtabBrushOn, uiImageIconMtabBrushOnActive, Places::keepBrush);
+    dropTool = make ("brushOffTool", true, uiImageIconMtabEraser, uiImageIconMtabEraserActive, Places::dropBrush);
 
     panel->brushSizeSlider->setValuePointer (&brushSize);
     panel->update();

@@ -20,22 +20,27 @@ void place (juce::Component& parent, juce::Component& child, const juce::String&
     child.setBounds (bounds);
 }
 
-SxImageComponent* makeDivider (SxComponent& parent, const char* name, const SxUiImageName& image, const juce::String& bounds)
+juce::String expressionFor (juce::Rectangle<int> r)
+{
+    return juce::String (r.getX()) + ", " + juce::String (r.getY()) + ", left + " + juce::String (r.getWidth()) + ", top + " + juce::String (r.getHeight());
+}
+
+SxImageComponent* makeDivider (SxComponent& parent, const char* name, const SxUiImageName& image, juce::Rectangle<int> bounds)
 {
     auto* divider = new SxImageComponent (name);
     divider->setImage (getKitImage (image), juce::RectanglePlacement::stretchToFit);
     divider->setInterceptsMouseClicks (false, false);
-    place (parent, *divider, bounds);
+    place (parent, *divider, expressionFor (bounds));
     return divider;
 }
 
-SxImageButton* makeButton (SxComponent& parent, const char* name, const SxUiImageName& normal, const SxUiImageName& down, const juce::String& bounds)
+SxImageButton* makeButton (SxComponent& parent, const char* name, const SxUiImageName& normal, const SxUiImageName& down, juce::Rectangle<int> bounds)
 {
     auto* button = new SxImageButton (name);
     const auto up = getKitImage (normal), pressed = getKitImage (down);
     const auto none = juce::Colours::transparentBlack;
     button->setKitImages (false, true, false, up, 1.0f, none, up, 1.0f, none, pressed, 1.0f, none);
-    place (parent, *button, bounds);
+    place (parent, *button, expressionFor (bounds));
     return button;
 }
 } // namespace
@@ -48,19 +53,22 @@ SelectiveMaskWizardUI::SelectiveMaskWizardUI()
     scrollerInside = column.inside;
     scroller = column.scroller;
 
-    toolHolder = makeDivider (*scrollerInside, "ToolHolder", uiImageToolDivider3, "0, 7, left + 254, top + 47");
-    toolHolder2 = makeDivider (*scrollerInside, "ToolHolder2", uiImageToolDivider2or4, "0, 56, left + 254, top + 47");
+    // The strips' plates stay inside the scrolled area, clear of the slide-in's frame on
+    // the left, centred over the slider; both have three slots, so the second row's three
+    // buttons sit centred under the first row's brushes and reset.
+    toolHolder = makeDivider (*scrollerInside, "ToolHolder", uiImageToolDivider3, Places::firstStrip);
+    toolHolder2 = makeDivider (*scrollerInside, "ToolHolder2", uiImageToolDivider3, Places::secondStrip);
 
     brushSizeSlider = new SxBrushSizeLabelSlider ("brushSizeSlider", nullptr, "Brush Size", false);
     place (*scrollerInside, *brushSizeSlider, "14, 110, left + 222, top + 46");
     brushSizeSlider->slider->setRange (10.0, 200.0, 0.01);
     brushSizeSlider->addSliderListener (this);
 
-    resetButton = makeButton (*scrollerInside, "resetButton", uiImageIconMtabReset, uiImageIconMtabResetActive, "142, 11, left + 24, top + 24");
-    infoButton = makeButton (*scrollerInside, "infoButton", uiImageIconMtabInfo, uiImageIconMtabInfoActive, "192, 60, left + 24, top + 24");
-    invertButton = makeButton (*scrollerInside, "invertButton", uiImageIconMtabInvert, uiImageIconMtabInvertActive, "136, 60, left + 24, top + 24");
+    resetButton = makeButton (*scrollerInside, "resetButton", uiImageIconMtabReset, uiImageIconMtabResetActive, Places::reset);
+    infoButton = makeButton (*scrollerInside, "infoButton", uiImageIconMtabInfo, uiImageIconMtabInfoActive, Places::info);
+    invertButton = makeButton (*scrollerInside, "invertButton", uiImageIconMtabInvert, uiImageIconMtabInvertActive, Places::invert);
     invertButton->setTooltip ("Invert Mask");
-    randomizeButton = makeButton (*scrollerInside, "randomizeButton", uiImageIconTabRandom, uiImageIconTabRandomDown, "80, 60, left + 24, top + 24");
+    randomizeButton = makeButton (*scrollerInside, "randomizeButton", uiImageIconTabRandom, uiImageIconTabRandomDown, Places::randomize);
     randomizeButton->setTooltip ("Randomize Mask");
 
     for (auto* button : { resetButton, infoButton, invertButton, randomizeButton })
@@ -78,13 +86,13 @@ SelectiveMaskWizardUI::~SelectiveMaskWizardUI()
 void SelectiveMaskWizardUI::resized()
 {
     placeWizardColumn (*mainTab, *scrollerInside, *scroller, getLocalBounds(), scrollerInsideBounds);
-    setFixedBounds (*toolHolder, { 0, 7, 254, 47 });
-    setFixedBounds (*toolHolder2, { 0, 56, 254, 47 });
+    setFixedBounds (*toolHolder, Places::firstStrip);
+    setFixedBounds (*toolHolder2, Places::secondStrip);
     setFixedBounds (*brushSizeSlider, { 14, 110, 222, 46 });
-    setFixedBounds (*resetButton, { 167, 11, 24, 24 });
-    setFixedBounds (*infoButton, { 197, 60, 24, 24 });
-    setFixedBounds (*invertButton, { 141, 60, 24, 24 });
-    setFixedBounds (*randomizeButton, { 88, 58, 27, 27 });
+    setFixedBounds (*resetButton, Places::reset);
+    setFixedBounds (*infoButton, Places::info);
+    setFixedBounds (*invertButton, Places::invert);
+    setFixedBounds (*randomizeButton, Places::randomize);
 }
 
 void SelectiveMaskWizardUI::sliderValueChanged (juce::Slider* changed)

@@ -35,6 +35,18 @@ public:
         "autoSelectButton" go to callback; other buttons are ignored. */
     void buttonClicked (juce::Button* button) override;
 
+    /** Where the strips and their buttons sit in the scrolled column. Both strips have
+        three slots whose centres line up; the wizard puts its two brushes in the first
+        row's first two.
+    */
+    struct Places
+    {
+        static inline const juce::Rectangle<int> firstStrip { 6, 7, 235, 47 }, secondStrip { 6, 56, 235, 47 };
+        static inline const juce::Rectangle<int> keepBrush { 50, 10, 50, 27 }, dropBrush { 100, 10, 50, 27 };
+        static inline const juce::Rectangle<int> reset { 161, 11, 24, 24 };
+        static inline const juce::Rectangle<int> randomize { 62, 58, 27, 27 }, invert { 113, 60, 24, 24 }, info { 161, 60, 24, 24 };
+    };
+
     juce::Component* mainTab = nullptr; // children, deleted with the panel
     SxComponent* scrollerInside = nullptr; // owned by scroller
     SxScroller* scroller = nullptr;

@@ -31,7 +31,7 @@ TEST_F (CrumplePage, BuildsTheBoundCrumplePanelAndTheBackground)
     auto* panel = effect->crumpleUI;
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getWidth(), 235);
-    EXPECT_EQ (panel->getHeight(), 294);
+    EXPECT_EQ (panel->getHeight(), 289);
     EXPECT_EQ (panel->callback, static_cast<SxUIComponentCallback*> (effect));
     EXPECT_TRUE (page->isParentOf (panel));
     EXPECT_EQ (effect->mainUI, nullptr); // the crease panel is not on this page

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <map>
 #include <memory>
 
@@ -108,9 +109,9 @@ struct PanelLayout
 };
 
 const PanelLayout panelLayouts[] = {
-    { "crease", { 235, 190 }, { 0, 0, 235, 190 }, { { "label2", { 1, 126, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 121, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 121, 30, 30 }, nullptr, false }, { "perspectiveSlider", { -2, 21, 235, 24 }, "Perspective", true }, { "variationSlider", { -2, 54, 235, 24 }, "Variation", true }, { "imageSizeSlider", { -4, 89, 235, 24 }, "Image Size", true }, { "textureScaleSlider", { -2, 161, 235, 24 }, "Texture Scale", true } } },
-    { "fold", { 235, 384 }, { 0, 0, 235, 384 }, { { "dividerBar", { 1, 1, 235, 2 }, nullptr, false }, { "label2", { 1, 317, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 312, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 312, 30, 30 }, nullptr, false }, { "columnsSlider", { -2, 26, 235, 24 }, "Columns", false }, { "rowsSlider", { -2, 56, 235, 24 }, "Rows", false }, { "perspectiveSlider", { -2, 87, 235, 24 }, "Perspective", true }, { "variationSlider", { -2, 120, 235, 24 }, "Variation", true }, { "foldNeatnessSlider", { -4, 153, 235, 24 }, "Fold Neatness", true }, { "foldWidthSlider", { -4, 183, 235, 24 }, "Fold Width", true }, { "imageSizeSlider", { -4, 214, 235, 24 }, "Image Size", true }, { "depthSlider", { -4, 247, 235, 24 }, "Depth", true }, { "crinkleSlider", { -4, 282, 235, 24 }, "Crinkle", true }, { "textureScaleSlider", { -2, 353, 235, 24 }, "Texture Scale", true } } },
-    { "crumple", { 235, 294 }, { 0, 0, 235, 294 }, { { "dividerBar", { 1, 1, 235, 2 }, nullptr, false }, { "label2", { 1, 223, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 218, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 218, 30, 30 }, nullptr, false }, { "crumpleScaleSlider", { -2, 26, 235, 24 }, "Crumple Scale", false }, { "perspectiveSlider", { -2, 54, 235, 24 }, "Perspective", true }, { "variationSlider", { -2, 87, 235, 24 }, "Variation", true }, { "imageSizeSlider", { -4, 120, 235, 24 }, "Image Size", true }, { "depthSlider", { -4, 153, 235, 24 }, "Depth", true }, { "crinkleSlider", { -4, 188, 235, 24 }, "Crinkle", true }, { "textureScaleSlider", { -2, 261, 235, 24 }, "Texture Scale", true } } },
+    { "crease", { 235, 190 }, { 0, 0, 235, 190 }, { { "label2", { 1, 126, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 121, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 121, 30, 30 }, nullptr, false }, { "perspectiveSlider", { 0, 21, 235, 24 }, "Perspective", true }, { "variationSlider", { 0, 54, 235, 24 }, "Variation", true }, { "imageSizeSlider", { 0, 89, 235, 24 }, "Image Size", true }, { "textureScaleSlider", { 0, 161, 235, 24 }, "Texture Scale", true } } },
+    { "fold", { 235, 384 }, { 0, 0, 235, 384 }, { { "dividerBar", { 1, 1, 235, 2 }, nullptr, false }, { "label2", { 1, 317, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 312, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 312, 30, 30 }, nullptr, false }, { "columnsSlider", { 0, 26, 235, 24 }, "Columns", false }, { "rowsSlider", { 0, 56, 235, 24 }, "Rows", false }, { "perspectiveSlider", { 0, 87, 235, 24 }, "Perspective", true }, { "variationSlider", { 0, 120, 235, 24 }, "Variation", true }, { "foldNeatnessSlider", { 0, 153, 235, 24 }, "Fold Neatness", true }, { "foldWidthSlider", { 0, 183, 235, 24 }, "Fold Width", true }, { "imageSizeSlider", { 0, 214, 235, 24 }, "Image Size", true }, { "depthSlider", { 0, 247, 235, 24 }, "Depth", true }, { "crinkleSlider", { 0, 282, 235, 24 }, "Crinkle", true }, { "textureScaleSlider", { 0, 353, 235, 24 }, "Texture Scale", true } } },
+    { "crumple", { 235, 289 }, { 0, 0, 235, 289 }, { { "label2", { 1, 218, 78, 24 }, nullptr, false }, { "paperTextureSlider", { 74, 213, 118, 40 }, nullptr, false }, { "textureImageList", { 202, 213, 30, 30 }, nullptr, false }, { "crumpleScaleSlider", { 0, 21, 235, 24 }, "Crumple Scale", false }, { "perspectiveSlider", { 0, 49, 235, 24 }, "Perspective", true }, { "variationSlider", { 0, 82, 235, 24 }, "Variation", true }, { "imageSizeSlider", { 0, 115, 235, 24 }, "Image Size", true }, { "depthSlider", { 0, 148, 235, 24 }, "Depth", true }, { "crinkleSlider", { 0, 183, 235, 24 }, "Crinkle", true }, { "textureScaleSlider", { 0, 256, 235, 24 }, "Texture Scale", true } } },
     { "background", { 256, 90 }, { 6, 4, 256, 90 }, { { "imageStyleSegmentController", { 3, 2, 186, 51 }, nullptr, false }, { "backgroundPaperImageList", { 197, 20, 30, 30 }, nullptr, false }, { "backgroundColorStrengthSlider", { 5, 51, 184, 40 }, nullptr, false }, { "imageBackgroundColorSlider", { 5, 51, 184, 40 }, nullptr, false }, { "tileBackgroundColorPicker2", { 200, 56, 24, 24 }, nullptr, false }, { "paperTintColorPicker", { 200, 56, 24, 24 }, nullptr, false } } },
 };
 } // namespace
@@ -514,4 +515,43 @@ TEST_F (PanelFixture, PictureOfTheFourPanelsOnTheDarkPanelColour)
 
     EXPECT_TRUE (captionDrawn);
     panels.clear();
+}
+
+TEST_F (PanelFixture, SliderTracksLineUpAndNoCaptionTouchesThePanelsEdge)
+{
+    for (const auto* kind : { "crease", "fold", "crumple" })
+    {
+        SCOPED_TRACE (kind);
+        auto& shown = show (kind);
+        auto* mainTab = shown.getChildComponent (0);
+        const auto shot = shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f);
+        std::set<int> trackStarts;
+
+        for (auto* child : mainTab->getChildren())
+        {
+            auto* row = dynamic_cast<SxLabelSliderPro*> (child);
+            if (row == nullptr)
+                continue;
+
+            trackStarts.insert (shown.getLocalArea (row->slider, row->slider->getLocalBounds()).getX());
+
+            // The caption's first lit pixel keeps a margin from the panel's left edge.
+            const auto caption = shown.getLocalArea (row->label, row->label->getLocalBounds()).getIntersection (shown.getLocalBounds());
+            int firstLit = shown.getWidth();
+            for (int y = caption.getY(); y < caption.getBottom(); ++y)
+                for (int x = caption.getX(); x < caption.getRight(); ++x)
+                    if (shot.getPixelAt (x, y).getAlpha() > 128 && shot.getPixelAt (x, y).getBrightness() > 0.5f)
+                        firstLit = std::min (firstLit, x);
+            EXPECT_GE (firstLit, 3) << row->label->getText();
+        }
+
+        EXPECT_EQ (trackStarts.size(), 1u) << "tracks start at " << trackStarts.size() << " places";
+        panel.reset();
+    }
+
+    // The crumple panel opens its page: no divider above it, its first row where the crease
+    // panel's is.
+    auto& crumple = dynamic_cast<CrumpleMainUI&> (show ("crumple"));
+    EXPECT_EQ (crumple.dividerBar, nullptr);
+    EXPECT_EQ (crumple.crumpleScaleSlider->getY(), 21);
 }

@@ -11,6 +11,8 @@
 #include "tests/masks/MaskToolTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/controls/SxBrushSizeSliders.h"
+#include "widgets/layout/SxScroller.h"
+#include "widgets/painted/SxLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -362,10 +364,10 @@ TEST (SelectiveMaskPanel, ThePanelPlacesItsButtonsWhereTheyShowAndEachClickRepor
 
     EXPECT_EQ (panel.getWidth(), 253);
     EXPECT_EQ (panel.getHeight(), 456);
-    EXPECT_EQ (panel.randomizeButton->getBounds(), juce::Rectangle<int> (88, 58, 27, 27));
-    EXPECT_EQ (panel.resetButton->getBounds(), juce::Rectangle<int> (167, 11, 24, 24));
-    EXPECT_EQ (panel.infoButton->getBounds(), juce::Rectangle<int> (197, 60, 24, 24));
-    EXPECT_EQ (panel.invertButton->getBounds(), juce::Rectangle<int> (141, 60, 24, 24));
+    EXPECT_EQ (panel.randomizeButton->getBounds(), juce::Rectangle<int> (62, 58, 27, 27));
+    EXPECT_EQ (panel.resetButton->getBounds(), juce::Rectangle<int> (161, 11, 24, 24));
+    EXPECT_EQ (panel.infoButton->getBounds(), juce::Rectangle<int> (161, 60, 24, 24));
+    EXPECT_EQ (panel.invertButton->getBounds(), juce::Rectangle<int> (113, 60, 24, 24));
     EXPECT_EQ (panel.brushSizeSlider->getBounds(), juce::Rectangle<int> (14, 110, 222, 46));
     EXPECT_EQ (panel.brushSizeSlider->slider->getMinimum(), 10.0);
     EXPECT_EQ (panel.brushSizeSlider->slider->getMaximum(), 200.0);
@@ -390,4 +392,54 @@ TEST (SelectiveMaskPanel, ThePanelPlacesItsButtonsWhereTheyShowAndEachClickRepor
 
     saveTestShot (panel.createComponentSnapshot (panel.getLocalBounds()), "selective-mask-panel.png");
     window.removeChildComponent (&panel);
+}
+
+TEST_F (SelectiveMaskWizardTest, TheColumnShowsItsTwoButtonStripsWholeWithTheirButtonsCentred)
+{
+    showOverPicture();
+    waitForRender();
+    auto* slideIn = wizard->getSlideIn();
+    ASSERT_NE (slideIn, nullptr);
+    const auto shot = slideIn->createComponentSnapshot (slideIn->getLocalBounds());
+    saveTestShot (shot, "selective-mask-wizard-column.png");
+
+    // Each strip's plate (lighter than the column) lies wholly inside the column's dark
+    // inside, a margin of dark on both sides, and its buttons share the plate's centre.
+    auto& panel = *wizard->getPanel();
+    const auto insidePoint = slideIn->getLocalPoint (panel.scrollerInside, juce::Point<int> (120, 200));
+    const juce::Colour inside = shot.getPixelAt (insidePoint.x, insidePoint.y);
+    // The column's inside begins where the frame ends (seen on a row below the strips) and
+    // ends with the scrolled area.
+    int insideBegins = 0;
+    while (insideBegins < shot.getWidth() && shot.getPixelAt (insideBegins, insidePoint.y) != inside)
+        ++insideBegins;
+    const int insideEnds = slideIn->getLocalArea (panel.scrollerInside, panel.scrollerInside->getLocalBounds()).getRight();
+    ASSERT_LT (insideBegins, insideEnds);
+
+    for (auto* strip : { panel.toolHolder, panel.toolHolder2 })
+    {
+        const int y = slideIn->getLocalArea (strip, strip->getLocalBounds()).getY() + 20;
+        int left = -1, right = -1;
+        for (int x = insideBegins; x < insideEnds; ++x)
+            if (shot.getPixelAt (x, y).getBrightness() > inside.getBrightness() + 0.03f)
+            {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        ASSERT_GE (left, 0) << strip->getName();
+        EXPECT_GT (left, insideBegins + 1) << strip->getName() << ": touches the frame";
+        EXPECT_LT (right, insideEnds - 2) << strip->getName() << ": cut at the column's end";
+        juce::Component* middle = panel.invertButton;
+        if (strip == panel.toolHolder)
+            for (auto* child : panel.scrollerInside->getChildren())
+                if (child->getName() == "brushOffTool")
+                    middle = child;
+        EXPECT_NEAR (slideIn->getLocalArea (middle, middle->getLocalBounds()).getCentreX(), (left + right) / 2, 3) << strip->getName();
+    }
+
+    // The second row's buttons stand under the first row's: brush, brush, reset.
+    EXPECT_EQ (panel.randomizeButton->getBounds().getCentreX(), SelectiveMaskWizardUI::Places::keepBrush.getCentreX());
+    EXPECT_EQ (panel.invertButton->getBounds().getCentreX(), SelectiveMaskWizardUI::Places::dropBrush.getCentreX());
+    EXPECT_EQ (panel.infoButton->getBounds().getCentreX(), panel.resetButton->getBounds().getCentreX());
 }

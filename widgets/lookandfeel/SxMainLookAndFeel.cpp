@@ -1,6 +1,7 @@
 #include "widgets/lookandfeel/SxMainLookAndFeel.h"
 
 #include "widgets/base/SxAppAccess.h"
+#include "widgets/base/SxKitColours.h"
 #include "widgets/base/SxSharedInstance.h"
 #include "widgets/lookandfeel/SxComboBoxLookAndFeel.h"
 
@@ -18,6 +19,60 @@ juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
 
 const juce::Colour whiteSmoke (245, 245, 245);
 
+// The library's alerts and file choosers, on the kit's dark greys.
+const juce::Colour dialogBackground = kitComboBackground;
+const juce::Colour dialogFieldBackground (42, 42, 42);
+const juce::Colour dialogButton (88, 88, 88);
+
+/** The library sets these colours for its alerts, choosers and the parts only they use
+    (text buttons and list boxes appear nowhere else in the program).
+*/
+void setDialogColours (juce::LookAndFeel& lf)
+{
+    using namespace juce;
+    const std::pair<int, Colour> colours[] = {
+        { AlertWindow::backgroundColourId, dialogBackground },
+        { AlertWindow::textColourId, kitCaptionColour },
+        { AlertWindow::outlineColourId, kitMenuHighlight },
+        { TextButton::buttonColourId, dialogButton },
+        { TextButton::buttonOnColourId, kitCyanDisabled },
+        { TextButton::textColourOffId, kitCaptionColour },
+        { TextButton::textColourOnId, kitCaptionColour },
+        { ListBox::backgroundColourId, dialogFieldBackground },
+        { ListBox::outlineColourId, kitMenuHighlight },
+        { ListBox::textColourId, kitCaptionColour },
+        { DirectoryContentsDisplayComponent::highlightColourId, kitCyanDisabled },
+        { DirectoryContentsDisplayComponent::textColourId, kitCaptionColour },
+        { DirectoryContentsDisplayComponent::highlightedTextColourId, Colours::white },
+        { FileChooserDialogBox::titleTextColourId, kitCaptionColour },
+        { FileBrowserComponent::currentPathBoxBackgroundColourId, dialogFieldBackground },
+        { FileBrowserComponent::currentPathBoxTextColourId, kitCaptionColour },
+        { FileBrowserComponent::currentPathBoxArrowColourId, kitComboArrow },
+        { FileBrowserComponent::filenameBoxBackgroundColourId, dialogFieldBackground },
+        { FileBrowserComponent::filenameBoxTextColourId, kitCaptionColour },
+    };
+
+    for (const auto& [id, colour] : colours)
+        lf.setColour (id, colour);
+}
+
+/** The alert's symbol: a ring with "i", "?" or "!" in the kit's accent, or warm for a
+    warning.
+*/
+void drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconType type, juce::Rectangle<int> area)
+{
+    const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+    const auto colour = warning ? juce::Colour (230, 140, 60) : kitCyan;
+    const auto r = area.toFloat().reduced (1.5f);
+    g.setColour (colour);
+    g.drawEllipse (r, 3.0f);
+
+    const char* symbol = warning ? "!" : type == juce::MessageBoxIconType::InfoIcon ? "i"
+                                                                                     : "?";
+    g.setFont (juce::Font (r.getHeight() * 0.62f, juce::Font::bold));
+    g.drawText (symbol, r, juce::Justification::centred, false);
+}
+
 } // namespace
 
 SxMainWindowLookAndFeel& getMainWindowLookAndFeel()
@@ -26,7 +81,10 @@ SxMainWindowLookAndFeel& getMainWindowLookAndFeel()
 }
 
 //==============================================================================
-SxMainLookAndFeel::SxMainLookAndFeel() = default;
+SxMainLookAndFeel::SxMainLookAndFeel()
+{
+    setDialogColours (*this);
+}
 SxMainLookAndFeel::~SxMainLookAndFeel() = default;
 
 void SxMainLookAndFeel::playAlertSound()
@@ -204,4 +262,67 @@ void SxMainWindowLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int
 
     g.setFont (getMenuBarFont (menuBar, 0, itemText));
     g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1, 0.7f);
+}
+
+//==============================================================================
+void SxMainLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+
+    // The library leaves 80 pixels left of the text for the icon: it sits whole inside
+    // them (the classic look pushes it past the top-left corner).
+    int iconSpace = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        drawAlertIcon (g, alert.getAlertType(), getAlertIconArea (textArea));
+        iconSpace = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.withTrimmedLeft (iconSpace).toFloat());
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (alert.getLocalBounds());
+}
+
+void SxMainLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool isMouseOverButton, bool isButtonDown)
+{
+    auto fill = isButtonDown ? kitCyanDisabled : isMouseOverButton ? backgroundColour.brighter (0.25f)
+                                                                   : backgroundColour;
+
+    if (! button.isEnabled())
+        fill = fill.withMultipliedAlpha (0.5f);
+
+    const auto r = button.getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (button.hasKeyboardFocus (false) ? kitCyan : kitMenuHighlight);
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+}
+
+juce::Button* SxMainLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* goUp = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath image;
+    image.setFill (kitCaptionColour.withAlpha (0.8f));
+    image.setPath (arrow);
+    goUp->setImages (&image);
+    return goUp;
+}
+
+void SxMainLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list, juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V2::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+
+    // The path box's arrow button and the "file:" caption take no colour of the chooser's.
+    if (currentPathBox != nullptr)
+        currentPathBox->setColour (juce::ComboBox::buttonColourId, dialogButton);
+
+    // The "file:" caption is a plain label the library colours nowhere.
+    for (auto* child : browser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setColour (juce::Label::textColourId, kitCaptionColour);
 }

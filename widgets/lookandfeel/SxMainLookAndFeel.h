@@ -34,6 +34,24 @@ public:
     /** The tooltip's size for a laid-out text size: each side truncated, plus 8. */
     static juce::Point<int> getTooltipSizeForTextSize (float textWidth, float textHeight) noexcept;
 
+    //==============================================================================
+    // Alerts and file choosers (the library's own windows) in the kit's dark colours.
+
+    /** The kit's alert: dark fill, caption-coloured text, the icon whole inside the box. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+
+    /** Flat rounded kit buttons: grey, lighter under the mouse, cyan-dark when pressed. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool isMouseOverButton, bool isButtonDown) override;
+
+    /** The library's up-arrow button with a light arrow for the dark chooser. */
+    juce::Button* createFileBrowserGoUpButton() override;
+
+    /** The library's chooser layout; its captions in the kit's caption colour. */
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*, juce::FilePreviewComponent*, juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+
+    /** Where an alert's icon sits: whole, inside its text area's top-left corner. */
+    static juce::Rectangle<int> getAlertIconArea (juce::Rectangle<int> textArea) noexcept { return { textArea.getX() + 6, textArea.getY() + 6, 56, 56 }; }
+
     /** Where a pop-up menu item's text starts: 5/4 of the item height (whole pixels). */
     static int getMenuItemLeftBorder (int itemHeight) noexcept { return itemHeight * 5 / 4; }
 
