@@ -191,11 +191,12 @@ TEST (Alerts, ReturnAndEscapeAnswerEveryAlert)
             Reports reports;
             SxAlertComponent* alert = c.kind == AlertKind::kitOk ? new SxAlertComponent ("OpenImageFailed", "Cannot Open Photo", "\"x.jpg\" could not be opened.", &reports)
                                                                  : new SxPluginAlertComponent ("pluginQuitAlert", "Quit or Apply?", "Plugin is active.", &reports);
-            ASSERT_TRUE (pumpUntil ([&]
-                                    { return ! alert->animator.isAnimating (alert); }));
             juce::Component* expected = c.expected == 1 ? (juce::Component*) static_cast<SxPluginAlertComponent*> (alert)->applyButton : alert;
 
+            // Pressed while the alert still drops in: it acts once the alert has landed.
+            ASSERT_TRUE (alert->animator.isAnimating (alert));
             window.pressKey (key);
+            window.pressKey (key); // a second press before it acts changes nothing
             ASSERT_TRUE (pumpUntil ([&]
                                     { return ! reports.changed.empty(); }));
             EXPECT_EQ (reports.changed[0], expected);

@@ -95,6 +95,7 @@ SxAlertComponent::~SxAlertComponent()
     stopTimer (recentreTimer);
     stopTimer (reportTimer);
     stopTimer (deleteTimer);
+    stopTimer (keyTimer);
 }
 
 bool SxAlertComponent::attachAndBuildPanel()
@@ -154,8 +155,14 @@ bool SxAlertComponent::clickForKey (const juce::KeyPress& key, juce::Button* def
     if (button == nullptr)
         return false;
 
-    // As a click: the button's own listeners run, and the alert may go from here on.
-    button->triggerClick();
+    // As a click: the button's own listeners run, and the alert may go from here on. A
+    // click is ignored while the alert drops in, a key waits for it to land.
+    if (! slidingOut && keyedButton == nullptr)
+    {
+        keyedButton = button;
+        startTimer (keyTimer, 20);
+    }
+
     return true;
 }
 
@@ -166,10 +173,19 @@ bool SxAlertComponent::keyPressed (const juce::KeyPress& key)
 
 void SxAlertComponent::timerCallback (int timerId)
 {
+    if (timerId == keyTimer && animator.isAnimating (this))
+        return; // still dropping in: try again shortly
+
     stopTimer (timerId);
 
     switch (timerId)
     {
+        case keyTimer:
+            if (auto* button = keyedButton.getComponent(); button != nullptr && ! slidingOut)
+                button->triggerClick();
+            keyedButton = nullptr;
+            break;
+
         case recentreTimer:
             // An OK clicked right at the end of the slide-in must not be undone.
             if (! slidingOut)

@@ -44,11 +44,13 @@ public:
     void buttonClicked (juce::Button*) override;
 
     /** Return and Escape act as OK. The alert is modal, so the keys reach it wherever the
-        focus is.
+        focus is; a key pressed while the alert drops in acts once it has landed.
     */
     bool keyPressed (const juce::KeyPress& key) override;
 
-    /** 1 re-centres the shown alert; 2 leaves modal state and reports; 3 deletes it. */
+    /** 1 re-centres the shown alert; 2 leaves modal state and reports; 3 deletes it; 4
+        clicks the button a key chose once the alert stands still.
+    */
     void timerCallback (int timerId) override;
 
     EaseComponentAnimator animator;
@@ -78,7 +80,8 @@ protected:
     bool clickForKey (const juce::KeyPress& key, juce::Button* defaultButton, juce::Button* cancelButton);
 
     bool slidingOut = false;
-    static constexpr int recentreTimer = 1, reportTimer = 2, deleteTimer = 3;
+    juce::Component::SafePointer<juce::Button> keyedButton; // chosen by a key while the alert moved
+    static constexpr int recentreTimer = 1, reportTimer = 2, deleteTimer = 3, keyTimer = 4;
 };
 
 //==============================================================================
