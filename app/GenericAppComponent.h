@@ -810,6 +810,15 @@ public:
     virtual void undo();
     virtual void redo();
 
+    /** Whether Undo / Redo would act now: the controls are enabled and the undo store has a
+        step that way. The buttons and the menu items follow these. */
+    bool canUndo() const;
+    bool canRedo() const;
+
+    /** Enables the undo and redo buttons as canUndo and canRedo say and tells the menu bar
+        when that changed. Message thread. */
+    void refreshUndoControls();
+
     /** The effects the user switches between: the current group's, in order. */
     virtual std::vector<Layer*> getGroupEffects();
 
@@ -1271,6 +1280,7 @@ public:
     /** A copy of the last composite while the effect that drew it has let go of its images. */
     std::unique_ptr<SxImageRgbaBytes> heldComposite;
     bool firstDocumentBuilt = false;
+    bool undoShownEnabled = false, redoShownEnabled = false; // as the menu bar last heard
 
     GenericAppDocument* document = nullptr; // a child
     SxColorComponent* effectControlComponent = nullptr; // a child

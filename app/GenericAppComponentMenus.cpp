@@ -15,6 +15,8 @@ enum class Active
     always,
     enabled, // the controls are enabled
     enabledOrExclusive, // the controls are enabled or a component holds the screen
+    undoable, // the controls are enabled and there is a step to undo
+    redoable, // the controls are enabled and there is a step to redo
     getPhoto, // not while a shown photo's controls are disabled, never with a plug-in host
     penGesture, // not while a shown photo's controls are disabled
     pluginInstall, // offersPluginInstall and no plug-in host
@@ -50,8 +52,8 @@ const CommandEntry commandTable[] = {
     { C::newProjectCommand, "New Project", "Start a new workspace", 'n', ctrl, Active::notPluginMode },
     { C::preferencesCommand, "Preferences", "Preferences", 0, 0, Active::always },
     { C::printCommand, "Print", "Print", 'p', ctrl, Active::enabled },
-    { C::undoCommand, "Undo", "This will revert your last change", 'z', ctrl, Active::enabled },
-    { C::redoCommand, "Redo", "This will Apply your last change back", 'z', ctrl | shift, Active::enabled },
+    { C::undoCommand, "Undo", "This will revert your last change", 'z', ctrl, Active::undoable },
+    { C::redoCommand, "Redo", "This will Apply your last change back", 'z', ctrl | shift, Active::redoable },
     { C::cutCommand, "Cut", applyBack, 'x', ctrl, Active::enabled },
     { C::copyCommand, "Copy", applyBack, 'c', ctrl, Active::enabled },
     { C::pasteCommand, "Paste", applyBack, 'v', ctrl, Active::enabled },
@@ -304,6 +306,10 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
                 return controlsEnabled;
             case Active::enabledOrExclusive:
                 return controlsEnabled || exclusiveMode;
+            case Active::undoable:
+                return canUndo();
+            case Active::redoable:
+                return canRedo();
             case Active::getPhoto:
                 return ! showsPhotoWhileDisabled() && ! isPluginMode();
             case Active::penGesture:

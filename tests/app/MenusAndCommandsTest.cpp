@@ -61,7 +61,7 @@ TEST (Menus, ThisProductShowsFourMenusAndTheirStatesFollowThePhotoAndTheControls
     window.loadPhoto();
     app.enableControls();
     EXPECT_EQ (linesOf (app, 0)[1], (MenuLine { "Save Photo...", on }));
-    EXPECT_EQ (linesOf (app, 1), (Lines { { "Undo", on }, { "Redo", on }, { "-", on } }));
+    EXPECT_EQ (linesOf (app, 1), (Lines { { "Undo", off }, { "Redo", off }, { "-", on } })); // nothing to take back yet
     EXPECT_EQ (linesOf (app, 2)[0], (MenuLine { "Zoom In", on }));
 
     // The same photo while a dialog holds the controls: not even Get Photo.
@@ -195,8 +195,16 @@ TEST (Commands, EachCommandReachesItsOperationAndInactiveKeysDoNothing)
 
     EXPECT_EQ (product->calls, juce::StringArray ({ "getPhoto" }));
 
-    // With a photo every command reaches its operation.
+    // With a photo (and a step each way in the undo store) every command reaches its
+    // operation.
     window.loadPhoto();
+    SxPropertySet state;
+    state.setValue ("currentEffectName", "Fold");
+
+    for (int i = 0; i < 3; ++i)
+        product->undoStore.push (state);
+
+    product->undoStore.currentIndex = 1;
     product->enableControls();
     product->calls.clear();
 

@@ -167,7 +167,7 @@ struct OpenPhoto : ::testing::Test
         if (app->controlsEnabled != enabled || strip == nullptr || strip->controlsEnabled != enabled)
             return false;
 
-        for (auto* name : { "savePhotoButton", "undoButton" })
+        for (auto* name : { "savePhotoButton", "cropButton" })
             if (auto* control = app->findScreenChild (name); control == nullptr || control->isEnabled() != enabled)
                 return false;
 
