@@ -14,7 +14,7 @@ const juce::Rectangle<int> fileMenuArea { 10, 30, 230, 130 };
 
 // The sub-tool bar's "Light Tool" tab, and a stretch of the effect panel (it slides out on Tab).
 constexpr juce::Point<int> lightToolTab { 187, 72 };
-const juce::Rectangle<int> effectPanelArea { 790, 150, 220, 300 };
+const juce::Rectangle<int> effectPanelArea { 782, 150, 220, 300 };
 
 /** The rectangle of a saved window state ("x y width height"), empty when it is not one. */
 juce::Rectangle<int> boundsOfState (const juce::String& state)
@@ -220,7 +220,7 @@ TEST_F (ProgramWindow, TheWindowComesBackAtItsSavedBoundsThroughThreeRestarts)
 
     // Bounds the window did not start with, lower than the user may drag it, come back
     // exactly each time; Ctrl+Q, the first key of each start, ends each.
-    const auto moved = shown.translated (40, 30).withSize (1100, 640);
+    const auto moved = shown.translated (40, 30).withSize (1100, 610);
     {
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
