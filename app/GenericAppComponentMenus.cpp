@@ -78,6 +78,30 @@ const CommandEntry commandTable[] = {
     { C::penGestureCommand, "Pen Gesture", "", 0, 0, Active::penGesture },
 };
 
+/** Further keys of a command, after its first (the one the menu shows). */
+struct ExtraKey
+{
+    juce::CommandID id;
+    int keyCode;
+    int modifiers;
+};
+
+// The zoom buttons' tooltips promise the plain keys: + (typed with or without Shift, or on
+// the keypad, which the X11 window system reports as +), = (the + key unshifted) and -
+// (on the keypad the X11 window system reports the code of the soft hyphen, 0xAD). A text
+// field that holds the keyboard takes them as text before the commands hear them.
+constexpr int x11KeypadMinus = 0xad;
+
+const ExtraKey extraKeys[] = {
+    { C::zoomInCommand, '+', 0 },
+    { C::zoomInCommand, '+', shift },
+    { C::zoomInCommand, '=', 0 },
+    { C::zoomInCommand, juce::KeyPress::numberPadAdd, 0 },
+    { C::zoomOutCommand, '-', 0 },
+    { C::zoomOutCommand, x11KeypadMinus, 0 },
+    { C::zoomOutCommand, juce::KeyPress::numberPadSubtract, 0 },
+};
+
 const CommandEntry* findCommand (juce::CommandID id)
 {
     for (const auto& entry : commandTable)
@@ -295,6 +319,10 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
 
     if (entry->keyCode != 0)
         info.addDefaultKeypress (entry->keyCode, juce::ModifierKeys (entry->modifiers));
+
+    for (const auto& key : extraKeys)
+        if (key.id == commandID)
+            info.addDefaultKeypress (key.keyCode, juce::ModifierKeys (key.modifiers));
 
     const bool active = [&]
     {
