@@ -553,6 +553,7 @@ void GenericAppComponent::enableControls()
         if (control != nullptr)
             control->setEnabled (true);
 
+    refreshUndoControls(); // only with a step to take
     menuItemsChanged(); // the menu items follow the controls
 }
 

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GenericAppDocument;
@@ -45,6 +46,7 @@ class PresetPreviewRenderer;
 struct ProjectSaveData;
 class ThreadedActivityWindow;
 struct FullSizeRenderWork;
+struct PhotoOpenWork;
 
 class GenericAppComponent;
 class BuiltInPresetInstall;
@@ -357,16 +359,24 @@ public:
 
     //==============================================================================
     // Opening a photo (GenericAppComponentOpen.cpp)
-    /** Decodes the file into new images first; only when that succeeded are the old
-        photo and preview released, "ImagePath", "freshProject" (true),
-        "freshProjectUndoCount" and "NeedsToLoadImagePath" (empty) written, the window
-        titled with the file name, the working copy written and the document rebuilt.
-        A file that does not decode leaves document, view, title and settings as they
-        were and shows the kit's alert. refitLater (the command line) fits the view
-        again 1.5 s later. While a render runs the open waits for its end, in order.
-        Message thread.
+    /** Reads the file, scales its preview and writes the working copy on a worker under
+        the busy overlay "Opening Photo..." (the window keeps painting; the controls wait);
+        batch mode reads it on the calling thread and writes no working copy. Only when
+        the photo decoded are the old photo and preview released, "ImagePath",
+        "freshProject" (true), "freshProjectUndoCount" and "NeedsToLoadImagePath" (empty)
+        written, the window titled with the file name and the document rebuilt. A file
+        that does not decode leaves document, view, title, working copy and settings as
+        they were and shows the kit's alert. refitLater (the command line) fits the view
+        again 1.5 s later. While a render runs the open waits for its end, in order; a
+        file asked for while another is read opens after it (of several, the last).
+        Returns once the photo is installed (or refused). Message thread.
     */
     virtual void openImage (const juce::File& file, bool refitLater);
+
+    /** A new, empty open work (PhotoOpenWork); openImage fills in its request. A product
+        may hand a subclass that reads the file its own way. Message thread.
+    */
+    virtual std::shared_ptr<PhotoOpenWork> createPhotoOpenWork();
 
     /** The file chooser ("Image Selection"), then openImage of the chosen file; with
         "useImageLocation" set a cancelled chooser stores an empty "ImagePath".
@@ -809,6 +819,15 @@ public:
         a photo or at either end. */
     virtual void undo();
     virtual void redo();
+
+    /** Whether Undo / Redo would act now: the controls are enabled and the undo store has a
+        step that way. The buttons and the menu items follow these. */
+    bool canUndo() const;
+    bool canRedo() const;
+
+    /** Enables the undo and redo buttons as canUndo and canRedo say and tells the menu bar
+        when that changed. Message thread. */
+    void refreshUndoControls();
 
     /** The effects the user switches between: the current group's, in order. */
     virtual std::vector<Layer*> getGroupEffects();
@@ -1271,6 +1290,7 @@ public:
     /** A copy of the last composite while the effect that drew it has let go of its images. */
     std::unique_ptr<SxImageRgbaBytes> heldComposite;
     bool firstDocumentBuilt = false;
+    bool undoShownEnabled = false, redoShownEnabled = false; // as the menu bar last heard
 
     GenericAppDocument* document = nullptr; // a child
     SxColorComponent* effectControlComponent = nullptr; // a child
@@ -1313,6 +1333,18 @@ private:
     void returnStackLayers();
 
     SxRef<SxImageRgbaBytes> ownedOriginal, ownedPreview; // what originalImage and previewImage point to after an open
+
+    // The open road (GenericAppComponentOpen.cpp).
+    void installOpenedPhoto (PhotoOpenWork& work, bool refitLater);
+    struct OpenRequest
+    {
+        juce::File file;
+        bool refitLater = false;
+    };
+    bool photoOpenRunning = false; // a photo is read under the busy overlay
+    std::optional<OpenRequest> queuedOpen; // asked for meanwhile
+    SxRef<SxImageRgbaBytes> preparedPreview; // the open's preview of preparedPreviewSource
+    const SxImageRgbaBytes* preparedPreviewSource = nullptr;
 
     std::unique_ptr<RenderThread> runningRenderThread;
     std::vector<ThreadedActivityWindow*> activityJobs; // running, not owned

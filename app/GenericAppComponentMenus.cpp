@@ -15,6 +15,8 @@ enum class Active
     always,
     enabled, // the controls are enabled
     enabledOrExclusive, // the controls are enabled or a component holds the screen
+    undoable, // the controls are enabled and there is a step to undo
+    redoable, // the controls are enabled and there is a step to redo
     getPhoto, // not while a shown photo's controls are disabled, never with a plug-in host
     penGesture, // not while a shown photo's controls are disabled
     pluginInstall, // offersPluginInstall and no plug-in host
@@ -50,8 +52,8 @@ const CommandEntry commandTable[] = {
     { C::newProjectCommand, "New Project", "Start a new workspace", 'n', ctrl, Active::notPluginMode },
     { C::preferencesCommand, "Preferences", "Preferences", 0, 0, Active::always },
     { C::printCommand, "Print", "Print", 'p', ctrl, Active::enabled },
-    { C::undoCommand, "Undo", "This will revert your last change", 'z', ctrl, Active::enabled },
-    { C::redoCommand, "Redo", "This will Apply your last change back", 'z', ctrl | shift, Active::enabled },
+    { C::undoCommand, "Undo", "This will revert your last change", 'z', ctrl, Active::undoable },
+    { C::redoCommand, "Redo", "This will Apply your last change back", 'z', ctrl | shift, Active::redoable },
     { C::cutCommand, "Cut", applyBack, 'x', ctrl, Active::enabled },
     { C::copyCommand, "Copy", applyBack, 'c', ctrl, Active::enabled },
     { C::pasteCommand, "Paste", applyBack, 'v', ctrl, Active::enabled },
@@ -74,6 +76,30 @@ const CommandEntry commandTable[] = {
     { C::defineDefaultsCommand, "Define Current Settings as Defaults", "", 0, 0, Active::enabled },
     { C::resetDefaultsCommand, "Reset Default Settings", "", 0, 0, Active::enabled },
     { C::penGestureCommand, "Pen Gesture", "", 0, 0, Active::penGesture },
+};
+
+/** Further keys of a command, after its first (the one the menu shows). */
+struct ExtraKey
+{
+    juce::CommandID id;
+    int keyCode;
+    int modifiers;
+};
+
+// The zoom buttons' tooltips promise the plain keys: + (typed with or without Shift, or on
+// the keypad, which the X11 window system reports as +), = (the + key unshifted) and -
+// (on the keypad the X11 window system reports the code of the soft hyphen, 0xAD). A text
+// field that holds the keyboard takes them as text before the commands hear them.
+constexpr int x11KeypadMinus = 0xad;
+
+const ExtraKey extraKeys[] = {
+    { C::zoomInCommand, '+', 0 },
+    { C::zoomInCommand, '+', shift },
+    { C::zoomInCommand, '=', 0 },
+    { C::zoomInCommand, juce::KeyPress::numberPadAdd, 0 },
+    { C::zoomOutCommand, '-', 0 },
+    { C::zoomOutCommand, x11KeypadMinus, 0 },
+    { C::zoomOutCommand, juce::KeyPress::numberPadSubtract, 0 },
 };
 
 const CommandEntry* findCommand (juce::CommandID id)
@@ -294,6 +320,10 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
     if (entry->keyCode != 0)
         info.addDefaultKeypress (entry->keyCode, juce::ModifierKeys (entry->modifiers));
 
+    for (const auto& key : extraKeys)
+        if (key.id == commandID)
+            info.addDefaultKeypress (key.keyCode, juce::ModifierKeys (key.modifiers));
+
     const bool active = [&]
     {
         switch (entry->active)
@@ -304,6 +334,10 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
                 return controlsEnabled;
             case Active::enabledOrExclusive:
                 return controlsEnabled || exclusiveMode;
+            case Active::undoable:
+                return canUndo();
+            case Active::redoable:
+                return canRedo();
             case Active::getPhoto:
                 return ! showsPhotoWhileDisabled() && ! isPluginMode();
             case Active::penGesture:

@@ -6,10 +6,10 @@
 #include "app/GenericAppDocument.h"
 #include "app/StaticImageLayer.h"
 #include "app/SxPhotoFile.h"
+#include "app/open/PhotoOpenJob.h"
 #include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
-#include "core/properties/SxImagePersistence.h"
 #include "effects/layers/SxLayerManager.h"
 #include "filters/blurs/SxGaussianBlur.h"
 #include "widgets/dialogs/SxAlertComponent.h"
@@ -102,40 +102,78 @@ void GenericAppComponent::openImage (const juce::File& file, bool refitLater)
         return;
     }
 
+    // One open at a time: a file that arrives while a photo is read (a second start's, a
+    // drop) opens after it; of several, the last.
+    if (photoOpenRunning)
+    {
+        queuedOpen = { file, refitLater };
+        return;
+    }
+
     requestedImageFile = file;
     stopPresetPreviewThread();
 
-    // Decoded into temporaries: until this succeeded nothing of the document changes.
-    SxDecodedPhoto photo;
-    bool decoded = false;
+    // Read and scaled into temporaries: until they are ready nothing of the document
+    // changes, and the picture that shows stays.
+    auto work = createPhotoOpenWork();
+    work->file = file;
+    work->maximumSide = limitsImageSize() ? getMaximumImageSize() : 0;
+    work->previewBox = getPreviewSize();
+    work->areaAverage = usesAreaAverageScaling();
 
-    try
+    // A batch run writes no working copy: the copy in the product folder belongs to a
+    // window that may run beside it. It waits for the photo anyway and may have no display
+    // to keep answering, so it reads the photo itself.
+    if (batchMode)
     {
-        decoded = decodePhotoFile (file, photo);
+        work->run();
+    }
+    else
+    {
+        work->workingCopyName = workingCopyFileName;
+        const juce::Component::SafePointer<GenericAppComponent> alive (this);
+        photoOpenRunning = true;
 
-        if (decoded && limitsImageSize())
         {
-            const int m = getMaximumImageSize();
-            auto& image = *photo.image;
-
-            if (m > 0 && (image.width > m || image.height > m))
-            {
-                SxBounds box { 0.0f, 0.0f, (float) (image.width - 1), (float) (image.height - 1) };
-                fitRectCentredInside (box, { 0.0f, 0.0f, (float) (m - 1), (float) (m - 1) });
-                image.resize ((int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1, 4);
-            }
+            PhotoOpenJob job (*work);
+            job.runThread (5);
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-        decoded = false;
+
+        if (alive == nullptr)
+            return; // the window closed while the photo was read
+
+        photoOpenRunning = false;
     }
 
-    if (! decoded)
+    // Something the loop above dispatched may have started a render meanwhile.
+    if (isRenderRunning())
+        runWhenRenderIdle ([this, work, refitLater]
+                           { installOpenedPhoto (*work, refitLater); });
+    else
+        installOpenedPhoto (*work, refitLater);
+
+    if (queuedOpen.has_value())
     {
-        showOpenFailure (file);
+        const auto next = *queuedOpen;
+        queuedOpen.reset();
+        openImage (next.file, next.refitLater);
+    }
+}
+
+std::shared_ptr<PhotoOpenWork> GenericAppComponent::createPhotoOpenWork()
+{
+    return std::make_shared<PhotoOpenWork>();
+}
+
+void GenericAppComponent::installOpenedPhoto (PhotoOpenWork& work, bool refitLater)
+{
+    if (! work.decoded)
+    {
+        showOpenFailure (work.file);
         return;
     }
+
+    const auto& file = work.file;
 
     if (auto* user = getUserSettings())
     {
@@ -146,27 +184,21 @@ void GenericAppComponent::openImage (const juce::File& file, bool refitLater)
     }
 
     currentFile = file;
-    imageProperties = std::move (photo.properties);
-    documentDpiX = photo.dpiX;
-    documentDpiY = photo.dpiY;
+    imageProperties = std::move (work.photo.properties);
+    documentDpiX = work.photo.dpiX;
+    documentDpiY = work.photo.dpiY;
 
     if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
         window->setName (file.getFileName());
 
-    const int width = photo.image->width, height = photo.image->height;
-    replaceOriginalImage (std::move (photo.image));
+    replaceOriginalImage (std::move (work.photo.image));
 
-    // The working copy stores 16-bit sizes: a larger photo opens without one, and a
-    // copy left from the previous photo must not stand in for it. A batch run writes
-    // none: the copy in the product folder belongs to a window that may run beside it.
-    if (batchMode)
-        ;
-    else if (width <= maxWorkingCopySide && height <= maxWorkingCopySide)
-        originalImage->saveToCacheFile (workingCopyFileName);
-    else
-        deleteCacheFile (workingCopyFileName);
-
+    // The worker's preview serves the rebuild of this photo.
+    preparedPreview = std::move (work.preview);
+    preparedPreviewSource = originalImage;
     rebuildDocument (false);
+    preparedPreview.reset();
+    preparedPreviewSource = nullptr;
 
     if (refitLater)
         startTimer (refitAfterOpenTimerId, 1500);
@@ -202,15 +234,7 @@ void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int
 //==============================================================================
 juce::Point<int> GenericAppComponent::getPreviewSizeFor (int photoWidth, int photoHeight)
 {
-    const auto box = getPreviewSize();
-    const SxBounds limit { 0.0f, 0.0f, box.getWidth(), box.getHeight() };
-    SxBounds fitted { 0.0f, 0.0f, (float) (photoWidth - 1), (float) (photoHeight - 1) };
-    fitRectCentredInside (fitted, limit);
-
-    // A photo one pixel wide or high keeps its zero span: the other one still fits the box.
-    const int w = juce::jlimit (1, (int) limit.right + 1, (int) (fitted.right - fitted.left) + 1);
-    const int h = juce::jlimit (1, (int) limit.bottom + 1, (int) (fitted.bottom - fitted.top) + 1);
-    return { w, h };
+    return fitPreviewSize (getPreviewSize(), photoWidth, photoHeight);
 }
 
 StaticImageLayer* GenericAppComponent::getBaseLayer() const
@@ -274,10 +298,14 @@ void GenericAppComponent::rebuildDocument (bool keepState)
     const auto size = getPreviewSizeFor (originalImage->width, originalImage->height);
     SxRef<SxImageRgbaBytes> preview;
 
+    // An open scaled the preview of this photo on its worker already.
+    if (preparedPreview && preparedPreviewSource == originalImage && preparedPreview->width == size.x && preparedPreview->height == size.y)
+        preview = std::move (preparedPreview);
+
     try
     {
-        preview = SxRef<SxImageRgbaBytes>::adopt (new SxImageRgbaBytes (size.x, size.y));
-        preview->drawImage (*originalImage, { 0.0f, 0.0f, (float) (originalImage->width - 1), (float) (originalImage->height - 1) }, { 0.0f, 0.0f, (float) (size.x - 1), (float) (size.y - 1) }, usesAreaAverageScaling() ? 3 : 1);
+        if (! preview)
+            preview = makePreviewPhoto (*originalImage, getPreviewSize(), usesAreaAverageScaling());
 
         if (blursPreview())
         {

@@ -11,9 +11,9 @@ namespace
 {
 bool windowStateRestored = false;
 
-// The user may not make the window smaller or larger than these (frame included, once the
-// window manager has told its size).
-constexpr int minimumWidth = 1024, minimumHeight = 660, maximumSize = 15000;
+// The window may be no larger than this (frame included); its smallest size is the one a
+// first start gives it on the smallest desktop (getMinimumWindowSize).
+constexpr int maximumSize = 15000;
 
 /** The window's name, returned once the start-up's font scan has ended: the window's
     own construction is the first that may measure text.
@@ -100,7 +100,6 @@ OrloMainWindow::OrloMainWindow()
     : juce::DocumentWindow (windowNameOnceFontsAreScanned(), juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true)
 {
     setResizable (true, false);
-    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
     setTitleBarHeight (22);
 
     SxStartupTrace::mark ("window construction");
@@ -115,14 +114,18 @@ OrloMainWindow::OrloMainWindow()
     if (auto* application = getGenericApplication())
         application->mainComponent = mainComponent;
 
+    // The title bar and the menu bar come first, so that the window fits the content
+    // exactly: a first start shows the content at the size worked out for the desktop.
+    setUsingNativeTitleBar (true);
+    setMenuBar (mainComponent, 0);
+    setLookAndFeel (&getMainWindowLookAndFeel());
+
     const auto userAreas = getDesktopUserAreas();
     const auto size = getContentSizeForUserAreas (userAreas);
     mainComponent->setSize (size.x, size.y);
     setContentOwned (mainComponent, true);
     centreWithSize (getWidth(), getHeight());
-    setMenuBar (mainComponent, 0);
-    setLookAndFeel (&getMainWindowLookAndFeel());
-    setUsingNativeTitleBar (true);
+    applyResizeLimits();
 
     if (auto* settings = mainComponent->getUserSettings())
     {
@@ -145,9 +148,38 @@ void OrloMainWindow::restoreSavedWindowState (const juce::String& state)
     // comes back at exactly that size. The resize limits, which count the frame once it is
     // known, would enlarge it (and the first start's window is smaller than they are).
     auto* limits = getConstrainer();
+    const auto smallest = getMinimumWindowSize();
     limits->setSizeLimits (1, 1, maximumSize, maximumSize);
+    restoringWindowState = true;
     restoreWindowStateFromString (state);
-    limits->setSizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    restoringWindowState = false;
+    limits->setSizeLimits (smallest.x, smallest.y, maximumSize, maximumSize);
+}
+
+juce::Point<int> OrloMainWindow::getMinimumWindowSize()
+{
+    // The content's smallest size, as a desktop narrower than 3414 pixels gives it, with
+    // the window's own border (the menu bar) and the window manager's frame once known: the
+    // limits count the frame, the window manager is told them without it.
+    const auto smallest = getContentSizeForDesktopWidth (0);
+    const auto border = getContentComponentBorder();
+    const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : juce::BorderSize<int>();
+    return { smallest.x + border.getLeftAndRight() + frame.getLeftAndRight(),
+             smallest.y + border.getTopAndBottom() + frame.getTopAndBottom() };
+}
+
+void OrloMainWindow::applyResizeLimits()
+{
+    if (restoringWindowState)
+        return;
+
+    const auto smallest = getMinimumWindowSize();
+    auto* limits = getConstrainer();
+
+    if (limits != nullptr && limits->getMinimumWidth() == smallest.x && limits->getMinimumHeight() == smallest.y)
+        return;
+
+    setResizeLimits (smallest.x, smallest.y, maximumSize, maximumSize);
 }
 
 void OrloMainWindow::applyIcon (const juce::Image& icon)
@@ -195,12 +227,14 @@ void OrloMainWindow::recordWindowState (bool needsSettings)
 
 void OrloMainWindow::moved()
 {
+    applyResizeLimits(); // the window manager's frame may have become known
     recordWindowState (true);
     juce::ResizableWindow::moved();
 }
 
 void OrloMainWindow::resized()
 {
+    applyResizeLimits();
     recordWindowState (false);
     juce::DocumentWindow::resized();
 }

@@ -72,9 +72,19 @@ public:
     */
     void restoreSavedWindowState (const juce::String& state);
 
+    /** The smallest size the user may give the window: what a first start gives it on a
+        desktop whose content comes out at its smallest (1024 x 601), plus the window
+        manager's frame once that is known (the resize limits count it). Message thread.
+    */
+    juce::Point<int> getMinimumWindowSize();
+
 private:
     void recordWindowState (bool needsSettings);
+
+    /** Sets the resize limits to getMinimumWindowSize (nothing when they already are). */
+    void applyResizeLimits();
     bool iconRequested = false;
+    bool restoringWindowState = false; // the saved state comes back whatever the limits say
 
     /** Gives the window and its peer the icon. Message thread. */
     void applyIcon (const juce::Image& icon);

@@ -3,6 +3,7 @@
 #include "effects/crease/AutoFoldEffect.h"
 #include "effects/crease/CreaseEffect.h"
 #include "effects/crease/CrumpleEffect.h"
+#include "platform/SxDesktopLauncher.h"
 
 int VantrokeAppComponent::getRenderSideForSetting (int renderSizeSetting) noexcept
 {
@@ -33,4 +34,14 @@ void VantrokeAppComponent::registerEffects()
     addEffect (std::make_unique<AutoFoldEffect>());
     addEffect (std::make_unique<CreaseEffect>());
     addEffect (std::make_unique<CrumpleEffect>());
+}
+
+juce::String VantrokeAppComponent::getProductInfoPageLink()
+{
+    return "https://" + getMakerWebHost() + "/vantroke/info-Desktop.html";
+}
+
+void VantrokeAppComponent::openProductInfoPage()
+{
+    openURL (getProductInfoPageLink());
 }

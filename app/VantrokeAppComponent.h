@@ -33,6 +33,13 @@ public:
     /** Registers the fold, crease and crumple effects, in that order. */
     void registerEffects() override;
 
+    /** The product's information page, "info-Desktop.html" in the folder "vantroke" of the
+        maker's web host, opened through openURL like the maker's other pages. */
+    void openProductInfoPage() override;
+
+    /** The address openProductInfoPage opens. */
+    static juce::String getProductInfoPageLink();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrokeAppComponent)
 };

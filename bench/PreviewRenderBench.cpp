@@ -4,6 +4,7 @@
 // Counter max_gap_ms: the longest gap over all iterations (target: at most 50 ms).
 
 #include "app/GenericAppComponentLayers.h"
+#include "bench/MessageGapProbe.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/properties/SxProductFolder.h"
 #include "effects/crease/AutoFoldEffect.h"
@@ -26,22 +27,6 @@ struct OneEffectProduct : GenericAppComponentLayers
     juce::Rectangle<float> getPreviewSize() override { return { 0.0f, 0.0f, 1100.0f, 1100.0f }; }
     bool usesAreaAverageScaling() override { return true; }
     void registerEffects() override { addEffect (std::make_unique<Effect>()); }
-};
-
-/** Records the longest gap between its calls. */
-struct GapProbe : juce::Timer
-{
-    void timerCallback() override
-    {
-        const double now = juce::Time::getMillisecondCounterHiRes();
-
-        if (last > 0.0)
-            longest = std::max (longest, now - last);
-
-        last = now;
-    }
-
-    double last = 0.0, longest = 0.0;
 };
 
 void runUntilIdle (GenericAppComponent& app)
@@ -87,7 +72,7 @@ void BM_PreviewRenderMessageGap (benchmark::State& state)
 
         for (auto _ : state)
         {
-            GapProbe probe;
+            benchprobe::MessageGapProbe probe;
             probe.startTimer (10);
 
             for (int i = 0; i < releases; ++i)

@@ -34,16 +34,47 @@ void GenericAppComponent::saveUndoState()
 {
     AppUndoHost host (*this);
     undoStore.record (host);
+    refreshUndoControls();
 }
 
 void GenericAppComponent::undo()
 {
     AppUndoHost host (*this);
     undoStore.undo (host);
+    refreshUndoControls();
 }
 
 void GenericAppComponent::redo()
 {
     AppUndoHost host (*this);
     undoStore.redo (host);
+    refreshUndoControls();
+}
+
+bool GenericAppComponent::canUndo() const
+{
+    return controlsEnabled && undoStore.canUndo();
+}
+
+bool GenericAppComponent::canRedo() const
+{
+    return controlsEnabled && undoStore.canRedo();
+}
+
+void GenericAppComponent::refreshUndoControls()
+{
+    const bool undoable = canUndo(), redoable = canRedo();
+
+    if (auto* button = findScreenChild ("undoButton"))
+        button->setEnabled (undoable);
+
+    if (auto* button = findScreenChild ("redoButton"))
+        button->setEnabled (redoable);
+
+    if (undoable != undoShownEnabled || redoable != redoShownEnabled)
+    {
+        undoShownEnabled = undoable;
+        redoShownEnabled = redoable;
+        menuItemsChanged();
+    }
 }

@@ -76,6 +76,16 @@ bool SxUndo::stepForward()
     return true;
 }
 
+bool SxUndo::canUndo() const
+{
+    return currentIndex > 0 && currentIndex < (int) states.size() && holdsKeys (states[(size_t) currentIndex - 1]);
+}
+
+bool SxUndo::canRedo() const
+{
+    return currentIndex >= 0 && currentIndex < topIndex && topIndex < (int) states.size() && holdsKeys (states[(size_t) currentIndex + 1]);
+}
+
 const SxPropertySet& SxUndo::getCurrentState() const
 {
     static const SxPropertySet none;

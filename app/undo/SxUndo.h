@@ -66,6 +66,12 @@ public:
     /** Moves one state forward; false (the index kept at topIndex) when there is none. */
     bool stepForward();
 
+    /** Whether undo would restore a state: one before the current holds keys. */
+    bool canUndo() const;
+
+    /** Whether redo would restore a state: one after the current, up to topIndex, holds keys. */
+    bool canRedo() const;
+
     /** The state at currentIndex (an empty set while none is recorded). */
     const SxPropertySet& getCurrentState() const;
 

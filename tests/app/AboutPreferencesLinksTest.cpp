@@ -2,6 +2,8 @@
 // maker's pages.
 
 #include "app/GenericAppComponent.h"
+#include "app/OrloMainWindow.h"
+#include "app/VantrokeAppComponent.h"
 #include "platform/SxDesktopLauncher.h"
 #include "tests/app/MenuTestSupport.h"
 #include "tests/platform/RecordingOpener.h"
@@ -169,4 +171,43 @@ TEST (Links, TheMakerPagesGoToTheOpenerAsOneArgumentAndOtherSchemesNowhere)
     ASSERT_TRUE (app.getCommandManager()->invokeDirectly (GenericAppComponent::makerProductsCommand, false));
     ASSERT_TRUE (opener.waitForLaunches (2));
     EXPECT_EQ (opener.lines(), juce::StringArray (juce::String ("argc=1"), "arg=https://" + getMakerWebHost() + "/vantroke/info-Desktop.html", juce::String ("argc=1"), "arg=" + getStoreDeveloperPageLink()));
+}
+
+TEST (Links, TheInfoButtonAndHelpOrlometInfoOpenTheProductsInfoPage)
+{
+    // The product's component with an openURL that keeps the links instead of launching them.
+    struct RecordingLinks : VantrokeAppComponent
+    {
+        void openURL (const juce::String& link) override { links.add (link); }
+        juce::StringArray links;
+    };
+
+    const RecordingApplication application;
+    const ScopedMainComponentFactory factory ([]
+                                              { return new RecordingLinks(); });
+    OrloMainWindow window;
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return window.isShowing() && window.getPeer() != nullptr; }));
+    auto& app = *dynamic_cast<RecordingLinks*> (window.mainComponent);
+
+    // "info-Desktop.html" in the folder "vantroke" of the maker's web host.
+    const auto page = "https://" + getMakerWebHost() + "/vantroke/info-Desktop.html";
+
+    // The top bar's "i" button, clicked with the pointer.
+    auto* info = findByName (app, "infoButton");
+    ASSERT_NE (info, nullptr);
+    ASSERT_TRUE (info->isShowing());
+    const auto centre = info->getLocalBounds().getCentre();
+    juce::Desktop::setMousePosition (info->localPointToGlobal (centre));
+    pumpMessages (20);
+    clickThroughPeer (*info, centre);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app.links.size() == 1; }));
+    EXPECT_EQ (app.links[0], page);
+
+    // Help > "Orlomet Info".
+    ASSERT_TRUE (chooseMenuItem (window, 3, "Orlomet Info"));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return app.links.size() == 2; }));
+    EXPECT_EQ (app.links[1], page);
 }

@@ -348,6 +348,40 @@ TEST (MainWindow, OnlyAStateThatShowsOnADisplayIsRestored)
     EXPECT_FALSE (OrloMainWindow::isRestorableWindowState ("100 100 1200 700", {}));
 }
 
+TEST_F (FreshProductFolder, TheSmallestWindowIsTheOneAFirstStartOpensOnASmallDesktop)
+{
+    // The test's display is narrower than 3414 pixels: the content comes out at its
+    // smallest, 1024 x 601 (0.3 x the width raised to 1024, at least 601 high).
+    ASSERT_LT (juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getWidth(), 3414);
+    auto window = std::make_unique<OrloMainWindow>();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return window->isShowing() && window->getPeer() != nullptr; }));
+
+    // The window holds the content at exactly that size below its menu bar.
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 1024);
+    EXPECT_EQ (content->getHeight(), 601);
+    const int menuBar = window->getMenuBarComponent() != nullptr ? window->getMenuBarComponent()->getHeight() : 0;
+    EXPECT_GT (menuBar, 0);
+    EXPECT_EQ (window->getWidth(), 1024);
+    EXPECT_EQ (window->getHeight(), 601 + menuBar);
+
+    // The limits (which count the window manager's frame: none on the test's server) allow
+    // no smaller window, and the window itself is not below them.
+    const auto frame = window->getPeer()->getFrameSize();
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), window->getWidth() + frame.getLeftAndRight());
+    EXPECT_EQ (limits->getMinimumHeight(), window->getHeight() + frame.getTopAndBottom());
+
+    // Dragged smaller, it stops at that size.
+    window->setBoundsConstrained (window->getBounds().withSize (900, 500));
+    EXPECT_EQ (window->getWidth(), 1024);
+    EXPECT_EQ (window->getHeight(), 601 + menuBar);
+    EXPECT_EQ (content->getHeight(), 601);
+}
+
 TEST_F (FreshProductFolder, SeveralMovesWriteTheWindowStateOnceAfterTheLast)
 {
     auto window = std::make_unique<OrloMainWindow>();

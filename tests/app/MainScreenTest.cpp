@@ -187,10 +187,14 @@ TEST (MainScreen, GetPhotoInfoAndProductsAreNeverDisabled)
 {
     ScreenWindow window;
     const char* always[] = { "getPhotoButton", "infoButton", "productsButton", "leftArrowButton", "arrowRightButton", "panTool" };
-    const char* edits[] = { "savePhotoButton", "zoomInButton", "undoButton", "cropButton", "zoomOutButton", "redoButton", "originalButton", "randomizeButton" };
+    // Undo and redo also need a step to take (the undo tests); this photo has none.
+    const char* edits[] = { "savePhotoButton", "zoomInButton", "cropButton", "zoomOutButton", "originalButton", "randomizeButton" };
 
     const auto check = [&] (bool editsEnabled, const char* when)
     {
+        EXPECT_FALSE (window.child ("undoButton").isEnabled()) << when;
+        EXPECT_FALSE (window.child ("redoButton").isEnabled()) << when;
+
         for (auto* name : always)
             EXPECT_TRUE (window.child (name).isEnabled()) << name << " " << when;
 
@@ -525,7 +529,7 @@ TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
     auto* panel = findCropPanel (*app);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->sourceImage->width, 300);
-    EXPECT_FALSE (window.child ("undoButton").isEnabled()); // modal: the controls are off
+    EXPECT_FALSE (window.child ("savePhotoButton").isEnabled()); // modal: the controls are off
     EXPECT_EQ (panel->getWidth(), juce::jmin (1024, 768) * 2 / 3);
 
     // An edge outside 0..1 is clamped before the cut: width trunc ((R - L) x 300), height
@@ -546,7 +550,7 @@ TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
     EXPECT_EQ (app->cropRectangle.top, top);
     EXPECT_TRUE (pumpUntil ([&]
                             { return findCropPanel (*app) == nullptr; }));
-    EXPECT_TRUE (window.child ("undoButton").isEnabled());
+    EXPECT_TRUE (window.child ("savePhotoButton").isEnabled());
     EXPECT_TRUE (workingCopy.existsAsFile()); // the copy stays for the next crop
 
     // The next opening starts from the last rectangle; Escape changes nothing.
@@ -557,7 +561,7 @@ TEST (MainScreen, CropPopoverStartsFromTheWorkingCopyAndClampsItsRectangle)
     EXPECT_NEAR (panel->getCropRect (mode).top, 0.25f, 0.01f);
     pressKeyInto (window, *panel, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpUntil ([&]
-                            { return findCropPanel (*app) == nullptr && window.child ("undoButton").isEnabled(); }));
+                            { return findCropPanel (*app) == nullptr && window.child ("savePhotoButton").isEnabled(); }));
     EXPECT_EQ (window.keyed().cropped, nullptr);
     EXPECT_EQ (app->cropRectangle.top, top);
     workingCopy.deleteFile();
@@ -598,14 +602,14 @@ TEST (MainScreen, EscapeClosesTheCropPopOverAfterClicksInsideItWithNoFocusPlaced
         ASSERT_TRUE (takeKeyboardFocus (window, *app)) << c.button;
         window.clickWithPointer (window.positionOf (window.child (c.button), { 25, 15 }));
         ASSERT_TRUE (pumpUntil ([&]
-                                { return c.open() != nullptr && ! window.child ("undoButton").isEnabled(); }))
+                                { return c.open() != nullptr && ! window.child ("savePhotoButton").isEnabled(); }))
             << c.button;
         c.clickInside (*c.open());
         ASSERT_NE (c.open(), nullptr) << c.button << ": a click inside closed it";
 
         window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_TRUE (pumpUntil ([&]
-                                { return c.open() == nullptr && window.child ("undoButton").isEnabled(); }))
+                                { return c.open() == nullptr && window.child ("savePhotoButton").isEnabled(); }))
             << c.button << ": Escape left it open";
         EXPECT_EQ (window.keyed().cropped, nullptr) << c.button;
     }

@@ -61,7 +61,7 @@ TEST (Menus, ThisProductShowsFourMenusAndTheirStatesFollowThePhotoAndTheControls
     window.loadPhoto();
     app.enableControls();
     EXPECT_EQ (linesOf (app, 0)[1], (MenuLine { "Save Photo...", on }));
-    EXPECT_EQ (linesOf (app, 1), (Lines { { "Undo", on }, { "Redo", on }, { "-", on } }));
+    EXPECT_EQ (linesOf (app, 1), (Lines { { "Undo", off }, { "Redo", off }, { "-", on } })); // nothing to take back yet
     EXPECT_EQ (linesOf (app, 2)[0], (MenuLine { "Zoom In", on }));
 
     // The same photo while a dialog holds the controls: not even Get Photo.
@@ -195,8 +195,16 @@ TEST (Commands, EachCommandReachesItsOperationAndInactiveKeysDoNothing)
 
     EXPECT_EQ (product->calls, juce::StringArray ({ "getPhoto" }));
 
-    // With a photo every command reaches its operation.
+    // With a photo (and a step each way in the undo store) every command reaches its
+    // operation.
     window.loadPhoto();
+    SxPropertySet state;
+    state.setValue ("currentEffectName", "Fold");
+
+    for (int i = 0; i < 3; ++i)
+        product->undoStore.push (state);
+
+    product->undoStore.currentIndex = 1;
     product->enableControls();
     product->calls.clear();
 
@@ -216,6 +224,43 @@ TEST (Commands, EachCommandReachesItsOperationAndInactiveKeysDoNothing)
         EXPECT_FALSE (properties->getUserSettings()->containsKey ("startupLayerSettings"));
         EXPECT_FALSE (properties->getUserSettings()->needsToBeSaved());
     }
+
+    window.app->setDocumentImage (nullptr);
+    window.app->previewImage = nullptr;
+}
+
+TEST (Commands, PlainPlusEqualsAndMinusZoomUnlessATextFieldHoldsTheKeyboard)
+{
+    auto* product = new ProductComponent();
+    KitTestWindow window (900, 600, product);
+    window.loadPhoto();
+    product->enableControls();
+    product->calls.clear();
+
+    // The keys the X11 window system reports for +, Shift and = (the + key), =, the keypad's
+    // + (reported as +), - and the keypad's - (reported as 0xAD, the soft hyphen's code),
+    // besides Ctrl with = and -.
+    const int shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::commandModifier;
+
+    for (const auto& key : { juce::KeyPress ('+', 0, '+'), juce::KeyPress ('+', shift, '+'), juce::KeyPress ('=', 0, '='), juce::KeyPress ('=', ctrl, 0),
+                             juce::KeyPress ('-', 0, '-'), juce::KeyPress (0xad, 0, '-'), juce::KeyPress ('-', ctrl, 0) })
+        pressKeyInto (window, *product, key);
+
+    EXPECT_EQ (product->calls, juce::StringArray ({ "zoomIn", "zoomIn", "zoomIn", "zoomIn", "zoomOut", "zoomOut", "zoomOut" }));
+
+    // The menu still names Ctrl with = and -.
+    const auto keys = product->getCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand (GenericAppComponent::zoomInCommand);
+    ASSERT_FALSE (keys.isEmpty());
+    EXPECT_EQ (keys.getFirst(), juce::KeyPress ('=', ctrl, 0));
+
+    // A text field that holds the keyboard takes them as text.
+    juce::TextEditor field;
+    product->addAndMakeVisible (field);
+    field.setBounds (10, 10, 200, 24);
+    product->calls.clear();
+    typeInto (window, field, "+=-");
+    EXPECT_EQ (field.getText(), "+=-");
+    EXPECT_TRUE (product->calls.isEmpty()) << product->calls.joinIntoString (", ").toStdString();
 
     window.app->setDocumentImage (nullptr);
     window.app->previewImage = nullptr;

@@ -7,6 +7,7 @@
 #include "app/StaticImageLayer.h"
 #include "app/SxPhotoFile.h"
 #include "app/VantrokeAppComponent.h"
+#include "app/open/PhotoOpenJob.h"
 #include "app/preview/RenderThread.h"
 #include "core/base/SxUtilities.h"
 #include "core/properties/SxProductFolder.h"
@@ -110,6 +111,30 @@ struct GateProduct : GenericAppComponentLayers
 
     juce::File choosePhotoFile() override { return chooserAnswer; }
 
+    /** While holdOpens is set, an open's worker waits at openGate before it reads the file. */
+    struct HeldOpenWork : PhotoOpenWork
+    {
+        explicit HeldOpenWork (GateProduct& p)
+            : product (p) {}
+
+        void run() override
+        {
+            product.openEntered = true;
+            product.openGate.wait (-1);
+            PhotoOpenWork::run();
+        }
+
+        GateProduct& product;
+    };
+
+    std::shared_ptr<PhotoOpenWork> createPhotoOpenWork() override
+    {
+        if (! holdOpens)
+            return GenericAppComponentLayers::createPhotoOpenWork();
+
+        return std::make_shared<HeldOpenWork> (*this);
+    }
+
     void setDocumentImage (SxImageRgbaBytes* image) override
     {
         GenericAppComponentLayers::setDocumentImage (image);
@@ -122,6 +147,17 @@ struct GateProduct : GenericAppComponentLayers
     GateEffect* second = nullptr;
     juce::File chooserAnswer;
     std::vector<int> shownRed; // red of the top-left pixel of every picture the view got
+    bool holdOpens = false;
+    std::atomic<bool> openEntered { false };
+    juce::WaitableEvent openGate;
+};
+
+/** A see-through component over the window that counts how often the window painted it. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
 };
 
 /** A private product folder and a window with the gate product. */
@@ -167,7 +203,7 @@ struct OpenPhoto : ::testing::Test
         if (app->controlsEnabled != enabled || strip == nullptr || strip->controlsEnabled != enabled)
             return false;
 
-        for (auto* name : { "savePhotoButton", "undoButton" })
+        for (auto* name : { "savePhotoButton", "cropButton" })
             if (auto* control = app->findScreenChild (name); control == nullptr || control->isEnabled() != enabled)
                 return false;
 
@@ -394,6 +430,86 @@ TEST_F (OpenPhoto, ASecondPhotoKeepsTheEffectInTheStackAndRendersItAgain)
     EXPECT_EQ (app->undoStore.currentIndex, 0);
 }
 
+TEST_F (OpenPhoto, TheWindowPaintsUnderTheBusyOverlayWhileAPhotoIsReadAndKeepsTheOldPictureTillThen)
+{
+    app->openImage (write ("one.png", makePng (40, 30, juce::Colour (50, 0, 0))), false);
+    ASSERT_TRUE (waitForRender());
+    auto* oldPreview = app->previewImage;
+    auto* oldShown = app->document->getImage();
+
+    PaintProbe probe;
+    window->addAndMakeVisible (probe);
+    probe.setBounds (window->getLocalBounds());
+
+    // What the window shows while the next photo's worker waits at the gate, seen from the
+    // message loop the open keeps running.
+    struct Seen
+    {
+        bool painted = false, overlay = false, oldPicture = false, controlsOff = false;
+        juce::String message;
+    } seen;
+
+    bool released = false;
+    int paintsBefore = -1;
+    std::function<void()> watch = [&]
+    {
+        if (! app->openEntered)
+        {
+            juce::Timer::callAfterDelay (5, watch);
+            return;
+        }
+
+        // The closed chooser leaves its area to be painted again.
+        if (paintsBefore < 0)
+        {
+            paintsBefore = probe.paints;
+            window->repaint();
+        }
+
+        if (probe.paints == paintsBefore)
+        {
+            juce::Timer::callAfterDelay (5, watch);
+            return;
+        }
+
+        seen.painted = true;
+        SxActivityContainer* overlay = nullptr;
+
+        for (auto* child : app->document->getChildren())
+            if (auto* container = dynamic_cast<SxActivityContainer*> (child))
+                overlay = container;
+
+        seen.overlay = overlay != nullptr && overlay->isShowing();
+        seen.message = overlay != nullptr && overlay->messageLabel != nullptr ? overlay->messageLabel->getText() : juce::String();
+        seen.oldPicture = app->previewImage == oldPreview && app->document->getImage() == oldShown && app->currentFile.getFileName() == "one.png";
+        seen.controlsOff = editControlsDisabled();
+        saveShotIfAsked (*window, "open-photo-while-reading");
+        released = true;
+        app->openGate.signal();
+    };
+
+    app->chooserAnswer = write ("two.png", makePng (60, 30, juce::Colour (0, 0, 90)));
+    app->holdOpens = true;
+    juce::Timer::callAfterDelay (5, watch);
+    app->getPhoto();
+
+    ASSERT_TRUE (released);
+    EXPECT_TRUE (seen.painted);
+    EXPECT_TRUE (seen.overlay);
+    EXPECT_EQ (seen.message, "Opening Photo...");
+    EXPECT_TRUE (seen.oldPicture);
+    EXPECT_TRUE (seen.controlsOff);
+
+    // Installed once read: the new preview, and the render that follows it.
+    EXPECT_EQ (app->currentFile, app->chooserAnswer);
+    ASSERT_NE (app->previewImage, nullptr);
+    EXPECT_EQ (app->previewImage->width, 1101);
+    EXPECT_EQ (app->previewImage->height, 541); // 29 x 1100 / 59 = 540.7: span 540
+    ASSERT_TRUE (waitForRender());
+    EXPECT_TRUE (editControlsEnabled());
+    app->holdOpens = false;
+}
+
 //==============================================================================
 TEST_F (OpenPhoto, AnEditDuringARenderIsShownAndTheCancelledCompositeNever)
 {
@@ -552,6 +668,7 @@ namespace
 struct ChooserVantroke : VantrokeAppComponent
 {
     juce::File choosePhotoFile() override { return chooserAnswer; }
+
     juce::File chooserAnswer;
 };
 

@@ -14,7 +14,7 @@ const juce::Rectangle<int> fileMenuArea { 10, 30, 230, 130 };
 
 // The sub-tool bar's "Light Tool" tab, and a stretch of the effect panel (it slides out on Tab).
 constexpr juce::Point<int> lightToolTab { 187, 72 };
-const juce::Rectangle<int> effectPanelArea { 790, 150, 220, 300 };
+const juce::Rectangle<int> effectPanelArea { 782, 150, 220, 300 };
 
 /** The rectangle of a saved window state ("x y width height"), empty when it is not one. */
 juce::Rectangle<int> boundsOfState (const juce::String& state)
@@ -220,7 +220,7 @@ TEST_F (ProgramWindow, TheWindowComesBackAtItsSavedBoundsThroughThreeRestarts)
 
     // Bounds the window did not start with, lower than the user may drag it, come back
     // exactly each time; Ctrl+Q, the first key of each start, ends each.
-    const auto moved = shown.translated (40, 30).withSize (1100, 640);
+    const auto moved = shown.translated (40, 30).withSize (1100, 610);
     {
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -237,4 +237,70 @@ TEST_F (ProgramWindow, TheWindowComesBackAtItsSavedBoundsThroughThreeRestarts)
         quit();
         EXPECT_EQ (boundsOfState (savedState()), moved) << "start " << run;
     }
+}
+
+TEST_F (ProgramWindow, PlainPlusEqualsAndMinusZoomUnlessTheNameBoxHoldsTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+    steadyView();
+
+    // The width of the picture in the view once it holds still.
+    const auto pictureWidth = [&]
+    {
+        std::vector<std::uint32_t> shown;
+        soon ([&]
+              {
+                  const auto earlier = readArea (wholeView);
+                  juce::Thread::sleep (150);
+                  shown = readArea (wholeView);
+                  return shown == earlier; });
+        return pictureSize (shown, wholeView.getWidth()).x;
+    };
+
+    restPointer();
+    int width = pictureWidth();
+    ASSERT_GT (width, 100) << "no picture in the view";
+
+    // From the fitted zoom down the ladder twice and up three times, each key a step:
+    // "-", keypad "-", "=", "+" (typed with Shift) and keypad "+".
+    struct Step
+    {
+        const char* key;
+        bool typed; // typed as text (with Shift where the layout needs it)
+        int direction;
+    };
+
+    for (const auto& step : { Step { "minus", false, -1 }, Step { "KP_Subtract", false, -1 }, Step { "equal", false, 1 }, Step { "+", true, 1 }, Step { "KP_Add", false, 1 } })
+    {
+        if (step.typed)
+            session->typeText (step.key);
+        else
+            session->pressKey (step.key);
+
+        const int before = width;
+        EXPECT_TRUE (soon ([&]
+                           {
+                               width = pictureWidth();
+                               return step.direction < 0 ? width < before : width > before; }))
+            << step.key << " did not zoom " << (step.direction < 0 ? "out" : "in") << " from a picture " << before << " wide";
+    }
+
+    saveScreenshotIfAsked ("program-zoomed-by-keys");
+
+    // In the naming dialog's box the same keys are the box's: it keeps "-" in a name (and
+    // drops "+" and "=", which names may not hold), and the zoom stays.
+    const auto noDialog = readArea (namingSheetArea);
+    session->pressKey ("s", true, true);
+    session->typeText ("Zoom+=-");
+    ASSERT_FALSE (waitForArrival (namingSheetArea, noDialog).empty()) << "Ctrl+Shift+S opened no naming dialog";
+    session->pressKey ("KP_Add");
+    session->pressKey ("KP_Subtract");
+    session->pressKey ("Return");
+    const auto folder = productFolder.getChildFile ("EffectPresets").getChildFile ("Fold");
+    EXPECT_TRUE (soon ([&]
+                       { return folder.getChildFile ("Zoom--.pre").existsAsFile(); }))
+        << "no preset named \"Zoom--\"; the folder holds " << folder.findChildFiles (juce::File::findFiles, false, "Z*").size() << " names from Z";
+    EXPECT_TRUE (waitForReturn (namingSheetArea, noDialog));
+    EXPECT_EQ (pictureWidth(), width);
+    quit();
 }

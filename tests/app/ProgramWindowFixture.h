@@ -38,11 +38,12 @@ constexpr int patience = 20000; // ms for anything the program does on a loaded 
 #endif
 
 // Where the main screen puts what the tests press, from the top-left corner of the
-// 1032 x 631 window the program opens on this screen: the top bar hangs from the top, the
+// 1024 x 625 window the program opens on this screen (its content at 1024 x 601 below the
+// menu bar): the top bar hangs from the top, the
 // preset strip with its segments from the bottom (y counted up from the window's bottom).
 constexpr juce::Point<int> getPhotoButton { 41, 40 }, saveButton { 107, 40 }, cropButton { 325, 40 };
 constexpr juce::Point<int> segmentFold { 383, -141 }, segmentCrease { 490, -141 }, segmentCrumple { 598, -141 };
-constexpr juce::Point<int> addPresetButton { 950, -141 };
+constexpr juce::Point<int> addPresetButton { 942, -141 };
 constexpr juce::Point<int> emptyMenuBar { 700, 10 }, emptyTopBar { 260, 40 };
 
 // The share pop-over under the save button: an area it covers, its "Save" row, and the row
@@ -68,11 +69,11 @@ constexpr XScreenRect viewInside { 160, 110, 450, 330 };
 /** The whole view between the sub-tool bar, the effect panel and the preset strip, and a
     band across its upper part that the centred activity overlay leaves free.
 */
-const juce::Rectangle<int> wholeView { 0, 92, 776, 380 }, upperBand { 160, 110, 450, 80 };
+const juce::Rectangle<int> wholeView { 0, 92, 768, 376 }, upperBand { 160, 110, 450, 80 };
 
 // A slider of the first effect's panel (its thumb, and where a drag takes it), and the
 // crop pop-over's "Square" segment and Apply button.
-constexpr juce::Point<int> sliderThumb { 901, 246 }, sliderMoved { 961, 246 };
+constexpr juce::Point<int> sliderThumb { 893, 246 }, sliderMoved { 953, 246 };
 constexpr juce::Point<int> squareSegment { 375, 428 }, cropApply { 325, 466 };
 
 /** Polls the condition until it holds or the program's time is up. */

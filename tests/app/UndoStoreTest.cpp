@@ -4,6 +4,7 @@
 #include "app/undo/SxUndo.h"
 #include "effects/layers/SxLayer.h"
 #include "effects/layers/SxLayerManager.h"
+#include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,91 @@ TEST (UndoStore, RestoringSelectsTheNamedEffectIgnoringCase)
         EXPECT_FLOAT_EQ (host.current->layerOpacity, 0.3f) << c.name;
         EXPECT_EQ (host.renders, 1);
     }
+}
+
+TEST (UndoControls, UndoAndRedoAreEnabledOnlyWithAStepToTakeOnTheTopBarAndInTheEditMenu)
+{
+    KitTestWindow window (1024, 768, nullptr, true);
+    auto& app = *window.app;
+    window.loadPhoto();
+    auto& layers = *app.getLayerManager();
+    std::unique_ptr<Layer> base = std::make_unique<Layer>();
+    std::unique_ptr<Layer> fx = std::make_unique<NamedLayer> ("Crease");
+    auto* effect = fx.get();
+    ASSERT_TRUE (layers.addLayer (base));
+    ASSERT_TRUE (layers.addLayer (fx));
+
+    auto* undoButton = app.findScreenChild ("undoButton");
+    auto* redoButton = app.findScreenChild ("redoButton");
+    ASSERT_NE (undoButton, nullptr);
+    ASSERT_NE (redoButton, nullptr);
+
+    // What the user sees: the two buttons, and the Edit menu's first two items.
+    const auto expectOffered = [&] (bool undo, bool redo, const char* when)
+    {
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! app.isRenderRunning(); }))
+            << when;
+        EXPECT_EQ (undoButton->isEnabled(), undo) << when;
+        EXPECT_EQ (redoButton->isEnabled(), redo) << when;
+        const auto menu = app.getMenuForIndex (1, "Edit");
+        juce::PopupMenu::MenuItemIterator it (menu);
+        ASSERT_TRUE (it.next());
+        EXPECT_EQ (it.getItem().text, "Undo");
+        EXPECT_EQ (it.getItem().isEnabled, undo) << when;
+        ASSERT_TRUE (it.next());
+        EXPECT_EQ (it.getItem().text, "Redo");
+        EXPECT_EQ (it.getItem().isEnabled, redo) << when;
+    };
+
+    // A new photo's first state: nothing to take back or to apply again.
+    app.undoStore.reset();
+    app.saveUndoState();
+    app.enableControls();
+    expectOffered (false, false, "first state");
+
+    // Two edits: undo only.
+    for (const float opacity : { 0.5f, 0.25f })
+    {
+        effect->layerOpacity = opacity;
+        app.saveUndoState();
+    }
+
+    expectOffered (true, false, "after two edits");
+
+    // The undo button clicked with the pointer: both ways are open.
+    const auto undoAt = window.positionOf (*undoButton, undoButton->getLocalBounds().getCentre());
+    window.clickWithPointer (undoAt);
+    expectOffered (true, true, "after one undo");
+    EXPECT_FLOAT_EQ (effect->layerOpacity, 0.5f);
+
+    // Ctrl+Z through the window: back at the first state, redo only.
+    pressKeyInto (window, app, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    expectOffered (false, true, "after two undos");
+    EXPECT_EQ (app.undoStore.currentIndex, 0);
+
+    // A click on the disabled undo button does nothing.
+    window.clickWithPointer (undoAt);
+    expectOffered (false, true, "after a click on the disabled undo button");
+    EXPECT_EQ (app.undoStore.currentIndex, 0);
+
+    // Ctrl+Shift+Z twice (each once the render of the step before has ended): at the
+    // newest state again, undo only.
+    const juce::KeyPress ctrlShiftZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    pressKeyInto (window, app, ctrlShiftZ);
+    expectOffered (true, true, "after one redo");
+    pressKeyInto (window, app, ctrlShiftZ);
+    expectOffered (true, false, "after two redos");
+    EXPECT_FLOAT_EQ (effect->layerOpacity, 0.25f);
+
+    // A dialog that holds the controls takes both away, and gives back what the history has.
+    juce::Component dialog;
+    app.addAndMakeVisible (dialog);
+    app.beginModalActivity (&dialog, 1);
+    expectOffered (false, false, "while a dialog holds the controls");
+    app.endModalActivity (&dialog);
+    expectOffered (true, false, "after the dialog");
+
+    app.setDocumentImage (nullptr);
+    app.previewImage = nullptr;
 }
