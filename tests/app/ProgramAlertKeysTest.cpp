@@ -13,22 +13,26 @@ namespace
 const juce::Rectangle<int> alertBand { 266, 110, 500, 70 };
 const juce::Rectangle<int> aboutArea { 238, 200, 300, 100 };
 
-// The Help menu's title, its first item (About) and an area its open menu covers.
+// The Help menu's title and its first item (About).
 constexpr juce::Point<int> helpMenu { 210, 11 }, aboutItem { 250, 37 };
-const juce::Rectangle<int> helpMenuArea { 200, 26, 150, 24 };
 
-/** Share of the pixels in the kit panels' dark fill (grey 32), which the alert's body is. */
-double panelShare (const std::vector<std::uint32_t>& rgb)
+/** Share of the pixels near a grey: the kit panels' dark fill (grey 32) is the alert's
+    body, the rounded box's fill (grey 0.21) the About box's.
+*/
+double greyShare (const std::vector<std::uint32_t>& rgb, std::uint32_t grey)
 {
     if (rgb.empty())
         return 0.0;
-    const auto dark = std::count_if (rgb.begin(), rgb.end(), [] (std::uint32_t c)
-                                     { return closeColours (c, 0x202020, 6); });
-    return (double) dark / (double) rgb.size();
+    const auto near = std::count_if (rgb.begin(), rgb.end(), [grey] (std::uint32_t c)
+                                     { return closeColours (c, grey, 3); });
+    return (double) near / (double) rgb.size();
 }
+
+double panelShare (const std::vector<std::uint32_t>& rgb) { return greyShare (rgb, 0x202020); }
+double aboutBoxShare (const std::vector<std::uint32_t>& rgb) { return greyShare (rgb, 0x363636); }
 } // namespace
 
-TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhotoAndEscapeClosesTheAboutBox)
+TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhoto)
 {
     const auto damaged = root.getChildFile ("damaged.jpg");
     ASSERT_TRUE (damaged.replaceWithText ("not a picture at all"));
@@ -51,22 +55,36 @@ TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhotoAndEscapeClosesTheAbou
                            { return panelShare (readArea (alertBand)) < 0.1; }))
             << key << " left the alert open";
 
-        if (std::string (key) == "Escape")
-        {
-            // Help > About, then Escape: the box goes as a click beside it would take it.
-            const auto noBox = readArea (aboutArea);
-            const auto closedMenu = readArea (helpMenuArea);
-            click (helpMenu);
-            ASSERT_FALSE (waitForArrival (helpMenuArea, closedMenu).empty()) << "the Help menu did not open";
-            juce::Thread::sleep (300); // a menu takes a release as a choice only after 250 ms
-            click (aboutItem);
-            ASSERT_FALSE (waitForArrival (aboutArea, noBox).empty()) << "the About box never showed";
-            saveScreenshotIfAsked ("program-about");
-            restPointer();
-            session->pressKey ("Escape");
-            EXPECT_TRUE (waitForReturn (aboutArea, noBox)) << "Escape left the About box open";
-        }
-
         quit();
     }
+}
+
+TEST_F (ProgramWindow, EscapeClosesTheAboutBox)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+
+    // Help > About, then Escape: the box goes as a click beside it would take it.
+    ASSERT_LT (aboutBoxShare (readArea (aboutArea)), 0.05);
+    // The menu lights the item under the pointer on its own timer and takes a release only
+    // on a lit item: the pointer goes there once the menu is open, the click once it is lit
+    // (the lit row stands out from the top bar the menu drops over).
+    const juce::Rectangle<int> aboutRow { 190, 30, 100, 12 };
+    const auto beforeMenu = readArea (aboutRow);
+    click (helpMenu);
+    const auto itemOnScreen = onScreen (aboutItem);
+    session->movePointer (itemOnScreen.x, itemOnScreen.y);
+    ASSERT_FALSE (waitForArrival (aboutRow, beforeMenu).empty()) << "the About item never lit";
+    juce::Thread::sleep (300); // a menu takes a release as a choice only after 250 ms
+    click (aboutItem);
+    ASSERT_TRUE (soon ([&]
+                       { return aboutBoxShare (readArea (aboutArea)) > 0.4; }))
+        << "the About box never showed";
+    saveScreenshotIfAsked ("program-about");
+    restPointer();
+    session->pressKey ("Escape");
+    EXPECT_TRUE (soon ([&]
+                       { return aboutBoxShare (readArea (aboutArea)) < 0.05; }))
+        << "Escape left the About box open";
+
+    quit();
 }
