@@ -88,3 +88,40 @@ TEST_F (ProgramWindow, EscapeClosesTheAboutBox)
 
     quit();
 }
+
+TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhotoOpenedThroughTheChooser)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+    const auto damaged = root.getChildFile ("damaged.jpg");
+    ASSERT_TRUE (damaged.replaceWithText ("not a picture at all"));
+
+    // The get-photo button as it looks while the window takes clicks (the application
+    // disables its top bar while a modal alert is up).
+    const juce::Rectangle<int> photoButtonArea { getPhotoButton.x - 12, getPhotoButton.y - 12, 24, 24 };
+    restPointer();
+    const auto enabledLook = readArea (photoButtonArea);
+
+    for (const char* key : { "Return", "Escape" })
+    {
+        SCOPED_TRACE (key);
+        click (getPhotoButton);
+        ASSERT_NO_FATAL_FAILURE (typeIntoChooser ("Image Selection", damaged.getFullPathName()));
+        session->pressKey ("Return");
+        session->pressKey ("Return");
+        ASSERT_TRUE (soon ([&]
+                           { return panelShare (readArea (alertBand)) > 0.5; }))
+            << "no alert showed";
+
+        restPointer();
+        session->pressKey (key);
+        EXPECT_TRUE (soon ([&]
+                           { return panelShare (readArea (alertBand)) < 0.1; }))
+            << key << " left the alert open";
+
+        // The alert has left modal state once the window's buttons take clicks again.
+        ASSERT_TRUE (soon ([&]
+                           { return differingShare (enabledLook, readArea (photoButtonArea)) < 0.01; }));
+    }
+
+    quit();
+}
