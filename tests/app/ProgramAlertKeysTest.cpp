@@ -1,8 +1,11 @@
-// The real program's alerts and About box answer the keyboard (ProgramWindowFixture.h):
-// "Cannot Open Photo" closes on Return and on Escape, the About box on Escape, each key
-// sent through the X server to the program's window.
+// The real program's alerts, About box and colour picker (ProgramWindowFixture.h):
+// "Cannot Open Photo" closes on Return and on Escape, the About box on Escape, and a click
+// in the colour field of an effect panel's picker picks the colour shown there; every key
+// and click goes through the X server to the program's window.
 
 #include "tests/app/ProgramWindowFixture.h"
+
+#include <cmath>
 
 using namespace programwindow;
 
@@ -123,5 +126,65 @@ TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhotoOpenedThroughTheChoose
                            { return differingShare (enabledLook, readArea (photoButtonArea)) < 0.01; }));
     }
 
+    quit();
+}
+
+//==============================================================================
+// The colour picker of an effect panel: its colour field is there and a click in it picks
+// the colour it shows.
+namespace
+{
+// On the crumple page the background panel shows whole, in its Color style: the swatch
+// beside "Strength" (white), and, in the pop-over it opens, the colour field's painted
+// area (the selector's field less its 7-pixel edge).
+constexpr juce::Point<int> backgroundSwatch { 998, 440 };
+const juce::Rectangle<int> fieldInside { 682, 336, 233, 174 };
+
+/** The field's rule: saturation across, value down, at the hue of the colour shown (white
+    keeps hue 0, red), worked out by hand for hue 0: red = v, green = blue = v (1 - s).
+*/
+std::uint32_t fieldColourAt (juce::Point<int> inWindow)
+{
+    const double s = (double) (inWindow.x - fieldInside.getX()) / fieldInside.getWidth();
+    const double v = 1.0 - (double) (inWindow.y - fieldInside.getY()) / fieldInside.getHeight();
+    const auto byte = [] (double x)
+    { return (std::uint32_t) std::lround (x * 255.0); };
+    return (byte (v) << 16) | (byte (v * (1.0 - s)) << 8) | byte (v * (1.0 - s));
+}
+} // namespace
+
+TEST_F (ProgramWindow, AClickInThePickersColourFieldPicksTheColourShownThere)
+{
+    ASSERT_NO_FATAL_FAILURE (launch());
+    afterRender ([&]
+                 { click (segmentCrumple); });
+
+    const auto swatchArea = juce::Rectangle<int> (backgroundSwatch.x - 4, backgroundSwatch.y - 4, 8, 8);
+    ASSERT_TRUE (closeColours (readArea (swatchArea)[0], 0xffffff, 2)) << "the background swatch is not where it was";
+    const auto noField = readArea (fieldInside);
+    click (backgroundSwatch);
+    ASSERT_FALSE (waitForArrival (fieldInside, noField).empty()) << "no colour field showed";
+    saveScreenshotIfAsked ("program-picker-field");
+
+    // Three quarters across, a quarter down: what the field shows there is the rule's colour.
+    const juce::Point<int> at { fieldInside.getX() + 175, fieldInside.getY() + 43 };
+    const auto expected = fieldColourAt (at);
+    const auto shown = readArea ({ at.x, at.y, 1, 1 })[0];
+    EXPECT_TRUE (closeColours (shown, expected, 3)) << std::hex << shown << " shown, " << expected << " by the rule";
+
+    // The click picks it: the swatch shows it and the effect renders with it.
+    const int rendersBefore = renders.load();
+    click (at);
+    EXPECT_TRUE (soon ([&]
+                       { return closeColours (readArea (swatchArea)[0], expected, 2); }))
+        << std::hex << readArea (swatchArea)[0] << " on the swatch, " << expected << " picked";
+    EXPECT_TRUE (soon ([&]
+                       { return renders.load() > rendersBefore; }))
+        << "the picked colour was not reported (nothing rendered)";
+
+    restPointer();
+    session->pressKey ("Escape"); // closes the pop-over
+    EXPECT_TRUE (soon ([&]
+                       { return differingShare (noField, readArea (fieldInside)) < 0.5; }));
     quit();
 }
