@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace
 {

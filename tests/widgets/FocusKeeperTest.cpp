@@ -4,10 +4,10 @@
 
 #include "tests/widgets/KeyFocusTestSupport.h"
 #include "tests/widgets/KitTestWindow.h"
-#include "widgets/colour/SxColorPicker.h"
 #include "widgets/base/SxFocusKeeper.h"
 #include "widgets/base/SxKeyboardFocusOutline.h"
 #include "widgets/base/SxKitColours.h"
+#include "widgets/colour/SxColorPicker.h"
 #include "widgets/dialogs/SxDialogButtons.h"
 
 #include <gtest/gtest.h>

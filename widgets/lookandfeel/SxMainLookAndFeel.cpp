@@ -68,7 +68,7 @@ void drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconType type, juce::Rect
     g.drawEllipse (r, 3.0f);
 
     const char* symbol = warning ? "!" : type == juce::MessageBoxIconType::InfoIcon ? "i"
-                                                                                     : "?";
+                                                                                    : "?";
     g.setFont (juce::Font (r.getHeight() * 0.62f, juce::Font::bold));
     g.drawText (symbol, r, juce::Justification::centred, false);
 }
