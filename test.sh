@@ -5,11 +5,14 @@
 #   3. the fuzz gate (when clang-14 is present): every libFuzzer target replays its seed and
 #      regression inputs, then runs a fixed-seed mutation (scripts/fuzz-gate.sh).
 # The benchmarks are built but not run (see bench/README.md).
-# Environment: JOBS (default: all cores).
+# Environment: JOBS (default: all cores), TEST_JOBS (default: twice JOBS).
 set -uo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="${JOBS:-$(nproc)}"
+# A display test spends more than half of its wall clock waiting (for its X server, for timers),
+# so tests run two per core; builds and fuzz targets, which only compute, run one per core.
+test_jobs="${TEST_JOBS:-$((jobs * 2))}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 ./scripts/install-deps.sh || exit 1
@@ -22,7 +25,7 @@ step() { echo; echo "=== $* === ($(date +%T), $((SECONDS - start_time)) s)"; }
 # Each display test process starts an X server of its own; no test may reach the caller's.
 run_ctest() {
     local dir="$1" log="$1/last-ctest.log"
-    env -u DISPLAY -u XAUTHORITY ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    env -u DISPLAY -u XAUTHORITY ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" 2>&1 | tee "$log"
     if [ "${PIPESTATUS[0]}" -ne 0 ]; then
         failures=$((failures + 1))
         while read -r line; do failed_names+=("$dir: $line"); done \
