@@ -816,6 +816,12 @@ TEST_F (OpenPhotoEndToEnd, AChosenJpegShowsItsPreviewThenTheFoldCompositeOfAnOff
     auto* effect = app->getLayerManager()->getEffectLayer();
     ASSERT_NE (effect, nullptr);
     EXPECT_EQ (effect->getShortName(), "Fold");
+
+    // A new photo has nothing to undo or redo yet.
+    EXPECT_EQ (app->undoStore.currentIndex, 0);
+    EXPECT_TRUE (app->controlsEnabled);
+    EXPECT_FALSE (app->findScreenChild ("undoButton")->isEnabled());
+    EXPECT_FALSE (app->findScreenChild ("redoButton")->isEnabled());
     ASSERT_NE (app->compositeImage, nullptr);
     EXPECT_NE (app->compositeImage, app->previewImage);
     EXPECT_EQ (app->document->getImage(), app->compositeImage);

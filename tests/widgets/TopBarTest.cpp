@@ -78,6 +78,37 @@ TEST (TopBarButtons, FaceShowsOnlyUnderTheMouseAndWhilePressed)
     delete button;
 }
 
+TEST (TopBarButtons, ADisabledButtonsIconIsDimmedAndComesBackWhenEnabled)
+{
+    KitTestWindow window;
+    auto* button = new SxMainMenuButton ("redoButton", iconImage(), "Redo");
+    window.app->addAndMakeVisible (button);
+    button->setTopLeftPosition (100, 100);
+
+    // The white icon over the window's background, as the window draws it.
+    const auto iconAt = [&]
+    {
+        const auto shot = window.createComponentSnapshot (button->getBounds(), true, 1.0f);
+        return shot.getPixelAt (25, 15);
+    };
+
+    const auto background = window.createComponentSnapshot (button->getBounds(), true, 1.0f).getPixelAt (2, 2);
+    EXPECT_EQ (iconAt(), juce::Colours::white);
+
+    // Disabled: 0.3 of the white over the background (within rounding).
+    button->setEnabled (false);
+    const auto dimmed = iconAt();
+    const auto expected = background.interpolatedWith (juce::Colours::white, SxMainMenuButton::disabledIconAlpha);
+    EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 2);
+    EXPECT_LT (dimmed.getRed(), 200);
+
+    button->setEnabled (true);
+    EXPECT_EQ (iconAt(), juce::Colours::white);
+    delete button;
+}
+
 TEST (TopBarButtons, ForwardingReportsDownUpAndExitOnlyWhileEnabled)
 {
     GuiTestWindow window (600, 400);

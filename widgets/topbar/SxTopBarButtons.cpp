@@ -15,12 +15,22 @@ SxMainMenuButton::SxMainMenuButton (const juce::String& name, const juce::Image&
     applyFaces();
     setTooltip (tooltip);
 
-    auto* iconComponent = new SxImageComponent ({});
-    iconComponent->setImage (icon);
-    addAndMakeVisible (iconComponent);
-    iconComponent->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
-    iconComponent->setCentrePosition (getWidth() / 2, getHeight() / 2);
-    iconComponent->setInterceptsMouseClicks (false, false);
+    auto* iconImage = new SxImageComponent ({});
+    iconImage->setImage (icon);
+    addAndMakeVisible (iconImage);
+    iconImage->setSize (icon.getWidth() / 2, icon.getHeight() / 2);
+    iconImage->setCentrePosition (getWidth() / 2, getHeight() / 2);
+    iconImage->setInterceptsMouseClicks (false, false);
+    iconComponent = iconImage;
+}
+
+void SxMainMenuButton::enablementChanged()
+{
+    SxImageButton::enablementChanged();
+
+    // The icon is a child, which the button's own disabled drawing does not reach.
+    if (iconComponent != nullptr)
+        iconComponent->setAlpha (isEnabled() ? 1.0f : disabledIconAlpha);
 }
 
 SxMainMenuButton::~SxMainMenuButton()

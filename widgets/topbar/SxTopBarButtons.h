@@ -22,6 +22,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 
+    /** A disabled button's icon shows at disabledIconAlpha, so a button that would do
+        nothing looks it (the GUI library's opacity for a disabled image button). */
+    void enablementChanged() override;
+    static constexpr float disabledIconAlpha = 0.3f;
+
     bool forwardsPressAndRelease = false;
     bool highlighted = false;
     bool pressed = false;
@@ -31,6 +36,7 @@ private:
     void report();
 
     juce::Image face, faceDown;
+    juce::Component* iconComponent = nullptr; // a child
 };
 
 //==============================================================================
