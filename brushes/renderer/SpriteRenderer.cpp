@@ -42,6 +42,35 @@ void drainGlErrors()
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
 }
 
+/**
+    The frame stamps are rasterised in: one projection for a whole canvas and for every
+    tile of it, each render's viewport being the frame moved by the tile's whole-pixel
+    offset. A stamp then reaches the rasteriser at the whole canvas's window coordinates
+    moved by whole pixels, exactly, and is never cut at a tile's border (a cut makes new
+    corners on its edges, rounded, which move the edges over pixel centres): its edges
+    cover the same pixels in every tile as in the whole render. The frame is the largest
+    viewport GL allows, starting a quarter of it before the canvas; a framebuffer beyond
+    its end (canvases beyond three quarters of it) gets a frame of its own.
+*/
+struct StampFrame
+{
+    int origin = 0; // canvas coordinate of the viewport's first column and row
+    int side = 1;
+};
+
+StampFrame getStampFrame (int left, int top, int width, int height)
+{
+    GLint dims[2] = { 0, 0 };
+    glGetIntegerv (GL_MAX_VIEWPORT_DIMS, dims);
+    const int side = std::max ({ (int) std::min (dims[0], dims[1]), width, height, 1 });
+    const int origin = -(side / 4);
+
+    if (left >= origin && top >= origin && left + width <= origin + side && top + height <= origin + side)
+        return { origin, side };
+
+    return { std::min (left, top) - (side - std::max (width, height)) / 2, side };
+}
+
 /** The integer box a stamp can touch: its quad grown by one pixel, turned by its rotation. */
 SxBounds stampBox (const Sprite& stamp)
 {
@@ -361,13 +390,17 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
         glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
     }
 
-    glViewport (0, 0, width, height);
+    // The framebuffer's first pixel is canvas pixel (left, top) (offset = -left, -top).
+    const int left = target == Target::tile ? (int) -offset.x : 0, top = target == Target::tile ? (int) -offset.y : 0;
+    const auto frame = getStampFrame (left, top, width, height);
+    glViewport (frame.origin - left, frame.origin - top, frame.side, frame.side);
 
     if (target == Target::tile ? ! sheets.createTextures (resetGl) : ! uploadDefaultTexture())
         return fail ("sheet textures");
 
+    const auto frameStart = (float) frame.origin, frameEnd = (float) (frame.origin + frame.side);
     Mat4 projection;
-    mat4OrthographicProjection (&projection, 0.0f, (float) width, 0.0f, (float) height, -1.0f, 1.0f);
+    mat4OrthographicProjection (&projection, frameStart, frameEnd, frameStart, frameEnd, -1.0f, 1.0f);
 
     if (! ensureProgram() || ! program->use())
         return fail ({});
@@ -399,8 +432,8 @@ bool SpriteRenderer::render (Target target, SxImageRgbaBytes& canvas, const std:
     for (const char* name : { "u_brushTexture", "u_color", "u_color2", "u_color3", "u_opacity", "u_pos", "u_options" })
         table.set (name, program->getUniformIndex (name));
 
-    drawStamps (toDraw, canvas, table, target == Target::onto ? SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f } : offset,
-                target == Target::tile);
+    // Stamps are placed in canvas coordinates: the viewport carries the tile's offset.
+    drawStamps (toDraw, canvas, table, SxStrokePoint { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f }, target == Target::tile);
 
     glDisableVertexAttribArray (position);
     glDisableVertexAttribArray (texCoord);

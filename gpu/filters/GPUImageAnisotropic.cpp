@@ -76,6 +76,19 @@ juce::String GPUTensorWalk::configure (const SxImageRgbaFloat* newField, float a
     return {};
 }
 
+void GPUTensorWalk::setWindow (GPUImageFilter& filter, const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    windowScale = scale;
+    windowOffset = offset;
+    queueWindow (filter);
+}
+
+void GPUTensorWalk::queueWindow (GPUImageFilter& filter) const
+{
+    filter.setPointUniform (windowScale, "tensorScale");
+    filter.setPointUniform (windowOffset, "tensorOffset");
+}
+
 juce::String GPUTensorWalk::programText (const char* source) const
 {
     return juce::String (source).replace ("HARD_CODED_LENGTH", formatShaderFloat (bound));
@@ -126,7 +139,13 @@ bool GPUImageAnisotropic::initWithTensorField (const SxImageRgbaFloat* field, fl
         gaussPrecUniform = filterProgram->getUniformIndex ("gauss_prec");
     }
 
+    walk.queueWindow (*this);
     return linked;
+}
+
+void GPUImageAnisotropic::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    walk.setWindow (*this, scale, offset);
 }
 
 std::unique_ptr<SxImageRgbaBytes> GPUImageAnisotropic::makeRotatedTensorImage (float angleDegrees) const
@@ -206,7 +225,13 @@ bool GPUImageAnisotropicSinglePass::initWithTensorField (const SxImageRgbaFloat*
         startAngleUniform = filterProgram->getUniformIndex ("startAngle");
     }
 
+    walk.queueWindow (*this);
     return linked;
+}
+
+void GPUImageAnisotropicSinglePass::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    walk.setWindow (*this, scale, offset);
 }
 
 std::unique_ptr<SxImageRgbaBytes> GPUImageAnisotropicSinglePass::makeRotatedTensorImage (float angleDegrees) const

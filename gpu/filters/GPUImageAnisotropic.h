@@ -43,9 +43,20 @@ struct GPUTensorWalk
     /** The program text with "HARD_CODED_LENGTH" replaced by the bound. */
     juce::String programText (const char* source) const;
 
+    /** Stores the window and queues it (queueWindow). */
+    void setWindow (GPUImageFilter& filter, const SxStrokePoint& scale, const SxStrokePoint& offset);
+
+    /** Queues "tensorScale" and "tensorOffset" of the filter's program. */
+    void queueWindow (GPUImageFilter& filter) const;
+
     const SxImageRgbaFloat* field = nullptr;
     float bound = 1.0f;          // compiled loop bound, 1..maxWalkLength
     float gaussPrecUniform = 0;  // "gauss_prec": sqrt (2 amplitude) x precision, bounded
+
+    /** Where the input's texture coordinates land on the field (field = input x scale +
+        offset per axis): a tile of a picture reads the field made for the whole picture,
+        or the part of it it was given (getHelperWindow). */
+    SxStrokePoint windowScale { 1.0f, 1.0f }, windowOffset { 0.0f, 0.0f };
 };
 
 //==============================================================================
@@ -71,6 +82,10 @@ public:
 
     /** The image whose colours are averaged: RGBA bytes as stored (not owned). */
     virtual void setSource (const void* pixels, int width, int height);
+
+    /** Where the input's texture coordinates land on the field (1 and 0 unless set); kept
+        across inits. */
+    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
 
     bool isReady() const override;
 
@@ -101,6 +116,10 @@ public:
     virtual bool initWithTensorField (const SxImageRgbaFloat* field, float amplitude, float spare, float gaussPrecision, float startAngle);
 
     virtual std::unique_ptr<SxImageRgbaBytes> makeRotatedTensorImage (float angleDegrees) const;
+
+    /** Where the input's texture coordinates land on the field (1 and 0 unless set); kept
+        across inits. */
+    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
 
     bool isReady() const override;
 

@@ -19,6 +19,7 @@ void GPUImageContrast::init()
     }
 
     setFloatUniform (intensity, "intensity");
+    setSourceWindow ({ 1.0f, 1.0f }, { 0.0f, 0.0f });
 }
 
 void GPUImageContrast::deleteOutputTexture()
@@ -56,6 +57,12 @@ void GPUImageContrast::setIntensity (float newIntensity)
 
     intensity = newIntensity;
     setFloatUniform (intensity, "intensity");
+}
+
+void GPUImageContrast::setSourceWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    setPointUniform (scale, "srcScale");
+    setPointUniform (offset, "srcOffset");
 }
 
 void GPUImageContrast::renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture)

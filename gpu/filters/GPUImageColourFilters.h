@@ -32,6 +32,11 @@ public:
     /** Stores and queues "intensity". */
     virtual void setIntensity (float newIntensity);
 
+    /** Where the input's texture coordinates land on the blurred copy (copy = input x scale
+        + offset per axis; 1 and 0 after init): a tile of a picture reads the copy made for
+        the whole picture (getHelperWindow). */
+    virtual void setSourceWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+
     float getIntensity() const noexcept { return intensity; }
 
 protected:

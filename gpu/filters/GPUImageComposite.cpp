@@ -28,7 +28,14 @@ bool GPUImageComposite::initWithShaders (const juce::String& vertexSource, const
     // Queued, not only stored: GL starts every uniform at 0, which would blend nothing.
     strength = 1.0f;
     setFloatUniform (strength, "strength");
+    setSourceWindow ({ 1.0f, 1.0f }, { 0.0f, 0.0f });
     return linked;
+}
+
+void GPUImageComposite::setSourceWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    setPointUniform (scale, "srcScale");
+    setPointUniform (offset, "srcOffset");
 }
 
 void GPUImageComposite::setupForFramebufferSize (const SxStrokePoint&)

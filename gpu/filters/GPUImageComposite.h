@@ -54,6 +54,11 @@ public:
         "srcHeight". Null clears it. */
     virtual void setSourceImage (const SxImageRgbaBytes* image);
 
+    /** Where the input's texture coordinates land on the second image (image = input x
+        scale + offset per axis; 1 and 0 after init): a tile of a picture reads the image
+        made for the whole picture, or the part of it it was given (getHelperWindow). */
+    virtual void setSourceWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+
     float getStrength() const noexcept { return strength; }
     const SxImageRgbaBytes* getSourceImage() const noexcept { return sourceImage; }
     float getTexelWidth() const noexcept { return source.texel.width; }

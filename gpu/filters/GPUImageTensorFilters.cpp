@@ -99,7 +99,16 @@ bool GPUImageTensorFlowFilter::initFlow (const char* source, const SxImageRgbaBy
 
     const bool linked = initWithPasses (defaultVertexShaderSource, fragmentText, std::clamp (passes, 1, GPUImageTwoPassFilter::maxRepeatedRenders));
     tensorUniform = filterProgram != nullptr ? filterProgram->getUniformIndex ("tensorImageTexture") : -1;
+    setTensorWindow (tensorScale, tensorOffset);
     return linked;
+}
+
+void GPUImageTensorFlowFilter::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
+{
+    tensorScale = scale;
+    tensorOffset = offset;
+    setPointUniform (scale, "tensorScale");
+    setPointUniform (offset, "tensorOffset");
 }
 
 void GPUImageTensorFlowFilter::setPassCount (int passes)
@@ -202,8 +211,10 @@ void GPUImageEdgeFlowEdgeAware::preparePass (int pass)
         glUniform1i (edgeMapUniform, 5);
     }
 
-    glUniform1f (tensorWidthUniform, (float) tensorCopy->width);
-    glUniform1f (tensorHeightUniform, (float) tensorCopy->height);
+    // The input spans this many map texels: the walk's steps are map texels wherever the
+    // tile lies.
+    glUniform1f (tensorWidthUniform, (float) tensorCopy->width * tensorScale.x);
+    glUniform1f (tensorHeightUniform, (float) tensorCopy->height * tensorScale.y);
     glUniform1f (sigmaUniform, sigma);
 }
 

@@ -83,6 +83,12 @@ public:
     /** Passes per frame, kept in 1..maxRepeatedRenders. */
     void setPassCount (int passes) override;
 
+    /** Where the input's texture coordinates land on the tensor image (tensor = input x
+        scale + offset per axis; 1 and 0 unless set): a tile of a picture reads the map made
+        for the whole picture, or the part of it it was given (getHelperWindow). Kept
+        across inits. */
+    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+
     bool isReady() const override;
 
     void renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture) override;
@@ -105,6 +111,7 @@ protected:
     const SxImageRgbaBytes* tensorImage = nullptr;
     GPUSourceImageBinding tensor;
     GLint tensorUniform = -1;
+    SxStrokePoint tensorScale { 1.0f, 1.0f }, tensorOffset { 0.0f, 0.0f };
     int length = 1;
     float docScale = 1.0f;
     juce::String fragmentText;

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-bool runGpuComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSource, const SxImageAlphaByte* mask, float strength,
+bool runGpuComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, const SxImageAlphaByte* mask, float strength,
                       GPUCompositeKind kind, const GPUCompositeMaker& make)
 {
     if (! std::isfinite (strength))
@@ -27,42 +27,25 @@ bool runGpuComposite (SxImageRgbaBytes& image, const SxImageRgbaBytes& givenSour
         return false;
     }
 
-    if (image.width <= 0 || image.height <= 0 || givenSource.width <= 0 || givenSource.height <= 0 || givenSource.pixels == nullptr)
+    if (image.width <= 0 || image.height <= 0 || source.width <= 0 || source.height <= 0 || source.pixels == nullptr)
         return true;
 
-    const auto plan = planCompositeGpu (kind, image.width, image.height, givenSource.width, givenSource.height, gpuMaxTextureSize(), getNumCpusCached());
-    const int tileSide = getClampedGpuTileSize (plan.tileSize, 0.0f, std::max (gpuMaxTextureSize(), 1));
+    const auto plan = planCompositeGpu (kind, image.width, image.height, source.width, source.height, gpuMaxTextureSize(), getNumCpusCached());
 
-    // A source of another size is drawn to the image's size once when tiles would cut it.
-    std::unique_ptr<SxImageRgbaBytes> resizedSource;
-
-    if (! plan.isRefused() && compositeNeedsResizedSource (kind, image.width, image.height, givenSource.width, givenSource.height, tileSide))
-    {
-        resizedSource = std::make_unique<SxImageRgbaBytes> (image.width, image.height);
-        resizedSource->drawImage (givenSource, { 0.0f, 0.0f, (float) (givenSource.width - 1), (float) (givenSource.height - 1) },
-                                  { 0.0f, 0.0f, (float) (image.width - 1), (float) (image.height - 1) }, 1);
-    }
-
-    const auto& source = resizedSource != nullptr ? *resizedSource : givenSource;
-    const bool proportional = kind == GPUCompositeKind::maskBlend || kind == GPUCompositeKind::overlay || kind == GPUCompositeKind::handTint;
-    std::unique_ptr<SxImageRgbaBytes> sourceTile;
+    // A source of another size lies stretched over the picture, as one tile draws it: every
+    // tile reads it where the whole picture lies on it.
+    std::unique_ptr<SxImageRgbaBytes> sourcePart;
     std::unique_ptr<SxImageAlphaByte> maskTile;
 
     return runGpuOperation (image, plan, [&] (const GPUTile& tile, GPUOperationStages& stages)
                             {
-                                const auto rect = proportional ? getProportionalSourceRect (tile.outer, image.width, image.height, source.width, source.height)
-                                                               : getSameCoordinatesSourceRect (tile.outer, source.width, source.height);
-                                const SxImageRgbaBytes* over = &source;
-
-                                if (! isWholeImageRect (rect, source.width, source.height))
-                                {
-                                    sourceTile = std::make_unique<SxImageRgbaBytes> ((int) (rect.right - rect.left) + 1, (int) (rect.bottom - rect.top) + 1);
-                                    SxImageRgbaBytes::copyRegionFromUnclipped (*sourceTile, source, rect, {});
-                                    over = sourceTile.get();
-                                }
+                                const auto window = getHelperWindow (tile.outer, image.width, image.height, source.width, source.height);
+                                sourcePart = cropHelperPart (source, window);
+                                const SxImageRgbaBytes* over = sourcePart != nullptr ? sourcePart.get() : &source;
 
                                 auto& filter = stages.add (make());
                                 filter.setSourceImage (over);
+                                filter.setSourceWindow (window.scale, window.offset);
                                 filter.setStrength (strength);
 
                                 if (mask != nullptr)

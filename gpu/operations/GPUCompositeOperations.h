@@ -14,7 +14,9 @@ using GPUCompositeMaker = std::function<std::unique_ptr<GPUImageComposite>()>;
 
 /**
     Runs the composite that make builds over the image with the source (and mask, which
-    must have the image's size), tile by tile as the kind picks its source tiles. Returns
+    must have the image's size), tile by tile with the kind's tile side. A source of another
+    size lies stretched over the image, as one tile draws it, and every tile reads it there
+    (getHelperWindow). Returns
     false, the image untouched, for a strength that is not finite, a refused mask or plan,
     or any failure; an empty image or source changes nothing (true). Not on the message
     thread.

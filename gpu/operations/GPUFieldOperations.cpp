@@ -97,9 +97,9 @@ std::unique_ptr<SxImageRgbaFloat> prepareField (const SxImageRgbaBytes& image, c
 
 /**
     One filter per tile over the picture. Tiles are of the image the pass runs on, whose
-    pixel (0, 0) is the picture's offset; the field's part is the tile's outer rect in the
-    picture scaled per axis. The sweep starts from transparent black with the tile's
-    pixels as its source; the single walk reads the uploaded tile.
+    pixel (0, 0) is the picture's offset; the field is read in the whole picture's
+    coordinates through the tile's helper window. The sweep starts from transparent black
+    with the tile's pixels as its source; the single walk reads the uploaded tile.
 */
 class FieldChain : public GPUTileChain
 {
@@ -113,14 +113,21 @@ public:
     {
         release();
         const SxBounds picture { tile.outer.left + (float) x0, tile.outer.top + (float) y0, tile.outer.right + (float) x0, tile.outer.bottom + (float) y0 };
-        const auto rect = getScaledTileRect (picture, pictureWidth, pictureHeight, field.width, field.height);
-        fieldTile = std::make_unique<SxImageRgbaFloat> ((int) (rect.right - rect.left) + 1, (int) (rect.bottom - rect.top) + 1);
-        fieldTile->copyRegionFrom (field, rect, {});
+        const auto window = getHelperWindow (picture, pictureWidth, pictureHeight, field.width, field.height);
+        const SxImageRgbaFloat* fieldPart = &field;
+
+        if (! isWholeImageRect (window.part, field.width, field.height))
+        {
+            fieldTile = std::make_unique<SxImageRgbaFloat> (window.getWidth(), window.getHeight());
+            fieldTile->copyRegionFrom (field, window.part, {});
+            fieldPart = fieldTile.get();
+        }
 
         if (! settings.sweep)
         {
             auto single = std::make_unique<GPUImageAnisotropicSinglePass>();
-            const bool ready = single->initWithTensorField (fieldTile.get(), settings.amplitude, settings.second, settings.gaussPrecision, settings.startAngle);
+            const bool ready = single->initWithTensorField (fieldPart, settings.amplitude, settings.second, settings.gaussPrecision, settings.startAngle);
+            single->setTensorWindow (window.scale, window.offset);
             filter = std::move (single);
             return connect (ready, input);
         }
@@ -140,7 +147,8 @@ public:
         input.setBytes (zeros.data(), gpuSize ((float) width, (float) height));
 
         auto sweep = std::make_unique<GPUImageAnisotropic>();
-        const bool ready = sweep->initWithTensorField (fieldTile.get(), settings.amplitude, settings.second, settings.angleStep, settings.gaussPrecision);
+        const bool ready = sweep->initWithTensorField (fieldPart, settings.amplitude, settings.second, settings.angleStep, settings.gaussPrecision);
+        sweep->setTensorWindow (window.scale, window.offset);
         sweep->setSource (sourcePixels, width, height);
         filter = std::move (sweep);
         return connect (ready, input);

@@ -86,14 +86,12 @@ std::unique_ptr<SxImageAlphaByte> cropAlphaTile (const SxImageAlphaByte& mask, c
     return tile;
 }
 
-std::unique_ptr<SxImageRgbaBytes> cropProportionalTile (const SxImageRgbaBytes& image, const GPUTile& tile, int width, int height)
+std::unique_ptr<SxImageRgbaBytes> cropHelperPart (const SxImageRgbaBytes& helper, const GPUHelperWindow& window)
 {
-    const auto rect = getScaledTileRect (tile.outer, width, height, image.width, image.height);
-
-    if (isWholeImageRect (rect, image.width, image.height))
+    if (isWholeImageRect (window.part, helper.width, helper.height))
         return nullptr;
 
-    auto part = std::make_unique<SxImageRgbaBytes> ((int) (rect.right - rect.left) + 1, (int) (rect.bottom - rect.top) + 1);
-    SxImageRgbaBytes::copyRegionFromUnclipped (*part, image, rect, {});
+    auto part = std::make_unique<SxImageRgbaBytes> (window.getWidth(), window.getHeight());
+    SxImageRgbaBytes::copyRegionFromUnclipped (*part, helper, window.part, {});
     return part;
 }

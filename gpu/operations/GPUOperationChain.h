@@ -58,8 +58,6 @@ bool isWholeImageRect (const SxBounds& rect, int width, int height) noexcept;
 /** A copy of the rect of the mask (inside it). */
 std::unique_ptr<SxImageAlphaByte> cropAlphaTile (const SxImageAlphaByte& mask, const SxBounds& rect);
 
-/** The part of an image that covers the same part of the picture as an image tile of a
-    picture width x height: the tile's outer rect scaled per axis onto the image
-    (getScaledTileRect; null
-    when that is the whole image: use the image itself). */
-std::unique_ptr<SxImageRgbaBytes> cropProportionalTile (const SxImageRgbaBytes& image, const GPUTile& tile, int width, int height);
+/** The helper texels a window uploads (getHelperWindow); null when that is the whole
+    helper: use the helper itself. */
+std::unique_ptr<SxImageRgbaBytes> cropHelperPart (const SxImageRgbaBytes& helper, const GPUHelperWindow& window);

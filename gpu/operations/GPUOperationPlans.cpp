@@ -163,62 +163,41 @@ GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureS
     return { cpus < 2 ? 1000 : plainTileSize (maxTextureSize), 0.0f };
 }
 
-void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept
-{
-    const double factor = imageSide > 0 ? (double) smallSide / imageSide : 1.0;
-    smallFirst = std::clamp ((int) std::floor (first * factor), 0, std::max (smallSide - 1, 0));
-    smallLast = std::clamp ((int) std::ceil ((last + 1) * factor) - 1, smallFirst, std::max (smallSide - 1, 0));
-}
 
 //==============================================================================
-SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept
-{
-    const double fx = dw > 0 ? (double) sw / dw : 1.0, fy = dh > 0 ? (double) sh / dh : 1.0;
-    SxBounds rect { (float) (destination.left * fx), (float) (destination.top * fy),
-                    (float) ((destination.right + 1.0) * fx - 1.0), (float) ((destination.bottom + 1.0) * fy - 1.0) };
-    rect.clipTo ({ 0.0f, 0.0f, (float) (sw - 1), (float) (sh - 1) });
-    return { std::trunc (rect.left), std::trunc (rect.top), std::trunc (rect.right), std::trunc (rect.bottom) };
-}
-
-SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept
-{
-    return { destination.left, destination.top, std::min (destination.right, (float) (sw - 1)), std::min (destination.bottom, (float) (sh - 1)) };
-}
-
 GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept
 {
     if (maxTextureSize < 2 && kind != GPUCompositeKind::vividLight)
         return {};
 
+    int side = 0;
+
     switch (kind)
     {
         case GPUCompositeKind::maskBlend:
         case GPUCompositeKind::overlay:
+            side = std::min (2000, maxTextureSize);
+            break;
         case GPUCompositeKind::handTint:
-        {
-            // A source tile spans about T x sw / dw pixels (+1 for the truncation).
-            const double cap = kind == GPUCompositeKind::handTint ? (double) maxTextureSize : 2000.0;
-            const double ratio = std::max (dw > 0 ? (double) sw / dw : 1.0, dh > 0 ? (double) sh / dh : 1.0);
-            const double fitting = ratio > 0.0 ? std::floor ((maxTextureSize - 2) / ratio) : (double) maxTextureSize;
-            return { (int) std::clamp (std::min ({ cap, (double) maxTextureSize, fitting }), 0.0, cap), 0.0f };
-        }
         case GPUCompositeKind::overlayMultiply:
-            return { maxTextureSize, 0.0f };
+            side = maxTextureSize;
+            break;
         case GPUCompositeKind::lighten:
-            return { plainTileSize (maxTextureSize), 0.0f };
+            side = plainTileSize (maxTextureSize);
+            break;
         case GPUCompositeKind::vividLight:
-            return { cpus < 2 ? 2000 : 4000, 0.0f };
+            side = cpus < 2 ? 2000 : 4000;
+            break;
     }
 
-    return {};
-}
+    if (dw == sw && dh == sh)
+        return { side, 0.0f };
 
-bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept
-{
-    if (kind != GPUCompositeKind::overlayMultiply && kind != GPUCompositeKind::lighten)
-        return false;
-
-    return (dw > tileSize || dh > tileSize) && (dw != sw || dh != sh);
+    // A helper window spans T x sw / dw texels, plus two each side for linear sampling and
+    // one for rounding at each end.
+    const double ratio = std::max (dw > 0 ? (double) sw / dw : 1.0, dh > 0 ? (double) sh / dh : 1.0);
+    const double fitting = ratio > 0.0 ? std::floor ((maxTextureSize - 8) / ratio) : (double) side;
+    return { (int) std::clamp (std::min ((double) side, fitting), 0.0, (double) side), 0.0f };
 }
 
 //==============================================================================
@@ -262,12 +241,50 @@ GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float bl
 }
 
 //==============================================================================
-SxBounds getScaledTileRect (const SxBounds& rect, int width, int height, int sw, int sh) noexcept
+namespace
 {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    getScaledRect ((int) rect.left, (int) rect.right, width, sw, left, right);
-    getScaledRect ((int) rect.top, (int) rect.bottom, height, sh, top, bottom);
-    return { (float) left, (float) top, (float) right, (float) bottom };
+/** One axis of getHelperWindow: the tile covers picture pixels first .. last (inclusive) of
+    side pixels, the helper helperSide texels. */
+void getHelperSpan (int first, int last, int side, int helperSide, float& partFirst, float& partLast, float& scale, float& offset) noexcept
+{
+    if (side < 1 || helperSide < 1)
+    {
+        partFirst = partLast = offset = 0.0f;
+        scale = 1.0f;
+        return;
+    }
+
+    // A helper of the picture's size is cut exactly at the tile, as the tile's pixels are.
+    if (helperSide == side)
+    {
+        partFirst = (float) first;
+        partLast = (float) last;
+        scale = 1.0f;
+        offset = 0.0f;
+        return;
+    }
+
+    // Helper coordinates (texel edges at whole numbers) of the tile's two outer edges; a
+    // linear sample at u touches texels floor (u - 0.5) and one beyond.
+    const double low = (double) first * helperSide / side, high = (double) (last + 1) * helperSide / side;
+    const int from = std::clamp ((int) std::floor (low) - 2, 0, helperSide - 1);
+    const int to = std::clamp ((int) std::ceil (high) + 1, from, helperSide - 1);
+    const double width = to - from + 1;
+
+    // Integers products first: one tile over the whole picture gives exactly 1 and 0.
+    partFirst = (float) from;
+    partLast = (float) to;
+    scale = (float) (((double) (last - first + 1) * helperSide) / ((double) side * width));
+    offset = (float) (((double) first * helperSide - (double) from * side) / ((double) side * width));
+}
+} // namespace
+
+GPUHelperWindow getHelperWindow (const SxBounds& outer, int width, int height, int helperWidth, int helperHeight) noexcept
+{
+    GPUHelperWindow window;
+    getHelperSpan ((int) outer.left, (int) outer.right, width, helperWidth, window.part.left, window.part.right, window.scale.x, window.offset.x);
+    getHelperSpan ((int) outer.top, (int) outer.bottom, height, helperHeight, window.part.top, window.part.bottom, window.scale.y, window.offset.y);
+    return window;
 }
 
 void getTensorMapSize (int width, int height, bool keepSize, int& mapWidth, int& mapHeight) noexcept

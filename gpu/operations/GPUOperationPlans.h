@@ -87,37 +87,23 @@ float getLocalContrastSigma (float radius) noexcept;
 /** one CPU 1000, else (int) min (2000, 0.95 W); no overlap. */
 GPUTilePlan planLocalContrastGpu (float radius, float intensity, int maxTextureSize, int cpus) noexcept;
 
-/** The small rect of an image rect: scaled per axis from image to small size (floor of
-    the start, ceil of the end), at least one pixel, clipped. */
-void getScaledRect (int first, int last, int imageSide, int smallSide, int& smallFirst, int& smallLast) noexcept;
 
 //==============================================================================
-/** The five composites, by how their source tiles are chosen. */
+/** The composites (and the hand tint), by their tile sides. */
 enum class GPUCompositeKind
 {
-    maskBlend,       // proportional source rects, tiles (int) min (2000, W)
-    overlay,         // proportional, (int) min (2000, W)
-    overlayMultiply, // same coordinates, W
-    lighten,         // same coordinates, (int) min (2000, 0.95 W)
-    vividLight,      // same coordinates, one CPU 2000, else 4000 (the pass clamps to W)
-    handTint         // proportional, W (the whole image in one tile when it fits)
+    maskBlend,       // (int) min (2000, W)
+    overlay,         // (int) min (2000, W)
+    overlayMultiply, // W
+    lighten,         // (int) min (2000, 0.95 W)
+    vividLight,      // one CPU 2000, else 4000 (the pass clamps to W)
+    handTint         // W (the whole image in one tile when it fits)
 };
 
-/** The source rect of a destination rect, the source scaled onto the destination:
-    {l / dw x sw, t / dh x sh, (r + 1) / dw x sw - 1, (b + 1) / dh x sh - 1}, clipped to
-    the source (an empty box takes it whole), truncated to whole pixels. */
-SxBounds getProportionalSourceRect (const SxBounds& destination, int dw, int dh, int sw, int sh) noexcept;
-
-/** The destination rect with its right and bottom clipped to the source. */
-SxBounds getSameCoordinatesSourceRect (const SxBounds& destination, int sw, int sh) noexcept;
-
-/** The tile side of a composite of a destination dw x dh with a source sw x sh; a
-    proportional source tile must fit the limit too (T x sw / dw pixels). */
+/** The tile side of a composite of a destination dw x dh with a source sw x sh. A source of
+    another size is read through each tile's helper window (getHelperWindow), which must
+    fit the limit too: about T x sw / dw texels and a few for linear sampling. */
 GPUTilePlan planCompositeGpu (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int maxTextureSize, int cpus) noexcept;
-
-/** Whether overlay multiply and lighten first resize the source to the destination's size:
-    the destination is wider or taller than the tile and the sizes differ. */
-bool compositeNeedsResizedSource (GPUCompositeKind kind, int dw, int dh, int sw, int sh, int tileSize) noexcept;
 
 //==============================================================================
 /** The radius the two-pass bilateral filter gets: radius x blurMultiplier below a
@@ -133,13 +119,34 @@ GPUTilePlan planBilateralGpu (float radius, float rangeSigma, float blurMultipli
 GPUTilePlan planSinglePassBilateralGpu (float radius, float rangeSigma, float blurMultiplier, int passes, bool edge, int maxTextureSize) noexcept;
 
 //==============================================================================
-// Tensor maps and the smoothing along them. Map and field tiles are the image tile's
-// outer rect scaled per axis (getProportionalSourceRect), so they cover the same part of
-// the picture.
+/**
+    Where a tile reads a helper image made for the whole picture (a direction map, a
+    tensor field, a reduced copy) that has another size: the helper's texels the tile
+    uploads, and the mapping of the tile's texture coordinates onto them (per axis,
+    part coordinate = tile coordinate x scale + offset). Every tile then samples the
+    helper exactly where the whole picture maps onto it (picture pixel x at helper
+    x x helperWidth / width), whatever the grid: a helper that does not divide evenly
+    is never cut at a texel rounded from the tile's edges.
+*/
+struct GPUHelperWindow
+{
+    SxBounds part;                  // helper texels, inclusive edges
+    SxStrokePoint scale { 1.0f, 1.0f }, offset { 0.0f, 0.0f };
 
-/** The rect of a map or field (sw x sh) under an image rect of a w x h picture: each axis
-    scaled apart (getScaledRect), at least one pixel. */
-SxBounds getScaledTileRect (const SxBounds& rect, int width, int height, int sw, int sh) noexcept;
+    int getWidth() const noexcept { return (int) (part.right - part.left) + 1; }
+    int getHeight() const noexcept { return (int) (part.bottom - part.top) + 1; }
+};
+
+/** The window of a tile (outer, inclusive, picture pixels) of a width x height picture onto
+    a helper of helperWidth x helperHeight: the texels linear sampling anywhere in the tile
+    touches, two more each side against rounding, clipped to the helper. A helper of the
+    picture's size is cut exactly at the tile (scale 1, offset 0), so is the whole helper
+    for a tile that is the whole picture. */
+GPUHelperWindow getHelperWindow (const SxBounds& outer, int width, int height, int helperWidth, int helperHeight) noexcept;
+
+//==============================================================================
+// Tensor maps and the smoothing along them. Maps and fields are read through the
+// tile's helper window (getHelperWindow), in the whole picture's coordinates.
 
 /** The direction map's size: unless keepSize the long side becomes 1000 (h' = h x 999 / w,
     integer; above 999 the width follows instead; plus one each); a zero side gives side + 1. */

@@ -1,7 +1,7 @@
 // The GPU direction map of an SxImageRgbaBytes and the smoothing along such a map (declared
-// with the image). Maps may have another size than the image: each tile reads the map's
-// part under the tile's outer rect, scaled per axis, so map and image tiles cover the same
-// part of the picture whatever the grid.
+// with the image). Maps may have another size than the image: each tile reads the map in
+// the whole picture's coordinates (its helper window), so map and image tiles cover the
+// same part of the picture whatever the grid and however the sizes divide.
 
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -34,16 +34,19 @@ bool refusesMap (const SxImageRgbaBytes& map)
     return true;
 }
 
-/** The map's part for a tile, kept alive until the next tile: the walk reads it at render. */
+/** The map's part for a tile and where the tile's coordinates land on it, the part kept
+    alive until the next tile: the walk reads it at render. */
 class MapTiles
 {
 public:
     MapTiles (const SxImageRgbaBytes& m, const SxImageRgbaBytes& i)
         : map (m), image (i) {}
 
-    const SxImageRgbaBytes& forTile (const GPUTile& tile)
+    const SxImageRgbaBytes& forTile (const GPUTile& tile, GPUImageTensorFlowFilter& filter)
     {
-        part = cropProportionalTile (map, tile, image.width, image.height);
+        const auto window = getHelperWindow (tile.outer, image.width, image.height, map.width, map.height);
+        part = cropHelperPart (map, window);
+        filter.setTensorWindow (window.scale, window.offset);
         return part != nullptr ? *part : map;
     }
 
@@ -54,8 +57,9 @@ private:
 };
 
 /** The smoothing filters along a map, one per tile. */
+template <typename Filter>
 bool runFlow (SxImageRgbaBytes& image, const SxImageRgbaBytes& map, const GPUTilePlan& plan,
-              const std::function<bool (GPUOperationStages&, const SxImageRgbaBytes&, const GPUTile&)>& make)
+              const std::function<bool (Filter&, const SxImageRgbaBytes&, const GPUTile&)>& init)
 {
     if (refusesMap (map))
         return false;
@@ -63,7 +67,10 @@ bool runFlow (SxImageRgbaBytes& image, const SxImageRgbaBytes& map, const GPUTil
     MapTiles maps (map, image);
 
     return runGpuOperation (image, plan, [&] (const GPUTile& tile, GPUOperationStages& stages)
-                            { return make (stages, maps.forTile (tile), tile) && stages.last != nullptr; });
+                            {
+                                auto& filter = stages.addOnly (std::make_unique<Filter>());
+                                return init (filter, maps.forTile (tile, filter), tile) && filter.isReady();
+                            });
 }
 } // namespace
 
@@ -145,27 +152,22 @@ bool SxImageRgbaBytes::smoothAnisotropicGpu (const SxImageRgbaBytes& tensorMap, 
 {
     const auto plan = planTensorFlowGpu (length, docScale, passes, 1.0, gpuMaxTextureSize());
 
-    return runFlow (*this, tensorMap, plan, [&] (GPUOperationStages& stages, const SxImageRgbaBytes& mapTile, const GPUTile&)
-                    {
-                        auto& smooth = stages.addOnly (std::make_unique<GPUImageAnisotropicSmooth>());
+    return runFlow<GPUImageAnisotropicSmooth> (*this, tensorMap, plan, [&] (GPUImageAnisotropicSmooth& smooth, const SxImageRgbaBytes& mapPart, const GPUTile&)
+                                               {
+                                                   if (! smooth.initWithTensorImage (&mapPart, length, docScale))
+                                                       return false;
 
-                        if (! smooth.initWithTensorImage (&mapTile, length, docScale))
-                            return false;
-
-                        smooth.setPassCount (passes);
-                        return smooth.isReady();
-                    });
+                                                   smooth.setPassCount (passes);
+                                                   return true;
+                                               });
 }
 
 bool SxImageRgbaBytes::edgeFlowGpu (const SxImageRgbaBytes& tensorMap, float length, int passes, float docScale)
 {
     const auto plan = planTensorFlowGpu (length, docScale, passes, 1.0, gpuMaxTextureSize());
 
-    return runFlow (*this, tensorMap, plan, [&] (GPUOperationStages& stages, const SxImageRgbaBytes& mapTile, const GPUTile&)
-                    {
-                        auto& flow = stages.addOnly (std::make_unique<GPUImageEdgeFlow>());
-                        return flow.initWithTensorImage (&mapTile, length, passes, docScale) && flow.isReady();
-                    });
+    return runFlow<GPUImageEdgeFlow> (*this, tensorMap, plan, [&] (GPUImageEdgeFlow& flow, const SxImageRgbaBytes& mapPart, const GPUTile&)
+                                      { return flow.initWithTensorImage (&mapPart, length, passes, docScale); });
 }
 
 bool SxImageRgbaBytes::edgeFlowEdgeAwareGpu (const SxImageRgbaBytes& tensorMap, const SxImageAlphaByte& edgeMask, float length, float sigma, float docScale,
@@ -181,18 +183,18 @@ bool SxImageRgbaBytes::edgeFlowEdgeAwareGpu (const SxImageRgbaBytes& tensorMap, 
     const double stepRatio = hasPixels (tensorMap) ? std::max ((double) width / tensorMap.width, (double) height / tensorMap.height) : 1.0;
     const auto plan = planTensorFlowGpu (length, docScale, passes, stepRatio, gpuMaxTextureSize());
 
-    return runFlow (*this, tensorMap, plan, [&] (GPUOperationStages& stages, const SxImageRgbaBytes& mapTile, const GPUTile& tile)
-                    {
-                        // The filter keeps copies of its own: the edge tile may go at once.
-                        const auto edgeTile = isWholeImageRect (tile.outer, width, height) ? nullptr : cropAlphaTile (edgeMask, tile.outer);
-                        auto& flow = stages.addOnly (std::make_unique<GPUImageEdgeFlowEdgeAware>());
+    return runFlow<GPUImageEdgeFlowEdgeAware> (
+        *this, tensorMap, plan, [&] (GPUImageEdgeFlowEdgeAware& flow, const SxImageRgbaBytes& mapPart, const GPUTile& tile)
+        {
+            // The filter keeps copies of its own: the edge tile may go at once.
+            const auto edgeTile = isWholeImageRect (tile.outer, width, height) ? nullptr : cropAlphaTile (edgeMask, tile.outer);
 
-                        if (! flow.initWithTensorImage (&mapTile, edgeTile != nullptr ? edgeTile.get() : &edgeMask, length, sigma, docScale))
-                            return false;
+            if (! flow.initWithTensorImage (&mapPart, edgeTile != nullptr ? edgeTile.get() : &edgeMask, length, sigma, docScale))
+                return false;
 
-                        flow.setPassCount (passes);
-                        return flow.isReady();
-                    });
+            flow.setPassCount (passes);
+            return true;
+        });
 }
 
 bool SxImageRgbaBytes::smoothSharpenGpu (const SxImageRgbaBytes& source, const SxImageRgbaBytes& tensorMap, float length, float motionLength,
@@ -230,7 +232,7 @@ bool SxImageRgbaBytes::smoothSharpenGpu (const SxImageRgbaBytes& source, const S
             auto& luma = stages.add (std::move (lumaGroup));
             auto& toRgb = stages.add (std::make_unique<GPUImageLabToRGBColorConversion>());
 
-            if (! smooth.initWithTensorImage (&maps.forTile (tile), length, docScale) || ! motion.initWithLength (motionLength, 0))
+            if (! smooth.initWithTensorImage (&maps.forTile (tile, smooth), length, docScale) || ! motion.initWithLength (motionLength, 0))
                 return false;
 
             motion.setAngle (motionAngle);

@@ -200,20 +200,21 @@ bool SxImageRgbaBytes::localContrastGpu (float radius, float intensity)
         || ! small->gaussianBlurGpu (getLocalContrastSigma (radius), false))
         return false;
 
-    std::unique_ptr<SxImageRgbaBytes> smallTile;
+    // The small copy is made once for the picture; every tile reads it where the whole
+    // picture lies on it, so tiles of any size give the one-tile result.
+    std::unique_ptr<SxImageRgbaBytes> smallPart;
 
     return runGpuOperation (*this, plan, [&] (const GPUTile& tile, GPUOperationStages& stages)
                             {
-                                int x0, x1, y0, y1;
-                                getScaledRect ((int) tile.outer.left, (int) tile.outer.right, width, smallWidth, x0, x1);
-                                getScaledRect ((int) tile.outer.top, (int) tile.outer.bottom, height, smallHeight, y0, y1);
-                                smallTile = std::make_unique<SxImageRgbaBytes> (x1 - x0 + 1, y1 - y0 + 1);
-                                SxImageRgbaBytes::copyRegionFromUnclipped (*smallTile, *small, { (float) x0, (float) y0, (float) x1, (float) y1 }, {});
+                                const auto window = getHelperWindow (tile.outer, width, height, smallWidth, smallHeight);
+                                smallPart = cropHelperPart (*small, window);
+                                const auto& part = smallPart != nullptr ? *smallPart : *small;
 
                                 auto contrast = std::make_unique<GPUImageContrast>();
                                 contrast->useProgramCache = false;
                                 contrast->init();
-                                contrast->setSource (smallTile->pixels, smallTile->width, smallTile->height);
+                                contrast->setSource (part.pixels, part.width, part.height);
+                                contrast->setSourceWindow (window.scale, window.offset);
                                 contrast->setIntensity (intensity);
                                 auto& filter = stages.add (std::move (contrast));
                                 stages.first = &filter;

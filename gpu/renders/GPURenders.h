@@ -154,13 +154,6 @@ int getWetFlowPassCount (float passes) noexcept;
 /** The flow's SIGMA: (g x 0.25 + sigmaAmount x 0.75) x 12 / 255 + 6 / 255. */
 float getWetFlowSigma (float g, float sigmaAmount) noexcept;
 
-/** The part of a direction map of mapWidth x mapHeight that a wet-fill tile (column,
-    row) of an image of width x height reads when tiled: the tile side and the 150-pixel
-    overlap scaled by J = min (mapWidth / width, mapHeight / height) (truncated, at least
-    1), clipped to the map. */
-void getWetFillMapTileRect (int width, int height, int mapWidth, int mapHeight, int tileSize, int column, int row,
-                            int& left, int& top, int& right, int& bottom) noexcept;
-
 /** Paints the colours into the output as wet washes over the three region maps (the
     infuse's brightness, index and second brightness, of the output's size): per colour a
     fill and an outline where the index map carries the colour, then flow passes along

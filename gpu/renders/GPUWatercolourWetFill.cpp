@@ -7,6 +7,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/filters/GPUSourceImageBinding.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
+#include "gpu/operations/GPUOperationPlans.h"
 #include "gpu/operations/GPUTilePass.h"
 #include "gpu/operations/GPUTiles.h"
 #include "gpu/renders/GPUAccumulationFilter.h"
@@ -43,8 +44,8 @@ struct WetFillSettings
 class WetFillAccumulator : public GPUImageAccumulationFilter
 {
 public:
-    WetFillAccumulator (const std::vector<uint32_t>& c, const WetFillSettings& s, std::shared_ptr<const SxImageRgbaBytes> d)
-        : GPUImageAccumulationFilter (1.0f, 1.0f, 1.0f, 1.0f), colours (c), settings (s), directions (std::move (d))
+    WetFillAccumulator (const std::vector<uint32_t>& c, const WetFillSettings& s, std::shared_ptr<const SxImageRgbaBytes> d, const GPUHelperWindow& w)
+        : GPUImageAccumulationFilter (1.0f, 1.0f, 1.0f, 1.0f), colours (c), settings (s), directions (std::move (d)), window (w)
     {
         if (directions == nullptr || directions->width <= 0 || directions->height <= 0)
             setNotReady ("wet fill: no direction map");
@@ -115,6 +116,8 @@ protected:
                                 {
                                     setUniform (program, "SIGMA", settings.sigma);
                                     setUniform (program, "DOC_SCALE", docScale);
+                                    glUniform2f (program.getUniformIndex ("tensorScale"), window.scale.x, window.scale.y);
+                                    glUniform2f (program.getUniformIndex ("tensorOffset"), window.offset.x, window.offset.y);
                                     setTexelUniforms (program);
                                     glUniform1i (program.getUniformIndex ("filterPass"), k);
                                 }))
@@ -135,30 +138,21 @@ private:
     const std::vector<uint32_t>& colours;
     const WetFillSettings settings;
     const std::shared_ptr<const SxImageRgbaBytes> directions;
+    const GPUHelperWindow window;
 };
 
-/** Per tile: the accumulator over the region tile and the direction map's matching part. */
+/** Per tile: the accumulator over the region tile and the direction map read where the
+    whole picture lies on it (the tile's helper window). */
 class WetFillChain : public GPUTileChain
 {
 public:
-    WetFillChain (const std::vector<uint32_t>& c, const WetFillSettings& s, std::shared_ptr<const SxImageRgbaBytes> d,
-                  int w, int h, int tile)
-        : colours (c), settings (s), directions (std::move (d)), width (w), height (h), tileSize (tile) {}
+    WetFillChain (const std::vector<uint32_t>& c, const WetFillSettings& s, std::shared_ptr<const SxImageRgbaBytes> d, int w, int h)
+        : colours (c), settings (s), directions (std::move (d)), width (w), height (h) {}
 
     GPUImageOutput* prepareTile (const GPUTile& tile, GPUImageRawDataInput& input) override
     {
-        int columns = 0, rows = 0;
-        getTileCounts (gpuSize ((float) width, (float) height), tileSize, columns, rows);
-        auto part = directions;
-
-        if (columns > 1 || rows > 1)
-        {
-            int left = 0, top = 0, right = 0, bottom = 0;
-            getWetFillMapTileRect (width, height, directions->width, directions->height, tileSize, tile.column, tile.row, left, top, right, bottom);
-            part = cropWatercolourImage (directions, { (float) left, (float) top, (float) right, (float) bottom });
-        }
-
-        accumulator = std::make_unique<WetFillAccumulator> (colours, settings, std::move (part));
+        const auto window = getHelperWindow (tile.outer, width, height, directions->width, directions->height);
+        accumulator = std::make_unique<WetFillAccumulator> (colours, settings, cropWatercolourImage (directions, window.part), window);
         input.addTarget (accumulator.get());
         return accumulator->isReady() ? accumulator.get() : nullptr;
     }
@@ -173,7 +167,7 @@ private:
     const std::vector<uint32_t>& colours;
     const WetFillSettings settings;
     const std::shared_ptr<const SxImageRgbaBytes> directions;
-    const int width, height, tileSize;
+    const int width, height;
     std::unique_ptr<WetFillAccumulator> accumulator;
 };
 
@@ -225,18 +219,6 @@ float getWetFlowSigma (float g, float sigmaAmount) noexcept
     return (g * 0.25f + sigmaAmount * 0.75f) * 0.047058824f + 0.023529412f;
 }
 
-void getWetFillMapTileRect (int width, int height, int mapWidth, int mapHeight, int tileSize, int column, int row,
-                            int& left, int& top, int& right, int& bottom) noexcept
-{
-    const double j = width > 0 && height > 0 ? std::min ((double) mapWidth / width, (double) mapHeight / height) : 0.0;
-    const int mapTile = std::max (1, (int) (tileSize * j));
-    SxBounds outer, margins;
-    getOverlappedTileRect (outer, gpuSize ((float) mapWidth, (float) mapHeight), mapTile, column, row, (int) (j * watercolourTileOverlap), margins);
-    left = std::clamp ((int) outer.left, 0, std::max (0, mapWidth - 1));
-    top = std::clamp ((int) outer.top, 0, std::max (0, mapHeight - 1));
-    right = std::clamp ((int) outer.right, left, std::max (left, mapWidth - 1));
-    bottom = std::clamp ((int) outer.bottom, top, std::max (top, mapHeight - 1));
-}
 
 bool watercolorWetFillGpu (SxImageRgbaBytes& output, const SxImageRgbaBytes& directionMap, const SxImageAlphaByte& region1,
                            const SxImageAlphaByte& region2, const SxImageAlphaByte& region3, const std::vector<uint32_t>& colours,
@@ -283,7 +265,7 @@ bool watercolorWetFillGpu (SxImageRgbaBytes& output, const SxImageRgbaBytes& dir
     const auto regions = packRegions (region1, region2, region3);
     // The caller's map outlives the pass: shared without a copy.
     const std::shared_ptr<const SxImageRgbaBytes> directions (&directionMap, [] (const SxImageRgbaBytes*) {});
-    WetFillChain chain (colours, settings, directions, width, height, tileSize);
+    WetFillChain chain (colours, settings, directions, width, height);
     GPUTilePassOptions options;
     options.tileSize = tileSize;
     options.overlap = (float) watercolourTileOverlap;

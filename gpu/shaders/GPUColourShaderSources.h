@@ -26,14 +26,15 @@ inline constexpr char contrastFilterMainShaderText[] =
     "gl_FragColor = swizzleOut(vec4((c.rgb - 0.5) * contrast + 0.5, c.a)); }";
 
 /** sharp + (sharp - blurred) x "intensity" on the colour channels; the blurred copy is
-    "srcImageTexture". */
+    "srcImageTexture", read at the input coordinate times "srcScale" plus "srcOffset" (a
+    tile reads the copy, or the part of it uploaded, where the whole picture lies on it). */
 inline constexpr char localContrastMainShaderText[] =
     "precision highp float; precision highp int; varying highp vec2 textureCoordinate; "
     "uniform sampler2D inputImageTexture; uniform sampler2D srcImageTexture; "
     "uniform highp float texelWidth; uniform highp float texelHeight; uniform highp float srcWidth; uniform highp float srcHeight; "
-    "uniform highp float intensity; "
+    "uniform highp float intensity; uniform highp vec2 srcScale; uniform highp vec2 srcOffset; "
     "void main() { highp vec4 sharp = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec3 blurred = swizzleIn(texture2D(srcImageTexture, textureCoordinate)).rgb; "
+    "highp vec3 blurred = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)).rgb; "
     "gl_FragColor = swizzleOut(vec4(sharp.rgb + (sharp.rgb - blurred) * intensity, sharp.a)); }";
 
 /** The input unchanged. */

@@ -7,8 +7,9 @@
     The blend programs of GPUImageComposite and its subclasses (run with
     highPrecisionVertexShaderSource). Each combines the filter's input, base =
     swizzleIn (inputImageTexture), with the image the filter uploads itself,
-    over = swizzleIn (srcImageTexture), both at textureCoordinate, and writes through
-    swizzleOut. Every program declares the uniforms "texelWidth", "texelHeight",
+    over = swizzleIn (srcImageTexture) at textureCoordinate x "srcScale" + "srcOffset" (a
+    tile reads the image, or the part of it uploaded, where the whole picture lies on
+    it), and writes through swizzleOut. Every program declares the uniforms "texelWidth", "texelHeight",
     "srcWidth", "srcHeight" (none reads them) and "strength".
 
     Divisions a blend rule leaves undefined (vivid light where a channel of over is 0 or
@@ -21,7 +22,7 @@
     "precision highp float; precision highp int; varying highp vec2 textureCoordinate; " \
     "uniform " samplerPrecision "sampler2D inputImageTexture; uniform " samplerPrecision "sampler2D srcImageTexture; " \
     "uniform highp float texelWidth; uniform highp float texelHeight; uniform highp float srcWidth; uniform highp float srcHeight; " \
-    "uniform highp float strength; "
+    "uniform highp float strength; uniform highp vec2 srcScale; uniform highp vec2 srcOffset; "
 
 /** The base class's placeholder: opaque (1, 0, 0, 1) written as it stands, which the
     image model reads as alpha 255, red 0, green 0, blue 255. */
@@ -34,7 +35,7 @@ inline constexpr char compositeMainShaderText[] =
 inline constexpr char handTintCompositeMainShaderText[] =
     VT_COMPOSITE_DECLARATIONS ("")
     "void main() { highp vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate)); "
+    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)); "
     "highp float amount = (base.r + base.g + base.b) / 3.0; highp vec4 tint; "
     "if (amount <= 0.5) { tint = mix(vec4(0.0, 0.0, 0.0, 1.0), over, amount / 0.5); } "
     "else { tint = mix(vec4(1.0, 1.0, 1.0, 1.0), over, 1.0 - (amount - 0.5) / 0.5); } "
@@ -46,7 +47,7 @@ inline constexpr char handTintCompositeMainShaderText[] =
 inline constexpr char lightenModeMainShaderText[] =
     VT_COMPOSITE_DECLARATIONS ("")
     "void main() { highp vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate)); highp vec4 t; "
+    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)); highp vec4 t; "
     "t.r = base.r > over.r * strength ? base.r : over.r * strength; "
     "t.g = base.g > over.g * strength ? base.g : over.g * strength; "
     "t.b = base.b > over.b * strength ? base.b : over.b * strength; "
@@ -57,14 +58,14 @@ inline constexpr char maskBlendMainShaderText[] =
     VT_COMPOSITE_DECLARATIONS ("highp ")
     "uniform highp sampler2D maskImageTexture; "
     "void main() { highp vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate)); "
+    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)); "
     "highp vec4 mask = swizzleIn(texture2D(maskImageTexture, textureCoordinate)); "
     "gl_FragColor = swizzleOut(mix(base, over, 1.0 - mask.r * strength)); }";
 
 /** The overlay of the three colour channels with base's alpha, mixed with base by strength. */
 #define VT_OVERLAY_STEPS \
     "highp vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); " \
-    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate)); " \
+    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)); " \
     "highp vec3 o = mix(1.0 - 2.0 * (1.0 - over.rgb) * (1.0 - base.rgb), 2.0 * base.rgb * over.rgb, vec3(lessThan(base.rgb, vec3(0.5)))); " \
     "highp vec4 result = vec4(o, base.a) * strength + base * (1.0 - strength); "
 
@@ -82,7 +83,7 @@ inline constexpr char overlayMultiplyMainShaderText[] =
 inline constexpr char vividLightColorBurnMainShaderText[] =
     VT_COMPOSITE_DECLARATIONS ("")
     "void main() { highp vec4 base = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate)); "
+    "highp vec4 over = swizzleIn(texture2D(srcImageTexture, textureCoordinate * srcScale + srcOffset)); "
     "highp vec3 burn = 1.0 - (1.0 - base.rgb) / max(2.0 * over.rgb, vec3(1.0e-5)); "
     "highp vec3 dodge = base.rgb / max(1.0 - 2.0 * (over.rgb - 0.5), vec3(1.0e-5)); "
     "highp vec3 v = mix(dodge, burn, vec3(lessThan(over.rgb, vec3(0.5)))); "

@@ -26,7 +26,9 @@
     doubled angle does not. A flat image gives 128, 128, 0, 0.
 
     Walk (the three smoothing programs): from the fragment, both ways, HARD_CODED_LENGTH
-    steps each; a step reads the map where it stands, halves its angle, flips the
+    steps each; a step reads the map where it stands (the map texture coordinate is the
+    input's times "tensorScale" plus "tensorOffset": a tile reads the map, or the part of
+    it uploaded, where the whole picture lies on it), halves its angle, flips the
     direction to agree with the previous step's, and moves c x DOC_SCALE texels (so no
     farther than length x DOC_SCALE texels each way, and not at all where there is no
     orientation). Step k weighs exp (-k^2 / (2 s^2)), s = length / 2, times the program's
@@ -79,14 +81,15 @@ inline constexpr const char* getTensorsAngleFragmentShaderSource = joinedShaderT
 /** The declarations of the three smoothing programs. */
 inline constexpr char flowHeadText[] =
     "precision highp float; varying highp vec2 textureCoordinate; uniform sampler2D inputImageTexture; "
-    "uniform sampler2D tensorImageTexture; uniform highp float texelWidth; uniform highp float texelHeight; uniform int filterPass; "
+    "uniform sampler2D tensorImageTexture; uniform highp vec2 tensorScale; uniform highp vec2 tensorOffset; "
+    "uniform highp float texelWidth; uniform highp float texelHeight; uniform int filterPass; "
     "const highp vec3 flowLuma = vec3(0.299, 0.587, 0.114); ";
 
 /** flowAt (p): the unit direction (half the map's angle) and the coherence. flowMean
     (tc, step): the weighted mean colour along the walk (see above); flowWeight must be
     declared before. */
 inline constexpr char flowWalkText[] =
-    "highp vec3 flowAt(highp vec2 p) { highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p)); "
+    "highp vec3 flowAt(highp vec2 p) { highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p * tensorScale + tensorOffset)); "
     "highp vec2 d = vec2(t.a * 255.0 - 128.0, t.r * 255.0 - 128.0) / 127.0; highp float c = min(length(d), 1.0); "
     "if (c < 1.0e-4) return vec3(1.0, 0.0, 0.0); highp float phi = 0.5 * atan(d.y, d.x); return vec3(cos(phi), sin(phi), c); } "
     "highp vec3 flowMean(highp vec2 tc, highp vec2 stepSize) { highp vec3 f0 = flowAt(tc); "
@@ -117,7 +120,8 @@ inline constexpr char edgeFlowMainText[] =
 inline constexpr const char* edgeFlowFragmentShaderSource =
     joinedShaderText<swizzleSnippet, colorSpaceSnippet, flowHeadText, flowPlainWeightText, flowWalkText, edgeFlowMainText>;
 
-/** As edge flow, with steps of the tensor image's texels ("tensorWidth", "tensorHeight")
+/** As edge flow, with steps of the map's texels ("tensorWidth", "tensorHeight": how many
+    map texels the input spans)
     and each step weighted by exp (-(e (p) - e (centre))^2 / (2 SIGMA^2)), e the edge
     map's grey: the walk gives way where it would cross an edge of the map. */
 inline constexpr char edgeFlowEdgeAwareWeightText[] =

@@ -101,7 +101,8 @@ inline constexpr const char* roughenEdge2FragmentShaderSource = joinedShaderText
       get a second glaze with "outlineColor", a = "outlineColor".a x clamp
       ("perceivedColor").
     - Flow (regionTensorFragmentShaderSource, "HARD_CODED_LENGTH" = L): the direction map
-      on unit 3 holds a doubled angle, A, R = 128 + 127 c (cos 2f, sin 2f), G = 255 c; the
+      on unit 3 (read at the input coordinate x "tensorScale" + "tensorOffset", where the
+      whole picture lies on the map or the part of it uploaded) holds a doubled angle, A, R = 128 + 127 c (cos 2f, sin 2f), G = 255 c; the
       walk goes along f, both ways, L steps, step i at whole pixels round ((i - h) x
       "DOC_SCALE" x c x (cos f, sin f)), h = 0.5 on odd passes ("filterPass") and 0 on even
       ones, so passes alternate their taps. A tap counts only inside the pixel's own region
@@ -135,10 +136,10 @@ inline constexpr char wetOutlineMainShaderText[] =
 inline constexpr char regionTensorMainShaderText[] =
     "precision highp float; varying highp vec2 textureCoordinate; uniform sampler2D inputImageTexture; "
     "uniform sampler2D tensorImageTexture; uniform sampler2D regionTexture; uniform float texelWidth; uniform float texelHeight; "
-    "uniform float DOC_SCALE; uniform float SIGMA; uniform int filterPass; "
+    "uniform float DOC_SCALE; uniform float SIGMA; uniform int filterPass; uniform highp vec2 tensorScale; uniform highp vec2 tensorOffset; "
     "void main() { const int L = HARD_CODED_LENGTH; vec2 texel = vec2(texelWidth, texelHeight); "
     "vec2 pixel = floor(textureCoordinate / texel); vec2 centre = (pixel + 0.5) * texel; "
-    "vec4 t = swizzleIn(texture2D(tensorImageTexture, textureCoordinate)); "
+    "vec4 t = swizzleIn(texture2D(tensorImageTexture, textureCoordinate * tensorScale + tensorOffset)); "
     "vec2 doubled = (vec2(t.a, t.r) * 255.0 - 128.0) / 127.0; float f = 0.5 * atan(doubled.y, doubled.x); "
     "vec2 walk = vec2(cos(f), sin(f)) * DOC_SCALE * t.g; float shift = mod(float(filterPass), 2.0) * 0.5; "
     "vec4 own = swizzleIn(texture2D(inputImageTexture, centre)); float id = swizzleIn(texture2D(regionTexture, centre)).g; "

@@ -192,6 +192,65 @@ TEST_F (SpriteRendererTest, TilesColumnByColumnAndSeamless)
     EXPECT_FALSE (whole->isEqualTo (background));
 }
 
+TEST_F (SpriteRendererTest, TurnedTranslucentStampsTiledEqualTheWholeRender)
+{
+    // Forty stamps turned, scaled to sizes between whole pixels, translucent, across every
+    // seam of every grid below; a few sets of them. A stamp cut at a tile's border used to
+    // cover other pixels along its edges than in the whole render (whole pixels a stamp
+    // apart).
+    TinySheet tiny;
+    SpriteRenderer renderer (tiny.list);
+
+    for (uint32_t seed = 1; seed <= 4; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        const auto background = randomCanvas (150, 110, (int) (21 + seed));
+        std::mt19937 rng (seed * 7);
+        const auto uniform = [&rng] (float low, float high) { return low + (high - low) * (float) (rng() % 10000) / 10000.0f; };
+        std::vector<Sprite> stamps;
+
+        for (int i = 0; i < 40; ++i)
+        {
+            auto stamp = stampAt (tiny.sheet, uniform (-8.0f, 145.0f), uniform (-8.0f, 105.0f), i % 2, (rng() & 0xffffff00u) | (uint32_t) (90 + rng() % 130),
+                                  uniform (5.0f, 40.0f), uniform (4.0f, 30.0f));
+            stamp.setRotation (uniform (-3.1f, 3.1f));
+            stamp.setOpacity (uniform (0.3f, 0.9f));
+            stamps.push_back (stamp);
+        }
+
+        auto pointers = pointersTo (stamps);
+        setMaxTextureSize (20000);
+        auto whole = background.clone();
+        ASSERT_TRUE (renderer.renderStrokes (*whole, pointers, true, &background, true, true, false));
+        ASSERT_FALSE (whole->isEqualTo (background));
+
+        for (int limit : { 136, 137, 150, 171, 200 }) // tiles of 40, 41, 54, 75 and 104
+        {
+            SCOPED_TRACE (limit);
+            setMaxTextureSize (limit);
+            auto tiled = background.clone();
+            ASSERT_TRUE (renderer.renderStrokes (*tiled, pointers, true, &background, true, true, false));
+
+            // Blending rounds in the premultiplied framebuffer: within a level there, and the
+            // straight read-back's own rounding (half a level of c x a each side) on top.
+            int alphaWorst = 0;
+            double premultipliedWorst = 0.0;
+
+            for (int i = 0; i < 150 * 110; ++i)
+            {
+                const int at = byteAt (tiled->pixels[i], 0), aw = byteAt (whole->pixels[i], 0);
+                alphaWorst = std::max (alphaWorst, std::abs (at - aw));
+
+                for (int c = 1; c < 4; ++c)
+                    premultipliedWorst = std::max (premultipliedWorst, std::abs (byteAt (tiled->pixels[i], c) * at - byteAt (whole->pixels[i], c) * aw) / 255.0);
+            }
+
+            EXPECT_LE (alphaWorst, 1);
+            EXPECT_LE (premultipliedWorst, 2.0);
+        }
+    }
+}
+
 TEST_F (SpriteRendererTest, FailuresLeaveTheCanvasAndGiveEverythingBack)
 {
     TinySheet tiny;

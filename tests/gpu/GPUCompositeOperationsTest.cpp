@@ -69,18 +69,14 @@ TEST_F (GpuCompositeOperations, EachBlendFollowsItsRuleTiledOrNot)
     }
 }
 
-TEST_F (GpuCompositeOperations, SourcesOfAnotherSizeAreScaledOrResized)
+TEST_F (GpuCompositeOperations, SourcesOfAnotherSizeLieStretchedOverTheImageTiledOrNot)
 {
     const auto image = makeRandomImage (32, 16, 41);
     const auto half = makeRandomImage (16, 8, 42);
     const auto mask = makeMask (32, 16, 43);
 
-    // Proportional: the half-size source stretched over the image, linearly sampled at the
-    // pixel centres; the lighten's resized source is drawn bilinearly on the CPU.
-    SxImageRgbaBytes stretched (32, 16);
-    stretched.drawImage (half, { 0, 0, 15, 7 }, { 0, 0, 31, 15 }, 1);
-    const auto& overlay = operations[1];
-    const auto whole = composited (overlay, image, half, mask, 1.0f);
+    // The half-size source stretched over the image, linearly sampled at the pixel centres,
+    // for every kind.
     const ReferenceImage small (half);
     ReferenceImage sampled (32, 16);
 
@@ -91,13 +87,37 @@ TEST_F (GpuCompositeOperations, SourcesOfAnotherSizeAreScaledOrResized)
     sampled.quantise();
     SxImageRgbaBytes linear (32, 16);
     std::memcpy (linear.pixels, sampled.bytes().data(), 32 * 16 * 4);
-    EXPECT_LE (largestDifference (whole, blendReference (image, linear, mask, overlayRule, 1.0)), 2);
 
-    // Same coordinates with several tiles: the source is first resized to the image.
-    const auto& lighten = operations[3];
-    const auto tiled = composited (lighten, image, half, mask, 1.0f, 17); // tiles of 16
-    ASSERT_FALSE (tiled.empty());
-    EXPECT_LE (largestDifference (tiled, blendReference (image, stretched, mask, lightenRule, 1.0)), 2);
+    // (Vivid light divides by the source's distance from 0 and 1: a level of sampling there
+    // moves it by many; its tiles are checked below.)
+    for (const auto& operation : operations)
+    {
+        SCOPED_TRACE (operation.name);
+        const auto whole = composited (operation, image, half, mask, 1.0f);
+
+        if (std::string (operation.name) != "vivid light")
+        {
+            EXPECT_LE (largestDifference (whole, blendReference (image, linear, mask, operation.rule, 1.0)), 2);
+        }
+    }
+
+    // Every tile reads the source where the whole picture lies on it: odd pictures with
+    // sources of half size with odd edges and of an unrelated size, at lowered limits.
+    for (const auto& picture : tiledTestPictures)
+        for (const auto& size : tiledTestHelperSizes (picture))
+        {
+            SCOPED_TRACE (std::to_string (picture.width) + " over " + std::to_string (size.width) + " x " + std::to_string (size.height));
+            const auto base = makeRandomImage (picture.width, picture.height, 44);
+            const auto over = makeMidRangeImage (size.width, size.height, 45);
+            const auto pictureMask = makeMask (picture.width, picture.height, 46);
+
+            for (const auto& operation : operations)
+            {
+                SCOPED_TRACE (operation.name);
+                const GpuOperation run = [&] (SxImageRgbaBytes& i) { return operation.run (i, over, pictureMask, 0.8f); };
+                EXPECT_LE (worstTiledDifference (base, run), 1);
+            }
+        }
 }
 
 TEST_F (GpuCompositeOperations, RefusalsAndEmptyImages)

@@ -243,3 +243,41 @@ TEST_F (GpuFieldOperations, HostileArgumentsRefuseOrEndAndKeepTheImage)
     EXPECT_TRUE (one.smoothAnisotropicSinglePassGpu (4.0f, 0.0f, 1.0f, &planes, nullptr, 0.0f));
     EXPECT_TRUE (empty.smoothAnisotropicFieldGpu (4.0f, 1.0f, 90.0f, 1.0f, nullptr, nullptr));
 }
+
+TEST_F (GpuFieldOperations, TilesOfAnyGridReadTheFieldWhereTheWholePictureLies)
+{
+    for (const auto& picture : tiledTestPictures)
+    {
+        SCOPED_TRACE (std::to_string (picture.width) + " x " + std::to_string (picture.height));
+        const auto image = makeSmooth (picture.width, picture.height, true);
+        const auto ramp = makeRamp (picture.width, picture.height);
+        SxImageAlphaByte opaque (picture.width, picture.height);
+        std::fill (opaque.pixels, opaque.pixels + picture.width * picture.height, (uint8_t) 255);
+
+        for (const auto& size : tiledTestHelperSizes (picture))
+        {
+            SCOPED_TRACE ("field " + std::to_string (size.width) + " x " + std::to_string (size.height));
+            const auto field = makeCircularField (size.width, size.height);
+            const auto planes = toCImg (field);
+
+            // The single walk at the lowered limits.
+            const GpuOperation single = [&] (SxImageRgbaBytes& i) { return i.smoothAnisotropicSinglePassGpu (12.5f, 0.0f, 1.0f, &planes, &ramp, 0.7f); };
+            const auto singleDifference = tiledDifference (image, single);
+            EXPECT_LE (singleDifference.worst, 2);
+            EXPECT_TRUE (hasOnlyIsolatedWalkNoise (singleDifference, image)) << singleDifference.beyondOne;
+
+            // The sweep needs a limit of 2000 (below it the CPU smooths): its tiles of the
+            // same sides, through the tile operation, against the sweep in one tile (two
+            // passes, each rounded).
+            auto sweep = image.clone();
+            ASSERT_TRUE (sweep->smoothAnisotropicFieldGpu (10.125f, 1.0f, 180.0f, 1.0f, &planes, nullptr));
+            TiledDifference sweepDifference;
+
+            for (int tile : tiledTestLimits)
+                sweepDifference.add (byTileOperation (image, planes, opaque, 10.125f, tile), bytesOf (*sweep));
+
+            EXPECT_LE (sweepDifference.worst, 2);
+            EXPECT_TRUE (hasOnlyIsolatedWalkNoise (sweepDifference, image)) << sweepDifference.beyondOne;
+        }
+    }
+}

@@ -153,65 +153,40 @@ TEST (GpuOperationPlans, LocalContrastSmallCopyAndRects)
     EXPECT_EQ (getLocalContrastSmallSide (2001), 250);
     EXPECT_EQ (getLocalContrastSmallSide (7), 1);
 
-    // At 2001 pixels with 2000-pixel tiles the second tile keeps a small rect of one pixel.
-    int first = -1, last = -1;
-    getScaledRect (2000, 2000, 2001, 250, first, last);
-    EXPECT_EQ (first, 249);
-    EXPECT_EQ (last, 249);
-    getScaledRect (0, 1999, 2001, 250, first, last);
-    EXPECT_EQ (first, 0);
-    EXPECT_EQ (last, 249);
-    getScaledRect (0, 6, 7, 1, first, last);
-    EXPECT_EQ (first, 0);
-    EXPECT_EQ (last, 0);
-
     EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 8192, 1).tileSize, 1000);
     EXPECT_EQ (planLocalContrastGpu (40.0f, 1.0f, 1000, 4).tileSize, 950);
     EXPECT_TRUE (planLocalContrastGpu (std::numeric_limits<float>::quiet_NaN(), 1.0f, 8192, 4).isRefused());
 }
 
-TEST (GpuOperationPlans, CompositeTilesAndSourceRects)
+TEST (GpuOperationPlans, CompositeTiles)
 {
-    // A half-size source: the second 2000 column of a 4000-wide destination reads 1000..1999.
-    const auto rect = getProportionalSourceRect ({ 2000.0f, 0.0f, 3999.0f, 1999.0f }, 4000, 2000, 2000, 1000);
-    EXPECT_EQ (rect.left, 1000.0f);
-    EXPECT_EQ (rect.right, 1999.0f);
-    EXPECT_EQ (rect.top, 0.0f);
-    EXPECT_EQ (rect.bottom, 999.0f);
-
-    const auto same = getSameCoordinatesSourceRect ({ 4096.0f, 0.0f, 4999.0f, 2999.0f }, 4500, 3000);
-    EXPECT_EQ (same.left, 4096.0f);
-    EXPECT_EQ (same.right, 4499.0f);
-
-    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::maskBlend, 4000, 2000, 2000, 1000, 8192, 4).tileSize, 2000);
-    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 100, 100, 100, 100, 1024, 4).tileSize, 1024 - 2);
-    // A source four times larger: its tiles must fit the limit too.
-    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 1000, 1000, 4000, 4000, 4096, 4).tileSize, 1023);
-
-    // Overlay multiply on 5000 x 3000 with W 4096 and a 2500 x 1500 source: resized first,
-    // then tiles 4096 and 904 wide.
-    const auto multiply = planCompositeGpu (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, 4096, 4);
-    EXPECT_EQ (multiply.tileSize, 4096);
-    EXPECT_TRUE (compositeNeedsResizedSource (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, multiply.tileSize));
-    SxBounds second;
-    getTileRect (second, { 5000.0f, 3000.0f }, multiply.tileSize, 1, 0);
-    EXPECT_EQ (second.left, 4096.0f);
-    EXPECT_EQ (second.right - second.left + 1.0f, 904.0f);
-
-    // Lighten on 1500 x 1500 with W 4096: one tile, the source as it is.
-    const auto lighten = planCompositeGpu (GPUCompositeKind::lighten, 1500, 1500, 700, 900, 4096, 4);
-    EXPECT_EQ (lighten.tileSize, 2000);
-    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::lighten, 1500, 1500, 700, 900, lighten.tileSize));
-    EXPECT_FALSE (compositeNeedsResizedSource (GPUCompositeKind::overlay, 5000, 3000, 2500, 1500, 2000));
+    // Sources of the destination's size: the kinds' own sides.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::maskBlend, 4000, 2000, 4000, 2000, 8192, 4).tileSize, 2000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 100, 100, 100, 100, 1024, 4).tileSize, 1024);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlayMultiply, 5000, 3000, 5000, 3000, 4096, 4).tileSize, 4096);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::lighten, 1500, 1500, 1500, 1500, 4096, 4).tileSize, 2000);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 3000, 3000, 4096, 4).tileSize, 4096);
 
     // Vivid light: 4000 on several CPUs, clamped to the limit by the pass.
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 4).tileSize, 4000);
     EXPECT_EQ (planCompositeGpu (GPUCompositeKind::vividLight, 5000, 5000, 5000, 5000, 4096, 1).tileSize, 2000);
-
-    // Hand tint: the whole image in one tile while its source fits the limit.
-    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 3000, 3000, 4096, 4).tileSize, 4094);
-    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 6000, 6000, 4096, 4).tileSize, 2047);
     EXPECT_EQ (getClampedGpuTileSize (4000, 0.0f, 2048), 2048);
+
+    // A source of another size: its helper window (T x ratio texels and 8 to spare) must fit
+    // the limit too; a smaller source leaves the kind's side.
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlay, 1000, 1000, 4000, 4000, 4096, 4).tileSize, 1022);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::handTint, 3000, 3000, 6000, 6000, 4096, 4).tileSize, 2044);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::overlayMultiply, 5000, 3000, 2500, 1500, 4096, 4).tileSize, 4096);
+    EXPECT_EQ (planCompositeGpu (GPUCompositeKind::lighten, 1500, 1500, 700, 900, 4096, 4).tileSize, 2000);
+
+    for (auto kind : { GPUCompositeKind::maskBlend, GPUCompositeKind::overlay, GPUCompositeKind::overlayMultiply, GPUCompositeKind::lighten,
+                       GPUCompositeKind::vividLight, GPUCompositeKind::handTint })
+    {
+        const int side = getClampedGpuTileSize (planCompositeGpu (kind, 1000, 700, 3000, 900, 2048, 4).tileSize, 0.0f, 2048);
+        SxBounds outer;
+        getTileRect (outer, { 1000.0f, 700.0f }, side, 0, 0);
+        EXPECT_LE (getHelperWindow (outer, 1000, 700, 3000, 900).getWidth(), 2048) << (int) kind;
+    }
 }
 
 TEST (GpuOperationPlans, BilateralRadiiAndReach)
@@ -306,19 +281,68 @@ TEST (GpuOperationPlans, FlowOverlapsCoverEveryPassAndMapTilesFollowTheImageTile
     EXPECT_TRUE (planTensorFlowGpu (std::nanf (""), 2.0f, 1, 1.0, 16384).isRefused());
     EXPECT_TRUE (planTensorFlowGpu (7.5f, std::numeric_limits<float>::infinity(), 1, 1.0, 16384).isRefused());
 
-    // A map of half the width and height: image tile 2000 (column 1 of 6000 x 1000,
-    // overlap 30) pairs with map tile 1000 and overlap 15.
-    SxBounds outer, margins;
-    getOverlappedTileRect (outer, { 6000.0f, 1000.0f }, 2000, 1, 0, 30, margins);
-    const auto mapRect = getScaledTileRect (outer, 6000, 1000, 3000, 500);
-    EXPECT_EQ (mapRect.left, 985.0f);
-    EXPECT_EQ (mapRect.right, 2014.0f);
-    EXPECT_EQ (mapRect.top, 0.0f);
-    EXPECT_EQ (mapRect.bottom, 499.0f);
-    // A narrow last tile still gets a map pixel.
-    const auto narrow = getScaledTileRect ({ 15.0f, 0.0f, 15.0f, 0.0f }, 16, 1, 2, 1);
-    EXPECT_EQ (narrow.left, 1.0f);
-    EXPECT_EQ (narrow.right, 1.0f);
+}
+
+TEST (GpuOperationPlans, HelperWindowsReadTheWholePicturesPlace)
+{
+    // One tile over the whole picture: the whole helper, exactly the identity.
+    const auto whole = getHelperWindow ({ 0.0f, 0.0f, 100.0f, 76.0f }, 101, 77, 51, 39);
+    EXPECT_EQ (whole.part, (SxBounds { 0.0f, 0.0f, 50.0f, 38.0f }));
+    EXPECT_EQ (whole.scale.x, 1.0f);
+    EXPECT_EQ (whole.scale.y, 1.0f);
+    EXPECT_EQ (whole.offset.x, 0.0f);
+    EXPECT_EQ (whole.offset.y, 0.0f);
+
+    // Column 1 of a 101-wide picture over a 51-wide map: picture x 40..100 lies on map
+    // 20.198..51; texels 18..50 go up (two beyond what linear sampling touches, clipped),
+    // and the tile's 0..1 lands on (20.198 - 18) / 33 .. (51 - 18) / 33 of them.
+    const auto column = getHelperWindow ({ 40.0f, 0.0f, 100.0f, 76.0f }, 101, 77, 51, 39);
+    EXPECT_EQ (column.part.left, 18.0f);
+    EXPECT_EQ (column.part.right, 50.0f);
+    EXPECT_NEAR (column.offset.x, (40.0 * 51 / 101 - 18) / 33, 1.0e-6);
+    EXPECT_NEAR (column.offset.x + column.scale.x, (51.0 - 18) / 33, 1.0e-6);
+
+    // Any tile of any picture and a helper of another size: a point of the tile lands where
+    // the picture puts it, inside the part, with texels to spare for linear sampling.
+    struct Case { int width, height, helperWidth, helperHeight, tile, overlap; };
+    for (const auto& c : { Case { 101, 77, 51, 39, 60, 5 }, Case { 255, 131, 37, 29, 97, 0 }, Case { 6000, 1000, 3000, 500, 2000, 30 },
+                           Case { 16, 1, 2, 1, 15, 0 }, Case { 40, 30, 40, 30, 14, 5 } })
+    {
+        int columns = 0, rows = 0;
+        const SxStrokePoint size { (float) c.width, (float) c.height };
+        getTileCounts (size, c.tile, columns, rows);
+
+        for (int tx = 0; tx < columns; ++tx)
+            for (int ty = 0; ty < rows; ++ty)
+            {
+                SxBounds outer, margins;
+                getOverlappedTileRect (outer, size, c.tile, tx, ty, c.overlap, margins);
+                const auto w = getHelperWindow (outer, c.width, c.height, c.helperWidth, c.helperHeight);
+
+                if (c.helperWidth == c.width && c.helperHeight == c.height)
+                {
+                    // A helper of the picture's size is cut as the tile is.
+                    EXPECT_EQ (w.part, outer);
+                    EXPECT_EQ (w.scale.x, 1.0f);
+                    EXPECT_EQ (w.offset.y, 0.0f);
+                    continue;
+                }
+
+                const double tileWidth = outer.right - outer.left + 1, tileHeight = outer.bottom - outer.top + 1;
+
+                for (double t : { 0.0, 0.37, 1.0 })
+                {
+                    const double u = (outer.left + t * tileWidth) * c.helperWidth / c.width;
+                    const double v = (outer.top + t * tileHeight) * c.helperHeight / c.height;
+                    EXPECT_NEAR (w.part.left + (t * w.scale.x + w.offset.x) * w.getWidth(), u, 1.0e-3);
+                    EXPECT_NEAR (w.part.top + (t * w.scale.y + w.offset.y) * w.getHeight(), v, 1.0e-3);
+                    EXPECT_LE (w.part.left, std::max (0.0, std::floor (u - 0.5)));
+                    EXPECT_GE (w.part.right, std::min (c.helperWidth - 1.0, std::floor (u + 0.5)));
+                    EXPECT_LE (w.part.top, std::max (0.0, std::floor (v - 0.5)));
+                    EXPECT_GE (w.part.bottom, std::min (c.helperHeight - 1.0, std::floor (v + 0.5)));
+                }
+            }
+    }
 }
 
 TEST (GpuOperationPlans, SmoothSharpenCoversTheWholeChain)

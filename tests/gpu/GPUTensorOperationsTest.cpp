@@ -10,6 +10,8 @@
 #include "gpu/filters/GPUImageTensorFilters.h"
 #include "gpu/operations/GPUOperationPlans.h"
 
+#include <optional>
+
 namespace
 {
 namespace ref = tensor_reference;
@@ -147,7 +149,6 @@ TEST_F (GpuTensorOperations, SmoothingAlongAMapFollowsTheWalkModelTiledOrNot)
         const auto whole = resultAtLimit (image, c.run);
         ASSERT_FALSE (whole.empty());
         EXPECT_LE (maxByteDifference (whole, c.model.bytes()), 2);
-        // Even tile edges: the half-size map's tiles start and end on whole map texels.
         EXPECT_LE (maxByteDifference (resultAtLimit (image, c.run, limitFor (20, c.overlap)), whole), 1);
     }
 }
@@ -231,4 +232,89 @@ TEST_F (GpuTensorOperations, HostileArgumentsRefuseOrEndAndKeepTheImage)
     SxImageRgbaBytes empty;
     EXPECT_TRUE (empty.smoothAnisotropicGpu (map, 3.0f, 1.0f, 1));
     EXPECT_TRUE (empty.computeTensorAngleMapGpu (1.0f, 1.0f, true));
+}
+
+TEST_F (GpuTensorOperations, TilesOfAnyGridReadTheMapWhereTheWholePictureLies)
+{
+    const Operation mapOf = [] (SxImageRgbaBytes& i) { return i.computeTensorAngleMapGpu (0.0f, 4.0f, true); };
+
+    for (const auto& picture : tiledTestPictures)
+    {
+        const auto image = ref::makeColourWaves (picture.width, picture.height);
+        const auto edgeMask = makeEdgeMask (picture.width, picture.height);
+        const ReferenceImage in (image);
+        SCOPED_TRACE (std::to_string (picture.width) + " x " + std::to_string (picture.height));
+        EXPECT_LE (worstTiledDifference (image, mapOf), 1);
+
+        for (const auto& size : tiledTestHelperSizes (picture))
+        {
+            SCOPED_TRACE ("map " + std::to_string (size.width) + " x " + std::to_string (size.height));
+            const auto map = ref::makeCircularMap (size.width, size.height);
+            const ReferenceImage mapModel (map);
+
+            struct Case
+            {
+                const char* name;
+                Operation run;
+                std::optional<ReferenceImage> model; // of one tile, where the walk model covers it
+                bool slow = false;                   // builds its programs per tile: the larger picture with the half map only
+            };
+
+            const std::vector<Case> cases {
+                { "smooth", [&] (SxImageRgbaBytes& i) { return i.smoothAnisotropicGpu (map, 4.0f, 1.0f, 2); },
+                  ref::flowPass (ref::flowPass (in, mapModel, 4, 1.0, ref::FlowKind::smooth), mapModel, 4, 1.0, ref::FlowKind::smooth) },
+                { "edge flow", [&] (SxImageRgbaBytes& i) { return i.edgeFlowGpu (map, 4.0f, 2, 1.0f); },
+                  ref::flowPass (ref::flowPass (in, mapModel, 4, 1.0, ref::FlowKind::edgeFlow), mapModel, 4, 1.0, ref::FlowKind::edgeFlow) },
+                { "edge-aware", [&] (SxImageRgbaBytes& i) { return i.edgeFlowEdgeAwareGpu (map, edgeMask, 3.0f, 0.3f, 1.0f, 1); }, std::nullopt, true },
+                { "smooth-sharpen", [&] (SxImageRgbaBytes& i) { return i.smoothSharpenGpu (image, map, 3.0f, 2.0f, 0.5f, 2.0f, 0.8f, 1.5f, 0.5f, 1.0f); },
+                  std::nullopt, true },
+            };
+            const bool halfMap = size.width == (picture.width + 1) / 2;
+
+            for (const auto& c : cases)
+            {
+                if (c.slow && picture.width > tiledTestPictures.front().width && ! halfMap)
+                    continue;
+
+                SCOPED_TRACE (c.name);
+                const auto difference = tiledDifference (image, c.run);
+
+                // Smooth-sharpen sharpens twice and goes through Lab bytes: a level the walk
+                // rounds the other way comes out several levels apart, on isolated pixels.
+                if (std::string (c.name) == "smooth-sharpen")
+                {
+                    EXPECT_TRUE (hasOnlyIsolatedWalkNoise (difference, image)) << difference.worst << ", " << difference.beyondOne;
+                }
+                else
+                {
+                    EXPECT_LE (difference.worst, 1);
+                }
+
+                if (c.model.has_value())
+                {
+                    EXPECT_LE (maxByteDifference (resultAtLimit (image, c.run), c.model->bytes()), 2);
+                }
+            }
+        }
+    }
+}
+
+TEST_F (GpuTensorOperations, AHalfSizeMapWithOddEdgesAsFirstSeen)
+{
+    // A 101 x 77 picture with its direction map made at 51 x 39, the GL limit lowered to 64:
+    // the tiles' map crops used to drift by up to a texel (14 levels apart from one tile).
+    const auto image = ref::makeColourWaves (101, 77);
+    auto map = image.clone();
+    map->resize (51, 39, 1);
+    ASSERT_TRUE (map->computeTensorAngleMapGpu (0.0f, 4.0f, true));
+
+    const Operation smooth = [&] (SxImageRgbaBytes& i) { return i.smoothAnisotropicGpu (*map, 4.0f, 1.0f, 2); };
+    const Operation flow = [&] (SxImageRgbaBytes& i) { return i.edgeFlowGpu (*map, 4.0f, 2, 1.0f); };
+
+    for (const auto* run : { &smooth, &flow })
+    {
+        const auto whole = resultAtLimit (image, *run);
+        ASSERT_FALSE (whole.empty());
+        EXPECT_LE (maxByteDifference (resultAtLimit (image, *run, 64), whole), 1);
+    }
 }

@@ -4,7 +4,7 @@
 // lowered) against one tile, and hostile arguments.
 
 #include "GPUBlurReference.h"
-#include "GPUTestSupport.h"
+#include "GPUOperationTestSupport.h"
 
 #include "gpu/GPUTestHooks.h"
 #include "gpu/operations/GPUOperationPlans.h"
@@ -246,4 +246,58 @@ TEST_F (GpuToneOperations, LookupMapsThroughTheTableAndRefusesOtherSizes)
 
     SxImageRgbaBytes empty;
     EXPECT_TRUE (empty.lookupGpu (table, 1.0f));
+}
+
+TEST_F (GpuToneOperations, TiledRunsEqualOneTileOnOddPictures)
+{
+    const auto table = makeIdentityTable();
+    const std::array<float, 4> weights { 0.0f, 0.3f, 0.6f, 0.1f };
+
+    for (const auto& picture : tiledTestPictures)
+    {
+        SCOPED_TRACE (std::to_string (picture.width) + " x " + std::to_string (picture.height));
+        const auto image = makeRandomImage (picture.width, picture.height, 11);
+        const auto scaled = [&] (double q) { return SxStrokePoint { (float) std::floor (picture.width * q), (float) std::floor (picture.height * q) }; };
+
+        struct Case
+        {
+            const char* name;
+            GpuOperation run;
+        };
+
+        const std::vector<Case> cases {
+            { "local contrast 16", [] (SxImageRgbaBytes& i) { return i.localContrastGpu (16.0f, 0.5f); } },
+            { "local contrast 40", [] (SxImageRgbaBytes& i) { return i.localContrastGpu (40.0f, 0.5f); } },
+            { "resize 0.61", [&] (SxImageRgbaBytes& i) { return i.resizeGpu (scaled (0.61), 1); } },
+            { "resize 1.7", [&] (SxImageRgbaBytes& i) { return i.resizeGpu (scaled (1.7), 1); } },
+            { "saturation", [&] (SxImageRgbaBytes& i) { return i.saturateContrastGammaGpu (0.4f, 0.2f, 0.1f, weights); } },
+            { "lookup", [&] (SxImageRgbaBytes& i) { return i.lookupGpu (table, 0.8f); } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_LE (worstTiledDifference (image, c.run), 1);
+        }
+    }
+}
+
+TEST_F (GpuToneOperations, LocalContrastOnAGreyRampAsFirstSeen)
+{
+    // A 120 x 16 grey ramp (20 + 1.8 x + y) at a GL limit of 64 (tiles of 60): each tile
+    // used to read its own cut of the eighth-size copy (7.5 small texels a tile), whole
+    // columns up to 3 levels apart from one tile.
+    SxImageRgbaBytes ramp (120, 16);
+
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            const auto v = (uint32_t) (20 + 1.8 * x + y);
+            ramp.setPixel (argbBytes (255, v, v, v), x, y);
+        }
+
+    const GpuOperation contrast = [] (SxImageRgbaBytes& i) { return i.localContrastGpu (40.0f, 0.5f); };
+    const auto whole = resultAtLimit (ramp, contrast);
+    ASSERT_FALSE (whole.empty());
+    EXPECT_LE (maxByteDifference (resultAtLimit (ramp, contrast, 64), whole), 1);
 }

@@ -405,18 +405,6 @@ TEST (WatercolourTerms, FlowPassesSigmaAndMapTiles)
     EXPECT_FLOAT_EQ (getWetFlowSigma (0.0f, 1.0f), 0.75f * 0.047058824f + 0.023529412f);
     EXPECT_FLOAT_EQ (getWetFlowSigma (4.0f, 0.0f), 0.047058824f + 0.023529412f);
 
-    // A half-size map: tile 2000 and overlap 150 become 1000 and 75.
-    int left = 0, top = 0, right = 0, bottom = 0;
-    getWetFillMapTileRect (4000, 4000, 2000, 2000, 2000, 1, 0, left, top, right, bottom);
-    EXPECT_EQ (left, 925);
-    EXPECT_EQ (top, 0);
-    EXPECT_EQ (right, 1999);
-    EXPECT_EQ (bottom, 1074);
-    getWetFillMapTileRect (4000, 4000, 4000, 4000, 2000, 0, 1, left, top, right, bottom);
-    EXPECT_EQ (left, 0);
-    EXPECT_EQ (top, 1850);
-    EXPECT_EQ (right, 2149);
-    EXPECT_EQ (bottom, 3999);
 }
 
 //==============================================================================
@@ -590,6 +578,13 @@ TEST_F (GpuWatercolour, WetFillMatchesTheRuleAndTiles)
     const auto halfWhole = resultAtLimit (image, wetFill (half, regions, wetColours, full));
     ASSERT_FALSE (halfWhole.empty());
     EXPECT_LE (maxByteDifference (resultAtLimit (image, wetFill (half, regions, wetColours, full), 330), halfWhole), 1);
+
+    // A map of an unrelated size whose direction turns mid-picture: every tile reads it where
+    // the whole picture lies on it.
+    const auto odd = makeDirections (27, 19);
+    const auto oddWhole = resultAtLimit (image, wetFill (odd, regions, wetColours, full));
+    ASSERT_FALSE (oddWhole.empty());
+    EXPECT_LE (maxByteDifference (resultAtLimit (image, wetFill (odd, regions, wetColours, full), 330), oddWhole), 1);
 }
 
 TEST_F (GpuWatercolour, WetFillEmptyListModeAndRefusals)
