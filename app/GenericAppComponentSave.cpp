@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/SxStartupTrace.h"
 #include "app/save/RenderHiResActivityThread.h"
 #include "app/save/SxImageSaving.h"
 #include "core/base/SxUtilities.h"
@@ -138,7 +139,8 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
         return {};
     }
 
-    const bool restorePreview = restoresPreviewAfterFullSizeRender() || isLayerStackMode();
+    // A batch run ends after the save: nothing shows the preview again.
+    const bool restorePreview = ! batchMode && (restoresPreviewAfterFullSizeRender() || isLayerStackMode());
     FullSizeRenderWork work (*layers);
     work.afterRender = afterRender;
 
@@ -299,9 +301,11 @@ bool GenericAppComponent::runFullSizeJob (FullSizeRenderWork& work)
     {
         // Joined, not waited for in a modal loop: without a display nothing shows, and
         // JUCE ends the modal loop of a component that does not show.
+        SxStartupTrace::mark ("render started");
         std::thread worker ([&work]
                             { work.run(); });
         worker.join();
+        SxStartupTrace::mark ("render done");
         return true;
     }
 
@@ -389,8 +393,10 @@ void GenericAppComponent::savePhoto()
     if (! useImageLocation && user != nullptr)
         user->setValue ("ImagePath", target.getFullPathName());
 
+    SxStartupTrace::mark ("encode started");
     const auto written = writeSavedImage (target, *fullSizeImage);
     fullSizeImage.reset();
+    SxStartupTrace::mark ("written");
 
     if (written.failed())
     {
