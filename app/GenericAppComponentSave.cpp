@@ -155,10 +155,12 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
     enterFullSizeState (*input);
     work.fullSizePlan = layers->planRender();
     work.fullSizePlan->stopsOnEdit = false;
+    handOverBatchInput (work, *input);
 
     if (! runFullSizeJob (work))
         return {}; // the component went while the job ran: nothing of it is left to touch
 
+    takeBackBatchInput (work);
     leaveFullSizeState();
     auto result = std::move (work.result);
     enlargedInput.reset();
@@ -252,6 +254,30 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const s
     runDeferredActions();
     renderEditsMadeMeanwhile();
     return std::move (work.result);
+}
+
+void GenericAppComponent::handOverBatchInput (FullSizeRenderWork& work, SxImageRgbaBytes& input)
+{
+    // A batch run ends after its save: once the effect has placed the photo, nothing reads
+    // the decoded picture again, and the rest of the render goes without it.
+    if (! batchMode || &input != originalImage || ownedOriginal.get() != originalImage || work.fullSizePlan == nullptr
+        || layerManager == nullptr || layerManager->getNumLayers() != 2)
+        return;
+
+    work.handedInput = std::move (ownedOriginal);
+    work.fullSizePlan->context.inputNoLongerRead = [&work]
+    {
+        work.handedInput = {};
+        work.inputReleased = true;
+    };
+}
+
+void GenericAppComponent::takeBackBatchInput (FullSizeRenderWork& work)
+{
+    if (work.inputReleased)
+        originalImage = nullptr;
+    else if (work.handedInput)
+        ownedOriginal = std::move (work.handedInput);
 }
 
 void GenericAppComponent::renderEditsMadeMeanwhile()
