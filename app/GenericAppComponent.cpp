@@ -226,7 +226,8 @@ void GenericAppComponent::initialise()
 
     SxStartupTrace::mark ("effects registered");
 
-    if (document == nullptr)
+    // A batch run shows nothing: no picture view.
+    if (document == nullptr && ! batchMode)
     {
         document = new GenericAppDocument();
         addAndMakeVisible (document);
@@ -234,15 +235,21 @@ void GenericAppComponent::initialise()
         document->setBounds ("30, 34, left+parent.width - 300, top+parent.height - 150");
     }
 
-    loadFromSettings();
-    SxStartupTrace::mark ("settings read");
+    // A batch run keeps no colour history and installs no presets: it renders with random
+    // settings and ends.
+    if (! batchMode)
+    {
+        loadFromSettings();
+        SxStartupTrace::mark ("settings read");
 
-    if (getDataResetVersion() != -1 && lastVersionNumber < getDataResetVersion())
-        clearApplicationDataFolder();
+        if (getDataResetVersion() != -1 && lastVersionNumber < getDataResetVersion())
+            clearApplicationDataFolder();
 
-    const int reinstallVersion = getPresetReinstallVersion();
-    startBuiltInPresetInstall (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
-    SxStartupTrace::mark ("preset install started");
+        const int reinstallVersion = getPresetReinstallVersion();
+        startBuiltInPresetInstall (reinstallVersion != -1 && lastVersionNumber < reinstallVersion && lastVersionNumber < currentVersionNumber);
+        SxStartupTrace::mark ("preset install started");
+    }
+
     prepareHandOffPaths();
     openHandOffSession();
 }
@@ -312,6 +319,19 @@ int GenericAppComponent::getMaximumImageSize()
 
 void GenericAppComponent::restorePanelState()
 {
+    // A batch run has no screen to finish: it renders, saves and ends.
+    if (batchMode)
+    {
+        batchRunning = true;
+        runBatchRender();
+        batchRunning = false;
+
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->quit();
+
+        return;
+    }
+
     setWantsKeyboardFocus (true);
 
     if (isShowing())
@@ -336,18 +356,6 @@ void GenericAppComponent::restorePanelState()
 
     if (effectPanelShouldOpen)
         showEffectPanel();
-
-    if (batchMode)
-    {
-        batchRunning = true;
-        runBatchRender();
-        batchRunning = false;
-
-        if (auto* application = juce::JUCEApplicationBase::getInstance())
-            application->quit();
-
-        return;
-    }
 
     startHostSession();
     startTimer (notifyTimerId, isHost (1) ? 10000 : 3000);

@@ -928,6 +928,12 @@ public:
     /** Shows a private copy (owned from now on) as the composite until the next render. */
     void holdShownCopy (std::unique_ptr<SxImageRgbaBytes> copy);
 
+    /** A batch run hands its decoded photo (the render's input) to the work, which lets it
+        go once the render reads it no more; takeBackBatchInput afterwards keeps it again
+        when the render still needed it, else forgets it. Message thread. */
+    void handOverBatchInput (FullSizeRenderWork& work, SxImageRgbaBytes& input);
+    void takeBackBatchInput (FullSizeRenderWork& work);
+
     /** After a full-size render: a preview render when a layer shown was edited meanwhile
         (render requests are dropped while it runs). Message thread. */
     void renderEditsMadeMeanwhile();

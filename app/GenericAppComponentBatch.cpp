@@ -2,17 +2,12 @@
 
 #include "app/GenericAppComponent.h"
 
+#include "app/SxCommandLine.h"
 #include "app/save/SxImageSaving.h"
 #include "core/image/SxImageRgbaBytes.h"
 
 namespace
 {
-/** A command-line path made absolute against the working folder. */
-juce::File resolveBatchPath (const juce::String& path)
-{
-    return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 /** The first reason the run cannot start, or empty when input and output look usable. */
 juce::String checkBatchPaths (const juce::File& input, const juce::File& output, const juce::String& imagePath)
 {
@@ -45,8 +40,8 @@ void GenericAppComponent::runBatchRender()
     batchRunning = true;
     batchFailed = false;
 
-    const auto input = resolveBatchPath (batchInputPath);
-    const auto output = resolveBatchPath (batchOutputPath);
+    const auto input = resolveCommandLinePath (batchInputPath);
+    const auto output = resolveCommandLinePath (batchOutputPath);
     batchInputPath = input.getFullPathName();
     batchOutputPath = output.getFullPathName();
 

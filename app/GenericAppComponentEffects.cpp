@@ -39,7 +39,9 @@ EffectGroup& GenericAppComponent::getCurrentEffectGroup()
         // The icon comes once the start-up's decode worker has made it: waiting for it here
         // held up the first paint whenever that worker was short of CPU.
         addEffectGroup (getProductName(), {});
-        callWhenApplicationIconReady (128, [safe = juce::Component::SafePointer<GenericAppComponent> (this)] (const juce::Image& icon)
+
+        if (! batchMode) // nothing shows the icon in a batch run
+            callWhenApplicationIconReady (128, [safe = juce::Component::SafePointer<GenericAppComponent> (this)] (const juce::Image& icon)
                                       {
                                           if (safe != nullptr && ! safe->effectGroups.empty() && safe->effectGroups.front().icon.isNull())
                                               safe->effectGroups.front().icon = icon; });
@@ -202,7 +204,10 @@ void GenericAppComponent::switchToEffect (Layer* effect, bool notify)
     layerManager->selectLayer (effect, true);
     effect->markChanged (true);
     layerManager->layerChanged (effect, notify);
-    buildEffectPanels (effect);
+
+    // A batch run shows no panel.
+    if (! batchMode)
+        buildEffectPanels (effect);
 }
 
 void GenericAppComponent::holdShownComposite()

@@ -52,6 +52,13 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
 
 void GenericAppComponentLayers::restorePanelState()
 {
+    // A batch run shares nothing and has no screen to settle: it starts at once.
+    if (batchMode)
+    {
+        GenericAppComponent::restorePanelState();
+        return;
+    }
+
     startTimer (restorePanelStateTimerId, 100);
 
     if (sendToAppController == nullptr)

@@ -3,6 +3,7 @@
 #include "app/GenericAppComponent.h"
 
 #include "app/GenericAppDocument.h"
+#include "app/SxStartupTrace.h"
 #include "app/save/RenderHiResActivityThread.h"
 #include "app/save/SxImageSaving.h"
 #include "core/base/SxUtilities.h"
@@ -138,7 +139,8 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
         return {};
     }
 
-    const bool restorePreview = restoresPreviewAfterFullSizeRender() || isLayerStackMode();
+    // A batch run ends after the save: nothing shows the preview again.
+    const bool restorePreview = ! batchMode && (restoresPreviewAfterFullSizeRender() || isLayerStackMode());
     FullSizeRenderWork work (*layers);
     work.afterRender = afterRender;
 
@@ -153,10 +155,12 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
     enterFullSizeState (*input);
     work.fullSizePlan = layers->planRender();
     work.fullSizePlan->stopsOnEdit = false;
+    handOverBatchInput (work, *input);
 
     if (! runFullSizeJob (work))
         return {}; // the component went while the job ran: nothing of it is left to touch
 
+    takeBackBatchInput (work);
     leaveFullSizeState();
     auto result = std::move (work.result);
     enlargedInput.reset();
@@ -252,6 +256,30 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderHostRepeat (const s
     return std::move (work.result);
 }
 
+void GenericAppComponent::handOverBatchInput (FullSizeRenderWork& work, SxImageRgbaBytes& input)
+{
+    // A batch run ends after its save: once the effect has placed the photo, nothing reads
+    // the decoded picture again, and the rest of the render goes without it.
+    if (! batchMode || &input != originalImage || ownedOriginal.get() != originalImage || work.fullSizePlan == nullptr
+        || layerManager == nullptr || layerManager->getNumLayers() != 2)
+        return;
+
+    work.handedInput = std::move (ownedOriginal);
+    work.fullSizePlan->context.inputNoLongerRead = [&work]
+    {
+        work.handedInput = {};
+        work.inputReleased = true;
+    };
+}
+
+void GenericAppComponent::takeBackBatchInput (FullSizeRenderWork& work)
+{
+    if (work.inputReleased)
+        originalImage = nullptr;
+    else if (work.handedInput)
+        ownedOriginal = std::move (work.handedInput);
+}
+
 void GenericAppComponent::renderEditsMadeMeanwhile()
 {
     // Render requests during the full-size render were dropped: what they asked for shows now.
@@ -299,9 +327,11 @@ bool GenericAppComponent::runFullSizeJob (FullSizeRenderWork& work)
     {
         // Joined, not waited for in a modal loop: without a display nothing shows, and
         // JUCE ends the modal loop of a component that does not show.
+        SxStartupTrace::mark ("render started");
         std::thread worker ([&work]
                             { work.run(); });
         worker.join();
+        SxStartupTrace::mark ("render done");
         return true;
     }
 
@@ -389,8 +419,10 @@ void GenericAppComponent::savePhoto()
     if (! useImageLocation && user != nullptr)
         user->setValue ("ImagePath", target.getFullPathName());
 
+    SxStartupTrace::mark ("encode started");
     const auto written = writeSavedImage (target, *fullSizeImage);
     fullSizeImage.reset();
+    SxStartupTrace::mark ("written");
 
     if (written.failed())
     {

@@ -5,6 +5,7 @@
 #include "app/SxAppIcon.h"
 #include "app/SxCommandLine.h"
 #include "app/SxFontScan.h"
+#include "app/SxPhotoFile.h"
 #include "app/SxStartupTrace.h"
 #include "core/base/SxRandom.h"
 #include "core/resources/SxResourceArchive.h"
@@ -38,14 +39,6 @@ GenericApplication* getGenericApplication() noexcept
     return applicationInstance;
 }
 
-bool isRunningWithoutDisplay()
-{
-    // Read once, as the program started: a batch run without one then points $DISPLAY at
-    // no server (initialiseApp).
-    static const bool withoutDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
-    return withoutDisplay;
-}
-
 GenericApplication::GenericApplication()
 {
     applicationInstance = this;
@@ -67,13 +60,18 @@ bool GenericApplication::initialiseApp()
 {
     const auto arguments = getCommandLineParameterArray();
 
-    // Unset, $DISPLAY makes the GUI library try ":0" when it first looks at the desktop; a
-    // batch run without a display must reach no server, not one another program runs there
-    // (which may go away under it). No other thread runs yet.
-    if (isBatchCommandLine (arguments) && isRunningWithoutDisplay())
+    if (isBatchCommandLine (arguments))
+    {
+        // A batch run shows nothing: it reaches no X server, not even one that runs (unset,
+        // $DISPLAY makes the GUI library try ":0" when it first looks at the desktop). No
+        // other thread runs yet.
         ::setenv ("DISPLAY", ":59999", 1);
 
-    if (! isBatchCommandLine (arguments))
+        // The photo decodes while the program starts.
+        const auto request = parseStartupCommandLine (arguments);
+        startPhotoReadAhead (resolveCommandLinePath (request.batchInputPath));
+    }
+    else
     {
         const auto socketFile = SxSingleInstance::getDefaultSocketFile (getApplicationName());
         const auto handedOver = makeArgumentPathsAbsolute (arguments, juce::File::getCurrentWorkingDirectory());
@@ -95,6 +93,14 @@ bool GenericApplication::initialiseApp()
 void GenericApplication::initialise (const juce::String& text)
 {
     SxStartupTrace::mark ("initialise");
+    commandLine = text;
+    commandLineArguments = getCommandLineParameterArray();
+
+    if (isBatchCommandLine (commandLineArguments))
+    {
+        initialiseBatchRun();
+        return;
+    }
 
     // The program's settings of the GUI library (file-chooser lists, version text, the
     // repaint under closed menus) before any window or dialog exists.
@@ -119,14 +125,9 @@ void GenericApplication::initialise (const juce::String& text)
     // Scripted runs repeat exactly when they give a seed.
     seedAllRandomDrawsFromEnvironment();
 
-    commandLine = text;
-    commandLineArguments = getCommandLineParameterArray();
-    const bool offscreen = isBatchCommandLine (commandLineArguments) && isRunningWithoutDisplay();
-
     // Opens the X connection (JUCE loads the X libraries then) before the GL worker loads
     // its driver: the dynamic loader runs one load at a time.
-    if (! offscreen)
-        juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
+    juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     SxStartupTrace::mark ("desktop opened");
 
@@ -141,29 +142,34 @@ void GenericApplication::initialise (const juce::String& text)
                                         installGpuLabStepForSegmentation();
                                 });
 
-    if (offscreen)
-    {
-        // A batch run without a display puts nothing on the desktop: the component is
-        // built and laid out off-screen, and JUCE's loop and timers run without X.
-        SxFontScan::waitUntilDone();
-        offscreenComponent.reset (createMainComponent());
-        mainComponent = offscreenComponent.get();
-        mainComponent->initialise();
-        mainComponent->buildUI();
-        mainComponent->setUpTooltips();
-        mainComponent->setSize (1024, 601);
-    }
-    else
-    {
-        mainWindow.reset();
-        mainWindow = std::make_unique<OrloMainWindow>();
+    mainWindow.reset();
+    mainWindow = std::make_unique<OrloMainWindow>();
 
-        if (mainComponent != nullptr)
-            mainWindow->setName (mainComponent->getProductName());
-    }
+    if (mainComponent != nullptr)
+        mainWindow->setName (mainComponent->getProductName());
 
     SxStartupTrace::mark ("window made");
     handleStartupCommandLine (mainWindow.get(), commandLineArguments);
+    (new InitializeCompleteMessage())->post();
+    SxStartupTrace::mark ("initialise done");
+}
+
+void GenericApplication::initialiseBatchRun()
+{
+    // Only what reading, rendering and writing one photo needs: no window, icon, fonts,
+    // tool tips or GL (the paper effects render on the CPU). The component lives
+    // off-screen and JUCE's loop and timers run without X.
+    installGuiLibraryHooks();
+    startReadingResourceArchiveIndex();
+    seedAllRandomDrawsFromEnvironment();
+
+    offscreenComponent.reset (createMainComponent());
+    mainComponent = offscreenComponent.get();
+
+    // Known before the component's set-up, which then leaves out what only a screen uses.
+    handleStartupCommandLine (nullptr, commandLineArguments);
+    mainComponent->initialise();
+    mainComponent->setSize (1024, 601);
     (new InitializeCompleteMessage())->post();
     SxStartupTrace::mark ("initialise done");
 }
@@ -179,6 +185,7 @@ void GenericApplication::shutdown()
         mainComponent->stopPresetPreviewThread();
 
     waitForResourceArchiveIndexRead();
+    discardPhotoReadAhead();
 
     // The icon's images would otherwise live on in a static past JUCE's own clean-up.
     releaseApplicationIcon();

@@ -52,6 +52,9 @@ public:
     */
     void initialise (const juce::String& commandLine) override;
 
+    /** The set-up of a batch run ("-r"): the main component alone, off-screen. */
+    void initialiseBatchRun();
+
     /** Stops the main component's preset-thumbnail thread. */
     void shutdown() override;
 
@@ -124,6 +127,3 @@ private:
 
 /** The application object, or null before one was made. Message thread. */
 GenericApplication* getGenericApplication() noexcept;
-
-/** True when no X display can be reached ($DISPLAY unset or empty). */
-bool isRunningWithoutDisplay();

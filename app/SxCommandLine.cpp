@@ -41,6 +41,11 @@ SxStartupRequest parseStartupCommandLine (const juce::StringArray& arguments)
     return request;
 }
 
+juce::File resolveCommandLinePath (const juce::String& path)
+{
+    return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
 SxSecondStartRequest parseSecondStartArguments (const juce::StringArray& arguments, const juce::String& projectExtension)
 {
     SxSecondStartRequest request;

@@ -34,6 +34,9 @@ bool isBatchCommandLine (const juce::StringArray& arguments);
 */
 SxStartupRequest parseStartupCommandLine (const juce::StringArray& arguments);
 
+/** A command-line path made absolute against the working folder; none when empty. */
+juce::File resolveCommandLinePath (const juce::String& path);
+
 /** What a second start's arguments ask of the running instance. */
 struct SxSecondStartRequest
 {

@@ -3,7 +3,12 @@
 #include "core/files/SxImageFileLoading.h"
 #include "core/image/SxImageRgbaBytes.h"
 
+#include "app/SxStartupTrace.h"
+#include "core/base/SxJoiningThread.h"
+
 #include <cmath>
+#include <mutex>
+#include <new>
 
 namespace
 {
@@ -54,7 +59,9 @@ bool isTiffPhotoName (const juce::String& path)
     return name.contains (".") && name.fromLastOccurrenceOf (".", false, false).toLowerCase().contains ("tif");
 }
 
-bool decodePhotoFile (const juce::File& file, SxDecodedPhoto& photo)
+namespace
+{
+bool decodePhotoFileNow (const juce::File& file, SxDecodedPhoto& photo)
 {
     const auto path = file.getFullPathName();
 
@@ -108,4 +115,103 @@ bool decodePhotoFile (const juce::File& file, SxDecodedPhoto& photo)
     photo.dpiX = dpiX;
     photo.dpiY = dpiY;
     return true;
+}
+
+/** One photo decoded ahead on a worker, with what the file looked like when it began. */
+struct PhotoReadAhead
+{
+    std::mutex lock;
+    SxJoiningThread worker;
+    juce::File file;
+    juce::Time modified;
+    juce::int64 size = 0;
+    bool started = false, decoded = false;
+    SxDecodedPhoto photo;
+};
+
+PhotoReadAhead& photoReadAhead()
+{
+    static PhotoReadAhead readAhead;
+    return readAhead;
+}
+
+/** Moves a finished read-ahead of this file into photo; false when there is none for it. */
+bool takePhotoReadAhead (const juce::File& file, SxDecodedPhoto& photo, bool& decoded)
+{
+    auto& ahead = photoReadAhead();
+    const std::lock_guard<std::mutex> guard (ahead.lock);
+
+    if (! ahead.started || ahead.file != file)
+        return false;
+
+    ahead.worker.join();
+    ahead.started = false;
+
+    // A file changed since the read began is decoded again.
+    if (file.getLastModificationTime() != ahead.modified || file.getSize() != ahead.size)
+    {
+        ahead.photo = {};
+        return false;
+    }
+
+    decoded = ahead.decoded;
+
+    if (decoded)
+        photo = std::move (ahead.photo);
+
+    ahead.photo = {};
+    return true;
+}
+} // namespace
+
+bool decodePhotoFile (const juce::File& file, SxDecodedPhoto& photo)
+{
+    bool decoded = false;
+
+    if (takePhotoReadAhead (file, photo, decoded))
+        return decoded;
+
+    return decodePhotoFileNow (file, photo);
+}
+
+void startPhotoReadAhead (const juce::File& file)
+{
+    auto& ahead = photoReadAhead();
+    const std::lock_guard<std::mutex> guard (ahead.lock);
+
+    if (ahead.started || ! file.existsAsFile())
+        return;
+
+    ahead.started = true;
+    ahead.file = file;
+    ahead.modified = file.getLastModificationTime();
+    ahead.size = file.getSize();
+    ahead.worker.start ([&ahead, file]
+                        {
+                            SxStartupTrace::mark ("photo decode started");
+                            SxDecodedPhoto photo;
+                            bool decoded = false;
+
+                            try
+                            {
+                                decoded = decodePhotoFileNow (file, photo);
+                            }
+                            catch (const std::bad_alloc&)
+                            {
+                                decoded = false;
+                            }
+
+                            SxStartupTrace::mark ("photo decoded");
+                            // The taker joins the worker before it reads these.
+                            ahead.decoded = decoded;
+                            ahead.photo = std::move (photo); });
+}
+
+void discardPhotoReadAhead()
+{
+    auto& ahead = photoReadAhead();
+    const std::lock_guard<std::mutex> guard (ahead.lock);
+    ahead.worker.join();
+    ahead.started = false;
+    ahead.photo = {};
 }

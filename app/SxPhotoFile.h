@@ -35,3 +35,12 @@ bool isTiffPhotoName (const juce::String& path);
     file does not open or decode, or is too large to hold. Any thread.
 */
 bool decodePhotoFile (const juce::File& file, SxDecodedPhoto& photo);
+
+/** Starts decoding file on a worker, so that the next decodePhotoFile of the same, unchanged
+    file takes the result instead of decoding again (a batch run reads its photo while the
+    program starts). A read-ahead already started is kept. Any thread.
+*/
+void startPhotoReadAhead (const juce::File& file);
+
+/** Waits for a read-ahead and drops what it decoded unless it was taken. Any thread. */
+void discardPhotoReadAhead();

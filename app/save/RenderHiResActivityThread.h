@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/activity/ThreadedActivityWindow.h"
+#include "core/base/SxSmartPtr.h"
+#include "core/image/SxImageRgbaBytes.h"
 
 #include <atomic>
 #include <functional>
@@ -38,6 +40,11 @@ struct FullSizeRenderWork
 
     std::unique_ptr<SxImageRgbaBytes> result;
     SxImageRgbaBytes* previewComposite = nullptr; // owned by the stack's top layer
+
+    /** A full-size input handed over to the work (a batch run's photo): released on the
+        worker once the render reads it no more (LayerRenderContext::inputNoLongerRead). */
+    SxRef<SxImageRgbaBytes> handedInput;
+    std::atomic<bool> inputReleased { false };
     bool outOfMemory = false;
 };
 

@@ -186,6 +186,10 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
 
     placePicture (out, *ctx.compositeImage, snapshot.imageSize);
 
+    // Only the photo background reads the picture below again.
+    if (ctx.inputNoLongerRead != nullptr && ctx.compositeImage == ctx.baseImage && snapshot.backgroundStyleMode != backgroundStyleImage)
+        ctx.inputNoLongerRead();
+
     {
         // Generated creases lie under the manual ones, so they come first.
         std::vector<SxSegment> segments;

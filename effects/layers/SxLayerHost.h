@@ -48,6 +48,12 @@ struct LayerRenderContext
     */
     LayerRenderSnapshot* snapshot = nullptr;
 
+    /** Called at most once by a layer that reads compositeImage and baseImage no more in
+        this render while they are still the stack's input, so the owner of a full-size
+        input may let it go before the rest of the render (a batch run's decoded photo).
+        Empty: nobody asks. Render thread. */
+    std::function<void()> inputNoLongerRead;
+
     /** Raised by the manager (an edit during the render) or by the host; a layer's render
         checks it and stops early. Null: never cancelled. */
     const std::atomic<bool>* cancelFlag = nullptr;
