@@ -407,8 +407,7 @@ private:
         std::mutex lock; // a render on the worker, releaseCaches on any thread
         std::vector<SxSegment> segments;
         std::vector<SxCreaseData> creases;
-        std::vector<uint8_t> crinkle; // the blended crinkle map's bytes
-        int crinkleWidth = 0, crinkleHeight = 0;
+        std::shared_ptr<const SxImageAlphaByte> crinkle; // the crinkle map the seed chose
         std::vector<float> startKey;
         std::shared_ptr<const SxHeightMap> map; // null: nothing kept
     };
@@ -422,7 +421,7 @@ private:
     void dropHeightField();
 
     /** Keeps a finished preview field with its inputs (replacing the one kept before). */
-    void keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, std::vector<float> startKey);
+    void keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey);
 
     // Full-size mode: the factors from working size to full size (render lock: written by
     // begin/endFullSizeRender, read when a render is planned).

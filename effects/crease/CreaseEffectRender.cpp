@@ -263,7 +263,7 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
         field = made;
 
         if (! ctx.fullSizeRender)
-            keepHeightField (field, snapshot, keyCrinkle.get(), startKey);
+            keepHeightField (field, snapshot, std::move (keyCrinkle), startKey);
     }
 
     crinkle.reset();
@@ -316,12 +316,10 @@ std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int
             return nullptr;
 
     // Without a crinkle map nothing is kept (the field is cheap), so one is needed here.
-    if (crinkle == nullptr || crinkle->isEmpty() || crinkle->width != kept.crinkleWidth || crinkle->height != kept.crinkleHeight)
+    if (crinkle == nullptr || crinkle->isEmpty() || kept.crinkle == nullptr
+        || crinkle->width != kept.crinkle->width || crinkle->height != kept.crinkle->height
+        || std::memcmp (crinkle->pixels, kept.crinkle->pixels, (size_t) crinkle->width * (size_t) crinkle->height) != 0)
         return nullptr;
-
-    for (int y = 0; y < crinkle->height; ++y)
-        if (std::memcmp (crinkle->getLinePointer (y), kept.crinkle.data() + (size_t) y * (size_t) crinkle->width, (size_t) crinkle->width) != 0)
-            return nullptr;
 
     for (size_t i = 0; i < snapshot.segments.size(); ++i)
         if (! sameEnds (kept.segments[i], snapshot.segments[i]) || ! sameCrease (kept.creases[i], snapshot.creases[i]))
@@ -330,22 +328,17 @@ std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int
     return kept.map;
 }
 
-void CreaseEffect::keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, std::vector<float> startKey)
+void CreaseEffect::keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey)
 {
     const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
     auto& kept = heightFieldCache;
     kept.map.reset();
+    kept.crinkle.reset();
 
     if (map == nullptr || crinkle == nullptr || crinkle->isEmpty())
         return;
 
-    kept.crinkleWidth = crinkle->width;
-    kept.crinkleHeight = crinkle->height;
-    kept.crinkle.resize ((size_t) crinkle->width * (size_t) crinkle->height);
-
-    for (int y = 0; y < crinkle->height; ++y)
-        std::memcpy (kept.crinkle.data() + (size_t) y * (size_t) crinkle->width, crinkle->getLinePointer (y), (size_t) crinkle->width);
-
+    kept.crinkle = std::move (crinkle);
     kept.segments = snapshot.segments;
     kept.creases = snapshot.creases;
     kept.startKey = std::move (startKey);
@@ -358,7 +351,7 @@ void CreaseEffect::dropHeightField()
     heightFieldCache.map.reset();
     heightFieldCache.segments = {};
     heightFieldCache.creases = {};
-    heightFieldCache.crinkle = {};
+    heightFieldCache.crinkle.reset();
 }
 
 void CreaseEffect::releaseCaches()
