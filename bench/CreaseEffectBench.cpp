@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -151,15 +152,22 @@ void resetPeakMemory()
 }
 } // namespace
 
-static void previewBenchmark (benchmark::State& state, CreaseScene& scene)
+/** Preview renders; editBefore (when given) changes the scene before each one. */
+static void previewBenchmark (benchmark::State& state, CreaseScene& scene, const std::function<void (int)>& editBefore = {})
 {
     const int cpus = getNumCpusCached();
     setNumCpusCached ((int) state.range (0));
     scene.render (false); // textures decoded, buffers mapped
     const double cpuBefore = processCpuMs();
+    int step = 0;
 
     for (auto _ : state)
+    {
+        if (editBefore)
+            editBefore (++step);
+
         benchmark::DoNotOptimize (scene.render (false));
+    }
 
     // The work of all threads: on a loaded machine the wall time mostly measures waiting.
     state.counters["process_cpu_ms"] = benchmark::Counter (processCpuMs() - cpuBefore, benchmark::Counter::kAvgIterations);
@@ -184,6 +192,16 @@ static void BM_CrumpleEffectPreview (benchmark::State& state)
     previewBenchmark (state, *makeCrumpleScene (1101, 825));
 }
 BENCHMARK (BM_CrumpleEffectPreview)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void BM_CrumpleEffectPreviewNewField (benchmark::State& state)
+{
+    // Each render changes the variation, so each makes its network and height field anew
+    // (the entry above changes nothing: its renders reuse the last preview's field, as an
+    // edit of the lights, texture, perspective or background does).
+    auto scene = makeCrumpleScene (1101, 825);
+    previewBenchmark (state, *scene, [&] (int step) { scene->effect->seed = step % 2 != 0 ? 0.31f : 0.3f; });
+}
+BENCHMARK (BM_CrumpleEffectPreviewNewField)->Arg (1)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void fullSizeBenchmark (benchmark::State& state, CreaseScene& scene)
 {

@@ -274,6 +274,9 @@ public:
     */
     void render (const LayerRenderContext& ctx) override;
 
+    /** The layer's caches, and the height field kept from the last preview. */
+    void releaseCaches() override;
+
     /** Places the background of the render's snapshot under the finished sheet in the
         output image. Render worker.
     */
@@ -371,6 +374,14 @@ protected:
     */
     virtual void startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkle, const CreaseRenderSnapshot& snapshot) const;
 
+    /** Every value startHeightField reads besides the crinkle map and the field's size.
+        A preview whose creases, crinkle map and these values equal the last preview's
+        takes that preview's finished height field instead of computing it again, so a
+        subclass that overrides startHeightField lists here all it reads. The default:
+        none. Render worker.
+    */
+    virtual std::vector<float> heightFieldStartKey (const CreaseRenderSnapshot& snapshot) const;
+
     /** The settings pages built anew (Layer::buildSettingsUI) and the first one set up as
         the "Adjust" page; returns it, or null when there is none. Message thread.
     */
@@ -389,6 +400,28 @@ protected:
 
 private:
     CreaseRenderSnapshot* activeSnapshot = nullptr; // render worker, during render
+
+    /** The last preview's height field (lifted to 0) and what it was made from. */
+    struct HeightFieldCache
+    {
+        std::mutex lock; // a render on the worker, releaseCaches on any thread
+        std::vector<SxSegment> segments;
+        std::vector<SxCreaseData> creases;
+        std::shared_ptr<const SxImageAlphaByte> crinkle; // the crinkle map the seed chose
+        std::vector<float> startKey;
+        std::shared_ptr<const SxHeightMap> map; // null: nothing kept
+    };
+
+    HeightFieldCache heightFieldCache;
+
+    /** The preview field kept for these inputs, or null. */
+    std::shared_ptr<const SxHeightMap> findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const std::vector<float>& startKey);
+
+    /** Lets the kept field go. */
+    void dropHeightField();
+
+    /** Keeps a finished preview field with its inputs (replacing the one kept before). */
+    void keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey);
 
     // Full-size mode: the factors from working size to full size (render lock: written by
     // begin/endFullSizeRender, read when a render is planned).

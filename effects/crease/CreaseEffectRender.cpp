@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -80,6 +81,27 @@ void normaliseHeights (SxHeightMap& map)
             for (int x = 0; x < map.width; ++x)
                 row[x] -= lowest;
         } });
+}
+
+/** The same float bits (a kept field is reused only for exactly the same input). */
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+/** The same end points (the height field reads nothing else of a segment). */
+bool sameEnds (const SxSegment& a, const SxSegment& b) noexcept
+{
+    return sameBits (a.mPt1.x, b.mPt1.x) && sameBits (a.mPt1.y, b.mPt1.y) && sameBits (a.mPt2.x, b.mPt2.x) && sameBits (a.mPt2.y, b.mPt2.y);
+}
+
+/** The same settings and noise record (what the height field reads of a crease). */
+bool sameCrease (const SxCreaseData& a, const SxCreaseData& b) noexcept
+{
+    return a.mCreaseType == b.mCreaseType && sameBits (a.mDepth, b.mDepth) && sameBits (a.mWidth, b.mWidth)
+        && a.mWayup == b.mWayup && sameBits (a.mFrequency, b.mFrequency) && a.mSeed == b.mSeed
+        && sameBits (a.mUneven, b.mUneven) && sameBits (a.mBumps, b.mBumps)
+        && std::memcmp (&a.noise, &b.noise, sizeof (SxValueNoise)) == 0;
 }
 
 /** Step 5: the creases in small row bands that the threads take in turn; an edit
@@ -207,23 +229,49 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     SxSeededRandom rng;
     auto crinkle = createCrinkleMap (snapshot.seed, rng);
 
-    auto map = SxHeightMap::create (w, h);
+    // A preview edit that leaves the creases, crinkle map and relief alone (lights,
+    // texture, perspective, picture size, background) reuses the last preview's field.
+    // Full-size renders always make their own, and the preview's is let go first: a
+    // full-size render holds no memory beyond its own.
+    if (ctx.fullSizeRender)
+        dropHeightField();
 
-    if (map == nullptr || ctx.isCancelled())
-        return;
+    const auto startKey = heightFieldStartKey (snapshot);
+    auto field = ctx.fullSizeRender ? nullptr : findHeightField (w, h, snapshot, crinkle.get(), startKey);
 
-    startHeightField (*map, crinkle, snapshot);
+    if (field == nullptr)
+    {
+        std::shared_ptr<SxHeightMap> made = SxHeightMap::create (w, h);
 
-    if (ctx.isCancelled())
-        return;
+        if (made == nullptr || ctx.isCancelled())
+            return;
 
-    renderHeightField (*map, snapshot, crinkle.get(), ctx);
+        // The key holds the crinkle map the seed chose, before the start replaces it.
+        std::unique_ptr<SxImageAlphaByte> keyCrinkle;
+
+        if (! ctx.fullSizeRender && crinkle != nullptr && ! crinkle->isEmpty())
+            keyCrinkle = std::make_unique<SxImageAlphaByte> (*crinkle);
+
+        startHeightField (*made, crinkle, snapshot);
+
+        if (ctx.isCancelled())
+            return;
+
+        renderHeightField (*made, snapshot, crinkle.get(), ctx);
+        crinkle.reset();
+
+        if (ctx.isCancelled())
+            return;
+
+        normaliseHeights (*made);
+        field = made;
+
+        if (! ctx.fullSizeRender)
+            keepHeightField (field, snapshot, std::move (keyCrinkle), startKey);
+    }
+
     crinkle.reset();
-
-    if (ctx.isCancelled())
-        return;
-
-    normaliseHeights (*map);
+    const SxHeightMap& map = *field;
 
     SxMaterial material;
     material.textureStrength = snapshot.paperTextureStrength * 0.35f * snapshot.textureStrengthFactor * snapshot.textureStrengthScale;
@@ -234,9 +282,9 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     material.textureScale = (snapshot.textureScale * 1.2f + 0.3f) * 0.5f;
     material.environmentMix = 0.0f;
     material.heightDisplacement = snapshot.perspective * snapshot.perspectiveDisplacement + 0.15f;
-    material.setHeightMap (map.get(), ctx.fullSizeRender);
+    material.setHeightMap (&map, ctx.fullSizeRender);
 
-    applyHeightDisplacement (out, *map, material);
+    applyHeightDisplacement (out, map, material);
 
     if (ctx.isCancelled())
         return;
@@ -247,12 +295,78 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
 
     // One pass over every row: its tiles stop once an edit cancels the render.
     snapshot.shading.prepareLights (out, &material, true);
-    snapshot.shading.shade (out, out, nullptr, *map, material, 1.0f);
+    snapshot.shading.shade (out, out, nullptr, map, material, 1.0f);
 
     if (ctx.isCancelled())
         return;
 
-    snapshot.shading.renderShadows (out, &paperMask, *map, nullptr, ctx.renderScale, snapshot.shadowReliefFactor, true);
+    snapshot.shading.renderShadows (out, &paperMask, map, nullptr, ctx.renderScale, snapshot.shadowReliefFactor, true);
+}
+
+std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const std::vector<float>& startKey)
+{
+    const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
+    const auto& kept = heightFieldCache;
+
+    if (kept.map == nullptr || kept.map->width != width || kept.map->height != height)
+        return nullptr;
+
+    if (kept.segments.size() != snapshot.segments.size() || kept.creases.size() != snapshot.creases.size()
+        || kept.startKey.size() != startKey.size())
+        return nullptr;
+
+    for (size_t i = 0; i < startKey.size(); ++i)
+        if (! sameBits (kept.startKey[i], startKey[i]))
+            return nullptr;
+
+    // Without a crinkle map nothing is kept (the field is cheap), so one is needed here.
+    if (crinkle == nullptr || crinkle->isEmpty() || kept.crinkle == nullptr
+        || crinkle->width != kept.crinkle->width || crinkle->height != kept.crinkle->height
+        || std::memcmp (crinkle->pixels, kept.crinkle->pixels, (size_t) crinkle->width * (size_t) crinkle->height) != 0)
+        return nullptr;
+
+    for (size_t i = 0; i < snapshot.segments.size(); ++i)
+        if (! sameEnds (kept.segments[i], snapshot.segments[i]) || ! sameCrease (kept.creases[i], snapshot.creases[i]))
+            return nullptr;
+
+    return kept.map;
+}
+
+void CreaseEffect::keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey)
+{
+    const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
+    auto& kept = heightFieldCache;
+    kept.map.reset();
+    kept.crinkle.reset();
+
+    if (map == nullptr || crinkle == nullptr || crinkle->isEmpty())
+        return;
+
+    kept.crinkle = std::move (crinkle);
+    kept.segments = snapshot.segments;
+    kept.creases = snapshot.creases;
+    kept.startKey = std::move (startKey);
+    kept.map = std::move (map);
+}
+
+void CreaseEffect::dropHeightField()
+{
+    const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
+    heightFieldCache.map.reset();
+    heightFieldCache.segments = {};
+    heightFieldCache.creases = {};
+    heightFieldCache.crinkle.reset();
+}
+
+void CreaseEffect::releaseCaches()
+{
+    Layer::releaseCaches();
+    dropHeightField();
+}
+
+std::vector<float> CreaseEffect::heightFieldStartKey (const CreaseRenderSnapshot&) const
+{
+    return {};
 }
 
 void CreaseEffect::addRenderCreases (const CreaseRenderSnapshot&, const LayerRenderContext&, int, int, std::vector<SxSegment>&, std::vector<SxCreaseData>&) const

@@ -302,6 +302,12 @@ void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageA
     logTimingCheckpoint ("crumple relief");
 }
 
+std::vector<float> CrumpleEffect::heightFieldStartKey (const CreaseRenderSnapshot& snapshot) const
+{
+    const auto* own = dynamic_cast<const CrumpleRenderSnapshot*> (&snapshot);
+    return { own != nullptr ? 1.0f : 0.0f, own != nullptr ? own->crinkle : 0.0f };
+}
+
 //==============================================================================
 void CrumpleEffect::buildSettingsUI()
 {

@@ -131,6 +131,9 @@ protected:
     */
     void startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkleMap, const CreaseRenderSnapshot& snapshot) const override;
 
+    /** The crinkle setting (the relief's factor). */
+    std::vector<float> heightFieldStartKey (const CreaseRenderSnapshot& snapshot) const override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumpleEffect)
 };

@@ -143,6 +143,8 @@ inline std::unique_ptr<SxImageRgbaBytes> renderWithEveryThreadCount (CreaseEffec
     for (const int threads : { 1, 2, 4, 8 })
     {
         setNumCpusCached (threads);
+        // Each thread count makes its own height field (a preview keeps the last one).
+        effect.releaseCaches();
         effect.markChanged (true);
         const auto* out = renderCreaseEffect (effect, picture);
         EXPECT_NE (out, nullptr);

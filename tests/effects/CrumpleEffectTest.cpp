@@ -10,6 +10,7 @@
 #include "effects/crease/CrumpleEffect.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -483,6 +484,63 @@ TEST_F (CrumpleModel, RenderIsTheSameForASeedAndEveryThreadCount)
     effect.crumpleScale = 10.0f;
     effect.markChanged (true);
     EXPECT_FALSE (renderCreaseEffect (effect, picture)->isEqualTo (*first));
+}
+
+TEST_F (CrumpleModel, EditsAfterARenderGiveAFreshInstancesPixels)
+{
+    // A preview keeps its height field for edits that leave it alone; every edit that
+    // feeds it (relief, variation, scale, a manual crease) must give a new one.
+    auto picture = makeGradientPicture (240, 180);
+    makeTypicalCrumple (effect);
+    effect.manualSegments.push_back ({ { 20.0f, 30.0f }, { 200.0f, 150.0f } });
+    SxCreaseData manual;
+    manual.mUneven = 0.5f;
+    manual.mBumps = 0.4f;
+    effect.manualSegmentData.push_back (manual);
+
+    // Both instances start from the same saved values (the constructor randomizes).
+    SxPropertySet start;
+    effect.saveToPropertySet (start, nullptr);
+    effect.loadFromPropertySet (start, nullptr);
+
+    const std::pair<const char*, std::function<void (CrumpleEffect&)>> edits[] = {
+        { "perspective", [] (CrumpleEffect& e) { e.perspective = 0.7f; } },
+        { "texture strength", [] (CrumpleEffect& e) { e.paperTextureStrength = 0.9f; } },
+        { "crinkle", [] (CrumpleEffect& e) { e.crinkle = 0.9f; } },
+        { "variation", [] (CrumpleEffect& e) { e.seed = 0.6f; } },
+        { "crumple scale", [] (CrumpleEffect& e) { e.crumpleScale = 0.45f; } },
+        { "manual crease", [] (CrumpleEffect& e) { e.manualSegmentData[0].mDepth = 0.9f; } },
+        { "manual crease end", [] (CrumpleEffect& e) { e.manualSegments[0].mPt2.x = 120.0f; } },
+        { "crinkle back", [] (CrumpleEffect& e) { e.crinkle = 0.4f; } },
+    };
+
+    effect.markChanged (true);
+    auto previous = renderCreaseEffect (effect, picture)->clone();
+
+    for (size_t step = 0; step < std::size (edits); ++step)
+    {
+        edits[step].second (effect);
+        effect.markChanged (true);
+        const auto* cached = renderCreaseEffect (effect, picture);
+        ASSERT_NE (cached, nullptr);
+        EXPECT_FALSE (cached->isEqualTo (*previous)) << edits[step].first << " changes the picture";
+
+        CrumpleEffect fresh;
+        fresh.loadFromPropertySet (start, nullptr);
+
+        for (size_t i = 0; i <= step; ++i)
+            edits[i].second (fresh);
+
+        const auto* expected = renderCreaseEffect (fresh, picture);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_TRUE (cached->isEqualTo (*expected)) << "after the " << edits[step].first << " edit";
+        previous = cached->clone();
+    }
+
+    // A full-size render of the same settings makes its own field and matches too.
+    const auto* full = renderCreaseEffect (effect, picture, true);
+    ASSERT_NE (full, nullptr);
+    EXPECT_TRUE (full->isEqualTo (*previous));
 }
 
 TEST_F (CrumpleModel, RenderReadsTheSnapshotNotTheLiveModel)
