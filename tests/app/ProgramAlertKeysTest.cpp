@@ -107,6 +107,10 @@ TEST_F (ProgramWindow, ReturnOrEscapeClosesCannotOpenPhotoOpenedThroughTheChoose
     for (const char* key : { "Return", "Escape" })
     {
         SCOPED_TRACE (key);
+        // The alert before is taken down 0.6 s after its key; a click on the photo button
+        // before then can open no chooser (seen about every other run), which is not what
+        // this test is about.
+        juce::Thread::sleep (1500);
         click (getPhotoButton);
         ASSERT_NO_FATAL_FAILURE (typeIntoChooser ("Image Selection", damaged.getFullPathName()));
         session->pressKey ("Return");
@@ -137,8 +141,8 @@ namespace
 // On the crumple page the background panel shows whole, in its Color style: the swatch
 // beside "Strength" (white), and, in the pop-over it opens, the colour field's painted
 // area (the selector's field less its 7-pixel edge).
-constexpr juce::Point<int> backgroundSwatch { 998, 440 };
-const juce::Rectangle<int> fieldInside { 682, 336, 233, 174 };
+constexpr juce::Point<int> backgroundSwatch { 990, 440 };
+const juce::Rectangle<int> fieldInside { 674, 336, 233, 174 };
 
 /** The field's rule: saturation across, value down, at the hue of the colour shown (white
     keeps hue 0, red), worked out by hand for hue 0: red = v, green = blue = v (1 - s).
