@@ -14,6 +14,9 @@ jobs="${JOBS:-$(nproc)}"
 # so tests run two per core; builds and fuzz targets, which only compute, run one per core.
 test_jobs="${TEST_JOBS:-$((jobs * 2))}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# Every GL test process compiles its shaders with llvmpipe's LLVM, most of a GPU test's time;
+# one Mesa shader cache for every stage (the driver's code does not change with our build).
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$root/build/mesa-shader-cache}"
 
 ./scripts/install-deps.sh || exit 1
 

@@ -1295,6 +1295,8 @@ public:
     SxImageRgbaBytes* compositeImage = nullptr;
     /** A copy of the last composite while the effect that drew it has let go of its images. */
     std::unique_ptr<SxImageRgbaBytes> heldComposite;
+    /** The view's copy after a full-size render that does not restore the preview. */
+    std::unique_ptr<SxImageRgbaBytes> shownAfterSave;
     bool firstDocumentBuilt = false;
     bool undoShownEnabled = false, redoShownEnabled = false; // as the menu bar last heard
 

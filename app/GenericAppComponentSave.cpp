@@ -187,12 +187,13 @@ std::unique_ptr<SxImageRgbaBytes> GenericAppComponent::renderFullSizeThen (const
     }
     else
     {
-        // The framework variant without restore keeps showing the private copy as the
-        // effect's picture until the next render.
+        // The framework variant without restore (and a batch run) keeps showing the private
+        // copy as the effect's picture until the next render; the component owns it till then.
         if (document != nullptr)
             document->setOriginalImage (nullptr);
 
-        shownCopy.release();
+        if (shownCopy != nullptr)
+            shownAfterSave = std::move (shownCopy);
     }
 
     // Not busy any more before the actions that waited for this render run.

@@ -29,7 +29,7 @@ struct BrushGpuTest : ::testing::Test
     static void SetUpTestSuite()
     {
         ::unsetenv ("DISPLAY");
-        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        ::setenv ("MESA_SHADER_CACHE_DIR", VANTROKE_BINARY_DIR "/mesa-shader-cache", 0);
     }
 
     void SetUp() override

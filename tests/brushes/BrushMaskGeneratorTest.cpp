@@ -4,6 +4,7 @@
 #include "brushes/sheets/SpriteSheet.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "tests/TestTimeLimit.h"
 
 #include <chrono>
 #include <thread>
@@ -198,9 +199,9 @@ TEST_F (BrushMaskGeneratorTest, HostileStoredStrokes)
     set.setValue ("Stroke_2", mixed.getMemoryBlock().toBase64Encoding());
 
     BrushMaskGenerator generator (nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     generator.loadFromPropertySet (set, {});
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    EXPECT_LT (cpu.seconds(), 1);
     ASSERT_EQ (generator.getStrokes().size(), 3u);
     EXPECT_TRUE (generator.getStrokes()[0].points.empty());
     EXPECT_TRUE (generator.getStrokes()[0].erase);

@@ -63,6 +63,7 @@ TEST (SxXmlDocumentParser, LongRunsComeBackWhole)
 {
     juce::String run;
     juce::Random random (4);
+    run.preallocateBytes (200000 + 1); // else every added character copies the whole run
 
     for (int i = 0; i < 200000; ++i)
         run += ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"[random.nextInt (64)];

@@ -4,6 +4,7 @@
 #include "core/base/SxRandom.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "tests/TestTimeLimit.h"
 
 #include <chrono>
 #include <limits>
@@ -278,9 +279,9 @@ TEST_F (CreaseEffectRender, ForgedSettingsRenderSafely)
     EXPECT_EQ (effect.manualSegments.size(), effect.manualSegmentData.size());
 
     auto picture = makePicture (120, 90);
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     const auto* out = renderCreaseEffect (effect, picture);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
     ASSERT_NE (out, nullptr);
     EXPECT_EQ (out->width, 120);
 }

@@ -3,6 +3,7 @@
 
 #include "core/properties/SxProductFolder.h"
 #include "effects/SxSettingsReading.h"
+#include "tests/TestTimeLimit.h"
 
 #include <chrono>
 #include <cmath>
@@ -214,9 +215,9 @@ TEST_F (CreaseEffectModel, ForgedSetLoadsBoundedAndConsistent)
     segmentAt (4, 0.0f, 0.0f, 1000.0f, 1000.0f);
     recordAt (4, 0.4f);
 
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     effect.loadFromPropertySet (forged, nullptr);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    EXPECT_LT (cpu.seconds(), 5);
 
     ASSERT_EQ (effect.manualSegments.size(), 2u);
     ASSERT_EQ (effect.manualSegmentData.size(), 2u);

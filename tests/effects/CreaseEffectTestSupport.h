@@ -7,6 +7,7 @@
 #include "core/resources/SxResourceArchiveWriter.h"
 #include "core/resources/SxResourceNames.h"
 #include "effects/crease/CreaseEffect.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -228,11 +229,11 @@ inline void expectSavedCopyRendersTheSame (CreaseEffect& effect, CreaseEffect& r
     render gives a picture of that size. */
 inline void expectForgedSetRendersInBoundedTime (CreaseEffect& effect, const SxPropertySet& forged)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     effect.loadFromPropertySet (forged, nullptr);
     auto picture = makeGradientPicture (160, 120);
     const auto* out = renderCreaseEffect (effect, picture);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
     ASSERT_NE (out, nullptr);
     EXPECT_EQ (out->width, 160);
 }

@@ -2,8 +2,10 @@
 #include "LayerTestHost.h"
 
 #include "effects/layers/SxLayerRegistry.h"
+#include "tests/TestTimeLimit.h"
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -197,9 +199,9 @@ TEST_F (LayerStack, ForgedStacksLoadInBoundedTime)
         writeNestedXmlSet (dictionary, forged, "SubLayerEffectDictionary" + juce::String (i) + "Sub0");
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     manager.loadFromPropertySet (forged, &host, nullptr, false);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    EXPECT_LT (cpu.seconds(), 5);
 
     // Ten indices were read; every third names no class.
     EXPECT_EQ (manager.getNumLayers(), 1 + 7);
@@ -343,13 +345,22 @@ public:
     {
         Layer::render (ctx);
         started = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        // Each wait gives up long after any machine would have ended it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        const auto waitFor = [deadline] (const std::function<bool()>& condition)
+        {
+            while (! condition() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        while (! ctx.isCancelled() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            return condition();
+        };
+
+        cancelSeen = waitFor ([&ctx] { return ctx.isCancelled(); });
+        // Still rendering when the edit returns: the edit did not wait for this render.
+        editReturnSeen = waitFor ([this] { return editReturned.load(); });
     }
 
-    std::atomic<bool> started { false };
+    std::atomic<bool> started { false }, editReturned { false }, cancelSeen { false }, editReturnSeen { false };
 };
 
 TEST_F (LayerStack, AnEditCancelsACompositeRunningOnAnotherThread)
@@ -365,11 +376,12 @@ TEST_F (LayerStack, AnEditCancelsACompositeRunningOnAnotherThread)
     while (! waiting->started)
         std::this_thread::yield();
 
-    // The edit raises the flag, waits for the composite to stop, then marks the layer.
-    const auto start = std::chrono::steady_clock::now();
+    // The edit raises the flag and marks the layer without waiting for the composite.
     manager.layerChanged (waiting, false);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    waiting->editReturned = true;
     worker.join();
+    EXPECT_TRUE (waiting->cancelSeen);
+    EXPECT_TRUE (waiting->editReturnSeen);
     EXPECT_EQ (result.load(), nullptr);
     EXPECT_TRUE (waiting->needsRendering());
 }

@@ -3,6 +3,7 @@
 #include "filters/SxBoxBlur.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,7 @@ TEST (BevelMaps, HostileArgumentsFinish)
 {
     auto src = makeBlob (30, 20, 5);
     SxImageAlphaByte dst (30, 20), other (31, 20);
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     for (int R : { -5, 0, 1, 1000000000 })
     {
         renderBevelHeight (*src, dst, R, true, nullptr);
@@ -302,7 +303,7 @@ TEST (BevelMaps, HostileArgumentsFinish)
         renderSoftBevel (*src, dst, R, nullptr);
         renderBevelHeight (*src, other, R, true, nullptr);
     }
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
     EXPECT_TRUE (std::all_of (other.pixels, other.pixels + 620, [] (uint8_t v)
                               { return v == 0; }));
 

@@ -2,6 +2,7 @@
 #include "filters/warp/SxDisplacementWarp.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,7 @@ TEST (DisplacementWarp, HostileStrokesFinish)
 {
     Field f (30, 20);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     std::vector<WarpStroke> strokes {
         { { SxStrokePoint { 5.0f, 5.0f } }, 1.0f, 4, 1.0f }, // one-pixel tip: twirl divides by 1
         { { SxStrokePoint { 5.0f, 5.0f } }, 1.0f, 5, 1.0f },
@@ -246,7 +247,7 @@ TEST (DisplacementWarp, HostileStrokesFinish)
         { {}, 10.0f, 0, 1.0f },
     };
     f.field.applyStrokes (strokes);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
 
     Field unknown (30, 20);
     unknown.field.applyStroke ({ { SxStrokePoint { 5.0f, 5.0f } }, 10.0f, 6, 1.0f });

@@ -4,6 +4,7 @@
 
 #include "SxFilterTestUtils.h"
 #include "tests/core/SimdPathTesting.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -224,12 +225,12 @@ TEST (GaussianBlur, ConstantImagesStayAndHostileArgumentsFinish)
         EXPECT_TRUE (copy.isEqualTo (*noise));
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     SxImageRgbaBytes target (20, 10);
     gaussianBlurRgba (target, *noise, 1.0e12, -1.0);
     gaussianBlurRgba (target, *noise, -1.0e12, -1.0);
     gaussianBlurRgba (target, *noise, 2.0, 1.0e300);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
+    EXPECT_LT (cpu.seconds(), 10);
 
     SxImageRgbaBytes other (21, 10);
     gaussianBlurRgba (other, *noise, 2.0, -1.0);

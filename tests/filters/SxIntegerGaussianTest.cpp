@@ -2,6 +2,7 @@
 
 #include "SxFilterTestUtils.h"
 #include "tests/core/SimdPathTesting.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -149,14 +150,14 @@ TEST (IntegerGaussian, ConstantPlaneStaysAndNonPositiveRadiusDoesNothing)
 
 TEST (IntegerGaussian, HugeRadiiAreBoundedAndThreadCountDoesNotMatter)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     auto small = makeNoiseAlpha (30, 20, 3);
     small->gaussianBlurInPlace (1.0e6);
     auto capped = makeNoiseAlpha (30, 20, 3);
     capped->gaussianBlurInPlace (maxIntegerGaussianRadius);
     EXPECT_TRUE (std::equal (small->pixels, small->pixels + 600, capped->pixels));
     small->gaussianBlurInPlace (std::numeric_limits<double>::infinity());
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
+    EXPECT_LT (cpu.seconds(), 10);
 
     auto one = makeNoiseAlpha (900, 700, 11);
     auto many = std::make_unique<SxImageAlphaByte> (*one);

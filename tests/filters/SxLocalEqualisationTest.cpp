@@ -2,6 +2,7 @@
 
 #include "SxFilterTestUtils.h"
 #include "tests/core/SimdPathTesting.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST (LocalEqualisation, InPlaceThreadsAndHostileArguments)
     EXPECT_TRUE (inPlace->isEqualTo (one));
 
     // A window taller than the image, tiny images, unequal sizes, non-finite values.
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     for (auto [w, h] : { std::pair { 300, 3 }, std::pair { 3, 300 }, std::pair { 1, 1 }, std::pair { 2, 1 } })
     {
         auto image = makeNoiseRgba (w, h, 7);
@@ -173,7 +174,7 @@ TEST (LocalEqualisation, InPlaceThreadsAndHostileArguments)
     equalizeLocalHistogram (other, *image, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
     EXPECT_TRUE (std::all_of (other.pixels, other.pixels + 210, [] (uint32_t p)
                               { return p == 0; }));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
 }
 
 TEST (LocalEqualisation, GamutClipMovesTowardWhite)

@@ -3,6 +3,7 @@
 #include "filters/blurs/SxStackBlur.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,13 @@ TEST (StackBlur, UnequalSizesWriteNothingAndHugeRadiiFinish)
     EXPECT_TRUE (std::all_of (dst.pixels, dst.pixels + 72, [] (uint32_t p)
                               { return p == 0; }));
 
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     SxImageRgbaBytes big (10, 8), capped (10, 8);
     stackBlurRgba (*src, big, 1.0e9f);
     stackBlurRgba (*src, capped, (float) maxStackBlurRadius);
     EXPECT_TRUE (big.isEqualTo (capped));
     stackBlurRgba (*src, big, std::numeric_limits<float>::infinity());
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    EXPECT_LT (cpu.seconds(), 5);
 
     // A radius far beyond the image: every pixel tends to the triangle-weighted ends.
     const auto expected = referenceStackBlur (*src, 300);
@@ -253,12 +254,12 @@ TEST (MotionBlur, TransparentLineKeepsColourAndHostileArgumentsFinish)
 
     auto noise = makeNoiseRgba (40, 30, 2);
     SxImageRgbaBytes target (40, 30);
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     for (float length : { 0.5f, 1.0e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
         for (float angle : { 0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e30f })
             for (bool both : { false, true })
                 motionBlurRgba (*noise, target, length, angle, both);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    EXPECT_LT (cpu.seconds(), 5);
 
     // n < 1 leaves the destination alone.
     SxImageRgbaBytes untouched (40, 30);

@@ -1,6 +1,7 @@
 #include "filters/grey/SxSusanEdges.h"
 
 #include "SxFilterTestUtils.h"
+#include "tests/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST (SusanEdges, ThinningRemovesIsolatedPointsAndNeverCycles)
     EXPECT_EQ (M[10 * 20 + 10], 100);
 
     // Noise planes full of markers: the thinning finishes quickly whatever it is given.
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
     for (uint32_t seed = 1; seed < 40; ++seed)
     {
         std::vector<int32_t> r (64 * 64);
@@ -135,7 +136,7 @@ TEST (SusanEdges, ThinningRemovesIsolatedPointsAndNeverCycles)
                     EXPECT_TRUE (m[(size_t) (y * 64 + x)] == 100 || m[(size_t) (y * 64 + x)] < 8);
                 }
     }
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
+    EXPECT_LT (cpu.seconds(), 10);
 
     auto noise = makeNoiseAlpha (60, 50, 9);
     noise->susanEdges();

@@ -301,7 +301,7 @@ TEST_F (GpuAnisotropic, WithoutFieldOrSourceNothingIsDrawnAndTheImageIsKept)
 
 TEST_F (GpuAnisotropic, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
-    forEachHostileCase (std::chrono::seconds (60), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (60, [&] (const SxImageRgbaBytes& image, float value)
     {
         const auto field = makeCircularField (image.width, image.height);
         GPUImageAnisotropic sweep;

@@ -497,7 +497,7 @@ TEST_F (GpuBilateral, TiledRunEqualsTheWholeImageAwayFromTileSeams)
 
 TEST_F (GpuBilateral, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
-    forEachHostileCase (std::chrono::seconds (60), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (60, [&] (const SxImageRgbaBytes& image, float value)
     {
         const int passes = std::isfinite (value) ? (int) std::clamp (value, -100.0f, 100.0f) : 2;
 

@@ -699,7 +699,7 @@ TEST_F (GpuBlurs, UnsharpMasksPassThroughAtZeroAndSharpenPerChannel)
 //==============================================================================
 TEST_F (GpuBlurs, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
-    forEachHostileCase (std::chrono::seconds (120), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (120, [&] (const SxImageRgbaBytes& image, float value)
     {
 
         std::vector<std::unique_ptr<GPUImageOutput>> stages;

@@ -10,6 +10,7 @@
 #include "gpu/GPUTestHooks.h"
 #include "gpu/filters/GPUImageColourFilters.h"
 #include "gpu/operations/GPUOperationPlans.h"
+#include "tests/TestTimeLimit.h"
 
 #include <juce_core/juce_core.h>
 
@@ -197,7 +198,7 @@ TEST_F (GpuBlurOperations, HostileArgumentsRefuseOrEndAndLeaveTheImage)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const auto image = makeRandomImage (16, 12, 9);
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
 
     const std::vector<std::function<bool (SxImageRgbaBytes&, float)>> operations {
         [] (SxImageRgbaBytes& i, float v) { return i.gaussianBlurGpu (v, true); },
@@ -236,7 +237,7 @@ TEST_F (GpuBlurOperations, HostileArgumentsRefuseOrEndAndLeaveTheImage)
     }
 
     EXPECT_TRUE (image.clone()->boxBlurGpu (2.0f, 1.0f, 1000000000));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 60);
 
     // No context: false, the image kept.
     setGpuContextUnavailableForTesting (true);

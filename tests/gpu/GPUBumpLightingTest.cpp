@@ -156,7 +156,7 @@ TEST_F (GpuBumpLighting, RefusalsAndFailuresLeaveTheImage)
 {
     const auto map = makeHeights (5, 3, 1);
 
-    forEachHostileCase (std::chrono::seconds (20), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (20, [&] (const SxImageRgbaBytes& image, float value)
                         {
                             for (int argument = 0; argument < 6; ++argument)
                             {

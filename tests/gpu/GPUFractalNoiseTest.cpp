@@ -199,7 +199,7 @@ TEST_F (GpuFractalNoise, PermutationTextureIsBuiltOnce)
 
 TEST_F (GpuFractalNoise, RefusalsAndFailuresLeaveThePicture)
 {
-    forEachHostileCase (std::chrono::seconds (20), [] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (20, [] (const SxImageRgbaBytes& image, float value)
                         {
                             for (int argument = 0; argument < 4; ++argument)
                             {

@@ -231,7 +231,7 @@ TEST_F (GpuGuidedPasses, HostileArgumentsRefuseAndNothingSurvives)
     const auto edges = makeEdgeMap (8, 8);
     const auto map = tensor_reference::makeCircularMap (8, 8);
 
-    forEachHostileCase (std::chrono::seconds (30), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (30, [&] (const SxImageRgbaBytes& image, float value)
                         {
                             for (int argument = 0; argument < 4; ++argument)
                             {

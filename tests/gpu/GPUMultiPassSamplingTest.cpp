@@ -108,7 +108,7 @@ TEST_F (GpuMultiPassSampling, MaskTwinsAverageTheGreyResult)
 
 TEST_F (GpuMultiPassSampling, HostileArgumentsRefuseOrEnd)
 {
-    forEachHostileCase (std::chrono::seconds (30), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (30, [&] (const SxImageRgbaBytes& image, float value)
                         {
                             auto forRadius = *image.clone(), forSeed = *image.clone();
 

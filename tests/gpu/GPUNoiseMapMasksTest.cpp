@@ -8,6 +8,7 @@
 #include "gpu/filters/GPUImageGaussianBlur.h"
 #include "gpu/operations/GPUOperationChain.h"
 #include "gpu/renders/GPURenders.h"
+#include "tests/TestTimeLimit.h"
 
 namespace
 {
@@ -149,7 +150,7 @@ TEST_F (GpuNoiseMapMasks, RefusalsAndFailuresLeaveTheMask)
 {
     const auto map = makeNoiseMap (8, 8, 1);
     const float inf = std::numeric_limits<float>::infinity();
-    const auto start = std::chrono::steady_clock::now();
+    const ProcessCpuTimer cpu;
 
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), inf, -inf, -5.0f, 1.0e30f })
         for (int argument = 0; argument < 3; ++argument)
@@ -185,7 +186,7 @@ TEST_F (GpuNoiseMapMasks, RefusalsAndFailuresLeaveTheMask)
             }
         }
 
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    EXPECT_LT (cpu.seconds(), 20);
 
     // An empty map is all zeros; an empty mask has nothing to do.
     auto mask = makeMask (8, 8, 2);

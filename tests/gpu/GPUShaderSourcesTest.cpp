@@ -135,12 +135,16 @@ TEST_F (ShaderSources, EverySourceIsOneLineWithoutDirectivesAndCompilesOnGlesAnd
     DesktopGlContext desktop;
     ASSERT_TRUE (desktop.current);
 
+    // Mesa's shader cache knows a text by its characters, not by the API that compiled it:
+    // a trailing space makes every text new to it, so the desktop compiler does answer.
+    const auto forDesktop = [] (const juce::String& text) { return text + " "; };
+
     // The desktop compiler is the one answering: it refuses a qualified sampler.
     EXPECT_TRUE (juce::String ((const char*) glGetString (GL_VERSION)).contains ("Compatibility Profile"));
-    EXPECT_NE (compileFailure (GL_FRAGMENT_SHADER, passthroughFragmentShaderSource), "");
+    EXPECT_NE (compileFailure (GL_FRAGMENT_SHADER, forDesktop (passthroughFragmentShaderSource)), "");
 
     for (const auto& source : sharedSources())
-        EXPECT_EQ (compileFailure (source.stage, stripPrecisionQualifiers (source.text)), "") << source.name;
+        EXPECT_EQ (compileFailure (source.stage, forDesktop (stripPrecisionQualifiers (source.text))), "") << source.name;
 }
 
 TEST_F (ShaderSources, JoinedTextsAreTheirPartsInOrder)

@@ -245,7 +245,7 @@ TEST_F (GpuShadowRenders, HostileArgumentsRefuseOrEnd)
     SxHeightMap empty;
     const auto image = makeOpaqueImage (48, 48, 11);
 
-    forEachHostileCase (std::chrono::seconds (20), [&] (const SxImageRgbaBytes& picture, float value)
+    forEachHostileCase (20, [&] (const SxImageRgbaBytes& picture, float value)
                         {
                             for (int run = 0; run < 3; ++run)
                             {

@@ -491,7 +491,7 @@ TEST_F (GpuTensors, MissingImagesLeaveTheFilterNotReadyAndTheImageKept)
 
 TEST_F (GpuTensors, HostileNumbersAndTinyImagesStayBoundedAndCompile)
 {
-    forEachHostileCase (std::chrono::seconds (60), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (60, [&] (const SxImageRgbaBytes& image, float value)
     {
         const auto map = makeUniformMap (std::max (image.width, 1), std::max (image.height, 1), 30.0);
         SxImageAlphaByte edges (std::max (image.width, 1), std::max (image.height, 1));

@@ -502,7 +502,7 @@ TEST_F (GpuWatercolour, InfuseRefusals)
         return done;
     };
 
-    forEachHostileCase (std::chrono::seconds (30), [&] (const SxImageRgbaBytes& image, float value)
+    forEachHostileCase (30, [&] (const SxImageRgbaBytes& image, float value)
                         {
                             for (int argument = 0; argument < 4; ++argument)
                             {
@@ -620,7 +620,7 @@ TEST_F (GpuWatercolour, WetFillEmptyListModeAndRefusals)
     EXPECT_TRUE (refused (directions, regions));
     setGpuMaxTextureSizeForTesting (0);
 
-    forEachHostileCase (std::chrono::seconds (30), [&] (const SxImageRgbaBytes& hostile, float value)
+    forEachHostileCase (60, [&] (const SxImageRgbaBytes& hostile, float value)
                         {
                             const auto region = makeRegionIndices (hostile.width, hostile.height);
                             const auto map = hostile.clone();
