@@ -328,7 +328,7 @@ namespace
         segment (0 <= along <= L as the row kernels compute along: their squared distance
         is across^2), empty (first > last) when none is sure.
     */
-    __attribute__ ((always_inline)) inline void centreLineSpans (const SxPreparedCrease& p, int y, int& from, int& to, int& besideFrom, int& besideTo)
+    void centreLineSpans (const SxPreparedCrease& p, int y, int& from, int& to, int& besideFrom, int& besideTo)
     {
         constexpr double infinity = std::numeric_limits<double>::infinity();
         const double r = p.rho + 1.0;
