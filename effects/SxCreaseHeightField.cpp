@@ -804,7 +804,7 @@ namespace
         falls on the rounded core (the caller does those eight one by one).
     */
     template <bool plain>
-    __attribute__ ((target ("avx512f,avx512vl"), always_inline)) inline
+    __attribute__ ((target ("avx512f,avx512vl")))
     int renderCentreLineAvx512Lanes (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
     {
         // The row's fields as locals: the stores through the row pointers could alias
