@@ -379,6 +379,7 @@ def main():
         ("BM_CreaseEffectPreview/4/", "crease preview 1101 x 825, 4 threads (goal 16 ms)"),
         ("BM_FoldEffectPreview4x4/4/", "fold preview 1101 x 825, 4 threads (goal 16 ms)"),
         ("BM_CrumpleEffectPreview/4/", "crumple preview 1101 x 825, 4 threads (goal 16 ms)"),
+        ("BM_CrumpleEffectPreviewNewField/4/", "crumple preview 1101 x 825 with a new seed (its height field made anew), 4 threads (goal 16 ms)"),
         ("BM_CreaseEffectFullSize24MP/4/", "crease 6000 x 4000, 4 threads"),
         ("BM_FoldEffectFullSize24MP/4/", "fold 6000 x 4000, 4 threads"),
         ("BM_CrumpleEffectFullSize24MP/4/", "crumple 6000 x 4000, 4 threads"),

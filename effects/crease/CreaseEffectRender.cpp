@@ -114,12 +114,17 @@ void renderHeightField (SxHeightMap& map, const CreaseRenderSnapshot& snapshot, 
 
     const int threads = map.getNumValues() < 16384 ? 1 : std::max (1, getNumCpusCached());
 
-    // Enough bands that threads finish together and a cancel is seen soon, even on one thread.
+    // Bands short enough that a cancel is seen soon, even on one thread, and shrinking
+    // towards the end (a share of the rows still left) so that the threads finish together.
     const int bandRows = std::max (4, map.height / (std::max (threads, 2) * 8));
     std::vector<SxBounds> bands;
 
-    for (int row = 0; row < map.height; row += bandRows)
-        bands.push_back ({ 0.0f, (float) row, (float) (map.width - 1), (float) (std::min (map.height, row + bandRows) - 1) });
+    for (int row = 0; row < map.height;)
+    {
+        const int rows = std::clamp ((map.height - row) / (threads * 2), 4, bandRows);
+        bands.push_back ({ 0.0f, (float) row, (float) (map.width - 1), (float) (std::min (map.height, row + rows) - 1) });
+        row += rows;
+    }
 
     renderCreaseHeightFieldInBands (map, nullptr, snapshot.segments, snapshot.creases, crinkle, bands, threads);
 }
