@@ -4,7 +4,7 @@
 #include "brushes/sheets/SpriteSheet.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <chrono>
 #include <thread>

@@ -4,7 +4,7 @@
 #include "core/base/SxRandom.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <chrono>
 #include <limits>

@@ -3,7 +3,7 @@
 
 #include "core/properties/SxProductFolder.h"
 #include "effects/SxSettingsReading.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <chrono>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "core/resources/SxResourceArchiveWriter.h"
 #include "core/resources/SxResourceNames.h"
 #include "effects/crease/CreaseEffect.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>

@@ -2,7 +2,7 @@
 #include "LayerTestHost.h"
 
 #include "effects/layers/SxLayerRegistry.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <chrono>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "filters/SxBoxBlur.h"
 
 #include "SxFilterTestUtils.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "filters/warp/SxDisplacementWarp.h"
 
 #include "SxFilterTestUtils.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "SxFilterTestUtils.h"
 #include "tests/core/SimdPathTesting.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 

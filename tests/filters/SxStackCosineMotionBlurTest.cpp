@@ -3,7 +3,7 @@
 #include "filters/blurs/SxStackBlur.h"
 
 #include "SxFilterTestUtils.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "filters/grey/SxSusanEdges.h"
 
 #include "SxFilterTestUtils.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "gpu/GPUTestHooks.h"
 #include "gpu/filters/GPUImageColourFilters.h"
 #include "gpu/operations/GPUOperationPlans.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <juce_core/juce_core.h>
 

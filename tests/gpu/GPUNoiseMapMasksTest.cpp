@@ -8,7 +8,7 @@
 #include "gpu/filters/GPUImageGaussianBlur.h"
 #include "gpu/operations/GPUOperationChain.h"
 #include "gpu/renders/GPURenders.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "gpu/graph/GPUImageFilter.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
 #include "gpu/operations/GPUTilePass.h"
-#include "tests/TestTimeLimit.h"
+#include "tests/core/TestTimeLimit.h"
 
 #include <gtest/gtest.h>
 
