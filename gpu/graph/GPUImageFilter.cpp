@@ -203,12 +203,28 @@ std::shared_ptr<GLProgram> GPUImageFilter::fetchProgram (const juce::String& key
         }
     }
 
+    // Outside the cache, the tiles of one pass share what an earlier tile built.
+    auto* reuse = useProgramCache ? nullptr : ProgramReuseScope::getCurrent();
+
+    if (reuse != nullptr)
+    {
+        if (auto built = reuse->find (key, vertexSource, fragmentSource))
+        {
+            built->use();
+            return built;
+        }
+    }
+
     auto program = std::make_shared<GLProgram> (vertexSource, fragmentSource);
 
     if (useProgramCache)
     {
         cache.removeProgram (key);
         cache.addProgram (key, program, fragmentSource);
+    }
+    else if (reuse != nullptr)
+    {
+        reuse->add (key, vertexSource, fragmentSource, program);
     }
 
     return program;

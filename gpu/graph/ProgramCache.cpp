@@ -69,3 +69,41 @@ juce::StringArray ProgramCache::getKeys() const
 
     return keys;
 }
+
+//==============================================================================
+namespace
+{
+thread_local ProgramReuseScope* currentReuseScope = nullptr;
+} // namespace
+
+ProgramReuseScope::ProgramReuseScope()
+    : outer (currentReuseScope)
+{
+    assertHoldsContext();
+    currentReuseScope = this;
+}
+
+ProgramReuseScope::~ProgramReuseScope()
+{
+    assertHoldsContext();
+    currentReuseScope = outer;
+}
+
+ProgramReuseScope* ProgramReuseScope::getCurrent() noexcept
+{
+    return currentReuseScope;
+}
+
+std::shared_ptr<GLProgram> ProgramReuseScope::find (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource) const
+{
+    for (const auto& entry : entries)
+        if (entry.key == key && entry.fragmentSource == fragmentSource && entry.vertexSource == vertexSource)
+            return entry.program;
+
+    return nullptr;
+}
+
+void ProgramReuseScope::add (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program)
+{
+    entries.push_back ({ key, vertexSource, fragmentSource, std::move (program) });
+}

@@ -59,3 +59,40 @@ private:
 
     std::vector<Entry> entries;
 };
+
+//==============================================================================
+/**
+    While one lives on a thread, the filters that thread builds outside the cache (no
+    useProgramCache) share their programs by key and exact texts instead of each building
+    its own: a pass that makes its filters anew for every tile compiles each program once.
+    Every program the scope handed out is used exactly as a program of the filter's own
+    would be (uniforms are sent before every draw). The innermost scope of a thread
+    serves; it keeps its programs until it ends. Made and ended inside a GPUContextScope.
+*/
+class ProgramReuseScope
+{
+public:
+    ProgramReuseScope();
+    ~ProgramReuseScope();
+
+    /** The thread's innermost scope, or null. */
+    static ProgramReuseScope* getCurrent() noexcept;
+
+    /** The program built before for the key and both texts, or null. */
+    std::shared_ptr<GLProgram> find (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource) const;
+
+    /** Keeps a program built for the key and texts. */
+    void add (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program);
+
+private:
+    struct Entry
+    {
+        juce::String key, vertexSource, fragmentSource;
+        std::shared_ptr<GLProgram> program;
+    };
+
+    ProgramReuseScope* const outer;
+    std::vector<Entry> entries;
+
+    JUCE_DECLARE_NON_COPYABLE (ProgramReuseScope)
+};
