@@ -203,12 +203,10 @@ std::shared_ptr<GLProgram> GPUImageFilter::fetchProgram (const juce::String& key
         }
     }
 
-    // Outside the cache, the tiles of one pass share what an earlier tile built.
-    auto* reuse = useProgramCache ? nullptr : ProgramReuseScope::getCurrent();
-
-    if (reuse != nullptr)
+    // Outside the cache, a filter built anew takes what an earlier one of its texts linked.
+    if (! useProgramCache)
     {
-        if (auto built = reuse->find (key, vertexSource, fragmentSource))
+        if (auto built = cache.findBuilt (key, vertexSource, fragmentSource))
         {
             built->use();
             return built;
@@ -222,9 +220,9 @@ std::shared_ptr<GLProgram> GPUImageFilter::fetchProgram (const juce::String& key
         cache.removeProgram (key);
         cache.addProgram (key, program, fragmentSource);
     }
-    else if (reuse != nullptr)
+    else
     {
-        reuse->add (key, vertexSource, fragmentSource, program);
+        cache.keepBuilt (key, vertexSource, fragmentSource, program);
     }
 
     return program;

@@ -70,40 +70,34 @@ juce::StringArray ProgramCache::getKeys() const
     return keys;
 }
 
-//==============================================================================
-namespace
-{
-thread_local ProgramReuseScope* currentReuseScope = nullptr;
-} // namespace
-
-ProgramReuseScope::ProgramReuseScope()
-    : outer (currentReuseScope)
+std::shared_ptr<GLProgram> ProgramCache::findBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource)
 {
     assertHoldsContext();
-    currentReuseScope = this;
+
+    const auto it = std::find_if (built.begin(), built.end(), [&] (const Built& b)
+                                  { return b.key == key && b.fragmentSource == fragmentSource && b.vertexSource == vertexSource; });
+
+    if (it == built.end())
+        return nullptr;
+
+    // One that did not link is built again, so its logs are reported again.
+    if (it->program == nullptr || ! it->program->isInitialized())
+    {
+        built.erase (it);
+        return nullptr;
+    }
+
+    // Most recently used last.
+    std::rotate (it, it + 1, built.end());
+    return built.back().program;
 }
 
-ProgramReuseScope::~ProgramReuseScope()
+void ProgramCache::keepBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program)
 {
     assertHoldsContext();
-    currentReuseScope = outer;
-}
 
-ProgramReuseScope* ProgramReuseScope::getCurrent() noexcept
-{
-    return currentReuseScope;
-}
+    if (built.size() >= maxBuiltPrograms)
+        built.erase (built.begin());
 
-std::shared_ptr<GLProgram> ProgramReuseScope::find (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource) const
-{
-    for (const auto& entry : entries)
-        if (entry.key == key && entry.fragmentSource == fragmentSource && entry.vertexSource == vertexSource)
-            return entry.program;
-
-    return nullptr;
-}
-
-void ProgramReuseScope::add (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program)
-{
-    entries.push_back ({ key, vertexSource, fragmentSource, std::move (program) });
+    built.push_back ({ key, vertexSource, fragmentSource, std::move (program) });
 }

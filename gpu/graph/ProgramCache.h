@@ -46,6 +46,18 @@ public:
     /** The keys in entry order. */
     juce::StringArray getKeys() const;
 
+    /** Programs of filters outside the cache (no useProgramCache), kept by key and exact
+        texts so that a filter built anew (for every tile of a pass, every call of a tile
+        operation) finds the program an earlier one linked instead of compiling it again.
+        Such a program is used exactly as one of the filter's own would be: uniforms are
+        sent before every draw; one that did not link is never handed out again. At most
+        maxBuiltPrograms are kept, the least recently used let go first (its last filter
+        deletes it). */
+    std::shared_ptr<GLProgram> findBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource);
+    void keepBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program);
+
+    static constexpr size_t maxBuiltPrograms = 16;
+
 private:
     struct Entry
     {
@@ -54,45 +66,15 @@ private:
         juce::String fragmentSource;
     };
 
-    ProgramCache() = default;
-    const Entry* find (const juce::String& key) const;
-
-    std::vector<Entry> entries;
-};
-
-//==============================================================================
-/**
-    While one lives on a thread, the filters that thread builds outside the cache (no
-    useProgramCache) share their programs by key and exact texts instead of each building
-    its own: a pass that makes its filters anew for every tile compiles each program once.
-    Every program the scope handed out is used exactly as a program of the filter's own
-    would be (uniforms are sent before every draw). The innermost scope of a thread
-    serves; it keeps its programs until it ends. Made and ended inside a GPUContextScope.
-*/
-class ProgramReuseScope
-{
-public:
-    ProgramReuseScope();
-    ~ProgramReuseScope();
-
-    /** The thread's innermost scope, or null. */
-    static ProgramReuseScope* getCurrent() noexcept;
-
-    /** The program built before for the key and both texts, or null. */
-    std::shared_ptr<GLProgram> find (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource) const;
-
-    /** Keeps a program built for the key and texts. */
-    void add (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program);
-
-private:
-    struct Entry
+    struct Built
     {
         juce::String key, vertexSource, fragmentSource;
         std::shared_ptr<GLProgram> program;
     };
 
-    ProgramReuseScope* const outer;
-    std::vector<Entry> entries;
+    ProgramCache() = default;
+    const Entry* find (const juce::String& key) const;
 
-    JUCE_DECLARE_NON_COPYABLE (ProgramReuseScope)
+    std::vector<Entry> entries;
+    std::vector<Built> built; // most recently used last
 };

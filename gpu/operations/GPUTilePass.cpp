@@ -8,7 +8,6 @@
 #include "gpu/graph/GPUImageFilterGroup.h"
 #include "gpu/graph/GPUImageOutput.h"
 #include "gpu/graph/GPUImageRawDataInput.h"
-#include "gpu/graph/ProgramCache.h"
 #include "gpu/operations/GPUTiles.h"
 
 #include <algorithm>
@@ -127,8 +126,6 @@ bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options,
     if (! context.isCurrent())
         return false;
 
-    // Chains built anew for every tile compile each of their programs once per pass.
-    const ProgramReuseScope programs;
     const int overlap = options.overlap > 0.0f ? (int) options.overlap : 0;
     const auto size = gpuSize ((float) image.width, (float) image.height);
     int columns = 0, rows = 0;

@@ -92,9 +92,7 @@ int getClampedGpuTileSize (int tileSize, float overlap, int maxTextureSize) noex
     refused, no GL context can be made current, or any GL step fails. A zero-size image
     gives no tiles and true.
 
-    Holds the shared context for the whole pass, and a ProgramReuseScope: a chain that
-    builds its filters anew for every tile compiles each program once. Any thread but the
-    message thread.
+    Holds the shared context for the whole pass. Any thread but the message thread.
 */
 bool runGpuTilePass (SxImageRgbaBytes& image, const GPUTilePassOptions& options, GPUTileChain& chain);
 

@@ -266,7 +266,7 @@ TEST_F (GpuTensorOperations, TilesOfAnyGridReadTheMapWhereTheWholePictureLies)
                 { "edge flow", [&] (SxImageRgbaBytes& i) { return i.edgeFlowGpu (map, 4.0f, 2, 1.0f); },
                   ref::flowPass (ref::flowPass (in, mapModel, 4, 1.0, ref::FlowKind::edgeFlow), mapModel, 4, 1.0, ref::FlowKind::edgeFlow) },
                 { "edge-aware", [&] (SxImageRgbaBytes& i) { return i.edgeFlowEdgeAwareGpu (map, edgeMask, 3.0f, 0.3f, 1.0f, 1); }, std::nullopt, true },
-                { "smooth-sharpen", [&] (SxImageRgbaBytes& i) { return i.smoothSharpenGpu (image, map, 3.0f, 2.0f, 0.5f, 2.0f, 0.8f, 1.5f, 0.5f, 1.0f); },
+                { "smooth-sharpen", [&] (SxImageRgbaBytes& i) { return i.smoothSharpenGpu (image, map, 4.0f, 2.0f, 0.5f, 2.0f, 0.8f, 1.5f, 0.5f, 1.0f); },
                   std::nullopt, true },
             };
             const bool halfMap = size.width == (picture.width + 1) / 2;
