@@ -10,6 +10,9 @@
 //   along a CImg field (amplitude 12.5, angle step 30) beside smoothAnisotropic (the same
 //   field) and CImg's blur_anisotropic (smoothAnisotropicCImg, 1101 x 825 only);
 // - resize to half beside resize (quality 1) and cv::resize INTER_LINEAR;
+// - local contrast (radius 40, intensity 0.5) beside the same steps with cv::resize,
+//   cv::GaussianBlur and cv::addWeighted (the eighth-size copy blurred, read back at full
+//   size);
 // - overlay, lighten and vivid light / colour burn of a mirrored copy beside the layer
 //   blend modes and vips_composite2;
 // - lookup through a 512 x 512 table beside a CPU loop.
@@ -29,6 +32,7 @@
 #include "filters/cimg/SxCImgBridge.h"
 #include "filters/cimg/SxLineIntegral.h"
 #include "gpu/filters/GPUImageBilateralFilters.h"
+#include "gpu/operations/GPUOperationPlans.h"
 
 #include <benchmark/benchmark.h>
 
@@ -286,6 +290,7 @@ std::vector<Entry> entries()
         { "BlurAnisotropic/cimg", cpu ([] (SxImageRgbaBytes& i) { i.smoothAnisotropicCImg (1.0f, 0.6f, 1); }), false },
         { "ResizeHalf/ours", gpu ([] (SxImageRgbaBytes& i) { return i.resizeGpu ({ (float) (i.width / 2), (float) (i.height / 2) }, 1); }) },
         { "ResizeHalf/cpu", cpu ([] (SxImageRgbaBytes& i) { i.resize (i.width / 2, i.height / 2, 1); }) },
+        { "LocalContrast40/ours", gpu ([] (SxImageRgbaBytes& i) { return i.localContrastGpu (40.0f, 0.5f); }) },
         { "Overlay/ours", gpu ([] (SxImageRgbaBytes& i) { return i.overlayGpu (mirrored (i), 1.0f); }) },
         { "Overlay/cpu", cpu ([] (SxImageRgbaBytes& i) { blendImagesWithMode (SxBlendMode::overlay, i, mirrored (i), nullptr); }) },
         { "Lighten/ours", gpu ([] (SxImageRgbaBytes& i) { return i.lightenModeGpu (mirrored (i), 1.0f); }) },
@@ -305,6 +310,15 @@ std::vector<Entry> entries()
     list.push_back ({ "Box8/opencv", openCv ([] (const cv::Mat& s, cv::Mat& o) { cv::blur (s, o, cv::Size (17, 17)); }) });
     list.push_back ({ "Bilateral5/opencv", openCv ([=] (const cv::Mat& s, cv::Mat& o) { cv::bilateralFilter (s, o, 11, sigmaColour, 18.0); }, true) });
     list.push_back ({ "ResizeHalf/opencv", openCv ([] (const cv::Mat& s, cv::Mat& o) { cv::resize (s, o, cv::Size (s.cols / 2, s.rows / 2), 0, 0, cv::INTER_LINEAR); }) });
+    list.push_back ({ "LocalContrast40/opencv", openCv ([] (const cv::Mat& s, cv::Mat& o)
+                                                        {
+                                                            cv::Mat small, blurred;
+                                                            cv::resize (s, small, cv::Size (getLocalContrastSmallSide (s.cols), getLocalContrastSmallSide (s.rows)), 0, 0,
+                                                                        cv::INTER_LINEAR);
+                                                            cv::GaussianBlur (small, small, cv::Size (0, 0), getLocalContrastSigma (40.0f));
+                                                            cv::resize (small, blurred, s.size(), 0, 0, cv::INTER_LINEAR);
+                                                            cv::addWeighted (s, 1.5, blurred, -0.5, 0.0, o);
+                                                        }) });
 #endif
 
 #if VANTROKE_HAVE_VIPS

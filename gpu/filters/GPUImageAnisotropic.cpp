@@ -76,17 +76,12 @@ juce::String GPUTensorWalk::configure (const SxImageRgbaFloat* newField, float a
     return {};
 }
 
-void GPUTensorWalk::setWindow (GPUImageFilter& filter, const SxStrokePoint& scale, const SxStrokePoint& offset)
+void GPUTensorWalk::sendPlacement (const GPUImageFilter& filter) const
 {
-    windowScale = scale;
-    windowOffset = offset;
-    queueWindow (filter);
-}
+    const auto input = filter.getFramebufferSize();
 
-void GPUTensorWalk::queueWindow (GPUImageFilter& filter) const
-{
-    filter.setPointUniform (windowScale, "tensorScale");
-    filter.setPointUniform (windowOffset, "tensorOffset");
+    if (const auto* program = filter.getFilterProgram(); program != nullptr && field != nullptr)
+        placement.send (*program, gpuSizeToPixels (input.x), gpuSizeToPixels (input.y), field->width, field->height);
 }
 
 juce::String GPUTensorWalk::programText (const char* source) const
@@ -139,13 +134,7 @@ bool GPUImageAnisotropic::initWithTensorField (const SxImageRgbaFloat* field, fl
         gaussPrecUniform = filterProgram->getUniformIndex ("gauss_prec");
     }
 
-    walk.queueWindow (*this);
     return linked;
-}
-
-void GPUImageAnisotropic::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
-{
-    walk.setWindow (*this, scale, offset);
 }
 
 std::unique_ptr<SxImageRgbaBytes> GPUImageAnisotropic::makeRotatedTensorImage (float angleDegrees) const
@@ -167,12 +156,12 @@ void GPUImageAnisotropic::preparePass (int pass)
 {
     const auto image = makeRotatedTensorImage ((float) pass * angleStep);
     direction.set (image->pixels, image->width, image->height);
-    direction.upload (GL_TEXTURE4, tensorUniform);
+    direction.upload (GL_TEXTURE4, tensorUniform, GL_NEAREST);
 
     // The source goes up once per render; later passes bind it again.
     if (pass == 0)
     {
-        source.upload (GL_TEXTURE3, sourceUniform);
+        source.upload (GL_TEXTURE3, sourceUniform, GL_NEAREST);
     }
     else
     {
@@ -183,13 +172,22 @@ void GPUImageAnisotropic::preparePass (int pass)
 
     glUniform1i (totalPassesUniform, totalPasses);
     glUniform1f (gaussPrecUniform, walk.gaussPrecUniform);
+    walk.sendPlacement (*this);
 }
 
 void GPUImageAnisotropic::renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture)
 {
-    GPUImageMultiPassTextureSamplingFilter::renderQuad (vertices, textureCoordinates, sourceTexture);
-
     const GPUContextScope context;
+
+    if (! context.isCurrent())
+        return;
+
+    {
+        // The walk weighs the texels itself.
+        const ScopedNearestSampling nearest (sourceTexture, { outputTexture, secondTexture });
+        GPUImageMultiPassTextureSamplingFilter::renderQuad (vertices, textureCoordinates, sourceTexture);
+    }
+
     direction.release();
     source.release();
 }
@@ -225,13 +223,7 @@ bool GPUImageAnisotropicSinglePass::initWithTensorField (const SxImageRgbaFloat*
         startAngleUniform = filterProgram->getUniformIndex ("startAngle");
     }
 
-    walk.queueWindow (*this);
     return linked;
-}
-
-void GPUImageAnisotropicSinglePass::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
-{
-    walk.setWindow (*this, scale, offset);
 }
 
 std::unique_ptr<SxImageRgbaBytes> GPUImageAnisotropicSinglePass::makeRotatedTensorImage (float angleDegrees) const
@@ -246,21 +238,29 @@ bool GPUImageAnisotropicSinglePass::isReady() const
 
 void GPUImageAnisotropicSinglePass::renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture)
 {
+    const GPUContextScope context;
+
+    if (! context.isCurrent())
+        return;
+
+    // The walk weighs the input's texels itself.
+    const ScopedNearestSampling nearest (sourceTexture, {});
+
     renderQuadBinding (vertices, textureCoordinates, sourceTexture,
                        [this]
                        {
                            const auto image = makeRotatedTensorImage (0.0f);
                            direction.set (image->pixels, image->width, image->height);
 
-                           if (! direction.upload (GL_TEXTURE3, tensorUniform))
+                           if (! direction.upload (GL_TEXTURE3, tensorUniform, GL_NEAREST))
                                return false;
 
                            glUniform1f (gaussPrecUniform, walk.gaussPrecUniform);
                            glUniform1f (startAngleUniform, startAngle);
+                           walk.sendPlacement (*this);
                            return true;
                        });
 
-    const GPUContextScope context;
     glFinish();
     direction.release();
 }

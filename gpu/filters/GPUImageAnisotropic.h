@@ -2,6 +2,7 @@
 
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/image/SxImageRgbaFloat.h"
+#include "gpu/filters/GPUPicturePlacement.h"
 #include "gpu/filters/GPUSourceImageBinding.h"
 #include "gpu/graph/GPUImageMultiPassTextureSamplingFilter.h"
 
@@ -43,20 +44,16 @@ struct GPUTensorWalk
     /** The program text with "HARD_CODED_LENGTH" replaced by the bound. */
     juce::String programText (const char* source) const;
 
-    /** Stores the window and queues it (queueWindow). */
-    void setWindow (GPUImageFilter& filter, const SxStrokePoint& scale, const SxStrokePoint& offset);
-
-    /** Queues "tensorScale" and "tensorOffset" of the filter's program. */
-    void queueWindow (GPUImageFilter& filter) const;
+    /** Sends the placement for an input of the filter's framebuffer size (the program in
+        use, the context held). */
+    void sendPlacement (const GPUImageFilter& filter) const;
 
     const SxImageRgbaFloat* field = nullptr;
     float bound = 1.0f;          // compiled loop bound, 1..maxWalkLength
     float gaussPrecUniform = 0;  // "gauss_prec": sqrt (2 amplitude) x precision, bounded
 
-    /** Where the input's texture coordinates land on the field (field = input x scale +
-        offset per axis): a tile of a picture reads the field made for the whole picture,
-        or the part of it it was given (getHelperWindow). */
-    SxStrokePoint windowScale { 1.0f, 1.0f }, windowOffset { 0.0f, 0.0f };
+    /** Where the input lies in the picture and the field on the one made for it. */
+    GPUPicturePlacement placement;
 };
 
 //==============================================================================
@@ -83,9 +80,9 @@ public:
     /** The image whose colours are averaged: RGBA bytes as stored (not owned). */
     virtual void setSource (const void* pixels, int width, int height);
 
-    /** Where the input's texture coordinates land on the field (1 and 0 unless set); kept
-        across inits. */
-    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+    /** Where the input lies in the picture and the field on the one made for it (unless
+        set: the input is the picture, the field the whole field); kept across inits. */
+    void setPicturePlacement (const GPUPicturePlacement& placement) { walk.placement = placement; }
 
     bool isReady() const override;
 
@@ -117,9 +114,9 @@ public:
 
     virtual std::unique_ptr<SxImageRgbaBytes> makeRotatedTensorImage (float angleDegrees) const;
 
-    /** Where the input's texture coordinates land on the field (1 and 0 unless set); kept
-        across inits. */
-    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+    /** Where the input lies in the picture and the field on the one made for it (unless
+        set: the input is the picture, the field the whole field); kept across inits. */
+    void setPicturePlacement (const GPUPicturePlacement& placement) { walk.placement = placement; }
 
     bool isReady() const override;
 

@@ -99,16 +99,7 @@ bool GPUImageTensorFlowFilter::initFlow (const char* source, const SxImageRgbaBy
 
     const bool linked = initWithPasses (defaultVertexShaderSource, fragmentText, std::clamp (passes, 1, GPUImageTwoPassFilter::maxRepeatedRenders));
     tensorUniform = filterProgram != nullptr ? filterProgram->getUniformIndex ("tensorImageTexture") : -1;
-    setTensorWindow (tensorScale, tensorOffset);
     return linked;
-}
-
-void GPUImageTensorFlowFilter::setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset)
-{
-    tensorScale = scale;
-    tensorOffset = offset;
-    setPointUniform (scale, "tensorScale");
-    setPointUniform (offset, "tensorOffset");
 }
 
 void GPUImageTensorFlowFilter::setPassCount (int passes)
@@ -123,24 +114,37 @@ bool GPUImageTensorFlowFilter::isReady() const
 
 void GPUImageTensorFlowFilter::preparePass (int pass)
 {
+    const auto* image = getTensorImage();
+
     if (pass == 0)
     {
-        const auto* image = getTensorImage();
         tensor.set (image->pixels, image->width, image->height);
-        tensor.upload (GL_TEXTURE4, tensorUniform);
-        return;
+        tensor.upload (GL_TEXTURE4, tensorUniform, GL_NEAREST);
+    }
+    else
+    {
+        glActiveTexture (GL_TEXTURE4);
+        glBindTexture (GL_TEXTURE_2D, tensor.texture);
+        glUniform1i (tensorUniform, 4);
     }
 
-    glActiveTexture (GL_TEXTURE4);
-    glBindTexture (GL_TEXTURE_2D, tensor.texture);
-    glUniform1i (tensorUniform, 4);
+    const auto input = getFramebufferSize();
+    placement.send (*filterProgram, gpuSizeToPixels (input.x), gpuSizeToPixels (input.y), image->width, image->height);
 }
 
 void GPUImageTensorFlowFilter::renderQuad (const GLfloat* vertices, const GLfloat* textureCoordinates, GLuint sourceTexture)
 {
-    GPUImageMultiPassTextureSamplingFilter::renderQuad (vertices, textureCoordinates, sourceTexture);
-
     const GPUContextScope context;
+
+    if (! context.isCurrent())
+        return;
+
+    {
+        // The walk weighs the texels itself.
+        const ScopedNearestSampling nearest (sourceTexture, { outputTexture, secondTexture });
+        GPUImageMultiPassTextureSamplingFilter::renderQuad (vertices, textureCoordinates, sourceTexture);
+    }
+
     tensor.release();
 }
 
@@ -181,8 +185,6 @@ bool GPUImageEdgeFlowEdgeAware::initWithTensorImage (const SxImageRgbaBytes* ima
 
     if (filterProgram != nullptr)
     {
-        tensorWidthUniform = filterProgram->getUniformIndex ("tensorWidth");
-        tensorHeightUniform = filterProgram->getUniformIndex ("tensorHeight");
         edgeMapUniform = filterProgram->getUniformIndex ("edgeMap");
         sigmaUniform = filterProgram->getUniformIndex ("SIGMA");
     }
@@ -202,7 +204,7 @@ void GPUImageEdgeFlowEdgeAware::preparePass (int pass)
     if (pass == 0)
     {
         edges.set (edgeImage->pixels, edgeImage->width, edgeImage->height);
-        edges.upload (GL_TEXTURE5, edgeMapUniform);
+        edges.upload (GL_TEXTURE5, edgeMapUniform, GL_NEAREST);
     }
     else
     {
@@ -211,10 +213,6 @@ void GPUImageEdgeFlowEdgeAware::preparePass (int pass)
         glUniform1i (edgeMapUniform, 5);
     }
 
-    // The input spans this many map texels: the walk's steps are map texels wherever the
-    // tile lies.
-    glUniform1f (tensorWidthUniform, (float) tensorCopy->width * tensorScale.x);
-    glUniform1f (tensorHeightUniform, (float) tensorCopy->height * tensorScale.y);
     glUniform1f (sigmaUniform, sigma);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
+#include "gpu/filters/GPUPicturePlacement.h"
 #include "gpu/filters/GPUSourceImageBinding.h"
 #include "gpu/graph/GPUImageMultiPassTextureSamplingFilter.h"
 #include "gpu/graph/GPUImageTwoPassTextureSamplingFilter.h"
@@ -83,11 +84,10 @@ public:
     /** Passes per frame, kept in 1..maxRepeatedRenders. */
     void setPassCount (int passes) override;
 
-    /** Where the input's texture coordinates land on the tensor image (tensor = input x
-        scale + offset per axis; 1 and 0 unless set): a tile of a picture reads the map made
-        for the whole picture, or the part of it it was given (getHelperWindow). Kept
-        across inits. */
-    void setTensorWindow (const SxStrokePoint& scale, const SxStrokePoint& offset);
+    /** Where the input lies in the picture the walk runs over and the tensor image on the
+        map made for it (unless set: the input is the picture, the tensor image the map).
+        Kept across inits. */
+    void setPicturePlacement (const GPUPicturePlacement& newPlacement) { placement = newPlacement; }
 
     bool isReady() const override;
 
@@ -102,7 +102,7 @@ protected:
         the passes and looks up "tensorImageTexture". */
     bool initFlow (const char* source, const SxImageRgbaBytes* tensorImage, float length, float docScale, int passes);
 
-    /** Binds the tensor image (uploaded on pass 0) on unit 4. */
+    /** Binds the tensor image (uploaded on pass 0) on unit 4 and sends the placement. */
     void preparePass (int pass) override;
 
     /** The image the walk reads (the stored pointer, or the edge-aware copy). */
@@ -111,7 +111,7 @@ protected:
     const SxImageRgbaBytes* tensorImage = nullptr;
     GPUSourceImageBinding tensor;
     GLint tensorUniform = -1;
-    SxStrokePoint tensorScale { 1.0f, 1.0f }, tensorOffset { 0.0f, 0.0f };
+    GPUPicturePlacement placement;
     int length = 1;
     float docScale = 1.0f;
     juce::String fragmentText;
@@ -163,6 +163,6 @@ protected:
 
     std::unique_ptr<SxImageRgbaBytes> tensorCopy, edgeImage;
     GPUSourceImageBinding edges;
-    GLint tensorWidthUniform = -1, tensorHeightUniform = -1, edgeMapUniform = -1, sigmaUniform = -1;
+    GLint edgeMapUniform = -1, sigmaUniform = -1;
     float sigma = 1.0f;
 };

@@ -203,12 +203,26 @@ std::shared_ptr<GLProgram> GPUImageFilter::fetchProgram (const juce::String& key
         }
     }
 
+    // Outside the cache, a filter built anew takes what an earlier one of its texts linked.
+    if (! useProgramCache)
+    {
+        if (auto built = cache.findBuilt (key, vertexSource, fragmentSource))
+        {
+            built->use();
+            return built;
+        }
+    }
+
     auto program = std::make_shared<GLProgram> (vertexSource, fragmentSource);
 
     if (useProgramCache)
     {
         cache.removeProgram (key);
         cache.addProgram (key, program, fragmentSource);
+    }
+    else
+    {
+        cache.keepBuilt (key, vertexSource, fragmentSource, program);
     }
 
     return program;

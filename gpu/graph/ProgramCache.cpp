@@ -69,3 +69,35 @@ juce::StringArray ProgramCache::getKeys() const
 
     return keys;
 }
+
+std::shared_ptr<GLProgram> ProgramCache::findBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource)
+{
+    assertHoldsContext();
+
+    const auto it = std::find_if (built.begin(), built.end(), [&] (const Built& b)
+                                  { return b.key == key && b.fragmentSource == fragmentSource && b.vertexSource == vertexSource; });
+
+    if (it == built.end())
+        return nullptr;
+
+    // One that did not link is built again, so its logs are reported again.
+    if (it->program == nullptr || ! it->program->isInitialized())
+    {
+        built.erase (it);
+        return nullptr;
+    }
+
+    // Most recently used last.
+    std::rotate (it, it + 1, built.end());
+    return built.back().program;
+}
+
+void ProgramCache::keepBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program)
+{
+    assertHoldsContext();
+
+    if (built.size() >= maxBuiltPrograms)
+        built.erase (built.begin());
+
+    built.push_back ({ key, vertexSource, fragmentSource, std::move (program) });
+}

@@ -46,6 +46,18 @@ public:
     /** The keys in entry order. */
     juce::StringArray getKeys() const;
 
+    /** Programs of filters outside the cache (no useProgramCache), kept by key and exact
+        texts so that a filter built anew (for every tile of a pass, every call of a tile
+        operation) finds the program an earlier one linked instead of compiling it again.
+        Such a program is used exactly as one of the filter's own would be: uniforms are
+        sent before every draw; one that did not link is never handed out again. At most
+        maxBuiltPrograms are kept, the least recently used let go first (its last filter
+        deletes it). */
+    std::shared_ptr<GLProgram> findBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource);
+    void keepBuilt (const juce::String& key, const juce::String& vertexSource, const juce::String& fragmentSource, std::shared_ptr<GLProgram> program);
+
+    static constexpr size_t maxBuiltPrograms = 16;
+
 private:
     struct Entry
     {
@@ -54,8 +66,15 @@ private:
         juce::String fragmentSource;
     };
 
+    struct Built
+    {
+        juce::String key, vertexSource, fragmentSource;
+        std::shared_ptr<GLProgram> program;
+    };
+
     ProgramCache() = default;
     const Entry* find (const juce::String& key) const;
 
     std::vector<Entry> entries;
+    std::vector<Built> built; // most recently used last
 };

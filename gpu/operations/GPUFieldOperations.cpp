@@ -123,11 +123,14 @@ public:
             fieldPart = fieldTile.get();
         }
 
+        const GPUPicturePlacement placement { { picture.left, picture.top }, { (float) pictureWidth, (float) pictureHeight }, { window.part.left, window.part.top },
+                                              { (float) field.width, (float) field.height } };
+
         if (! settings.sweep)
         {
             auto single = std::make_unique<GPUImageAnisotropicSinglePass>();
             const bool ready = single->initWithTensorField (fieldPart, settings.amplitude, settings.second, settings.gaussPrecision, settings.startAngle);
-            single->setTensorWindow (window.scale, window.offset);
+            single->setPicturePlacement (placement);
             filter = std::move (single);
             return connect (ready, input);
         }
@@ -148,7 +151,7 @@ public:
 
         auto sweep = std::make_unique<GPUImageAnisotropic>();
         const bool ready = sweep->initWithTensorField (fieldPart, settings.amplitude, settings.second, settings.angleStep, settings.gaussPrecision);
-        sweep->setTensorWindow (window.scale, window.offset);
+        sweep->setPicturePlacement (placement);
         sweep->setSource (sourcePixels, width, height);
         filter = std::move (sweep);
         return connect (ready, input);

@@ -46,7 +46,8 @@ public:
     {
         const auto window = getHelperWindow (tile.outer, image.width, image.height, map.width, map.height);
         part = cropHelperPart (map, window);
-        filter.setTensorWindow (window.scale, window.offset);
+        filter.setPicturePlacement ({ { tile.outer.left, tile.outer.top }, { (float) image.width, (float) image.height }, { window.part.left, window.part.top },
+                                      { (float) map.width, (float) map.height } });
         return part != nullptr ? *part : map;
     }
 

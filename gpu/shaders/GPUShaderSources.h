@@ -222,6 +222,30 @@ inline constexpr char swizzleSnippet[] =
     "highp vec4 swizzleOut(in highp vec4 c) { return vec4 (c.a, c.r, c.g, c.b);} "
     "highp vec4 swizzleIn(in highp vec4 c) { return vec4 (c.g, c.b, c.a, c.r);}";
 
+/** The walks over a whole picture (GPUPicturePlacement.h): the input is the part of a
+    picture of "pictureSize" pixels from pixel "tileOrigin" on, "tileSize" pixels; the
+    tensor image ("tensorImageTexture", declared here) is the part of a helper of
+    "tensorMapSize" texels laid over the picture, from texel "tensorFirst" on,
+    "tensorPartSize" texels. Both textures are sampled nearest. linearAt (image, p, first,
+    size, whole): the linear sample at p (texel edges at whole numbers) of a whole of
+    whole texels of which image holds size from first on, weighed by hand from p itself
+    (edges clamped as the whole's). pictureAt (image, p): an image of the input's size
+    at picture position p; tensorAt (p): the tensor image under picture position p;
+    pictureCentre (): the fragment's picture position. */
+inline constexpr char pictureSamplingSnippet[] =
+    "uniform highp sampler2D tensorImageTexture; uniform highp vec2 tileOrigin; uniform highp vec2 tileSize; uniform highp vec2 pictureSize; "
+    "uniform highp vec2 tensorFirst; uniform highp vec2 tensorPartSize; uniform highp vec2 tensorMapSize; "
+    "highp vec4 texelAt(highp sampler2D image, highp vec2 index, highp vec2 size) { "
+    "return swizzleIn(texture2D(image, (clamp(index, vec2(0.0), size - 1.0) + 0.5) / size)); } "
+    "highp vec4 linearAt(highp sampler2D image, highp vec2 p, highp vec2 first, highp vec2 size, highp vec2 whole) { "
+    "highp vec2 t = p - 0.5; highp vec2 i0 = floor(t); highp vec2 f = t - i0; "
+    "highp vec2 a = clamp(i0, vec2(0.0), whole - 1.0) - first; highp vec2 b = clamp(i0 + 1.0, vec2(0.0), whole - 1.0) - first; "
+    "return mix(mix(texelAt(image, a, size), texelAt(image, vec2(b.x, a.y), size), f.x), "
+    "mix(texelAt(image, vec2(a.x, b.y), size), texelAt(image, b, size), f.x), f.y); } "
+    "highp vec4 pictureAt(highp sampler2D image, highp vec2 p) { return linearAt(image, p, tileOrigin, tileSize, pictureSize); } "
+    "highp vec4 tensorAt(highp vec2 p) { return linearAt(tensorImageTexture, p * (tensorMapSize / pictureSize), tensorFirst, tensorPartSize, tensorMapSize); } "
+    "highp vec2 pictureCentre() { return tileOrigin + gl_FragCoord.xy; } ";
+
 /** deMultiplyAlpha (c): r, g, b divided by a (all 0 where a is 0, where the division
     would be undefined); preMultiplyAlpha (c): r, g, b multiplied by a. Alpha is kept. */
 inline constexpr char deMultiplyAlphaSnippet[] =

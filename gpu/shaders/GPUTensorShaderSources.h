@@ -26,13 +26,16 @@
     doubled angle does not. A flat image gives 128, 128, 0, 0.
 
     Walk (the three smoothing programs): from the fragment, both ways, HARD_CODED_LENGTH
-    steps each; a step reads the map where it stands (the map texture coordinate is the
-    input's times "tensorScale" plus "tensorOffset": a tile reads the map, or the part of
-    it uploaded, where the whole picture lies on it), halves its angle, flips the
-    direction to agree with the previous step's, and moves c x DOC_SCALE texels (so no
-    farther than length x DOC_SCALE texels each way, and not at all where there is no
+    steps each; a step reads the map where it stands, halves its angle, flips the
+    direction to agree with the previous step's, and moves c x DOC_SCALE pixels (so no
+    farther than length x DOC_SCALE pixels each way, and not at all where there is no
     orientation). Step k weighs exp (-k^2 / (2 s^2)), s = length / 2, times the program's
     flowWeight; the centre weighs 1.
+
+    The walk runs in the whole picture's pixels and reads the input and the map through
+    pictureSamplingSnippet (GPUShaderSources.h): a tile computes exactly what the whole
+    picture computes for the same pixel, wherever the tile lies and however the map's
+    size divides.
 */
 
 //==============================================================================
@@ -78,26 +81,26 @@ inline constexpr char getTensorsAngleMainText[] =
 inline constexpr const char* getTensorsAngleFragmentShaderSource = joinedShaderText<swizzleSnippet, getTensorsAngleMainText>;
 
 //==============================================================================
-/** The declarations of the three smoothing programs. */
+/** The declarations of the three smoothing programs (pictureSamplingSnippet before). */
 inline constexpr char flowHeadText[] =
-    "precision highp float; varying highp vec2 textureCoordinate; uniform sampler2D inputImageTexture; "
-    "uniform sampler2D tensorImageTexture; uniform highp vec2 tensorScale; uniform highp vec2 tensorOffset; "
+    "precision highp float; varying highp vec2 textureCoordinate; uniform highp sampler2D inputImageTexture; "
     "uniform highp float texelWidth; uniform highp float texelHeight; uniform int filterPass; "
-    "const highp vec3 flowLuma = vec3(0.299, 0.587, 0.114); ";
+    "const highp vec3 flowLuma = vec3(0.299, 0.587, 0.114); "
+    "highp vec4 inputAt(highp vec2 p) { return pictureAt(inputImageTexture, p); } ";
 
-/** flowAt (p): the unit direction (half the map's angle) and the coherence. flowMean
-    (tc, step): the weighted mean colour along the walk (see above); flowWeight must be
-    declared before. */
+/** flowAt (p): the unit direction (half the map's angle) and the coherence at picture
+    position p. flowMean (centre, step): the weighted mean colour along the walk from the
+    picture position centre (see above); flowWeight must be declared before. */
 inline constexpr char flowWalkText[] =
-    "highp vec3 flowAt(highp vec2 p) { highp vec4 t = swizzleIn(texture2D(tensorImageTexture, p * tensorScale + tensorOffset)); "
+    "highp vec3 flowAt(highp vec2 p) { highp vec4 t = tensorAt(p); "
     "highp vec2 d = vec2(t.a * 255.0 - 128.0, t.r * 255.0 - 128.0) / 127.0; highp float c = min(length(d), 1.0); "
     "if (c < 1.0e-4) return vec3(1.0, 0.0, 0.0); highp float phi = 0.5 * atan(d.y, d.x); return vec3(cos(phi), sin(phi), c); } "
-    "highp vec3 flowMean(highp vec2 tc, highp vec2 stepSize) { highp vec3 f0 = flowAt(tc); "
-    "highp float sigma = 0.5 * float(HARD_CODED_LENGTH); highp vec3 sum = swizzleIn(texture2D(inputImageTexture, tc)).rgb; highp float total = 1.0; "
-    "for (int side = 0; side < 2; ++side) { highp vec2 p = tc; highp vec2 prev = side == 0 ? f0.xy : -f0.xy; "
+    "highp vec3 flowMean(highp vec2 centre, highp vec2 stepSize) { highp vec3 f0 = flowAt(centre); "
+    "highp float sigma = 0.5 * float(HARD_CODED_LENGTH); highp vec3 sum = inputAt(centre).rgb; highp float total = 1.0; "
+    "for (int side = 0; side < 2; ++side) { highp vec2 p = centre; highp vec2 prev = side == 0 ? f0.xy : -f0.xy; "
     "for (int k = 1; k <= HARD_CODED_LENGTH; ++k) { highp vec3 f = flowAt(p); highp vec2 dir = dot(f.xy, prev) < 0.0 ? -f.xy : f.xy; prev = dir; "
-    "p += dir * f.z * stepSize; highp float w = exp(-float(k * k) / (2.0 * sigma * sigma)) * flowWeight(tc, p); "
-    "sum += w * swizzleIn(texture2D(inputImageTexture, p)).rgb; total += w; } } "
+    "p += dir * f.z * stepSize; highp float w = exp(-float(k * k) / (2.0 * sigma * sigma)) * flowWeight(centre, p); "
+    "sum += w * inputAt(p).rgb; total += w; } } "
     "return sum / total; } ";
 
 inline constexpr char flowPlainWeightText[] = "highp float flowWeight(highp vec2 centre, highp vec2 p) { return 1.0; } ";
@@ -105,35 +108,35 @@ inline constexpr char flowPlainWeightText[] = "highp float flowWeight(highp vec2
 /** Every channel averaged along the walk; the centre's alpha kept. */
 inline constexpr char anisotropicSmoothMainText[] =
     "void main() { highp vec4 centre = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "gl_FragColor = swizzleOut(vec4(flowMean(textureCoordinate, vec2(texelWidth, texelHeight) * DOC_SCALE), centre.a)); }";
+    "gl_FragColor = swizzleOut(vec4(flowMean(pictureCentre(), vec2(DOC_SCALE)), centre.a)); }";
 
 inline constexpr const char* anisotropicSmoothFragmentShaderSource =
-    joinedShaderText<swizzleSnippet, colorSpaceSnippet, flowHeadText, flowPlainWeightText, flowWalkText, anisotropicSmoothMainText>;
+    joinedShaderText<swizzleSnippet, colorSpaceSnippet, pictureSamplingSnippet, flowHeadText, flowPlainWeightText, flowWalkText, anisotropicSmoothMainText>;
 
 /** The luminance averaged along the walk, the centre's colour moved by the change (its
     chroma kept, clamped to 0..1); the centre's alpha kept. */
 inline constexpr char edgeFlowMainText[] =
     "void main() { highp vec4 centre = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec3 m = flowMean(textureCoordinate, vec2(texelWidth, texelHeight) * DOC_SCALE); "
+    "highp vec3 m = flowMean(pictureCentre(), vec2(DOC_SCALE)); "
     "gl_FragColor = swizzleOut(vec4(clamp(centre.rgb + dot(m - centre.rgb, flowLuma), 0.0, 1.0), centre.a)); }";
 
 inline constexpr const char* edgeFlowFragmentShaderSource =
-    joinedShaderText<swizzleSnippet, colorSpaceSnippet, flowHeadText, flowPlainWeightText, flowWalkText, edgeFlowMainText>;
+    joinedShaderText<swizzleSnippet, colorSpaceSnippet, pictureSamplingSnippet, flowHeadText, flowPlainWeightText, flowWalkText, edgeFlowMainText>;
 
-/** As edge flow, with steps of the map's texels ("tensorWidth", "tensorHeight": how many
-    map texels the input spans)
-    and each step weighted by exp (-(e (p) - e (centre))^2 / (2 SIGMA^2)), e the edge
-    map's grey: the walk gives way where it would cross an edge of the map. */
+/** As edge flow, with steps of the map's texels (DOC_SCALE x picture size / map size
+    pixels) and each step weighted by exp (-(e (p) - e (centre))^2 / (2 SIGMA^2)), e the
+    edge map's grey (the edge map has the input's size): the walk gives way where it
+    would cross an edge of the map. */
 inline constexpr char edgeFlowEdgeAwareWeightText[] =
-    "uniform sampler2D edgeMap; uniform highp float tensorWidth; uniform highp float tensorHeight; uniform highp float SIGMA; "
+    "uniform highp sampler2D edgeMap; uniform highp float SIGMA; "
     "highp float flowWeight(highp vec2 centre, highp vec2 p) { "
-    "highp float e = swizzleIn(texture2D(edgeMap, p)).r - swizzleIn(texture2D(edgeMap, centre)).r; "
+    "highp float e = pictureAt(edgeMap, p).r - pictureAt(edgeMap, centre).r; "
     "return exp(-(e * e) / (2.0 * SIGMA * SIGMA)); } ";
 
 inline constexpr char edgeFlowEdgeAwareMainText[] =
     "void main() { highp vec4 centre = swizzleIn(texture2D(inputImageTexture, textureCoordinate)); "
-    "highp vec3 m = flowMean(textureCoordinate, DOC_SCALE / vec2(tensorWidth, tensorHeight)); "
+    "highp vec3 m = flowMean(pictureCentre(), DOC_SCALE * pictureSize / tensorMapSize); "
     "gl_FragColor = swizzleOut(vec4(clamp(centre.rgb + dot(m - centre.rgb, flowLuma), 0.0, 1.0), centre.a)); }";
 
 inline constexpr const char* edgeFlowEdgeAwareFragmentShaderSource =
-    joinedShaderText<swizzleSnippet, colorSpaceSnippet, flowHeadText, edgeFlowEdgeAwareWeightText, flowWalkText, edgeFlowEdgeAwareMainText>;
+    joinedShaderText<swizzleSnippet, colorSpaceSnippet, pictureSamplingSnippet, flowHeadText, edgeFlowEdgeAwareWeightText, flowWalkText, edgeFlowEdgeAwareMainText>;

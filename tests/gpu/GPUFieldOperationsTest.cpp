@@ -262,13 +262,10 @@ TEST_F (GpuFieldOperations, TilesOfAnyGridReadTheFieldWhereTheWholePictureLies)
 
             // The single walk at the lowered limits.
             const GpuOperation single = [&] (SxImageRgbaBytes& i) { return i.smoothAnisotropicSinglePassGpu (12.5f, 0.0f, 1.0f, &planes, &ramp, 0.7f); };
-            const auto singleDifference = tiledDifference (image, single);
-            EXPECT_LE (singleDifference.worst, 2);
-            EXPECT_TRUE (hasOnlyIsolatedWalkNoise (singleDifference, image)) << singleDifference.beyondOne;
+            EXPECT_LE (worstTiledDifference (image, single), 1);
 
             // The sweep needs a limit of 2000 (below it the CPU smooths): its tiles of the
-            // same sides, through the tile operation, against the sweep in one tile (two
-            // passes, each rounded).
+            // same sides, through the tile operation, against the sweep in one tile.
             auto sweep = image.clone();
             ASSERT_TRUE (sweep->smoothAnisotropicFieldGpu (10.125f, 1.0f, 180.0f, 1.0f, &planes, nullptr));
             TiledDifference sweepDifference;
@@ -276,8 +273,7 @@ TEST_F (GpuFieldOperations, TilesOfAnyGridReadTheFieldWhereTheWholePictureLies)
             for (int tile : tiledTestLimits)
                 sweepDifference.add (byTileOperation (image, planes, opaque, 10.125f, tile), bytesOf (*sweep));
 
-            EXPECT_LE (sweepDifference.worst, 2);
-            EXPECT_TRUE (hasOnlyIsolatedWalkNoise (sweepDifference, image)) << sweepDifference.beyondOne;
+            EXPECT_LE (sweepDifference.worst, 1);
         }
     }
 }

@@ -62,31 +62,28 @@ inline std::vector<TiledTestSize> tiledTestHelperSizes (const TiledTestSize& pic
     return { picture, { (picture.width + 1) / 2, (picture.height + 1) / 2 }, { 37, 29 } };
 }
 
-/** How the operation's results at each of the limits differ from its one-tile result: the
-    largest byte difference (1000 when a run failed or one tile gave nothing) and the bytes
-    more than a level apart, over all limits. */
+/** How the operation's results at each of the limits differ from its one-tile result
+    (whole): the largest byte difference over all limits (1000 when a run failed or one
+    tile gave nothing). */
 struct TiledDifference
 {
     int worst = 0;
-    size_t beyondOne = 0;
+    std::vector<uint8_t> whole;
 
     void add (const std::vector<uint8_t>& tiled, const std::vector<uint8_t>& whole)
     {
         worst = std::max (worst, maxByteDifference (tiled, whole));
-
-        for (size_t i = 0; i < std::min (tiled.size(), whole.size()); ++i)
-            beyondOne += std::abs ((int) tiled[i] - (int) whole[i]) > 1 ? 1 : 0;
     }
 };
 
 inline TiledDifference tiledDifference (const SxImageRgbaBytes& image, const GpuOperation& operation, const std::vector<int>& limits = tiledTestLimits)
 {
-    const auto whole = resultAtLimit (image, operation);
     TiledDifference difference;
-    difference.worst = whole.empty() ? 1000 : 0;
+    difference.whole = resultAtLimit (image, operation);
+    difference.worst = difference.whole.empty() ? 1000 : 0;
 
     for (int limit : limits)
-        difference.add (resultAtLimit (image, operation, limit), whole);
+        difference.add (resultAtLimit (image, operation, limit), difference.whole);
 
     return difference;
 }
@@ -94,13 +91,4 @@ inline TiledDifference tiledDifference (const SxImageRgbaBytes& image, const Gpu
 inline int worstTiledDifference (const SxImageRgbaBytes& image, const GpuOperation& operation, const std::vector<int>& limits = tiledTestLimits)
 {
     return tiledDifference (image, operation, limits).worst;
-}
-
-/** Walks that decide at every step (which way a direction points, how far to go) can land
-    a few isolated pixels 2 or more apart whatever the registration, where a position
-    differs by float rounding between a tile and the whole picture: at most one byte in
-    2000 of the runs compared (a seam along one tile border is several times that). */
-inline bool hasOnlyIsolatedWalkNoise (const TiledDifference& difference, const SxImageRgbaBytes& image)
-{
-    return difference.worst < 1000 && difference.beyondOne * 2000 <= (size_t) image.width * (size_t) image.height * 4 * tiledTestLimits.size();
 }

@@ -149,8 +149,8 @@ double contrastOf (const Bytes& bytes, const SxImageRgbaBytes& clean, int margin
 TEST_F (GpuTensors, ProgramTextsCarryTheBoundedLengthAndScale)
 {
     const std::tuple<float, float, const char*, const char*> cases[] = {
-        { 7.9f, 0.5f, "k <= 7;", "* 0.50)" }, { 0.3f, 1.0f, "k <= 1;", "* 1.00)" }, { 12.7f, 2.0f, "k <= 12;", "* 2.00)" },
-        { -5.0f, -3.0f, "k <= 1;", "* 0.00)" }, { 1.0e9f, 1.0e9f, "k <= 64;", "* 64.00)" },
+        { 7.9f, 0.5f, "k <= 7;", "vec2(0.50)" }, { 0.3f, 1.0f, "k <= 1;", "vec2(1.00)" }, { 12.7f, 2.0f, "k <= 12;", "vec2(2.00)" },
+        { -5.0f, -3.0f, "k <= 1;", "vec2(0.00)" }, { 1.0e9f, 1.0e9f, "k <= 64;", "vec2(64.00)" },
     };
 
     for (const auto& [length, scale, lengthText, scaleText] : cases)

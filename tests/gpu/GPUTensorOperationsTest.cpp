@@ -257,7 +257,7 @@ TEST_F (GpuTensorOperations, TilesOfAnyGridReadTheMapWhereTheWholePictureLies)
                 const char* name;
                 Operation run;
                 std::optional<ReferenceImage> model; // of one tile, where the walk model covers it
-                bool slow = false;                   // builds its programs per tile: the larger picture with the half map only
+                bool slow = false;                   // the costlier chains: the larger picture with the half map only
             };
 
             const std::vector<Case> cases {
@@ -266,7 +266,7 @@ TEST_F (GpuTensorOperations, TilesOfAnyGridReadTheMapWhereTheWholePictureLies)
                 { "edge flow", [&] (SxImageRgbaBytes& i) { return i.edgeFlowGpu (map, 4.0f, 2, 1.0f); },
                   ref::flowPass (ref::flowPass (in, mapModel, 4, 1.0, ref::FlowKind::edgeFlow), mapModel, 4, 1.0, ref::FlowKind::edgeFlow) },
                 { "edge-aware", [&] (SxImageRgbaBytes& i) { return i.edgeFlowEdgeAwareGpu (map, edgeMask, 3.0f, 0.3f, 1.0f, 1); }, std::nullopt, true },
-                { "smooth-sharpen", [&] (SxImageRgbaBytes& i) { return i.smoothSharpenGpu (image, map, 3.0f, 2.0f, 0.5f, 2.0f, 0.8f, 1.5f, 0.5f, 1.0f); },
+                { "smooth-sharpen", [&] (SxImageRgbaBytes& i) { return i.smoothSharpenGpu (image, map, 4.0f, 2.0f, 0.5f, 2.0f, 0.8f, 1.5f, 0.5f, 1.0f); },
                   std::nullopt, true },
             };
             const bool halfMap = size.width == (picture.width + 1) / 2;
@@ -277,22 +277,14 @@ TEST_F (GpuTensorOperations, TilesOfAnyGridReadTheMapWhereTheWholePictureLies)
                     continue;
 
                 SCOPED_TRACE (c.name);
+                // Smooth-sharpen sharpens twice through Lab bytes: a level apart after the walk
+                // would come out several apart, so the walk must give the same bytes.
                 const auto difference = tiledDifference (image, c.run);
-
-                // Smooth-sharpen sharpens twice and goes through Lab bytes: a level the walk
-                // rounds the other way comes out several levels apart, on isolated pixels.
-                if (std::string (c.name) == "smooth-sharpen")
-                {
-                    EXPECT_TRUE (hasOnlyIsolatedWalkNoise (difference, image)) << difference.worst << ", " << difference.beyondOne;
-                }
-                else
-                {
-                    EXPECT_LE (difference.worst, 1);
-                }
+                EXPECT_LE (difference.worst, 1);
 
                 if (c.model.has_value())
                 {
-                    EXPECT_LE (maxByteDifference (resultAtLimit (image, c.run), c.model->bytes()), 2);
+                    EXPECT_LE (maxByteDifference (difference.whole, c.model->bytes()), 2);
                 }
             }
         }
