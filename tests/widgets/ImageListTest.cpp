@@ -311,14 +311,14 @@ TEST (ImageListPopOut, APickClosesThePopOutAndReportsOnceAfterTheSlide)
     EXPECT_TRUE (list->popOut->isCurrentlyModal (false));
     EXPECT_TRUE (list->autoCloseCheckbox->isChecked());
 
+    const auto clickedAtMs = juce::Time::getMillisecondCounterHiRes();
     clickItem (window, *list, 4);
     EXPECT_FALSE (list->isOpen());
     EXPECT_EQ (colourOfImage (list->closedButton->getNormalImage()), items.colours[4]);
-    pumpMessages (100);
-    EXPECT_TRUE (log.reports.empty()); // the report waits for the slide-out
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0); // the report waits for the slide-out
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 4 });
     EXPECT_EQ (list->popOut->getParentComponent(), nullptr);
@@ -667,12 +667,14 @@ TEST (ColourSwatchList, TheColourRowSitsAboveTheGridAndEveryDismissalReportsTheI
     // the colour row writes the bound value; a click outside then reports the unchanged index
     list->pickerRow->colorPicked (list->pickerRow->picker, 0xff0000ffu);
     EXPECT_EQ (colour, 0xff0000ffu);
+    const auto clickedAtMs = juce::Time::getMillisecondCounterHiRes();
     window.click ({ 20.0f, 300.0f });
     EXPECT_FALSE (list->isOpen());
-    pumpMessages (200);
-    EXPECT_TRUE (log.reports.empty()); // 350 ms after the dismissal
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
+    // 350 ms after the dismissal, timed from before the click: a busy machine only makes
+    // the report look later.
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0);
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 1 });
 

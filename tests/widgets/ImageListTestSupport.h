@@ -82,8 +82,14 @@ struct RowItems
 /** Records every index reported to it. */
 struct ReportLog : GenericImageListCallback
 {
-    void imageListItemSelected (GenericImageList*, int index) override { reports.push_back (index); }
+    void imageListItemSelected (GenericImageList*, int index) override
+    {
+        reports.push_back (index);
+        reportedAtMs.push_back (juce::Time::getMillisecondCounterHiRes());
+    }
+
     std::vector<int> reports;
+    std::vector<double> reportedAtMs;
 };
 
 /** An image filled with one packed colour (alpha in the lowest byte). */
