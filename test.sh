@@ -34,6 +34,9 @@ run_ctest() {
         while read -r line; do failed_names+=("$dir: $line"); done \
             < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
         grep -q 'The following tests FAILED:' "$log" || failed_names+=("$dir: ctest ended abnormally")
+        # A ctest test is a suite: name the tests in it that failed too.
+        while read -r line; do failed_names+=("$dir:   $line"); done \
+            < <(grep -E '^\[  FAILED  \] [A-Za-z].* \([0-9]+ ms\)$' "$log" | sort -u)
     fi
     check_left_over "$dir"
 }

@@ -155,7 +155,8 @@ function (vantroke_add_folder_tests folder)
         return()
     endif()
     set (target tests_${folder})
-    # Every test program prints its threads' stacks shortly before ctest's time-out.
+    # The longest one test may take; the program's watchdog prints every thread's stack and
+    # ends a test a minute before that.
     set (timeout 300)
     add_executable (${target} ${sources} "${CMAKE_SOURCE_DIR}/tests/TestWatchdog.cpp")
     get_property (test_depends GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder})
@@ -172,13 +173,37 @@ function (vantroke_add_folder_tests folder)
         VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}"
         VANTROKE_TEST_TIMEOUT_SECONDS=${timeout})
     vantroke_warnings (${target})
-    set (properties TIMEOUT ${timeout} LABELS ${folder})
+    set (environment "")
     if (VANTROKE_TSAN)
-        set (tsan_options "halt_on_error=1:second_deadlock_stack=1")
+        set (environment "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
         if (EXISTS "${CMAKE_SOURCE_DIR}/tests/tsan.supp")
-            string (APPEND tsan_options ":suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+            string (APPEND environment ":suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
         endif()
-        list (APPEND properties ENVIRONMENT "TSAN_OPTIONS=${tsan_options}")
     endif()
-    gtest_discover_tests (${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+    vantroke_add_test_suites (${target} ${folder} ${timeout} "${environment}")
+endfunction()
+
+# One ctest test per GoogleTest suite of the program, listed when ctest runs (after the build,
+# so no configure step runs the program); the list is made again when the program changes.
+function (vantroke_add_test_suites target label test_seconds environment)
+    set (tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set (include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    set (discovery "${CMAKE_SOURCE_DIR}/cmake/TestSuiteDiscovery.cmake")
+    file (GENERATE OUTPUT "${include_file}" CONTENT
+"if (NOT EXISTS [=[${tests_file}]=]
+    OR [=[$<TARGET_FILE:${target}>]=] IS_NEWER_THAN [=[${tests_file}]=]
+    OR [=[${include_file}]=] IS_NEWER_THAN [=[${tests_file}]=]
+    OR [=[${discovery}]=] IS_NEWER_THAN [=[${tests_file}]=])
+    execute_process (COMMAND [=[${CMAKE_COMMAND}]=] [=[-DPROGRAM=$<TARGET_FILE:${target}>]=]
+                             [=[-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]=] [=[-DTESTS_FILE=${tests_file}]=]
+                             [=[-DLABEL=${label}]=] [=[-DTEST_SECONDS=${test_seconds}]=]
+                             [=[-DENVIRONMENT=${environment}]=] -P [=[${discovery}]=]
+                     RESULT_VARIABLE listed)
+    if (NOT listed EQUAL 0)
+        message (FATAL_ERROR [=[Could not list the test suites of ${target}]=])
+    endif()
+endif()
+include ([=[${tests_file}]=])
+")
+    set_property (DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -1,9 +1,9 @@
-// Linked into every test program: a test still running shortly before ctest's time-out
-// prints every thread's stack and ends its process, so a hang shows where it waits instead
-// of a bare "Timeout". gdb prints the stacks; without gdb each thread prints its own frames
+// Linked into every test program: a test still running shortly before its time is up prints
+// every thread's stack and ends its process, so a hang shows where it waits instead of a
+// bare "Timeout" (ctest gives a suite's process that time for each of its tests). gdb prints the stacks; without gdb each thread prints its own frames
 // from a signal handler (addresses and modules only, for addr2line).
 //
-// The limit is ctest's TIMEOUT (VANTROKE_TEST_TIMEOUT_SECONDS, from the build) less a
+// The limit is a test's time (VANTROKE_TEST_TIMEOUT_SECONDS, from the build) less a
 // minute for the dump; it counts from the process's start for the first test and from the
 // end of the previous test for each later one. VANTROKE_TEST_WATCHDOG_SECONDS replaces it
 // (0 turns the watchdog off), VANTROKE_TEST_WATCHDOG_GDB=0 skips gdb.

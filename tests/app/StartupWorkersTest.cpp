@@ -36,6 +36,8 @@ double channelMean (const juce::Image& image, int channel)
 
 TEST (StartupWorkers, TheIconIsDecodedOnceAndEverySizeComesFromThatDecode)
 {
+    releaseApplicationIcon(); // as at a process's start, whatever ran before in this one
+    const int decodesBefore = getApplicationIconDecodeCount();
     prepareApplicationIconInBackground();
     prepareApplicationIconInBackground(); // a second start does nothing
 
@@ -54,7 +56,7 @@ TEST (StartupWorkers, TheIconIsDecodedOnceAndEverySizeComesFromThatDecode)
     EXPECT_EQ (getApplicationIcon().getPixelData(), icon.getPixelData());
     EXPECT_EQ (getApplicationIconAtSize (256).getPixelData(), window.getPixelData());
     EXPECT_EQ (getApplicationIconAtSize (128).getPixelData(), group.getPixelData());
-    EXPECT_EQ (getApplicationIconDecodeCount(), 1);
+    EXPECT_EQ (getApplicationIconDecodeCount(), decodesBefore + 1);
 
     // A smaller copy keeps the picture: each channel's mean over the image is the
     // original's within two levels (averaging keeps means; only the edges differ).
@@ -105,6 +107,8 @@ TEST (StartupWorkers, TheFontListIsBuiltBeforeTheWaitReturns)
 TEST (StartupWorkers, TheWindowShowsWithoutWaitingForTheIconWhichFollowsFromTheWorker)
 {
     const ScopedProductFolder folder;
+    releaseApplicationIcon(); // as at a process's start, whatever ran before in this one
+    const int decodesBefore = getApplicationIconDecodeCount();
 
     // The decode worker is held until the window is up.
     TestGate gate;
@@ -122,7 +126,7 @@ TEST (StartupWorkers, TheWindowShowsWithoutWaitingForTheIconWhichFollowsFromTheW
     EXPECT_EQ (app->getEffectGroupNames(), std::vector<juce::String> { "Vantroke" });
     EXPECT_TRUE (app->getCurrentEffectGroupIcon().isNull());
     EXPECT_TRUE (window->windowIcon.isNull());
-    EXPECT_EQ (getApplicationIconDecodeCount(), 0);
+    EXPECT_EQ (getApplicationIconDecodeCount(), decodesBefore);
 
     gate.open();
     ASSERT_TRUE (pumpUntil ([&]
@@ -130,7 +134,7 @@ TEST (StartupWorkers, TheWindowShowsWithoutWaitingForTheIconWhichFollowsFromTheW
                             60000));
 
     // The worker's one decode, its 256-pixel copy on the window and its 128 on the group.
-    EXPECT_EQ (getApplicationIconDecodeCount(), 1);
+    EXPECT_EQ (getApplicationIconDecodeCount(), decodesBefore + 1);
     EXPECT_EQ (window->windowIcon.getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
     EXPECT_EQ (window->windowIcon.getPixelData(), getApplicationIconAtSize (256).getPixelData());
     EXPECT_EQ (app->getCurrentEffectGroupIcon().getBounds(), juce::Rectangle<int> (0, 0, 128, 128));

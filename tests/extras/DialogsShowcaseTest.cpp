@@ -56,7 +56,7 @@ bool varied (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-TEST (DialogsShowcase, PanelsSwatchesPalettesSlidePanelAndRecommendedApps)
+TEST (ExtrasDialogsShowcase, PanelsSwatchesPalettesSlidePanelAndRecommendedApps)
 {
     getColourPaletteFolder().deleteRecursively();
     juce::Image top, bottom;

@@ -47,6 +47,36 @@ inline void failOnLayoutExpressionError (const juce::String& description)
 
     ADD_FAILURE() << layoutExpressionErrorPrefix << description;
 }
+
+// The tests of a suite share their process and its server: each starts with the pointer
+// parked, wherever the test before it left it. JUCE keeps the last position its events
+// gave, and a control that later appears there would be hovered: a hidden window's peer
+// takes one move at the parking place so that JUCE forgets it.
+inline void parkThePointerForTheNextTest()
+{
+    parkThePointer();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        return;
+
+    juce::Component probe;
+    probe.setBounds (juce::Rectangle<int> (1, 1).withPosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1)));
+    probe.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    if (auto* peer = probe.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {}, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+
+    probe.removeFromDesktop();
+}
+
+struct ParkThePointerBeforeEachTest : ::testing::EmptyTestEventListener
+{
+    void OnTestStart (const ::testing::TestInfo&) override { parkThePointerForTheNextTest(); }
+};
 } // namespace gui_test_main_detail
 
 /** While it lives, layout-expression errors are counted (count()) rather than failing
@@ -95,7 +125,7 @@ inline int runDisplayTests (int argc, char** argv, const std::function<void()>& 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installGuiLibraryHooks();
     juce::Expression::evaluationErrorHandler = gui_test_main_detail::failOnLayoutExpressionError;
-    parkThePointer(); // the server starts it in the middle of the screen
+    ::testing::UnitTest::GetInstance()->listeners().Append (new gui_test_main_detail::ParkThePointerBeforeEachTest);
 
     if (setUp)
         setUp();
