@@ -173,6 +173,13 @@ function (vantroke_add_folder_tests folder)
         VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}"
         VANTROKE_TEST_TIMEOUT_SECONDS=${timeout})
     vantroke_warnings (${target})
+    # A test program starts once per suite. Linked at a fixed address it has no relative
+    # relocations to apply and no data pages to copy for them (2.5 million under
+    # AddressSanitizer: a third of a small suite's processor time). ThreadSanitizer's
+    # runtime wants a position-independent program.
+    if (NOT VANTROKE_TSAN)
+        target_link_options (${target} PRIVATE -no-pie)
+    endif()
     set (environment "")
     if (VANTROKE_TSAN)
         set (environment "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
@@ -180,12 +187,17 @@ function (vantroke_add_folder_tests folder)
             string (APPEND environment ":suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
         endif()
     endif()
-    vantroke_add_test_suites (${target} ${folder} ${timeout} "${environment}")
+    # The real-program tests start the application for each test and wait for its window.
+    set (each_alone "")
+    if (folder STREQUAL "app")
+        set (each_alone "ProgramWindow")
+    endif()
+    vantroke_add_test_suites (${target} ${folder} ${timeout} "${environment}" "${each_alone}")
 endfunction()
 
 # One ctest test per GoogleTest suite of the program, listed when ctest runs (after the build,
 # so no configure step runs the program); the list is made again when the program changes.
-function (vantroke_add_test_suites target label test_seconds environment)
+function (vantroke_add_test_suites target label test_seconds environment each_alone)
     set (tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     set (include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     set (discovery "${CMAKE_SOURCE_DIR}/cmake/TestSuiteDiscovery.cmake")
@@ -197,7 +209,8 @@ function (vantroke_add_test_suites target label test_seconds environment)
     execute_process (COMMAND [=[${CMAKE_COMMAND}]=] [=[-DPROGRAM=$<TARGET_FILE:${target}>]=]
                              [=[-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]=] [=[-DTESTS_FILE=${tests_file}]=]
                              [=[-DLABEL=${label}]=] [=[-DTEST_SECONDS=${test_seconds}]=]
-                             [=[-DENVIRONMENT=${environment}]=] -P [=[${discovery}]=]
+                             [=[-DENVIRONMENT=${environment}]=] [=[-DEACH_ALONE=${each_alone}]=]
+                             -P [=[${discovery}]=]
                      RESULT_VARIABLE listed)
     if (NOT listed EQUAL 0)
         message (FATAL_ERROR [=[Could not list the test suites of ${target}]=])

@@ -111,9 +111,10 @@ TEST (TestWatchdog, AHangingTestPrintsEveryThreadsStackAndEndsItsProcess)
     EXPECT_NE (gdbOutput.find ("waitForeverInTheWatchedTest"), std::string::npos) << gdbOutput;
     EXPECT_NE (gdbOutput.find ("waitForeverBesideTheWatchedTest"), std::string::npos) << gdbOutput;
 
-    // Without gdb each other thread prints its frames as module offsets: both waiting
-    // threads, at least, in this program.
+    // Without gdb each other thread prints its frames: both waiting threads, at least, in
+    // this program, as module offsets ("name(+0x..)") or, in a program linked at a fixed
+    // address, as addresses ("name[0x..]").
     const auto name = program.substr (program.rfind ('/') + 1);
     EXPECT_GE (countOf (signalOutput, "\nThread "), 2u) << signalOutput;
-    EXPECT_GE (countOf (signalOutput, name + "("), 2u) << signalOutput;
+    EXPECT_GE (countOf (signalOutput, name + "(") + countOf (signalOutput, name + "[0x"), 2u) << signalOutput;
 }
