@@ -20,7 +20,8 @@ set (checked 0)
 
 # Checks every file under <directory>, except those in its sub-folders <outside> (they
 # belong to targets of a higher layer): includes of a folder outside <allowed> and of
-# test support outside <allowed_tests> (tests/<folder>/...) are violations.
+# test support outside <allowed_tests> (tests/<folder>/...) are violations; what lies in
+# tests/ itself every test program has.
 function (check_directory directory what allowed allowed_tests outside)
     file (GLOB_RECURSE files "${SOURCE_DIR}/${directory}/*.h" "${SOURCE_DIR}/${directory}/*.hpp"
                              "${SOURCE_DIR}/${directory}/*.cpp" "${SOURCE_DIR}/${directory}/*.c")
@@ -35,7 +36,9 @@ function (check_directory directory what allowed allowed_tests outside)
             string (REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
             string (REGEX MATCH "^[^/]+" top "${included}")
             set (bad "")
-            if (top STREQUAL "tests")
+            if (included MATCHES "^tests/[^/]+$")
+                # The few files in tests/ itself are linked into every test program.
+            elseif (top STREQUAL "tests")
                 string (REGEX MATCH "^tests/([^/]+)/" unused "${included}")
                 if (NOT CMAKE_MATCH_1 IN_LIST allowed_tests)
                     set (bad "the test support of ${CMAKE_MATCH_1}")

@@ -158,7 +158,10 @@ function (vantroke_add_folder_tests folder)
     # The longest one test may take; the program's watchdog prints every thread's stack and
     # ends a test a minute before that.
     set (timeout 300)
-    add_executable (${target} ${sources} "${CMAKE_SOURCE_DIR}/tests/TestWatchdog.cpp")
+    add_executable (${target} ${sources} "${CMAKE_SOURCE_DIR}/tests/TestWatchdog.cpp" "${CMAKE_SOURCE_DIR}/tests/TestPaths.cpp")
+    # The only file whose compile names the checkout's and the build's folders (see TestPaths.h).
+    set_source_files_properties ("${CMAKE_SOURCE_DIR}/tests/TestPaths.cpp" PROPERTIES COMPILE_DEFINITIONS
+        "VANTROKE_TEST_SOURCE_PATH=\"${CMAKE_SOURCE_DIR}\";VANTROKE_TEST_BINARY_PATH=\"${CMAKE_BINARY_DIR}\"")
     get_property (test_depends GLOBAL PROPERTY VANTROKE_TEST_DEPENDS_${folder})
     get_property (test_packages GLOBAL PROPERTY VANTROKE_TEST_PACKAGES_${folder})
     list (TRANSFORM test_depends PREPEND vt_)
@@ -168,10 +171,7 @@ function (vantroke_add_folder_tests folder)
     else()
         target_link_libraries (${target} PRIVATE GTest::gtest_main GTest::gmock)
     endif()
-    target_compile_definitions (${target} PRIVATE
-        VANTROKE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        VANTROKE_BINARY_DIR="${CMAKE_BINARY_DIR}"
-        VANTROKE_TEST_TIMEOUT_SECONDS=${timeout})
+    target_compile_definitions (${target} PRIVATE VANTROKE_TEST_TIMEOUT_SECONDS=${timeout})
     vantroke_warnings (${target})
     # A test program starts once per suite. Linked at a fixed address it has no relative
     # relocations to apply and no data pages to copy for them (2.5 million under

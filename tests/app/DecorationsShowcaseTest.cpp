@@ -6,6 +6,7 @@
 #include "extras/decorations/SxBubbleLookAndFeel.h"
 #include "tests/app/DecorationStackSupport.h"
 #include "tests/effects/DocumentTestWindow.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "app/OrloMainWindow.h"
 #include "effects/layers/SxTool.h"
 #include "tests/guilib/GuiTestWindow.h"
+#include "tests/TestPaths.h"
 
 #include <functional>
 

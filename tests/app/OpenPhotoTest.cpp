@@ -18,6 +18,7 @@
 #include "tests/effects/LayerSnapshotSupport.h"
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/indicators/SxActivityContainer.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "gpu/GPUImageOpenGLESContext.h"
 #include "gpu/GPUTextureLimit.h"
 #include "gpu/graph/GLProgram.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct BrushGpuTest : ::testing::Test
     static void SetUpTestSuite()
     {
         ::unsetenv ("DISPLAY");
-        ::setenv ("MESA_SHADER_CACHE_DIR", VANTROKE_BINARY_DIR "/mesa-shader-cache", 0);
+        ::setenv ("MESA_SHADER_CACHE_DIR", (std::string (VANTROKE_BINARY_DIR) + "/mesa-shader-cache").c_str(), 0);
     }
 
     void SetUp() override

@@ -19,6 +19,7 @@
 #include "widgets/segments/SxLabelSegmentController.h"
 #include "widgets/segments/SxSegmentController.h"
 #include "widgets/sliders/SxLabelSliders.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "widgets/layout/SxLayoutComponent.h"
 #include "widgets/popups/SxCallOutBox.h"
 #include "widgets/sliders/SxLabelSliders.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

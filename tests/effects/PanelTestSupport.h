@@ -3,6 +3,7 @@
 // Helpers of the effect panel tests.
 
 #include "core/resources/SxResourceArchive.h"
+#include "tests/TestPaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,6 +7,7 @@
 #include "tests/widgets/FileChooserTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/panelchrome/SxSlideInComponent.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

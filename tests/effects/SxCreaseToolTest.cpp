@@ -6,6 +6,7 @@
 #include "tests/effects/ToolTestSupport.h"
 #include "widgets/segments/SxLabelSegmentController.h"
 #include "widgets/sliders/SxLabelSliders.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "effects/tools/SxPlacementTool.h"
 #include "tests/effects/DocumentTestWindow.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "tests/extras/ExtrasTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
 #include "widgets/popups/SxCallOutBox.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

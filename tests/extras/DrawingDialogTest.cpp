@@ -7,6 +7,7 @@
 #include "tests/extras/DrawingTestSupport.h"
 #include "tests/extras/ExtrasTestSupport.h"
 #include "widgets/buttons/SxButtons.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "widgets/painted/SxLabel.h"
 #include "widgets/segments/SxLabelSegmentController.h"
 #include "widgets/segments/SxSegmentController.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "gpu/graph/GPUImageRawDataInput.h"
 #include "gpu/operations/GPUTilePass.h"
 #include "tests/core/TestTimeLimit.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ struct GpuTest : ::testing::Test
     static void SetUpTestSuite()
     {
         ::unsetenv ("DISPLAY");
-        ::setenv ("MESA_SHADER_CACHE_DIR", VANTROKE_BINARY_DIR "/mesa-shader-cache", 0);
+        ::setenv ("MESA_SHADER_CACHE_DIR", (std::string (VANTROKE_BINARY_DIR) + "/mesa-shader-cache").c_str(), 0);
     }
 
     void TearDown() override

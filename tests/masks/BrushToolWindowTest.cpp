@@ -12,6 +12,7 @@
 #include "effects/layers/SxLayerManager.h"
 #include "filters/brush/SxBrush.h"
 #include "tests/effects/DocumentTestWindow.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "masks/tools/SxEllipseTool.h"
 #include "tests/effects/DocumentTestWindow.h"
 #include "tests/effects/ToolTestSupport.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -9,6 +9,7 @@
 #include "tests/widgets/AlertTestSupport.h"
 #include "widgets/base/SxKitImages.h"
 #include "widgets/painted/SxLabel.h"
+#include "tests/TestPaths.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "widgets/colourhistory/SxColorSelectorPro.h"
 #include "widgets/imagelists/ImageListVariants.h"
 #include "widgets/imagelists/SxImageListSliders.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "widgets/controls/SxLabelSliderPro.h"
 #include "widgets/controls/SxOffsetControl.h"
 #include "widgets/sliders/SxLabelSliders.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "widgets/dialogs/SxNamingDialog.h"
 #include "widgets/indicators/SxActivityContainer.h"
 #include "widgets/lists/SxPopoverComboBox.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "widgets/imagelists/SxCustomImageComponent.h"
 #include "widgets/imagelists/SxImageListSliders.h"
 #include "widgets/imagelists/SxLabelImageLists.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "widgets/popups/SxCallOutBox.h"
 #include "widgets/popups/SxComboBox.h"
 #include "widgets/sliders/SxSlider.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "widgets/layout/SxLayoutController.h"
 #include "widgets/panelchrome/SxPanelComponent.h"
 #include "widgets/segments/SxLabelSegmentController.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "widgets/segments/SxScrollingSegmentController.h"
 #include "widgets/tabs/SxTabBars.h"
 #include "widgets/tabs/SxToolLayoutController.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
