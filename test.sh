@@ -13,7 +13,9 @@ jobs="${JOBS:-$(nproc)}"
 # A display test spends more than half of its wall clock waiting (for its X server, for timers),
 # so tests run two per core; builds and fuzz targets, which only compute, run one per core.
 test_jobs="${TEST_JOBS:-$((jobs * 2))}"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# JUCE's core expands __DATE__ and __TIME__, which nothing here reads; without the sloppiness
+# ccache never reuses that object, the slowest one of every build.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros
 # Every GL test process compiles its shaders with llvmpipe's LLVM, most of a GPU test's time;
 # one Mesa shader cache for every stage (the driver's code does not change with our build).
 export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$root/build/mesa-shader-cache}"

@@ -14,7 +14,9 @@ root="$(pwd)"
 jobs="${JOBS:-3}"
 runs="${RUNS:-1}"
 suites="${SUITES:-}"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# JUCE's core expands __DATE__ and __TIME__, which nothing here reads; without the sloppiness
+# ccache never reuses that object, the slowest one of every build.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros
 
 ./scripts/install-deps.sh || exit 1
 
