@@ -785,7 +785,8 @@ void SxShading::renderShadows (SxImageRgbaBytes& target, const SxImageAlphaByte*
         unionBox = unionOf (unionBox, lightBox);
 
         // 6.6
-        fractionalBoxBlurAlpha (projected, blurred, blur);
+        // The projection is made again for the next light: its plane is the blur's scratch.
+        fractionalBoxBlurAlphaConsuming (projected, blurred, blur);
 
         // 6.7 Shadow under every pixel the paper does not fully cover.
         const SxPixelArea lightPixels = pixelAreaOf (lightBox, w, h);

@@ -4,6 +4,7 @@
 #include "filters/SxFilterSimd.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -904,9 +905,12 @@ namespace
             d.copyPixelsFrom (s);
     }
 
-    /** Fractional radius: floor/ceiling blend below 3, two half-radius passes from 3 on. */
+    /** Fractional radius: floor/ceiling blend below 3, two half-radius passes from 3 on.
+        A spare plane of dst's size (one whose bytes may go) takes the second pass in place
+        of a copy of the first, and then trades buffers with dst.
+    */
     template <typename Image>
-    void fractionalBlur (const Image& src, Image& dst, float x)
+    void fractionalBlur (const Image& src, Image& dst, float x, Image* spare = nullptr)
     {
         using Ops = BlurOps<Image>;
 
@@ -945,6 +949,14 @@ namespace
 
         const Image* s = separateSource (src, dst, privateCopy);
         Ops::box (*s, dst, x * 0.5f);
+
+        if (spare != nullptr && spare != &dst && spare->width == dst.width && spare->height == dst.height)
+        {
+            Ops::box (dst, *spare, x * 0.5f);
+            std::swap (spare->pixels, dst.pixels);
+            return;
+        }
+
         auto firstPass = dst.clone();
         Ops::box (*firstPass, dst, x * 0.5f);
     }
@@ -994,6 +1006,11 @@ void fractionalBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, 
 void fractionalBoxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds*)
 {
     fractionalBlur (src, dst, radius);
+}
+
+void fractionalBoxBlurAlphaConsuming (SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius)
+{
+    fractionalBlur (static_cast<const SxImageAlphaByte&> (src), dst, radius, &src);
 }
 
 void blendedBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, float radius)

@@ -54,6 +54,13 @@ void fractionalBoxBlurRgba (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst, 
 */
 void fractionalBoxBlurAlpha (const SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius, const SxBounds* unusedRegion = nullptr);
 
+/** fractionalBoxBlurAlpha from src into dst where the caller no longer needs src's bytes:
+    from radius 3 on, the second pass writes into src and the two planes then trade buffers,
+    so no copy of the first pass is made (a full-size plane less at the peak). src and dst
+    must be two planes of one size; src's bytes are undefined afterwards.
+*/
+void fractionalBoxBlurAlphaConsuming (SxImageAlphaByte& src, SxImageAlphaByte& dst, float radius);
+
 /** The bytes fractionalBoxBlurAlpha gives, handed over row by row without a whole
     blurred plane: rowDone (y, row) runs once for every row of src, from several
     threads at once for different rows (a row is valid during the call only). Covers

@@ -295,6 +295,41 @@ TEST (FractionalBoxBlur, BlendsFloorAndCeilingPasses)
     }
 }
 
+TEST (FractionalBoxBlur, ConsumingFormGivesTheSameBytesWithoutAThirdPlane)
+{
+    auto src = makeNoiseAlpha (40, 30, 33);
+    const std::vector<uint8_t> original (src->pixels, src->pixels + 1200);
+
+    // The reference: below 3 the plain form's floor/ceiling blend (0 copies), from 3 on
+    // two box passes of radius / 2.
+    for (const float radius : { 0.0f, 2.25f, 3.0f, 6.5f, 9.0f })
+    {
+        SxImageAlphaByte expected (40, 30);
+        if (radius >= 3.0f)
+        {
+            SxImageAlphaByte first (40, 30);
+            boxBlurAlpha (*src, first, radius * 0.5f);
+            boxBlurAlpha (first, expected, radius * 0.5f);
+        }
+        else
+        {
+            fractionalBoxBlurAlpha (*src, expected, radius);
+        }
+
+        auto consumed = src->clone();
+        SxImageAlphaByte out (40, 30);
+        const uint8_t* const consumedBuffer = consumed->pixels;
+        fractionalBoxBlurAlphaConsuming (*consumed, out, radius);
+        EXPECT_EQ (std::vector<uint8_t> (out.pixels, out.pixels + 1200), std::vector<uint8_t> (expected.pixels, expected.pixels + 1200)) << radius;
+
+        // From 3 on the result lies in the source's buffer: the second pass needed no copy.
+        if (radius >= 3.0f)
+            EXPECT_EQ (out.pixels, consumedBuffer) << radius;
+    }
+
+    EXPECT_EQ (std::vector<uint8_t> (src->pixels, src->pixels + 1200), original);
+}
+
 TEST (FractionalBoxBlur, RgbaAndBlendedForms)
 {
     auto src = makeNoiseRgba (25, 20, 8);
