@@ -149,6 +149,16 @@ endfunction()
 # tests_<folder> holds tests/<folder>/*.cpp and links the folder's library, the further
 # folders and packages its line in the table names for tests; a main.cpp there replaces
 # gtest_main (display tests that need JUCE's message loop bring their own).
+# Definitions that name a file or folder of the build (a program, the archive, a generated
+# folder), set on the few files that read them rather than on their whole target: a compile
+# that names the build's folder is compiled again in a checkout in any other folder, where
+# the compiler cache serves every other file.
+#   vantroke_path_definitions (FILES <sources> DEFINITIONS <NAME="value">...)
+function (vantroke_path_definitions)
+    cmake_parse_arguments (arg "" "" "FILES;DEFINITIONS" ${ARGN})
+    set_property (SOURCE ${arg_FILES} APPEND PROPERTY COMPILE_DEFINITIONS ${arg_DEFINITIONS})
+endfunction()
+
 function (vantroke_add_folder_tests folder)
     file (GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if (NOT sources)

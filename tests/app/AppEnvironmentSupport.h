@@ -64,7 +64,10 @@ struct PrivateFolder
     juce::File folder;
 };
 
-#ifdef VANTROKE_EXECUTABLE
+/** The real program the build made (compiled into AppProgramPath.cpp alone, so no other
+    file's compile names the build's folder). */
+const char* vantrokeProgramPath();
+
 /** The real program started with the arguments, killed at the end of the scope when still
     running. streamFlags as juce::ChildProcess takes them (0: its output is not read).
 */
@@ -72,7 +75,7 @@ struct Program
 {
     explicit Program (juce::StringArray arguments, int streamFlags = 0)
     {
-        arguments.insert (0, VANTROKE_EXECUTABLE);
+        arguments.insert (0, vantrokeProgramPath());
         started = process.start (arguments, streamFlags);
     }
 
@@ -91,7 +94,6 @@ struct Program
     juce::ChildProcess process;
     bool started = false;
 };
-#endif
 
 /** Polls the condition every 50 ms until it holds (true) or the time is up (false). */
 inline bool waitFor (const std::function<bool()>& condition, int milliseconds = 60000)

@@ -189,7 +189,7 @@ TEST_F (BatchHome, AnErrorStreamNobodyReadsStillGivesTheExitCode)
 
     const auto pair = root.getChildFile ("missing.jpg").getFullPathName() + ","
                       + root.getChildFile ("out.jpg").getFullPathName();
-    std::string program = VANTROKE_EXECUTABLE, flag = "-r", files = pair.toStdString();
+    std::string program = vantrokeProgramPath(), flag = "-r", files = pair.toStdString();
     char* arguments[] = { program.data(), flag.data(), files.data(), nullptr };
     pid_t child = 0;
     const int spawned = posix_spawn (&child, program.c_str(), &actions, &attributes, arguments, environ);

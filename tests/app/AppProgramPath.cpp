@@ -1,0 +1,6 @@
+#include "tests/app/AppEnvironmentSupport.h"
+
+const char* vantrokeProgramPath()
+{
+    return VANTROKE_EXECUTABLE;
+}
