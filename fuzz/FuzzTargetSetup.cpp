@@ -95,6 +95,11 @@ double processorMilliseconds()
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
+    // No target reaches an X server, not even one that runs beside it: without $DISPLAY the
+    // GUI library tries ":0", where another program's server may come and go during the run
+    // (its loss ends the process). No other thread runs yet.
+    ::setenv ("DISPLAY", ":59999", 1);
+
     limitParallelThreadsForTesting (1);
     setRandomSeed (1);
     std::srand (1);
