@@ -318,7 +318,11 @@ TEST (ImageListPopOut, APickClosesThePopOutAndReportsOnceAfterTheSlide)
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
-    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0); // the report waits for the slide-out
+    // The report waits for the slide-out: the pop-out has gone when it arrives. Its 350 ms
+    // are a lower bound only up to the GUI library's timer thread, which counts the time
+    // since its last wake-up against a timer started meanwhile (a busy machine saw 338).
+    EXPECT_TRUE (log.popOutGoneAtReport.front());
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 250.0);
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 4 });
     EXPECT_EQ (list->popOut->getParentComponent(), nullptr);
@@ -672,9 +676,10 @@ TEST (ColourSwatchList, TheColourRowSitsAboveTheGridAndEveryDismissalReportsTheI
     EXPECT_FALSE (list->isOpen());
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
-    // 350 ms after the dismissal, timed from before the click: a busy machine only makes
-    // the report look later.
-    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0);
+    // 350 ms after the dismissal, once the pop-out has slid away (timed from before the
+    // click; the timer thread may fire a new timer early by the time since its last wake-up).
+    EXPECT_TRUE (log.popOutGoneAtReport.front());
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 250.0);
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 1 });
 

@@ -79,17 +79,19 @@ struct RowItems
     std::vector<const char*> names;
 };
 
-/** Records every index reported to it. */
+/** Records every index reported to it, when, and whether the pop-out had slid away by then. */
 struct ReportLog : GenericImageListCallback
 {
-    void imageListItemSelected (GenericImageList*, int index) override
+    void imageListItemSelected (GenericImageList* list, int index) override
     {
         reports.push_back (index);
         reportedAtMs.push_back (juce::Time::getMillisecondCounterHiRes());
+        popOutGoneAtReport.push_back (list == nullptr || list->popOut == nullptr || list->popOut->getParentComponent() == nullptr);
     }
 
     std::vector<int> reports;
     std::vector<double> reportedAtMs;
+    std::vector<bool> popOutGoneAtReport;
 };
 
 /** An image filled with one packed colour (alpha in the lowest byte). */
