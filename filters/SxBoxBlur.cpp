@@ -4,10 +4,10 @@
 #include "filters/SxFilterSimd.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined (__SSE2__)
