@@ -2,6 +2,7 @@
 
 #include "artistic/strokes/SxDabPlacement.h"
 #include "artistic/strokes/SxStrokeLists.h"
+#include "core/base/SxSimd.h"
 #include "core/geometry/SxPolyline.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
@@ -12,6 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 //==============================================================================
 const SxWetPaintTables& wetPaintTables()
@@ -56,31 +62,75 @@ void buildWetPaintTables()
 
 namespace
 {
-/** mixWetPaint with the tables at hand (a dab fetches them once, not per pixel). */
-void mix (const SxWetPaintTables& tables, uint32_t& p, uint32_t s, uint32_t w) noexcept
+/** M[s][f] + M[p][g] for the three colour channels, each kept to 8 bits, in a pixel
+    with alpha 0. M is symmetric, so its rows for f and g serve every channel. */
+inline uint32_t mixedChannels (const uint8_t* multiply, uint32_t p, uint32_t s, uint32_t f, uint32_t g) noexcept
 {
-    const uint32_t a = tables.alphaUnion[(p & 0xffu) * 256 + w];
+    const uint8_t* const ms = multiply + f * 256;
+    const uint8_t* const mp = multiply + g * 256;
+    const auto channel = [ms, mp, s, p] (int shift) noexcept
+    {
+        return ((ms[(s >> shift) & 0xffu] + mp[(p >> shift) & 0xffu]) & 0xffu) << shift;
+    };
+
+    return channel (8) | channel (16) | channel (24);
+}
+
+#if defined(__SSE2__)
+/** mixedChannels in one multiply for both pixels: round (x / 255) of each product as
+    ((x + 128) + ((x + 128) >> 8)) >> 8, which is what M holds for every product of
+    two bytes. */
+inline uint32_t mixedChannelsSse2 (uint32_t p, uint32_t s, uint32_t f, uint32_t g) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixels = _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) s), _mm_cvtsi32_si128 ((int) p)), zero);
+    const __m128i fg = _mm_unpacklo_epi16 (_mm_cvtsi32_si128 ((int) (f | g << 16)), _mm_cvtsi32_si128 ((int) (f | g << 16)));
+    const __m128i weights = _mm_unpacklo_epi32 (fg, fg); // f x 4, g x 4
+
+    // Products of bytes are at most 65025: with 128 and their high byte added they stay
+    // inside 16 bits.
+    const __m128i x = _mm_add_epi16 (_mm_mullo_epi16 (pixels, weights), _mm_set1_epi16 (128));
+    const __m128i scaled = _mm_srli_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), 8);
+    const __m128i sum = _mm_and_si128 (_mm_add_epi16 (scaled, _mm_srli_si128 (scaled, 8)), _mm_set1_epi16 (0xff));
+    return (uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum)) & 0xffffff00u;
+}
+#endif
+
+/** mixWetPaint with the tables at hand (a dab fetches them once, not per pixel). */
+template <bool sse2>
+inline void mix (const SxWetPaintTables& tables, uint32_t& p, uint32_t s, uint32_t w) noexcept
+{
+    const uint32_t a = tables.alphaUnion.data()[(p & 0xffu) * 256 + w];
 
     if (a == 0)
         return;
 
-    const uint32_t factors = tables.factors[w * 256 + a];
-    const uint32_t f = factors & 0xffu, g = factors >> 8;
-    const uint8_t* const m = tables.multiply.data();
+    const uint32_t fg = tables.factors.data()[w * 256 + a];
+    const uint32_t f = fg & 0xffu, g = fg >> 8;
 
-    // The three colour channels, written out: this runs once per pixel and dab.
-    const auto channel = [m, f, g, s, p] (int shift) noexcept
+#if defined(__SSE2__)
+    if constexpr (sse2)
     {
-        return ((m[((s >> shift) & 0xffu) * 256 + f] + m[((p >> shift) & 0xffu) * 256 + g]) & 0xffu) << shift;
-    };
+        p = a | mixedChannelsSse2 (p, s, f, g);
+        return;
+    }
+#endif
 
-    p = a | channel (8) | channel (16) | channel (24);
+    p = a | mixedChannels (tables.multiply.data(), p, s, f, g);
+}
+
+bool useSse2() noexcept
+{
+    return activeSimdPath() >= SxSimdPath::sse2;
 }
 } // namespace
 
 void mixWetPaint (uint32_t& p, uint32_t s, uint32_t w) noexcept
 {
-    mix (wetPaintTables(), p, s, w);
+    if (useSse2())
+        mix<true> (wetPaintTables(), p, s, w);
+    else
+        mix<false> (wetPaintTables(), p, s, w);
 }
 
 namespace
@@ -102,23 +152,52 @@ namespace
 {
 /** One pick-up and deposit of a tip value t between a canvas pixel and the paint pixel
     under it. */
+template <bool sse2>
 void mixUnderTip (const SxWetPaintTables& tables, uint32_t& canvasPixel, uint32_t& paintPixel, uint32_t t, uint32_t dep,
                   uint32_t pick) noexcept
 {
-    // Pickup: the canvas tints the paint on the brush.
-    if (const uint32_t canvasAlpha = canvasPixel & 0xffu; canvasAlpha != 0 && pick != 0)
+    // Pickup: the canvas tints the paint on the brush. A weight that is not 0 needs a
+    // canvas alpha and a pickup, so the one test stands for all three.
+    if (const uint32_t w = ((canvasPixel & 0xffu) * pick) >> 8; w != 0)
+        mix<sse2> (tables, paintPixel, canvasPixel, w);
+
+    // Deposit: the paint goes onto the canvas (likewise only with paint, tip and deposit).
+    if (const uint32_t w = ((paintPixel & 0xffu) * t * dep) >> 16; w != 0)
+        mix<sse2> (tables, canvasPixel, paintPixel, w);
+}
+
+/** The pixel pairs of one row of a run of dabs: tipAt (u) gives the tip value at tip
+    column u, the paint pixel is paintRow[u], and the canvas pixel canvasRow[u + shift]. */
+template <bool sse2, typename TipAt>
+void mixRow (const SxWetPaintTables& tables, uint32_t* canvasRow, uint32_t* paintRow, int shift, int u0, int u1,
+             TipAt tipAt, uint32_t dep, uint32_t pick, size_t repeats)
+{
+    if (repeats == 1)
     {
-        if (const uint32_t w = canvasAlpha * pick; w >= 256)
-            mix (tables, paintPixel, canvasPixel, w >> 8);
+        for (int u = u0; u <= u1; ++u)
+            if (const uint32_t t = tipAt (u); t != 0)
+                mixUnderTip<sse2> (tables, canvasRow[u + shift], paintRow[u], t, dep, pick);
+
+        return;
     }
 
-    // Deposit: the paint goes onto the canvas.
-    if (const uint32_t paintAlpha = paintPixel & 0xffu; paintAlpha != 0)
+    for (int u = u0; u <= u1; ++u)
     {
-        if (const uint32_t w0 = t * dep; w0 != 0)
+        const uint32_t t = tipAt (u);
+
+        if (t == 0)
+            continue;
+
+        uint32_t& canvasPixel = canvasRow[u + shift];
+        uint32_t& paintPixel = paintRow[u];
+
+        for (size_t r = 0; r < repeats; ++r)
         {
-            if (const uint32_t w = (paintAlpha * w0) >> 16; w != 0)
-                mix (tables, canvasPixel, paintPixel, w);
+            const uint32_t canvasBefore = canvasPixel, paintBefore = paintPixel;
+            mixUnderTip<sse2> (tables, canvasPixel, paintPixel, t, dep, pick);
+
+            if (canvasPixel == canvasBefore && paintPixel == paintBefore)
+                break;
         }
     }
 }
@@ -133,44 +212,32 @@ void wetPaintDabs (SxImageRgbaBytes& canvas, SxImageRgbaBytes& paint, const SxSt
     const auto span = SxDabSpan::place (point, tip.tip->width, tip.tip->height, canvas.width, canvas.height);
     const auto& tables = wetPaintTables();
 
-    // Only the tip pixels the paint image holds.
-    const int x1 = std::min (span.x1, span.left + paint.width - 1);
+    // Only the tip pixels the paint image holds, in tip columns.
+    const int u0 = span.x0 - span.left;
+    const int u1 = std::min (span.x1, span.left + paint.width - 1) - span.left;
     const int y1 = std::min (span.y1, span.top + paint.height - 1);
 
-    for (int row = span.y0; row <= y1; ++row)
+    const auto rows = [&] (auto sse2)
     {
-        const int v = row - span.top;
-        uint32_t* const canvasRow = canvas.getLinePointer (row);
-        uint32_t* const paintRow = paint.getLinePointer (v);
-        const uint8_t* const tipRow = tip.fromBrush ? nullptr : tip.tip->getLinePointer (v);
-
-        for (int col = span.x0; col <= x1; ++col)
+        for (int row = span.y0; row <= y1; ++row)
         {
-            const int u = col - span.left;
-            const uint32_t t = tipRow != nullptr ? tipRow[u] : tip.at (u, v);
+            const int v = row - span.top;
+            uint32_t* const canvasRow = canvas.getLinePointer (row);
+            uint32_t* const paintRow = paint.getLinePointer (v);
 
-            if (t == 0)
-                continue;
-
-            uint32_t& canvasPixel = canvasRow[col];
-            uint32_t& paintPixel = paintRow[u];
-
-            if (repeats == 1)
-            {
-                mixUnderTip (tables, canvasPixel, paintPixel, t, dep, pick);
-                continue;
-            }
-
-            for (size_t r = 0; r < repeats; ++r)
-            {
-                const uint32_t canvasBefore = canvasPixel, paintBefore = paintPixel;
-                mixUnderTip (tables, canvasPixel, paintPixel, t, dep, pick);
-
-                if (canvasPixel == canvasBefore && paintPixel == paintBefore)
-                    break;
-            }
+            if (tip.fromBrush)
+                mixRow<sse2()> (tables, canvasRow, paintRow, span.left, u0, u1,
+                                [&tip, v] (int u) { return (uint32_t) tip.at (u, v); }, dep, pick, repeats);
+            else
+                mixRow<sse2()> (tables, canvasRow, paintRow, span.left, u0, u1,
+                                [tipRow = tip.tip->getLinePointer (v)] (int u) { return (uint32_t) tipRow[u]; }, dep, pick, repeats);
         }
-    }
+    };
+
+    if (useSse2()) // read once per run of dabs
+        rows (std::true_type {});
+    else
+        rows (std::false_type {});
 }
 } // namespace
 

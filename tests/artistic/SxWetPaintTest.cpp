@@ -1,5 +1,6 @@
 #include "artistic/strokes/SxWetPaint.h"
 #include "core/base/SxRandom.h"
+#include "core/base/SxTestHooks.h"
 #include "core/geometry/SxPolyline.h"
 #include "filters/brush/SxBrush.h"
 #include "tests/artistic/SxArtisticTestSupport.h"
@@ -184,6 +185,34 @@ TEST (WetPaint, TablesHoldTheirFormulas)
 
     for (const auto* t : seen)
         EXPECT_EQ (t, &tables);
+}
+
+TEST (WetPaint, MixFollowsTheTablesForEveryAlphaAndWeight)
+{
+    // Every pixel alpha and weight on every path, the colour channels stepping through
+    // every value so that each factor meets each channel value across the loop.
+    for (const auto path : { SxSimdPath::scalar, SxSimdPath::sse2 })
+    {
+        if (! isSimdPathAvailable (path))
+            continue;
+
+        const auto previousPath = limitSimdPathForTesting (path);
+
+        for (int w = 1; w < 255; ++w)
+            for (int alpha = 0; alpha < 256; ++alpha)
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto value = [&] (int c) { return (uint32_t) ((w * 7 + alpha * 13 + k * 64 + c * 85) & 0xff); };
+                    const uint32_t s = argb ((uint32_t) (255 - alpha), value (0), value (1), value (2));
+                    const uint32_t start = (uint32_t) alpha | value (2) << 8 | (255 - value (1)) << 16 | (255 - value (0)) << 24;
+                    uint32_t p = start, expected = start;
+                    mixWetPaint (p, s, (uint32_t) w);
+                    referenceMix (expected, s, w);
+                    ASSERT_EQ (p, expected) << (int) path << ": " << w << " " << alpha << " " << k;
+                }
+
+        limitSimdPathForTesting (previousPath);
+    }
 }
 
 TEST (WetPaint, DabsPickUpAndDeposit)
