@@ -1088,7 +1088,7 @@ bool SxPlacementTool::nudge (int dx, int dy)
     // The nudge ends a second after the key's release; should the release not arrive (the
     // application keeps key changes for the selected layer while a render runs), a second
     // after the last press once no arrow key is held.
-    startTimer (nudgeTimerId, 1000);
+    startNudgeTimer();
     const juce::Component::SafePointer<juce::Component> alive (this);
 
     if (callback != nullptr)
@@ -1108,19 +1108,39 @@ bool SxPlacementTool::keyStateChanged (bool isKeyDown)
         return false;
 
     nudgeRepeats = 0;
-    startTimer (nudgeTimerId, 1000);
+    startNudgeTimer();
+    return true;
+}
+
+void SxPlacementTool::startNudgeTimer (int delayMs)
+{
+    nudgeEndMs = juce::Time::getMillisecondCounterHiRes() + delayMs;
+    startTimer (nudgeTimerId, delayMs);
+}
+
+bool SxPlacementTool::restartNudgeTimerIfEarly()
+{
+    const auto left = nudgeEndMs - juce::Time::getMillisecondCounterHiRes();
+
+    if (left <= 0.0)
+        return false;
+
+    startTimer (nudgeTimerId, std::max (1, (int) std::ceil (left)));
     return true;
 }
 
 void SxPlacementTool::timerCallback (int timerId)
 {
-    if (timerId != nudgeTimerId)
+    if (timerId != nudgeTimerId || restartNudgeTimerIfEarly())
         return;
 
     // A held key goes on nudging, however long the renders between its repeats take (the
-    // release of another key restarts the timer too).
+    // release of another key restarts the timer too); it is looked at again each second.
     if (isArrowKeyHeld())
+    {
+        startNudgeTimer();
         return;
+    }
 
     stopTimer (nudgeTimerId);
     finishNudge();

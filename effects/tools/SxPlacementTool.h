@@ -194,6 +194,16 @@ public:
     std::vector<SxPlacementToolWatcher*> watchers;
 
 protected:
+    /** Starts (or starts again) the end-of-nudge timer: nudgeTimerId, delayMs from now. */
+    void startNudgeTimer (int delayMs = 1000);
+
+    /** For the end-of-nudge timer's call: true when it came before its time (JUCE's timer
+        thread counts a new timer down from its own last wake-up, not from its start), in
+        which case the timer is started again for what is left.
+    */
+    bool restartNudgeTimerIfEarly();
+
+protected:
     /** An item the tool remembers between calls: its index in the client's list and its
         address, compared (never followed) when the list is fetched again.
     */
@@ -261,6 +271,7 @@ private:
     void paintMarquee (juce::Graphics&) const;
 
     int rememberedIndex = 0; // the item a click on empty picture brings back (cycleSelect)
+    double nudgeEndMs = 0.0;  // when the nudge timer was last started, plus its second
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxPlacementTool)
 };

@@ -329,7 +329,7 @@ bool SxCenterResizePlacementTool::keyPressed (const juce::KeyPress& key)
 
     // Should the key's release not arrive (the application keeps key changes for the
     // selected layer while a render runs), the nudge ends once no arrow key is held.
-    startTimer (nudgeTimerId, nudgeEndDelayMs);
+    startNudgeTimer (nudgeEndDelayMs);
     return true;
 }
 
@@ -339,8 +339,7 @@ bool SxCenterResizePlacementTool::keyStateChanged (bool isKeyDown)
         return false;
 
     nudgeCount = 0;
-    stopTimer (nudgeTimerId);
-    startTimer (nudgeTimerId, nudgeEndDelayMs);
+    startNudgeTimer (nudgeEndDelayMs);
     return true;
 }
 
@@ -348,13 +347,13 @@ void SxCenterResizePlacementTool::timerCallback (int timerId)
 {
     stopTimer (timerId);
 
-    if (timerId != nudgeTimerId)
+    if (timerId != nudgeTimerId || restartNudgeTimerIfEarly())
         return;
 
     // A held key goes on nudging, however long the renders between its repeats take.
     if (isArrowKeyHeld())
     {
-        startTimer (nudgeTimerId, nudgeEndDelayMs);
+        startNudgeTimer (nudgeEndDelayMs);
         return;
     }
 
