@@ -1112,23 +1112,6 @@ bool SxPlacementTool::keyStateChanged (bool isKeyDown)
     return true;
 }
 
-void SxPlacementTool::startNudgeTimer (int delayMs)
-{
-    nudgeEndMs = juce::Time::getMillisecondCounterHiRes() + delayMs;
-    startTimer (nudgeTimerId, delayMs);
-}
-
-bool SxPlacementTool::restartNudgeTimerIfEarly()
-{
-    const auto left = nudgeEndMs - juce::Time::getMillisecondCounterHiRes();
-
-    if (left <= 0.0)
-        return false;
-
-    startTimer (nudgeTimerId, std::max (1, (int) std::ceil (left)));
-    return true;
-}
-
 void SxPlacementTool::timerCallback (int timerId)
 {
     if (timerId != nudgeTimerId || restartNudgeTimerIfEarly())

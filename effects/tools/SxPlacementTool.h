@@ -2,6 +2,7 @@
 
 #include "core/geometry/SxPlacement.h"
 #include "effects/layers/SxTool.h"
+#include "widgets/base/SxDueTimers.h"
 
 #include <cstdint>
 #include <vector>
@@ -195,13 +196,12 @@ public:
 
 protected:
     /** Starts (or starts again) the end-of-nudge timer: nudgeTimerId, delayMs from now. */
-    void startNudgeTimer (int delayMs = 1000);
+    void startNudgeTimer (int delayMs = 1000) { due.start (nudgeTimerId, delayMs); }
 
-    /** For the end-of-nudge timer's call: true when it came before its time (JUCE's timer
-        thread counts a new timer down from its own last wake-up, not from its start), in
-        which case the timer is started again for what is left.
+    /** For the end-of-nudge timer's call: true when it came before its time, in which
+        case the timer is started again for what is left.
     */
-    bool restartNudgeTimerIfEarly();
+    bool restartNudgeTimerIfEarly() { return due.restartIfEarly (nudgeTimerId); }
 
 protected:
     /** An item the tool remembers between calls: its index in the client's list and its
@@ -271,7 +271,7 @@ private:
     void paintMarquee (juce::Graphics&) const;
 
     int rememberedIndex = 0; // the item a click on empty picture brings back (cycleSelect)
-    double nudgeEndMs = 0.0;  // when the nudge timer was last started, plus its second
+    SxDueTimers due { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxPlacementTool)
 };

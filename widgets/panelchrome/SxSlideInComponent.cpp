@@ -59,14 +59,14 @@ void SxSlideInComponent::showSlideIn (const juce::String& title, juce::Component
     closeButton->setBounds ("(parent.width / 2) - (100 / 2), parent.height - 30, left + 100, top + 23");
     closeButton->addListener (this);
 
-    startTimer (slideInTimer, 100);
+    due.start (slideInTimer, 100);
     app->enterModalComponent (this, 0);
 }
 
 void SxSlideInComponent::slideOut (int reportTimer)
 {
     animator.animateComponent (this, { getWidth() + 1, 0, getWidth(), getHeight() }, 1.0f, 500, false, 0.5, 0.5, slideCurve);
-    startTimer (reportTimer, 550);
+    due.start (reportTimer, 550);
 }
 
 void SxSlideInComponent::closeSlideIn()
@@ -89,11 +89,14 @@ void SxSlideInComponent::timerCallback (int timerId)
 {
     stopTimer (timerId);
 
+    if (due.restartIfEarly (timerId))
+        return;
+
     switch (timerId)
     {
         case slideInTimer:
             animator.animateComponent (this, { 0, 0, getWidth(), getHeight() }, 1.0f, 300, false, 0.5, 0.5, slideCurve);
-            startTimer (anchorTimer, 350);
+            due.start (anchorTimer, 350);
             break;
 
         case anchorTimer:

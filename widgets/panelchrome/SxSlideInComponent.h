@@ -2,6 +2,7 @@
 
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/base/SxDueTimers.h"
 
 class SxPanelComponent;
 class SxSlideInComponent;
@@ -70,6 +71,8 @@ protected:
 private:
     void slideOut (int reportTimer);
     void finish (bool closed);
+
+    SxDueTimers due { *this }; // each step waits for the motion before it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SxSlideInComponent)
 };
