@@ -1,8 +1,10 @@
 // The kit's base: children die with their parent, last first; a panel refreshes every
-// control below it; a modal box closes itself on a click outside.
+// control below it; a modal box closes itself on a click outside; due timers never act
+// before their time.
 
 #include "tests/widgets/KitTestWindow.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/base/SxDueTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +158,50 @@ TEST (KitBase, InputCloseBoxClosesOnTheFirstClickOutsideAndReenablesOnlyWhenLast
     // nothing left to close
     window.click (window.documentPoint (20, 20));
     EXPECT_EQ (log.calls, 1);
+}
+
+namespace
+{
+/** Logs when each call arrives and whether it was early; acts only on calls that are due. */
+struct DueTimerLog : juce::MultiTimer
+{
+    void timerCallback (int timerId) override
+    {
+        stopTimer (timerId);
+        calls.push_back ({ timerId, juce::Time::getMillisecondCounterHiRes(), due.restartIfEarly (timerId) });
+    }
+
+    struct Call
+    {
+        int timerId;
+        double atMs;
+        bool early;
+    };
+
+    SxDueTimers due { *this };
+    std::vector<Call> calls;
+};
+} // namespace
+
+TEST (KitBase, DueTimersStartAgainForWhatIsLeftWhenCalledEarly)
+{
+    DueTimerLog log;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    log.due.start (7, 300);
+
+    // A call straight away, as JUCE's timer thread can make one: early, so started again.
+    log.timerCallback (7);
+    ASSERT_EQ (log.calls.size(), 1u);
+    EXPECT_TRUE (log.calls[0].early);
+    EXPECT_TRUE (log.isTimerRunning (7));
+
+    // The next call is the one that acts, never before the 300 ms.
+    ASSERT_TRUE (pumpUntil ([&] { return ! log.calls.back().early; }));
+    EXPECT_GE (log.calls.back().atMs - started, 300.0);
+    EXPECT_FALSE (log.isTimerRunning (7));
+
+    // A timer it did not start is never held back.
+    log.timerCallback (8);
+    EXPECT_FALSE (log.calls.back().early);
+    EXPECT_FALSE (log.isTimerRunning (8));
 }
