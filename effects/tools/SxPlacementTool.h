@@ -203,7 +203,6 @@ protected:
     */
     bool restartNudgeTimerIfEarly() { return due.restartIfEarly (nudgeTimerId); }
 
-protected:
     /** An item the tool remembers between calls: its index in the client's list and its
         address, compared (never followed) when the list is fetched again.
     */

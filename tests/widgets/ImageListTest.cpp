@@ -318,11 +318,9 @@ TEST (ImageListPopOut, APickClosesThePopOutAndReportsOnceAfterTheSlide)
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
-    // The report waits for the slide-out: the pop-out has gone when it arrives. Its 350 ms
-    // are a lower bound only up to the GUI library's timer thread, which counts the time
-    // since its last wake-up against a timer started meanwhile (a busy machine saw 338).
+    // The report waits for the slide-out: the pop-out has gone when it arrives.
     EXPECT_TRUE (log.popOutGoneAtReport.front());
-    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 250.0);
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0);
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 4 });
     EXPECT_EQ (list->popOut->getParentComponent(), nullptr);
@@ -677,9 +675,9 @@ TEST (ColourSwatchList, TheColourRowSitsAboveTheGridAndEveryDismissalReportsTheI
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! log.reports.empty(); }));
     // 350 ms after the dismissal, once the pop-out has slid away (timed from before the
-    // click; the timer thread may fire a new timer early by the time since its last wake-up).
+    // click: a busy machine only makes the report look later).
     EXPECT_TRUE (log.popOutGoneAtReport.front());
-    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 250.0);
+    EXPECT_GE (log.reportedAtMs.front() - clickedAtMs, 340.0);
     pumpMessages (400);
     EXPECT_EQ (log.reports, std::vector<int> { 1 });
 

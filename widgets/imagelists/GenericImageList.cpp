@@ -918,7 +918,7 @@ void GenericImageList::pickItem (juce::Button* button)
     else if (shouldAutoClose())
     {
         close();
-        startTimer (reportTimer, reportDelayMs);
+        due.start (reportTimer, reportDelayMs);
         open_ = false;
     }
     else
@@ -960,6 +960,10 @@ void GenericImageList::endModalPopOut()
 void GenericImageList::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (due.restartIfEarly (timerId))
+        return;
+
     forgetDeletedPopOut();
     auto* app = getAppComponentAccess();
 

@@ -2,6 +2,7 @@
 
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/base/SxDueTimers.h"
 
 #include <vector>
 
@@ -227,6 +228,7 @@ public:
     static constexpr int closedTimer = 101;
     static constexpr int reportTimer = 102;
     static constexpr int closingTimer = 103;
+    SxDueTimers due { *this }; // the report never comes before the slide-out ends
 
 protected:
     /** Posts the report of selectedIndex; with reportEvenIfUnchanged the owner hears it

@@ -335,7 +335,7 @@ void SxColorPickerImageList::dismiss()
 {
     close();
     forceReport = true;
-    startTimer (reportTimer, 350);
+    due.start (reportTimer, 350);
 }
 
 void SxColorPickerImageList::controlChanged (juce::Component* control)
