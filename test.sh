@@ -39,8 +39,17 @@ run_ctest() {
         # A ctest test is a suite: name the tests in it that failed too.
         while read -r line; do failed_names+=("$dir:   $line"); done \
             < <(grep -E '^\[  FAILED  \] [A-Za-z].* \([0-9]+ ms\)$' "$log" | sort -u)
+        add_failure_details "$dir" "$log"
     fi
     check_left_over "$dir"
+}
+
+# The first assertions that failed, a few lines each: what a CI summary shows of a fault that
+# a loaded machine brought out and a quiet one may not repeat.
+add_failure_details() {
+    local dir="$1" log="$2" line
+    while IFS= read -r line; do failed_names+=("$dir:     ${line:0:200}"); done \
+        < <(grep -E -A5 '^[^ ].*:[0-9]+: Failure$' "$log" | grep -v -- '^--$' | head -24)
 }
 
 # A test process still alive after its suite is a fault of its own (a forked child that never
@@ -92,6 +101,7 @@ if [ "${PIPESTATUS[0]}" -ne 0 ]; then
     failures=$((failures + 1))
     while read -r line; do failed_names+=("build-asan alone: $line"); done \
         < <(grep -E '^\[  FAILED  \] [A-Za-z]' build-asan/last-program-tests.log | sort -u)
+    add_failure_details "build-asan alone" build-asan/last-program-tests.log
     [ -n "$(grep -E '^\[  FAILED  \] [A-Za-z]' build-asan/last-program-tests.log)" ] \
         || failed_names+=("build-asan alone: tests_app ended abnormally (see ERROR lines above)")
 fi

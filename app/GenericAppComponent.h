@@ -273,7 +273,8 @@ public:
 
     /** Reads the host image file whole, checked before anything is allocated; the picture
         becomes the photo (the file is deleted unless hostRequiresOriginalSize) and the
-        document is rebuilt. A missing or bad file ends the session. Returns success. */
+        document is rebuilt. A missing or bad file ends the session. A timed load still
+        pending is cancelled. Returns success. */
     virtual bool loadHostData();
 
     /** savePhoto's host road: renders at full size and converts the result into the

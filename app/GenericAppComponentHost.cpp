@@ -149,6 +149,10 @@ bool GenericAppComponent::loadHostData()
     if (! isHost (1) || ! takesPixelsBack (hostKind))
         return false;
 
+    // The hand-off is read once: the file is gone after this read, and a timed load still
+    // pending would find nothing and end the session (it would come during the render).
+    stopTimer (loadHostDataTimerId);
+
     juce::MemoryBlock data;
     HostImageFile file;
     std::unique_ptr<SxImageRgbaBytes> picture;

@@ -517,6 +517,11 @@ TEST (HostHandOffRoads, RepeatAppliesTheActionDataUnseenAndHandsBack)
         EXPECT_EQ (app.hostEffectName, "Second") << c.what;
         app.startHostSession();
         EXPECT_EQ (app.getCurrentEffectGroupIndex(), 1) << c.what;
+
+        // The repeat's render outlasts the start's timed load (325 ms): the direct load
+        // takes its place, and the hand-off is not read a second time after it was used.
+        ASSERT_FALSE (app.isRenderRunning()) << c.what;
+        app.other->duringRender = [] { juce::Thread::sleep (700); };
         app.loadHostData();
 
         if (! c.handedBack)
