@@ -30,6 +30,17 @@ int limitedThreads (int numThreads) noexcept
 // The cancel flags of the innermost SxParallelCancelScope of this thread.
 thread_local const std::atomic<bool>* cancelFlags[2] = { nullptr, nullptr };
 
+// See raiseCancelAfterTilesForTesting.
+std::atomic<std::atomic<bool>*> testCancelFlag { nullptr };
+std::atomic<int> testTilesLeft { 0 };
+
+/** After each tile of cancellable work: counts it towards a test's cancel point. */
+void countCancellableTile() noexcept
+{
+    if (auto* flag = testCancelFlag.load (std::memory_order_relaxed); flag != nullptr && testTilesLeft.fetch_sub (1) == 1)
+        flag->store (true);
+}
+
 bool isRaised (const std::atomic<bool>* const flags[2]) noexcept
 {
     return (flags[0] != nullptr && flags[0]->load (std::memory_order_relaxed))
@@ -313,6 +324,13 @@ void limitParallelThreadsForTesting (int maxThreads) noexcept
     threadLimit.store (std::max (maxThreads, 0), std::memory_order_relaxed);
 }
 
+void raiseCancelAfterTilesForTesting (std::atomic<bool>* flag, int tiles) noexcept
+{
+    testCancelFlag.store (nullptr);
+    testTilesLeft.store (std::max (tiles, 1));
+    testCancelFlag.store (flag);
+}
+
 int getNumPoolWorkers() noexcept
 {
     return WorkerPool::getInstance().getNumWorkers();
@@ -365,6 +383,7 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
         {
             const ScopedBandFlag flag;
             body ((int) ((int64_t) numRows * tile / numTiles), (int) ((int64_t) numRows * (tile + 1) / numTiles));
+            countCancellableTile();
         }
 
         return;
@@ -393,5 +412,8 @@ void parallelForRows (int numRows, int64_t pixelsPerRow, const std::function<voi
             } while (! nextRow.compare_exchange_weak (top, top + rows, std::memory_order_relaxed));
 
             body (top, top + rows);
+
+            if (cancellable)
+                countCancellableTile();
         } });
 }

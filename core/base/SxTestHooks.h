@@ -2,6 +2,7 @@
 
 #include "core/base/SxSimd.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,11 @@ int getNumCpusSystemReads() noexcept;
     thread's worth of work, as the fuzz targets do); 0 lifts the limit. Results are the
     same for any limit. Call it while no parallel work runs. */
 void limitParallelThreadsForTesting (int maxThreads) noexcept;
+
+/** Raises flag once the given number of tiles (at least 1) of cancellable
+    parallelForRows calls have run, counted over every thread, so that a test can stop
+    work at any tile; null turns it off. Call it while no parallel work runs. */
+void raiseCancelAfterTilesForTesting (std::atomic<bool>* flag, int tiles) noexcept;
 
 /** Number of pool worker threads started so far. */
 int getNumPoolWorkers() noexcept;

@@ -269,6 +269,11 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
             return;
 
         normaliseHeights (*made);
+
+        // A stop during the lift leaves rows unlifted: such a field must never be kept.
+        if (ctx.isCancelled())
+            return;
+
         field = made;
 
         if (! ctx.fullSizeRender)

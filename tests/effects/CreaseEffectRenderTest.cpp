@@ -2,6 +2,7 @@
 #include "LayerTestHost.h"
 
 #include "core/base/SxRandom.h"
+#include "core/base/SxTestHooks.h"
 #include "core/base/SxUtilities.h"
 #include "core/image/SxImageAlphaByte.h"
 #include "tests/core/TestTimeLimit.h"
@@ -337,4 +338,63 @@ TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
     }
 
     EXPECT_GT (interrupted, 0);
+}
+
+// A preview render keeps its height field for the next one. A render stopped after any
+// tile of its row work must leave nothing half made behind: the render of the same
+// settings that follows equals one that was never interrupted.
+TEST_F (CreaseEffectRender, ARenderStoppedAtAnyTileLeavesTheNextOneWhole)
+{
+    TestLayerHost host;
+    LayerManager manager;
+    manager.callback = &host;
+    std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (120, 90);
+    ASSERT_TRUE (manager.addLayer (base));
+    auto owned = std::make_unique<CreaseEffect>();
+    auto* crease = owned.get();
+    makeTypical (*crease, 120, 90);
+    std::unique_ptr<Layer> layer = std::move (owned);
+    ASSERT_TRUE (manager.addLayer (layer));
+
+    const auto render = [&] (const std::atomic<bool>* cancel)
+    {
+        crease->markChanged (true);
+        std::unique_ptr<SxImageRgbaBytes> out;
+        std::thread ([&]
+                     { out = manager.renderCompositeDetached (nullptr, false, cancel); })
+            .join();
+        return out;
+    };
+
+    // One thread: the tiles come in one order, so every stopping point is reached.
+    limitParallelThreadsForTesting (1);
+    crease->releaseCaches();
+    const auto whole = render (nullptr);
+    ASSERT_NE (whole, nullptr);
+    int stopped = 0;
+
+    for (int tiles = 1; tiles < 2000; ++tiles)
+    {
+        crease->releaseCaches(); // each stopped render makes the field itself
+        std::atomic<bool> cancel { false };
+        raiseCancelAfterTilesForTesting (&cancel, tiles);
+        const auto first = render (&cancel);
+        raiseCancelAfterTilesForTesting (nullptr, 0);
+
+        if (first != nullptr)
+            break; // the whole render has fewer tiles
+
+        ++stopped;
+        const auto next = render (nullptr);
+        ASSERT_NE (next, nullptr);
+
+        if (! next->isEqualTo (*whole))
+        {
+            ADD_FAILURE() << "the render after one stopped at tile " << tiles << " differs";
+            break;
+        }
+    }
+
+    limitParallelThreadsForTesting (0);
+    EXPECT_GT (stopped, 10);
 }
