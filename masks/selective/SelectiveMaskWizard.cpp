@@ -112,7 +112,7 @@ void SelectiveMaskWizard::buildInterface()
 
     buildTools();
     panel->update();
-    startTimer (tipsTimerId, 500);
+    due.start (tipsTimerId, 500);
 }
 
 void SelectiveMaskWizard::buildTools()
@@ -284,6 +284,9 @@ void SelectiveMaskWizard::controlChanged (juce::Component* control)
 void SelectiveMaskWizard::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (due.restartIfEarly (timerId))
+        return;
 
     if (jobRunning)
     {

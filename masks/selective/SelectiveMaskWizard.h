@@ -7,6 +7,7 @@
 #include "masks/tools/SxBrushLineTool.h"
 #include "widgets/base/SxAppAccess.h"
 #include "widgets/base/SxComponent.h"
+#include "widgets/base/SxDueTimers.h"
 #include "widgets/panelchrome/SxSlideInComponent.h"
 #include "widgets/segments/SxSegmentController.h"
 
@@ -137,6 +138,7 @@ public:
     bool strokeDrops = false, strokesNeedRendering = false;
 
 private:
+    SxDueTimers due { *this }; // the tips never open before their half second
     void resetForGenerator (bool randomise);
     void invertMask();
     void resetAll();

@@ -575,7 +575,7 @@ void PresetImageList::mouseDown (const juce::MouseEvent&)
 {
     suppressClick = false;
     mouseHeld = true;
-    startTimer (longPressTimer, longPressMs);
+    due.start (longPressTimer, longPressMs);
 }
 
 void PresetImageList::mouseDrag (const juce::MouseEvent& e)
@@ -619,6 +619,9 @@ void PresetImageList::inputCompletedWhenModal()
 void PresetImageList::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (due.restartIfEarly (timerId))
+        return;
 
     if (timerId == longPressTimer)
     {

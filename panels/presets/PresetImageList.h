@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/presets/PresetImageListButton.h"
+#include "widgets/base/SxDueTimers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -174,6 +175,8 @@ public:
     static constexpr int fadeMs = 300;
 
 private:
+    SxDueTimers due { *this }; // a press becomes long only after its whole second
+
     /** Whether a photo is open (the layers' host has a source image). */
     static bool isPhotoOpen();
 

@@ -564,7 +564,7 @@ void PresetManager::segmentSelected (int index, PresetSegmentController* bar, ju
         else
         {
             pendingEffectIndex = index;
-            startTimer (effectTimer, scrollMs);
+            due.start (effectTimer, scrollMs);
         }
     }
     else if (bar == groupSegmentBar)
@@ -581,7 +581,7 @@ void PresetManager::segmentSelected (int index, PresetSegmentController* bar, ju
         else
         {
             pendingGroupIndex = index;
-            startTimer (groupTimer, scrollMs);
+            due.start (groupTimer, scrollMs);
         }
     }
 }
@@ -613,7 +613,7 @@ void PresetManager::showBrowser()
 
     const auto b = getBounds();
     animator.animateComponent (this, b.withY (b.getY() - b.getHeight() - 1), 1.0f, slideMs, false, 0.5, 0.5, 1);
-    startTimer (shownTimer, slideMs);
+    due.start (shownTimer, slideMs);
 
     if (auto* arrow = upArrowButton.getComponent())
     {
@@ -635,7 +635,7 @@ void PresetManager::hideBrowser()
 
     const auto b = getBounds();
     animator.animateComponent (this, b.withY (b.getY() + b.getHeight() + 1), 1.0f, slideMs, false, 0.5, 0.5, 0);
-    startTimer (hiddenTimer, slideMs);
+    due.start (hiddenTimer, slideMs);
 
     if (isHost (7))
         if (auto* app = getAppComponentAccess())
@@ -744,6 +744,9 @@ void PresetManager::buttonClicked (juce::Button* button)
 void PresetManager::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (due.restartIfEarly (timerId))
+        return;
 
     // The slide's steps round their edges outwards: the height is read once it has ended.
     if (timerId == shownTimer || timerId == hiddenTimer)

@@ -3,6 +3,7 @@
 #include "panels/presets/PresetImageList.h"
 #include "panels/presets/PresetSegmentController.h"
 #include "widgets/animation/EaseComponentAnimator.h"
+#include "widgets/base/SxDueTimers.h"
 #include "widgets/layout/SxScroller.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -240,6 +241,8 @@ protected:
     void addUpArrowToApplication();
 
 private:
+    SxDueTimers due { *this }; // reports wait for the slide or scroll they follow
+
     void buildGroupBar();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
