@@ -287,17 +287,34 @@ TEST_F (CreaseEffectRender, ForgedSettingsRenderSafely)
     EXPECT_EQ (out->width, 120);
 }
 
-TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
+namespace
 {
+/** A stack of a w x h picture and a crease effect over it, as the application keeps one. */
+struct CreaseStack
+{
+    CreaseStack (int w, int h)
+    {
+        manager.callback = &host;
+        std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (w, h);
+        auto owned = std::make_unique<CreaseEffect>();
+        crease = owned.get();
+        std::unique_ptr<Layer> layer = std::move (owned);
+        added = manager.addLayer (base) && manager.addLayer (layer);
+    }
+
     TestLayerHost host;
     LayerManager manager;
-    manager.callback = &host;
-    std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (1600, 1200);
-    ASSERT_TRUE (manager.addLayer (base));
-    auto owned = std::make_unique<CreaseEffect>();
-    auto* crease = owned.get();
-    std::unique_ptr<Layer> layer = std::move (owned);
-    ASSERT_TRUE (manager.addLayer (layer));
+    CreaseEffect* crease = nullptr;
+    bool added = false;
+};
+} // namespace
+
+TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
+{
+    CreaseStack stack (1600, 1200);
+    ASSERT_TRUE (stack.added);
+    auto& manager = stack.manager;
+    auto* crease = stack.crease;
 
     // The time of one whole render of this picture (the longer of two, as the machine's
     // load changes).
@@ -345,16 +362,11 @@ TEST_F (CreaseEffectRender, AnEditDuringARenderCancelsIt)
 // settings that follows equals one that was never interrupted.
 TEST_F (CreaseEffectRender, ARenderStoppedAtAnyTileLeavesTheNextOneWhole)
 {
-    TestLayerHost host;
-    LayerManager manager;
-    manager.callback = &host;
-    std::unique_ptr<Layer> base = std::make_unique<TestImageLayer> (120, 90);
-    ASSERT_TRUE (manager.addLayer (base));
-    auto owned = std::make_unique<CreaseEffect>();
-    auto* crease = owned.get();
+    CreaseStack stack (120, 90);
+    ASSERT_TRUE (stack.added);
+    auto& manager = stack.manager;
+    auto* crease = stack.crease;
     makeTypical (*crease, 120, 90);
-    std::unique_ptr<Layer> layer = std::move (owned);
-    ASSERT_TRUE (manager.addLayer (layer));
 
     const auto render = [&] (const std::atomic<bool>* cancel)
     {
