@@ -212,7 +212,12 @@ function (vantroke_add_test_suites target label test_seconds environment each_al
     set (include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     set (discovery "${CMAKE_SOURCE_DIR}/cmake/TestSuiteDiscovery.cmake")
     file (GENERATE OUTPUT "${include_file}" CONTENT
-"if (NOT EXISTS [=[${tests_file}]=]
+"# A build of some test programs only (scripts/tsan.sh with SUITES) lists only theirs; in
+# any other run a missing program fails below.
+if (DEFINED ENV{VANTROKE_SOME_TESTS_BUILT} AND NOT EXISTS [=[$<TARGET_FILE:${target}>]=])
+    return()
+endif()
+if (NOT EXISTS [=[${tests_file}]=]
     OR [=[$<TARGET_FILE:${target}>]=] IS_NEWER_THAN [=[${tests_file}]=]
     OR [=[${include_file}]=] IS_NEWER_THAN [=[${tests_file}]=]
     OR [=[${discovery}]=] IS_NEWER_THAN [=[${tests_file}]=])

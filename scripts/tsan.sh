@@ -33,6 +33,8 @@ done
 cmake --build build-tsan -j "$jobs" "${targets[@]}" || exit 1
 selection=()
 [ -z "$suites" ] || selection=(-L "^($(IFS='|'; echo "${labels[*]}"))\$")
+# The test programs of the other folders were not built: ctest lists none of their suites.
+[ -z "$suites" ] || export VANTROKE_SOME_TESTS_BUILT=1
 
 failed_runs=0
 
