@@ -584,8 +584,7 @@ bool SxLayerFunStuffPlacementTool::keyPressed (const juce::KeyPress& key)
         // arrive (the application keeps key changes for the selected layer while a render
         // runs), a second after the last press once no arrow key is held, so that presses
         // are never held off for good.
-        stopTimer (nudgeTimerId);
-        startTimer (nudgeTimerId, 1000);
+        startNudgeTimer();
         nudging = true;
         return true;
     }
@@ -611,8 +610,7 @@ bool SxLayerFunStuffPlacementTool::keyStateChanged (bool isKeyDown)
         return false;
 
     nudgeCount = 0;
-    stopTimer (nudgeTimerId);
-    startTimer (nudgeTimerId, 1000);
+    startNudgeTimer();
     return true;
 }
 
@@ -620,13 +618,13 @@ void SxLayerFunStuffPlacementTool::timerCallback (int timerId)
 {
     stopTimer (timerId);
 
-    if (timerId != nudgeTimerId)
+    if (timerId != nudgeTimerId || restartNudgeTimerIfEarly())
         return;
 
     // A held key goes on nudging, however long the renders between its repeats take.
     if (isArrowKeyHeld())
     {
-        startTimer (nudgeTimerId, 1000);
+        startNudgeTimer();
         return;
     }
 

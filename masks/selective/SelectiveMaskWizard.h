@@ -139,6 +139,7 @@ public:
 
 private:
     SxDueTimers due { *this }; // the tips never open before their half second
+
     void resetForGenerator (bool randomise);
     void invertMask();
     void resetAll();

@@ -228,9 +228,10 @@ public:
     static constexpr int closedTimer = 101;
     static constexpr int reportTimer = 102;
     static constexpr int closingTimer = 103;
-    SxDueTimers due { *this }; // the report never comes before the slide-out ends
 
 protected:
+    SxDueTimers due { *this }; // the report never comes before the slide-out ends
+
     /** Posts the report of selectedIndex; with reportEvenIfUnchanged the owner hears it
         even when it already knows the index (a report that carries more than the index).
     */
