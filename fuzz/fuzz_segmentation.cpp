@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             for (int round = 0; round < 8 && ! set.getIdentifiers().empty(); ++round)
             {
                 const auto& ids = set.getIdentifiers();
-                const int a = ids[(size_t) (uint32_t) (i1 + round) % ids.size()];
+                const int a = ids[((size_t) (uint32_t) i1 + (size_t) round) % ids.size()];
                 const auto& neighbours = set.getNeighbours (a);
                 if (! neighbours.empty())
                     set.mergeRegions ({ a, neighbours[(size_t) (uint32_t) i2 % neighbours.size()] });
