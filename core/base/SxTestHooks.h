@@ -29,6 +29,9 @@ void clearRandomFloatSeedForTesting();
 /** How many times getNumCpusCached has asked the system. */
 int getNumCpusSystemReads() noexcept;
 
+/** Makes the next getNumCpusCached ask the system again, and counts its reads from 0. */
+void forgetNumCpusCachedForTesting() noexcept;
+
 /** Holds every parallelForRows and runParticipants call to at most maxThreads threads,
     the caller included (1: all work on the calling thread, so a process runs one
     thread's worth of work, as the fuzz targets do); 0 lifts the limit. Results are the

@@ -10,6 +10,10 @@
 #include <memory>
 #include <mutex>
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
 bool prefersSmallRenderSize() noexcept   { return false; }
 bool prefersMediumRenderSize() noexcept  { return false; }
 bool supportsAllOrientations() noexcept  { return false; }
@@ -35,6 +39,27 @@ namespace
     std::atomic<int> numCpuReads { 0 };
 } // namespace
 
+namespace
+{
+    /** The CPUs the scheduler lets this process run on: fewer than the machine has when
+        it was started with taskset or in a container limited to some CPUs, where a band
+        per machine CPU would only queue threads behind each other.
+    */
+    int cpusThisProcessMayUse()
+    {
+       #if JUCE_LINUX
+        cpu_set_t set;
+        CPU_ZERO (&set);
+
+        if (sched_getaffinity (0, sizeof (set), &set) == 0)
+            if (const int allowed = CPU_COUNT (&set); allowed > 0)
+                return allowed;
+       #endif
+
+        return juce::SystemStats::getNumCpus();
+    }
+} // namespace
+
 int getNumCpusCached()
 {
     auto cached = cachedNumCpus.load (std::memory_order_acquire);
@@ -43,7 +68,7 @@ int getNumCpusCached()
         return cached;
 
     numCpuReads.fetch_add (1);
-    const int fromSystem = juce::jmax (1, juce::SystemStats::getNumCpus());
+    const int fromSystem = juce::jmax (1, cpusThisProcessMayUse());
 
     // Two first callers may race; both store the same value.
     if (cachedNumCpus.compare_exchange_strong (cached, fromSystem))
@@ -60,6 +85,12 @@ void setNumCpusCached (int numCpus) noexcept
 int getNumCpusSystemReads() noexcept
 {
     return numCpuReads.load();
+}
+
+void forgetNumCpusCachedForTesting() noexcept
+{
+    cachedNumCpus.store (-1);
+    numCpuReads.store (0);
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -73,6 +75,42 @@ TEST (Utilities, CpuCountIsReadOnceAndCanBeSet)
     setNumCpusCached (0);
     EXPECT_EQ (getNumCpusCached(), 1);
     setNumCpusCached (first);
+}
+
+// A process started with taskset (or in a container given some CPUs) splits its work for
+// the CPUs it may run on, not for every CPU of the machine.
+TEST (Utilities, CpuCountIsTheCpusTheProcessMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    ASSERT_EQ (sched_getaffinity (0, sizeof (allowed), &allowed), 0);
+
+    // The first one or two CPUs of those allowed.
+    cpu_set_t narrowed;
+    CPU_ZERO (&narrowed);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT (&narrowed) < 2; ++cpu)
+        if (CPU_ISSET (cpu, &allowed))
+            CPU_SET (cpu, &narrowed);
+
+    const int previous = getNumCpusCached();
+    int seen = 0, seenUnlimited = 0;
+
+    // sched_setaffinity (0) narrows only the calling thread: a thread of its own.
+    std::thread ([&]
+    {
+        forgetNumCpusCachedForTesting();
+        seenUnlimited = getNumCpusCached();
+        if (sched_setaffinity (0, sizeof (narrowed), &narrowed) != 0)
+            return;
+        forgetNumCpusCachedForTesting();
+        seen = getNumCpusCached();
+    }).join();
+
+    forgetNumCpusCachedForTesting();
+    setNumCpusCached (previous);
+
+    EXPECT_EQ (seenUnlimited, CPU_COUNT (&allowed));
+    EXPECT_EQ (seen, CPU_COUNT (&narrowed));
 }
 
 TEST (Utilities, StripClassPrefixGivesBareClassNames)
