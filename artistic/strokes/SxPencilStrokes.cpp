@@ -23,6 +23,20 @@ bool hasPixels (const SxImageRgbaBytes& image) noexcept
     return image.pixels != nullptr && image.width > 0 && image.height > 0;
 }
 
+/** True when no byte of the tip is above 0: its dabs change no pixel. */
+bool isBlank (const SxImageAlphaByte& tip) noexcept
+{
+    for (int y = 0; y < tip.height; ++y)
+    {
+        const uint8_t* row = tip.getLinePointer (y);
+
+        if (std::any_of (row, row + tip.width, [] (uint8_t t) { return t != 0; }))
+            return false;
+    }
+
+    return true;
+}
+
 //==============================================================================
 /** A texture resized by a scale and tiled: the byte at (x, y) is the resized
     texture's at (x mod width, y mod height). Only the part a target of
@@ -87,6 +101,11 @@ void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, 
     // Dabs from points beyond the tip's reach leave the work untouched.
     const auto* tip = brush.getScaledTip (1.0f);
     const auto reach = SxDabSpan::reach (tip->width, tip->height, work.width, work.height);
+
+    // A tip too small to cover a pixel (a diameter near 0) lays no paint: its spacing
+    // would lay out millions of dabs along a short line for nothing.
+    if (isBlank (*tip))
+        return;
 
     for (auto& stroke : strokes)
     {
