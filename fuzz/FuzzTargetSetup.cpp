@@ -14,6 +14,7 @@
 
 #include "core/base/SxRandom.h"
 #include "core/base/SxTestHooks.h"
+#include "core/base/SxUtilities.h"
 
 #include <juce_core/juce_core.h>
 
@@ -101,6 +102,10 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     ::setenv ("DISPLAY", ":59999", 1);
 
     limitParallelThreadsForTesting (1);
+    // Work is split into bands by the CPU count, so the paths an input takes, and with
+    // them the fixed-seed mutation's course, would differ between a 2-core and an
+    // 8-core machine: every machine splits as a 4-core one does.
+    setNumCpusCached (4);
     setRandomSeed (1);
     std::srand (1);
     juce::Random::getSystemRandom().setSeed (1);
