@@ -9,11 +9,13 @@
 #      fuzz/gate-runs.txt gives it (about ten seconds of one core): a crash, leak,
 #      undefined behaviour, an input running past 25 s or 2 GB fails the gate.
 # Then it prints the slowest replayed input of all targets with its share of the limit.
-# Nothing depends on chance or on the machine (the targets split work as a 4-core machine
-# does; the mutation leaves out libFuzzer's comparison tokens, which carry heap addresses
-# that differ with the CPUs the process may use), and the limits are far above what any
-# input takes on a quiet core, so one commit gives the same result on every run on any
-# machine. Random, exploratory fuzzing is scripts/fuzz.sh.
+# Nothing depends on chance or on the machine, and the limits are far above what any input
+# takes on a quiet core, so one commit gives the same result on every run on any machine.
+# For that the targets split work as a 4-core machine does, and the mutation leaves out
+# two of libFuzzer's guides that read the machine: comparison tokens (they pick up heap
+# addresses, which differ with the CPUs a process may use) and hit counts (a few loops
+# run a number of times that depends on timing); it is led by the code reached alone.
+# Random, exploratory fuzzing, with both guides, is scripts/fuzz.sh.
 #
 #   scripts/fuzz-gate.sh [-j jobs] [targets...]
 #   scripts/fuzz-gate.sh --calibrate [-j jobs] [targets...]
@@ -64,7 +66,7 @@ mutate()
     mkdir -p "$dir/corpus"
     mapfile -t folders < <(fuzz_input_folders "$name")
     local TIMEFORMAT="%U %S"
-    cpu="$({ time fuzz_run "$name" -seed="$seed" -runs="$runs" -reload=0 -use_cmp=0 -timeout="$fuzz_replay_wall_seconds" -rss_limit_mb=2048 \
+    cpu="$({ time fuzz_run "$name" -seed="$seed" -runs="$runs" -reload=0 -use_cmp=0 -use_counters=0 -timeout="$fuzz_replay_wall_seconds" -rss_limit_mb=2048 \
                  -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${folders[@]}" \
                  > "$dir/mutation.log" 2>&1; } 2>&1)"
     local rc=$?
