@@ -96,14 +96,17 @@ template <typename Dab>
 void drawPencilStrokes (SxImageRgbaBytes& work, std::vector<SxStroke>& strokes, SxBrush& brush, bool resample, Dab&& dab)
 {
     shuffleInPlace (strokes, callingThreadRandom());
-    const float spacing = brush.diameter * 0.135f * 0.3f;
+
+    // The tip is at least a pixel wide, and so is the spacing's diameter: a brush far
+    // below a pixel would otherwise lay out millions of dabs on a short line.
+    const float diameter = brush.diameter > 0.0f && brush.diameter < 1.0f ? 1.0f : brush.diameter;
+    const float spacing = diameter * 0.135f * 0.3f;
 
     // Dabs from points beyond the tip's reach leave the work untouched.
     const auto* tip = brush.getScaledTip (1.0f);
     const auto reach = SxDabSpan::reach (tip->width, tip->height, work.width, work.height);
 
-    // A tip too small to cover a pixel (a diameter near 0) lays no paint: its spacing
-    // would lay out millions of dabs along a short line for nothing.
+    // A tip that covers no pixel lays no paint: no dabs to lay out.
     if (isBlank (*tip))
         return;
 
