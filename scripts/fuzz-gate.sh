@@ -9,12 +9,13 @@
 #      fuzz/gate-runs.txt gives it (about ten seconds of one core): a crash, leak,
 #      undefined behaviour, an input running past 25 s or 2 GB fails the gate.
 # Then it prints the slowest replayed input of all targets with its share of the limit.
-# Nothing depends on chance or on the machine, and the limits are far above what any input
-# takes on a quiet core, so one commit gives the same result on every run on any machine.
-# For that the targets split work as a 4-core machine does, and the mutation leaves out
-# two of libFuzzer's guides that read the machine: comparison tokens (they pick up heap
-# addresses, which differ with the CPUs a process may use) and hit counts (a few loops
-# run a number of times that depends on timing); it is led by the code reached alone.
+# Nothing depends on chance, and the limits are far above what any input takes on a quiet
+# core. The mutation reads as little of the machine as it can: the targets split work as a
+# 4-core machine does, and it leaves out two of libFuzzer's guides, comparison tokens (they
+# pick up heap addresses, which differ with the CPUs a process may use) and hit counts (a
+# few loops run a number of times that depends on timing); it is led by the code reached
+# alone. A checkout in another folder can still take another course (targets resolve paths
+# against it, and its path lengths shift the heap); a failure's saved input fails anywhere.
 # Random, exploratory fuzzing, with both guides, is scripts/fuzz.sh.
 #
 #   scripts/fuzz-gate.sh [-j jobs] [targets...]
