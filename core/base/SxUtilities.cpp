@@ -37,10 +37,7 @@ namespace
 {
     std::atomic<int> cachedNumCpus { -1 };
     std::atomic<int> numCpuReads { 0 };
-} // namespace
 
-namespace
-{
     /** The CPUs the scheduler lets this process run on: fewer than the machine has when
         it was started with taskset or in a container limited to some CPUs, where a band
         per machine CPU would only queue threads behind each other.

@@ -40,8 +40,8 @@ float absFloat (float v) noexcept;
 
 //==============================================================================
 /** The number of logical CPUs this process may run on (its CPU affinity), read from
-    the system on the first call and kept for the life of the process. The image and crease code split work into bands
-    by it. Any thread.
+    the system on the first call and kept for the life of the process. The image and
+    crease code split work into bands by it. Any thread.
 */
 int getNumCpusCached();
 

@@ -134,7 +134,9 @@ void referenceRender (SxImageRgbaBytes& canvas, std::vector<SxStroke> strokes, S
         if (resample && ! stroke.mLine.empty())
         {
             SxPointList out;
-            resamplePolyline (stroke.mLine, out, brush.diameter * 0.135f * 0.3f);
+            // The tip is at least a pixel wide, and the spacing takes at least that diameter.
+            const float diameter = brush.diameter > 0.0f && brush.diameter < 1.0f ? 1.0f : brush.diameter;
+            resamplePolyline (stroke.mLine, out, diameter * 0.135f * 0.3f);
             stroke.mLine = out;
         }
 
@@ -371,6 +373,33 @@ TEST (PencilStrokes, LinesReachingFarOutsideFollowTheRule)
             renderPencilStrokesTable (*canvas, strokes, brush, true);
         else
             renderPencilStrokes (*canvas, strokes, brush, 0.4f, nullptr, 1.0f, true);
+
+        EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
+    }
+}
+
+TEST (PencilStrokes, BrushesBelowAPixelSpaceTheirDabsAsAPixelWideOne)
+{
+    // Diameter 0.25 with softness -6: R = 0.125, r = 0.75 covers the one-pixel tip's
+    // centre (0.71 away), so every dab paints; the spacing is 1 x 0.135 x 0.3, not a
+    // quarter of it.
+    SxBrush brush (0.25f, -6.0f, 1.0f);
+    brush.buildTip();
+    ASSERT_NE (brush.getScaledTip (1.0f)->getPixel (0, 0), 0);
+    const std::vector<SxStroke> strokes { strokeOf ({ at (3.0f, 4.0f), at (17.0f, 9.0f), at (6.0f, 15.0f) }, argb (255, 30, 60, 90), 0.05f) };
+    const auto start = randomImage (20, 18, 21);
+
+    for (const bool table : { false, true })
+    {
+        auto expected = start->clone(), canvas = start->clone();
+        referenceRender (*expected, strokes, brush, 0.0f, nullptr, 1.0f, true, table, 79);
+        ASSERT_FALSE (samePixels (*expected, *start));
+        RandomSeedScope seed (79);
+
+        if (table)
+            renderPencilStrokesTable (*canvas, strokes, brush, true);
+        else
+            renderPencilStrokes (*canvas, strokes, brush, 0.0f, nullptr, 1.0f, true);
 
         EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
     }
