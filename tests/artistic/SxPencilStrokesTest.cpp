@@ -353,6 +353,29 @@ TEST (PencilStrokes, RenderersFollowTheRuleAndRepeatPerSeed)
             }
 }
 
+namespace
+{
+/** Both renderers, resampling, on a copy of start against the reference (which must change it). */
+void expectResampledRenderersFollowTheRule (const std::vector<SxStroke>& strokes, SxBrush& brush, float gain,
+                                            const SxImageRgbaBytes& start, int64_t seed)
+{
+    for (const bool table : { false, true })
+    {
+        auto expected = start.clone(), canvas = start.clone();
+        referenceRender (*expected, strokes, brush, gain, nullptr, 1.0f, true, table, seed);
+        ASSERT_FALSE (samePixels (*expected, start));
+        RandomSeedScope scope (seed);
+
+        if (table)
+            renderPencilStrokesTable (*canvas, strokes, brush, true);
+        else
+            renderPencilStrokes (*canvas, strokes, brush, gain, nullptr, 1.0f, true);
+
+        EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
+    }
+}
+} // namespace
+
 TEST (PencilStrokes, LinesReachingFarOutsideFollowTheRule)
 {
     // Long stretches off the canvas, crossing it and turning outside: only the dabs near
@@ -362,20 +385,7 @@ TEST (PencilStrokes, LinesReachingFarOutsideFollowTheRule)
     const auto strokes = farReachingStrokes (argb (255, 40, 30, 20), argb (200, 10, 90, 200));
     const auto start = randomImage (40, 30, 14);
 
-    for (const bool table : { false, true })
-    {
-        auto expected = start->clone(), canvas = start->clone();
-        referenceRender (*expected, strokes, brush, 0.4f, nullptr, 1.0f, true, table, 78);
-        ASSERT_FALSE (samePixels (*expected, *start));
-        RandomSeedScope seed (78);
-
-        if (table)
-            renderPencilStrokesTable (*canvas, strokes, brush, true);
-        else
-            renderPencilStrokes (*canvas, strokes, brush, 0.4f, nullptr, 1.0f, true);
-
-        EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
-    }
+    expectResampledRenderersFollowTheRule (strokes, brush, 0.4f, *start, 78);
 }
 
 TEST (PencilStrokes, BrushesBelowAPixelSpaceTheirDabsAsAPixelWideOne)
@@ -389,20 +399,7 @@ TEST (PencilStrokes, BrushesBelowAPixelSpaceTheirDabsAsAPixelWideOne)
     const std::vector<SxStroke> strokes { strokeOf ({ at (3.0f, 4.0f), at (17.0f, 9.0f), at (6.0f, 15.0f) }, argb (255, 30, 60, 90), 0.05f) };
     const auto start = randomImage (20, 18, 21);
 
-    for (const bool table : { false, true })
-    {
-        auto expected = start->clone(), canvas = start->clone();
-        referenceRender (*expected, strokes, brush, 0.0f, nullptr, 1.0f, true, table, 79);
-        ASSERT_FALSE (samePixels (*expected, *start));
-        RandomSeedScope seed (79);
-
-        if (table)
-            renderPencilStrokesTable (*canvas, strokes, brush, true);
-        else
-            renderPencilStrokes (*canvas, strokes, brush, 0.0f, nullptr, 1.0f, true);
-
-        EXPECT_TRUE (samePixels (*canvas, *expected)) << table;
-    }
+    expectResampledRenderersFollowTheRule (strokes, brush, 0.0f, *start, 79);
 }
 
 TEST (PencilStrokes, EveryOrderOfThreeStrokesComesOut)
