@@ -103,67 +103,105 @@ namespace
         return available && choice != SxDisplacementPath::sse2;
     }
 
-    /** The 8 bytes of a pixel and its right neighbour (the pixel twice on the last column). */
-    inline __m128i loadPair (const uint32_t* row, int x, int lastColumn) noexcept
-    {
-        return x < lastColumn ? _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row + x))
-                              : _mm_set1_epi32 ((int) row[x]);
-    }
-
    #define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
 
-    VANTROKE_AVX2 __m256 widenBytes (__m128i v) noexcept
+    /** trunc (from * keep + to * take) clamped to 0..255: lerpPixel's operations lane by lane. */
+    VANTROKE_AVX2 __m256i mixLanes (__m256 from, __m256 to, __m256 keep, __m256 take) noexcept
     {
-        return _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (v));
-    }
-
-    /** trunc (from * (1 - t) + to * t) clamped to 0..255 with t = ta in the low half
-        and tb in the high half: lerpPixel's operations lane by lane.
-    */
-    VANTROKE_AVX2 __m256i mixHalves (__m256 from, __m256 to, float ta, float tb) noexcept
-    {
-        const __m256 take = _mm256_set_m128 (_mm_set1_ps (tb), _mm_set1_ps (ta));
-        const __m256 keep = _mm256_set_m128 (_mm_set1_ps (1.0f - tb), _mm_set1_ps (1.0f - ta));
         const __m256 mixed = _mm256_add_ps (_mm256_mul_ps (from, keep), _mm256_mul_ps (to, take));
         return _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_max_ps (mixed, _mm256_setzero_ps()), _mm256_set1_ps (255.0f)));
     }
 
-    /** sampleBilinearClamped for two points at once, one pixel per 128-bit half:
-        the same single-precision operations lane by lane, so the same bytes.
-    */
-    VANTROKE_AVX2 void sampleTwoBilinear (const uint32_t* pixels, int width, int height, const float* xs, const float* ys, uint32_t* out) noexcept
+    /** The byte at shift of every lane, as floats. */
+    VANTROKE_AVX2 __m256 channelLanes (__m256i v, int shift) noexcept
     {
-        const int xa = (int) xs[0], ya = (int) ys[0], xb = (int) xs[1], yb = (int) ys[1];
-        const int lastColumn = width - 1;
-        const uint32_t* topA = pixels + (size_t) ya * (size_t) width;
-        const uint32_t* topB = pixels + (size_t) yb * (size_t) width;
-        const uint32_t* bottomA = ya < height - 1 ? topA + width : topA;
-        const uint32_t* bottomB = yb < height - 1 ? topB + width : topB;
+        return _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (v, shift), _mm256_set1_epi32 (0xff)));
+    }
 
-        // [leftA, leftB, rightA, rightB] per row, widened to one pixel per half.
-        const __m128i top = _mm_unpacklo_epi32 (loadPair (topA, xa, lastColumn), loadPair (topB, xb, lastColumn));
-        const __m128i bottom = _mm_unpacklo_epi32 (loadPair (bottomA, xa, lastColumn), loadPair (bottomB, xb, lastColumn));
-        const float fxa = xs[0] - (float) xa, fxb = xs[1] - (float) xb;
-        const float fya = ys[0] - (float) ya, fyb = ys[1] - (float) yb;
+    /** sampleBilinearClamped for eight points at once, a channel of the eight per
+        register: the same single-precision operations lane by lane, so the same bytes.
+        The raster must hold fewer than 2^31 pixels (its indices are 32-bit lanes).
+    */
+    VANTROKE_AVX2 __m256i sampleEightBilinear (const int* pixels, int width, int height, const float* xs, const float* ys) noexcept
+    {
+        const __m256 x = _mm256_loadu_ps (xs), y = _mm256_loadu_ps (ys);
+        const __m256i x0 = _mm256_cvttps_epi32 (x), y0 = _mm256_cvttps_epi32 (y);
+        const __m256 fx = _mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), fy = _mm256_sub_ps (y, _mm256_cvtepi32_ps (y0));
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 keepX = _mm256_sub_ps (one, fx), keepY = _mm256_sub_ps (one, fy);
 
-        const __m256 upper = _mm256_cvtepi32_ps (mixHalves (widenBytes (top), widenBytes (_mm_srli_si128 (top, 8)), fxa, fxb));
-        const __m256 lower = _mm256_cvtepi32_ps (mixHalves (widenBytes (bottom), widenBytes (_mm_srli_si128 (bottom, 8)), fxa, fxb));
-        const __m256i ints = mixHalves (upper, lower, fya, fyb);
-        const __m256i words = _mm256_packs_epi32 (ints, ints);
-        const __m256i bytes = _mm256_packus_epi16 (words, words);
-        out[0] = (uint32_t) _mm256_extract_epi32 (bytes, 0);
-        out[1] = (uint32_t) _mm256_extract_epi32 (bytes, 4);
+        // The last column and the last row are their own neighbours.
+        const __m256i right = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - 1), x0), _mm256_set1_epi32 (1));
+        const __m256i down = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (height - 1), y0), _mm256_set1_epi32 (width));
+        const __m256i topLeft = _mm256_add_epi32 (_mm256_mullo_epi32 (y0, _mm256_set1_epi32 (width)), x0);
+        const __m256i bottomLeft = _mm256_add_epi32 (topLeft, down);
+        const __m256i tl = _mm256_i32gather_epi32 (pixels, topLeft, 4);
+        const __m256i tr = _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (topLeft, right), 4);
+        const __m256i bl = _mm256_i32gather_epi32 (pixels, bottomLeft, 4);
+        const __m256i br = _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (bottomLeft, right), 4);
+        __m256i result = _mm256_setzero_si256();
+
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const __m256 upper = _mm256_cvtepi32_ps (mixLanes (channelLanes (tl, shift), channelLanes (tr, shift), keepX, fx));
+            const __m256 lower = _mm256_cvtepi32_ps (mixLanes (channelLanes (bl, shift), channelLanes (br, shift), keepX, fx));
+            result = _mm256_or_si256 (result, _mm256_slli_epi32 (mixLanes (upper, lower, keepY, fy), shift));
+        }
+
+        return result;
     }
 
     __attribute__ ((target ("avx2"))) void sampleRowAvx2 (const uint32_t* pixels, int width, int height, const float* xs, const float* ys, uint32_t* out, int count) noexcept
     {
         int i = 0;
 
-        for (; i + 2 <= count; i += 2)
-            sampleTwoBilinear (pixels, width, height, xs + i, ys + i, out + i);
+        if ((int64_t) width * height < ((int64_t) 1 << 31))
+            for (; i + 8 <= count; i += 8)
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
+                                     sampleEightBilinear (reinterpret_cast<const int*> (pixels), width, height, xs + i, ys + i));
 
         for (; i < count; ++i)
             out[i] = sampleBilinearClamped (pixels, width, height, xs[i], ys[i]);
+    }
+
+    /** clampIntoSize (below 0 or NaN to 0, at or beyond size to last) lane by lane. */
+    VANTROKE_AVX2 __m256 clampIntoLanes (__m256 v, __m256 size, __m256 last) noexcept
+    {
+        v = _mm256_blendv_ps (_mm256_setzero_ps(), v, _mm256_cmp_ps (v, _mm256_setzero_ps(), _CMP_GE_OQ));
+        return _mm256_blendv_ps (v, last, _mm256_cmp_ps (v, size, _CMP_GE_OQ));
+    }
+
+    /** HeightDisplacement::rowPoints for a map as wide as the picture (each column reads
+        its own height), eight columns per step with the same operations lane by lane.
+        Returns how many columns it did.
+    */
+    __attribute__ ((target ("avx2"))) int rowPointsAvx2 (const float* heights, const float* columnTerm, float y, float rowTerm, float amount,
+                                                         float mapWidth, float mapHeight, int width, int height, float* xs, float* ys) noexcept
+    {
+        const __m256 factor = _mm256_set1_ps (2.75f), amountLanes = _mm256_set1_ps (amount);
+        const __m256 rowTermLanes = _mm256_set1_ps (rowTerm), yLanes = _mm256_set1_ps (y);
+        const __m256 mapW = _mm256_set1_ps (mapWidth), mapH = _mm256_set1_ps (mapHeight);
+        const __m256 mapLastX = _mm256_set1_ps (mapWidth - 1.0f), mapLastY = _mm256_set1_ps (mapHeight - 1.0f);
+        const __m256 pictureW = _mm256_set1_ps ((float) width), pictureH = _mm256_set1_ps ((float) height);
+        const __m256 lastX = _mm256_set1_ps ((float) (width - 1)), lastY = _mm256_set1_ps ((float) (height - 1));
+        const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        int x = 0;
+
+        for (; x + 8 <= width; x += 8)
+        {
+            const __m256 h = _mm256_loadu_ps (heights + x);
+            const __m256 column = _mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x), lanes));
+            const __m256 shiftX = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (h, _mm256_loadu_ps (columnTerm + x)), factor), amountLanes);
+            const __m256 shiftY = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (h, rowTermLanes), factor), amountLanes);
+            const __m256 px = clampIntoLanes (clampIntoLanes (_mm256_sub_ps (column, shiftX), mapW, mapLastX), pictureW, lastX);
+            const __m256 py = clampIntoLanes (clampIntoLanes (_mm256_sub_ps (yLanes, shiftY), mapH, mapLastY), pictureH, lastY);
+
+            // The sampler's own clamp: min (v, size - 1).
+            _mm256_storeu_ps (xs + x, _mm256_blendv_ps (lastX, px, _mm256_cmp_ps (px, lastX, _CMP_LT_OQ)));
+            _mm256_storeu_ps (ys + x, _mm256_blendv_ps (lastY, py, _mm256_cmp_ps (py, lastY, _CMP_LT_OQ)));
+        }
+
+        return x;
     }
    #endif
 
@@ -210,7 +248,14 @@ namespace
                 return v >= size ? last : v;
             };
 
-            for (int x = 0; x < width; ++x)
+            int x = 0;
+
+           #if VANTROKE_DISPLACE_AVX2
+            if (map.width == width && useAvx2Displacement())
+                x = rowPointsAvx2 (heights, columnTerm.data(), (float) y, rowTerm, amount, mapWidth, mapHeight, width, height, xs, ys);
+           #endif
+
+            for (; x < width; ++x)
             {
                 const float h = heights[mapColumn[(size_t) x]];
                 float px = (float) x - h * columnTerm[(size_t) x] * 2.75f * amount;
