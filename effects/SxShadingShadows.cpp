@@ -405,6 +405,12 @@ namespace
             const __m256i zero = _mm256_setzero_si256();
             const __m256i laneColumns = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 (S));
             const __m256i first = _mm256_set1_epi32 (rowBegin), end = _mm256_set1_epi32 (rowEnd);
+            const __m256i lowest = _mm256_set1_epi32 (std::numeric_limits<int>::min());
+            const __m256i highest = _mm256_set1_epi32 (std::numeric_limits<int>::max());
+
+            // The box the whole lanes fill, lane by lane in registers: the box in memory
+            // would be reloaded after every mask byte written (bytes may alias it).
+            __m256i boxLeft = highest, boxTop = highest, boxRight = lowest, boxBottom = lowest;
 
             for (; (sx + 8) * S - 1 <= right; sx += 8)
             {
@@ -465,7 +471,13 @@ namespace
                 if (liveLanes == 0)
                     continue;
 
-                const int gapLanes = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_or_si256 (rows.gap, columns.gap)));
+                const __m256i gaps = _mm256_or_si256 (rows.gap, columns.gap);
+                const int gapLanes = _mm256_movemask_ps (_mm256_castsi256_ps (gaps));
+                const __m256i whole = _mm256_andnot_si256 (gaps, live);
+                boxLeft = _mm256_min_epi32 (boxLeft, _mm256_blendv_epi8 (highest, columns.begin, whole));
+                boxTop = _mm256_min_epi32 (boxTop, _mm256_blendv_epi8 (highest, rows.begin, whole));
+                boxRight = _mm256_max_epi32 (boxRight, _mm256_blendv_epi8 (lowest, columns.end, whole));
+                boxBottom = _mm256_max_epi32 (boxBottom, _mm256_blendv_epi8 (lowest, rows.end, whole));
                 alignas (32) int values[8], top[8], bottom[8], leftEdge[8], rightEdge[8];
                 _mm256_store_si256 (reinterpret_cast<__m256i*> (values), m);
                 _mm256_store_si256 (reinterpret_cast<__m256i*> (top), rows.begin);
@@ -497,10 +509,18 @@ namespace
                             for (int fx = leftEdge[lane]; fx < rightEdge[lane]; ++fx)
                                 row[fx] = std::max (row[fx], value);
                     }
-
-                    box.include (leftEdge[lane], top[lane], rightEdge[lane], bottom[lane]);
                 }
             }
+
+            alignas (32) int lefts[8], tops[8], rights[8], bottoms[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (lefts), boxLeft);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (tops), boxTop);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (rights), boxRight);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (bottoms), boxBottom);
+
+            // A lane that filled nothing holds the extremes, which change no box.
+            for (int lane = 0; lane < 8; ++lane)
+                box.include (lefts[lane], tops[lane], rights[lane], bottoms[lane]);
 
             return sx;
         }
