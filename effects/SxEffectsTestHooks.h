@@ -27,3 +27,16 @@ void setHeightDisplacementPath (SxDisplacementPath path) noexcept;
     Any thread; takes effect from the next call.
 */
 void setHeightDisplacementInPlaceFrom (int64_t pixels) noexcept;
+
+/** The relative margin of the bounds that stand in for the specular power when the
+    lighting does several pixels at a time (see powerBounds in SxShadingRows.cpp); 0
+    turns the bounds off, so every power comes from the library, and a negative margin
+    restores the default. Any thread; takes effect from the next row.
+*/
+void setShadingPowerBoundMargin (float margin) noexcept;
+
+/** The bounds the lighting would take for std::pow (d, e) on this processor, in lo and
+    hi; false when it would call the library instead (no AVX2, or e or the power outside
+    what the bounds cover). Any thread.
+*/
+bool shadingPowerBounds (float d, float e, float& lo, float& hi) noexcept;

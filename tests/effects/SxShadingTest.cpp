@@ -1,6 +1,7 @@
 #include "core/geometry/SxGeometry.h"
 #include "core/properties/SxPropertySet.h"
 #include "effects/SxMaterial.h"
+#include "effects/SxEffectsTestHooks.h"
 #include "effects/SxShading.h"
 #include "effects/SxShadingKernel.h"
 #include "tests/core/SimdPathTesting.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -345,16 +347,61 @@ TEST_P (ReliefNormalPaths, DirectionalLightingEqualsThePixelRule)
             return image;
         };
 
-        const auto picture = render();
-        const ScopedSimdPath scalar (SxSimdPath::scalar);
-        const auto expected = render();
+        const auto expected = [&]
+        {
+            const ScopedSimdPath scalar (SxSimdPath::scalar);
+            return render();
+        }();
 
-        for (int y = 0; y < 19; ++y)
-            for (int x = 0; x < c.width; ++x)
-                ASSERT_EQ (picture.getPixel (x, y), expected.getPixel (x, y)) << c.lights << " lights, width " << c.width << " at " << x << "," << y;
+        // The power's bounds as the lighting takes them, wide enough that most groups
+        // call the library after all, and off.
+        for (const float margin : { -1.0f, 0x1p-4f, 0.0f })
+        {
+            setShadingPowerBoundMargin (margin);
+            const auto picture = render();
+            setShadingPowerBoundMargin (-1.0f);
 
-        EXPECT_FALSE (picture.isEqualTo (source));
+            for (int y = 0; y < 19; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    ASSERT_EQ (picture.getPixel (x, y), expected.getPixel (x, y)) << c.lights << " lights, width " << c.width << ", margin " << margin << " at " << x << "," << y;
+
+            EXPECT_FALSE (picture.isEqualTo (source));
+        }
     }
+}
+
+TEST (SxShading, PowerBoundsHoldTheLibraryPower)
+{
+    float lo = 0.0f, hi = 0.0f;
+
+    if (! shadingPowerBounds (0.5f, 17.0f, lo, hi))
+        GTEST_SKIP() << "the lighting takes every power from the library on this processor";
+
+    // Outside 1 <= e <= 128 the library is always called.
+    EXPECT_FALSE (shadingPowerBounds (0.5f, 0.5f, lo, hi));
+    EXPECT_FALSE (shadingPowerBounds (0.5f, 200.0f, lo, hi));
+
+    // Exponents of the material's range (6.25 to 81 for glossiness 1 to 0) and the ends
+    // the bounds cover; d from where the power vanishes up to a little beyond 1.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> octaves (-70.0f, 0.0001f);
+    std::vector<float> ds { 1.0f, 0.5f, 0.70710677f, 0.99999994f, 1.0000001f, 1.0e-40f, 0x1p-64f, 0x1.000002p-64f };
+
+    for (int i = 0; i < 20000; ++i)
+        ds.push_back (std::exp2 (octaves (random)));
+
+    for (const float e : { 1.0f, 2.5f, 6.25f, 17.015625f, 42.25f, 81.0f, 127.99999f, 128.0f })
+        for (const float d : ds)
+        {
+            ASSERT_TRUE (shadingPowerBounds (d, e, lo, hi)) << d << " ^ " << e;
+            const float power = std::pow (d, e);
+            ASSERT_LE (lo, power) << d << " ^ " << e;
+            ASSERT_GE (hi, power) << d << " ^ " << e;
+
+            // Tight enough to decide nearly every byte: the shortcut is only worth its cost then.
+            if (power >= 0x1p-60f)
+                ASSERT_LE (hi - lo, power * 0x1p-10f) << d << " ^ " << e;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPath, ReliefNormalPaths, VANTROKE_EVERY_SIMD_PATH);
