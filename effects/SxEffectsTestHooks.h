@@ -12,12 +12,14 @@
 int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases);
 
 /** Which sampling code applyHeightDisplacement runs: the best the processor has
-    (automatic), or the SSE2 form only (for tests comparing the paths; every path gives
-    the same bytes). Any thread; takes effect from the next call.
+    (automatic), the AVX2 form or the SSE2 form only (for tests comparing the paths; every
+    path gives the same bytes; a form the processor lacks falls to the next). Any thread;
+    takes effect from the next call.
 */
 enum class SxDisplacementPath
 {
     automatic,
+    avx2,
     sse2
 };
 void setHeightDisplacementPath (SxDisplacementPath path) noexcept;

@@ -103,6 +103,13 @@ namespace
         return available && choice != SxDisplacementPath::sse2;
     }
 
+    bool useAvx512Displacement() noexcept
+    {
+        static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+        const auto choice = (SxDisplacementPath) displacementPathChoice.load (std::memory_order_relaxed);
+        return available && choice == SxDisplacementPath::automatic;
+    }
+
    #define VANTROKE_AVX2 __attribute__ ((target ("avx2"))) inline
 
     /** trunc (from * keep + to * take) clamped to 0..255: lerpPixel's operations lane by lane. */
@@ -118,47 +125,125 @@ namespace
         return _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (v, shift), _mm256_set1_epi32 (0xff)));
     }
 
-    /** sampleBilinearClamped for eight points at once, a channel of the eight per
-        register: the same single-precision operations lane by lane, so the same bytes.
-        The raster must hold fewer than 2^31 pixels (its indices are 32-bit lanes).
-    */
-    VANTROKE_AVX2 __m256i sampleEightBilinear (const int* pixels, int width, int height, const float* xs, const float* ys) noexcept
+    /** The four pixels around eight points: top left, top right, bottom left, bottom right. */
+    struct Corners
     {
-        const __m256 x = _mm256_loadu_ps (xs), y = _mm256_loadu_ps (ys);
-        const __m256i x0 = _mm256_cvttps_epi32 (x), y0 = _mm256_cvttps_epi32 (y);
-        const __m256 fx = _mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), fy = _mm256_sub_ps (y, _mm256_cvtepi32_ps (y0));
-        const __m256 one = _mm256_set1_ps (1.0f);
-        const __m256 keepX = _mm256_sub_ps (one, fx), keepY = _mm256_sub_ps (one, fy);
+        __m256i topLeft, topRight, bottomLeft, bottomRight;
+    };
 
-        // The last column and the last row are their own neighbours.
-        const __m256i right = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - 1), x0), _mm256_set1_epi32 (1));
+    /** The last column and the last row are their own neighbours: 1 where a point has a
+        right neighbour, else 0.
+    */
+    VANTROKE_AVX2 __m256i rightSteps (__m256i x0, int width) noexcept
+    {
+        return _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - 1), x0), _mm256_set1_epi32 (1));
+    }
+
+    /** The corners of eight points, each gathered from its own address. The raster must
+        hold fewer than 2^31 pixels (its indices are 32-bit lanes).
+    */
+    VANTROKE_AVX2 Corners gatheredCorners (const int* pixels, int width, int height, __m256i x0, __m256i y0) noexcept
+    {
+        const __m256i right = rightSteps (x0, width);
         const __m256i down = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (height - 1), y0), _mm256_set1_epi32 (width));
         const __m256i topLeft = _mm256_add_epi32 (_mm256_mullo_epi32 (y0, _mm256_set1_epi32 (width)), x0);
         const __m256i bottomLeft = _mm256_add_epi32 (topLeft, down);
-        const __m256i tl = _mm256_i32gather_epi32 (pixels, topLeft, 4);
-        const __m256i tr = _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (topLeft, right), 4);
-        const __m256i bl = _mm256_i32gather_epi32 (pixels, bottomLeft, 4);
-        const __m256i br = _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (bottomLeft, right), 4);
+        return { _mm256_i32gather_epi32 (pixels, topLeft, 4), _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (topLeft, right), 4),
+                 _mm256_i32gather_epi32 (pixels, bottomLeft, 4), _mm256_i32gather_epi32 (pixels, _mm256_add_epi32 (bottomLeft, right), 4) };
+    }
+
+    /** sampleBilinearClamped's steps for eight points from their corners, a channel of
+        the eight per register: the same single-precision operations lane by lane, so the
+        same bytes.
+    */
+    VANTROKE_AVX2 __m256i mixCorners (const Corners& c, __m256 x, __m256 y, __m256i x0, __m256i y0) noexcept
+    {
+        const __m256 fx = _mm256_sub_ps (x, _mm256_cvtepi32_ps (x0)), fy = _mm256_sub_ps (y, _mm256_cvtepi32_ps (y0));
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 keepX = _mm256_sub_ps (one, fx), keepY = _mm256_sub_ps (one, fy);
         __m256i result = _mm256_setzero_si256();
 
         for (int shift = 0; shift < 32; shift += 8)
         {
-            const __m256 upper = _mm256_cvtepi32_ps (mixLanes (channelLanes (tl, shift), channelLanes (tr, shift), keepX, fx));
-            const __m256 lower = _mm256_cvtepi32_ps (mixLanes (channelLanes (bl, shift), channelLanes (br, shift), keepX, fx));
+            const __m256 upper = _mm256_cvtepi32_ps (mixLanes (channelLanes (c.topLeft, shift), channelLanes (c.topRight, shift), keepX, fx));
+            const __m256 lower = _mm256_cvtepi32_ps (mixLanes (channelLanes (c.bottomLeft, shift), channelLanes (c.bottomRight, shift), keepX, fx));
             result = _mm256_or_si256 (result, _mm256_slli_epi32 (mixLanes (upper, lower, keepY, fy), shift));
         }
 
         return result;
     }
 
+    bool fitsThirtyTwoBitIndices (int width, int height) noexcept
+    {
+        return (int64_t) width * height < ((int64_t) 1 << 31);
+    }
+
     __attribute__ ((target ("avx2"))) void sampleRowAvx2 (const uint32_t* pixels, int width, int height, const float* xs, const float* ys, uint32_t* out, int count) noexcept
     {
         int i = 0;
+        const auto* words = reinterpret_cast<const int*> (pixels);
 
-        if ((int64_t) width * height < ((int64_t) 1 << 31))
+        if (fitsThirtyTwoBitIndices (width, height))
+        {
             for (; i + 8 <= count; i += 8)
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
-                                     sampleEightBilinear (reinterpret_cast<const int*> (pixels), width, height, xs + i, ys + i));
+            {
+                const __m256 x = _mm256_loadu_ps (xs + i), y = _mm256_loadu_ps (ys + i);
+                const __m256i x0 = _mm256_cvttps_epi32 (x), y0 = _mm256_cvttps_epi32 (y);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), mixCorners (gatheredCorners (words, width, height, x0, y0), x, y, x0, y0));
+            }
+        }
+
+        for (; i < count; ++i)
+            out[i] = sampleBilinearClamped (pixels, width, height, xs[i], ys[i]);
+    }
+
+    /** sampleRowAvx2 with AVX-512 VL: eight points on one row whose corners lie within 16
+        pixels (most of them: the displacement moves neighbours alike) take their corners
+        from two rows of 16 pixels by permutes rather than four gathers.
+    */
+    __attribute__ ((target ("avx2,avx512f,avx512vl"))) void sampleRowAvx512 (const uint32_t* pixels, int width, int height, const float* xs, const float* ys, uint32_t* out, int count) noexcept
+    {
+        if (width < 16 || ! fitsThirtyTwoBitIndices (width, height))
+        {
+            sampleRowAvx2 (pixels, width, height, xs, ys, out, count);
+            return;
+        }
+
+        const auto* words = reinterpret_cast<const int*> (pixels);
+        const __m256i lastOffset = _mm256_set1_epi32 (15);
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (xs + i), y = _mm256_loadu_ps (ys + i);
+            const __m256i x0 = _mm256_cvttps_epi32 (x), y0 = _mm256_cvttps_epi32 (y);
+            const int row = _mm256_cvtsi256_si32 (y0);
+            const int base = std::clamp (_mm256_cvtsi256_si32 (x0) - 4, 0, width - 16);
+            const __m256i offsets = _mm256_sub_epi32 (x0, _mm256_set1_epi32 (base));
+            const __m256i rightOffsets = _mm256_add_epi32 (offsets, rightSteps (x0, width));
+            const auto near = (__mmask8) (_mm256_cmpeq_epi32_mask (y0, _mm256_set1_epi32 (row))
+                                          & _mm256_cmpge_epi32_mask (offsets, _mm256_setzero_si256())
+                                          & _mm256_cmple_epi32_mask (rightOffsets, lastOffset));
+            Corners corners;
+
+            if (near == 0xff)
+            {
+                const int* top = words + (size_t) row * (size_t) width + base;
+                const int* bottom = row < height - 1 ? top + width : top;
+                const __m256i topLow = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (top));
+                const __m256i topHigh = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (top + 8));
+                const __m256i bottomLow = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bottom));
+                const __m256i bottomHigh = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bottom + 8));
+                corners = { _mm256_permutex2var_epi32 (topLow, offsets, topHigh), _mm256_permutex2var_epi32 (topLow, rightOffsets, topHigh),
+                            _mm256_permutex2var_epi32 (bottomLow, offsets, bottomHigh), _mm256_permutex2var_epi32 (bottomLow, rightOffsets, bottomHigh) };
+            }
+            else
+            {
+                corners = gatheredCorners (words, width, height, x0, y0);
+            }
+
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), mixCorners (corners, x, y, x0, y0));
+        }
 
         for (; i < count; ++i)
             out[i] = sampleBilinearClamped (pixels, width, height, xs[i], ys[i]);
@@ -284,6 +369,12 @@ namespace
                     ys[x] -= (float) firstRow;
 
            #if VANTROKE_DISPLACE_AVX2
+            if (useAvx512Displacement())
+            {
+                sampleRowAvx512 (source, width, rows, xs, ys, out, width);
+                return;
+            }
+
             if (useAvx2Displacement())
             {
                 sampleRowAvx2 (source, width, rows, xs, ys, out, width);

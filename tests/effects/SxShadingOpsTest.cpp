@@ -195,19 +195,22 @@ TEST (SxShadingOps, HeightDisplacementFollowsTheRuleOnEveryPixelAndThreadCount)
         const auto original = makeNoiseImage (640, pictureHeight, 9);
         std::unique_ptr<SxImageRgbaBytes> first;
 
-        // Every thread count, from a copy and in place, and the SSE2 path forced as well
-        // as the best one.
+        // Every thread count, from a copy and in place, and the AVX2 and SSE2 paths forced
+        // as well as the best one.
         struct Run
         {
             int cpus;
-            bool inPlace, sse2;
+            bool inPlace;
+            SxDisplacementPath path;
         };
 
-        for (const auto& run : { Run { 1, false, false }, Run { 1, true, false }, Run { 3, true, false }, Run { 8, true, false },
-                                 Run { 8, false, false }, Run { 3, true, true } })
+        constexpr auto best = SxDisplacementPath::automatic;
+
+        for (const auto& run : { Run { 1, false, best }, Run { 1, true, best }, Run { 3, true, best }, Run { 8, true, best },
+                                 Run { 8, false, best }, Run { 3, true, SxDisplacementPath::avx2 }, Run { 3, true, SxDisplacementPath::sse2 } })
         {
             const ScopedCpuCount count (run.cpus);
-            setHeightDisplacementPath (run.sse2 ? SxDisplacementPath::sse2 : SxDisplacementPath::automatic);
+            setHeightDisplacementPath (run.path);
             setHeightDisplacementInPlaceFrom (run.inPlace ? 0 : std::numeric_limits<int64_t>::max());
             auto image = makeNoiseImage (640, pictureHeight, 9);
             applyHeightDisplacement (image, *map, material);
@@ -221,7 +224,7 @@ TEST (SxShadingOps, HeightDisplacementFollowsTheRuleOnEveryPixelAndThreadCount)
             }
             else
             {
-                EXPECT_TRUE (image.isEqualTo (*first)) << run.cpus << (run.inPlace ? " in place" : " copy") << (run.sse2 ? " SSE2" : "");
+                EXPECT_TRUE (image.isEqualTo (*first)) << run.cpus << (run.inPlace ? " in place" : " copy") << " path " << (int) run.path;
             }
         }
     }
