@@ -137,19 +137,41 @@ VANTROKE_AVX2_INLINE void addLight (LaneSums& sums, const SxPassLight& light, co
     sums.alpha = withLight (sums.alpha, _mm256_set1_ps (light.intensity), c.a, d, sheen, lit);
 }
 
-/** SxLightSums::toPixel's bytes after the exposure, then lerpPixel toward them by t;
-    skipped lanes keep the surface.
-*/
-VANTROKE_AVX2_INLINE __m256i litPixels (const LaneSums& sums, const LaneGroup& c, __m256 exposure, bool keepAlpha) noexcept
+/** addLight for the sums of two sheens at once (the diffuse term is the same for both). */
+VANTROKE_AVX2_INLINE void addLightPair (LaneSums& low, LaneSums& high, const SxPassLight& light, const LaneGroup& c, __m256 d,
+                                        __m256 lowSheen, __m256 highSheen, __m256 lit) noexcept
+{
+    auto add = [&] (__m256& lowSum, __m256& highSum, float factor, __m256 channel) __attribute__ ((target ("avx2")))
+    {
+        const __m256 f = _mm256_set1_ps (factor);
+        const __m256 diffuse = _mm256_mul_ps (_mm256_mul_ps (f, channel), d);
+        lowSum = _mm256_blendv_ps (lowSum, _mm256_add_ps (lowSum, _mm256_add_ps (diffuse, _mm256_mul_ps (f, lowSheen))), lit);
+        highSum = _mm256_blendv_ps (highSum, _mm256_add_ps (highSum, _mm256_add_ps (diffuse, _mm256_mul_ps (f, highSheen))), lit);
+    };
+
+    add (low.red, high.red, light.red, c.r);
+    add (low.green, high.green, light.green, c.g);
+    add (low.blue, high.blue, light.blue, c.b);
+    add (low.alpha, high.alpha, light.intensity, c.a);
+}
+
+/** SxLightSums::toPixel's channel bytes after the exposure (alpha from a + sum), as floats. */
+VANTROKE_AVX2_INLINE LaneSums litBytes (const LaneSums& sums, const LaneGroup& c, __m256 exposure) noexcept
 {
     const __m256 byteMax = _mm256_set1_ps (255.0f);
-    const __m256 red = _mm256_mul_ps (sums.red, exposure), green = _mm256_mul_ps (sums.green, exposure);
-    const __m256 blue = _mm256_mul_ps (sums.blue, exposure), alpha = _mm256_mul_ps (sums.alpha, exposure);
-    const __m256i outA = keepAlpha ? _mm256_cvttps_epi32 (c.a8)
-                                   : mixedChannel (c.a8, truncatedByte (_mm256_mul_ps (_mm256_add_ps (c.a, alpha), byteMax)), c.t, c.keep);
-    const __m256i outR = mixedChannel (c.r8, truncatedByte (_mm256_mul_ps (red, byteMax)), c.t, c.keep);
-    const __m256i outG = mixedChannel (c.g8, truncatedByte (_mm256_mul_ps (green, byteMax)), c.t, c.keep);
-    const __m256i outB = mixedChannel (c.b8, truncatedByte (_mm256_mul_ps (blue, byteMax)), c.t, c.keep);
+    return { truncatedByte (_mm256_mul_ps (_mm256_mul_ps (sums.red, exposure), byteMax)),
+             truncatedByte (_mm256_mul_ps (_mm256_mul_ps (sums.green, exposure), byteMax)),
+             truncatedByte (_mm256_mul_ps (_mm256_mul_ps (sums.blue, exposure), byteMax)),
+             truncatedByte (_mm256_mul_ps (_mm256_add_ps (c.a, _mm256_mul_ps (sums.alpha, exposure)), byteMax)) };
+}
+
+/** The surface moved toward the lit bytes by t (lerpPixel); skipped lanes keep the surface. */
+VANTROKE_AVX2_INLINE __m256i mixedPixels (const LaneSums& lit, const LaneGroup& c, bool keepAlpha) noexcept
+{
+    const __m256i outA = keepAlpha ? _mm256_cvttps_epi32 (c.a8) : mixedChannel (c.a8, lit.alpha, c.t, c.keep);
+    const __m256i outR = mixedChannel (c.r8, lit.red, c.t, c.keep);
+    const __m256i outG = mixedChannel (c.g8, lit.green, c.t, c.keep);
+    const __m256i outB = mixedChannel (c.b8, lit.blue, c.t, c.keep);
     const __m256i result = _mm256_or_si256 (_mm256_or_si256 (outA, _mm256_slli_epi32 (outR, 8)),
                                             _mm256_or_si256 (_mm256_slli_epi32 (outG, 16), _mm256_slli_epi32 (outB, 24)));
     return _mm256_blendv_epi8 (result, c.surface, c.skipped);
@@ -202,13 +224,24 @@ VANTROKE_AVX2_INLINE __attribute__ ((always_inline)) bool boundedPixels (const S
         if (! powerBounds (d, lit, exponent, margin, lowPower, highPower))
             return false;
 
-        addLight (low, light, c, d, sheenOf (lowPower, pass.material), lit);
-        addLight (high, light, c, d, sheenOf (highPower, pass.material), lit);
+        addLightPair (low, high, light, c, d, sheenOf (lowPower, pass.material), sheenOf (highPower, pass.material), lit);
     }
 
-    pixels = litPixels (low, c, exposure, keepAlpha);
-    const __m256i same = _mm256_cmpeq_epi32 (pixels, litPixels (high, c, exposure, keepAlpha));
-    return _mm256_movemask_ps (_mm256_castsi256_ps (same)) == 0xff;
+    // The lit bytes decide the pixel: where both bounds give the same ones, so does the
+    // library's power (alpha only where the pixel takes it from them).
+    const LaneSums lowBytes = litBytes (low, c, exposure), highBytes = litBytes (high, c, exposure);
+    __m256 same = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (lowBytes.red, highBytes.red, _CMP_EQ_OQ),
+                                                _mm256_cmp_ps (lowBytes.green, highBytes.green, _CMP_EQ_OQ)),
+                                 _mm256_cmp_ps (lowBytes.blue, highBytes.blue, _CMP_EQ_OQ));
+
+    if (! keepAlpha)
+        same = _mm256_and_ps (same, _mm256_cmp_ps (lowBytes.alpha, highBytes.alpha, _CMP_EQ_OQ));
+
+    if (_mm256_movemask_ps (same) != 0xff)
+        return false;
+
+    pixels = mixedPixels (lowBytes, c, keepAlpha);
+    return true;
 }
 
 __attribute__ ((target ("avx2"))) int shadeRowAvx2 (const SxShadingPass& pass, uint32_t* line, const uint8_t* maskLine, const float* nx, const float* ny, const float* nz, int first, int last, float opacity, bool keepAlpha) noexcept
@@ -286,7 +319,7 @@ __attribute__ ((target ("avx2"))) int shadeRowAvx2 (const SxShadingPass& pass, u
             addLight (sums, light, c, d, sheenOf (_mm256_load_ps (powers), m), lit);
         }
 
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line + x), litPixels (sums, c, exposure, keepAlpha));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line + x), mixedPixels (litBytes (sums, c, exposure), c, keepAlpha));
     }
 
     return x;
