@@ -6,6 +6,7 @@
 #include "core/image/SxImageAlphaByte.h"
 #include "core/image/SxImageRgbaBytes.h"
 #include "core/base/SxParallel.h"
+#include "core/base/SxSimd.h"
 #include "core/image/SxPixelBuffer.h"
 #include "core/base/SxUtilities.h"
 #include "effects/SxMaterial.h"
@@ -19,10 +20,78 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 //==============================================================================
+namespace
+{
+    void scanHeights (SxHeightRowScan& scan, const float* row, int count) noexcept
+    {
+        for (int x = 0; x < count; ++x)
+        {
+            const float v = row[x];
+            scan.lowest = v < scan.lowest ? v : scan.lowest;
+            scan.highest = v > scan.highest ? v : scan.highest;
+            scan.negativeZero |= v == 0.0f && std::signbit (v);
+            scan.negativeOrNaN |= ! (v >= 0.0f);
+        }
+    }
+
+   #if defined (__x86_64__) && defined (__GNUC__)
+    /** scanHeights eight lanes at a time; returns how many values it took. */
+    __attribute__ ((target ("avx2"))) int scanHeightsAvx2 (SxHeightRowScan& scan, const float* row, int count) noexcept
+    {
+        __m256 lowest = _mm256_set1_ps (std::numeric_limits<float>::infinity());
+        __m256 highest = _mm256_set1_ps (-std::numeric_limits<float>::infinity());
+        __m256i negativeZero = _mm256_setzero_si256();
+        __m256 negativeOrNaN = _mm256_setzero_ps();
+        const __m256i minusZero = _mm256_set1_epi32 (std::numeric_limits<int>::min());
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            const __m256 v = _mm256_loadu_ps (row + x);
+            lowest = _mm256_min_ps (v, lowest);   // v < lowest ? v : lowest, so NaN is never taken
+            highest = _mm256_max_ps (v, highest);
+            negativeZero = _mm256_or_si256 (negativeZero, _mm256_cmpeq_epi32 (_mm256_castps_si256 (v), minusZero));
+            negativeOrNaN = _mm256_or_ps (negativeOrNaN, _mm256_cmp_ps (v, _mm256_setzero_ps(), _CMP_NGE_UQ));
+        }
+
+        alignas (32) float lows[8], highs[8];
+        _mm256_store_ps (lows, lowest);
+        _mm256_store_ps (highs, highest);
+
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            scan.lowest = lows[lane] < scan.lowest ? lows[lane] : scan.lowest;
+            scan.highest = highs[lane] > scan.highest ? highs[lane] : scan.highest;
+        }
+
+        scan.negativeZero |= ! _mm256_testz_si256 (negativeZero, negativeZero);
+        scan.negativeOrNaN |= _mm256_movemask_ps (negativeOrNaN) != 0;
+        return x;
+    }
+   #endif
+} // namespace
+
+SxHeightRowScan scanHeightRow (const float* row, int count) noexcept
+{
+    SxHeightRowScan scan { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false, false };
+    int x = 0;
+
+   #if defined (__x86_64__) && defined (__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+
+    if (avx2 && activeSimdPath() >= SxSimdPath::avx2)
+        x = scanHeightsAvx2 (scan, row, count);
+   #endif
+
+    scanHeights (scan, row + x, count - x);
+    return scan;
+}
+
 SxStrokePoint getHeightMapRange (const SxHeightMap& map)
 {
     SxStrokePoint range;
@@ -48,13 +117,29 @@ SxStrokePoint getHeightMapRange (const SxHeightMap& map)
     parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
                      {
         SxStrokePoint band = range;
+        bool negativeZero = false;
 
         for (int y = rowBegin; y < rowEnd; ++y)
         {
-            const float* row = map.getLinePointer (y);
+            const auto scan = scanHeightRow (map.getLinePointer (y), map.width);
+            band.x = scan.lowest < band.x ? scan.lowest : band.x;
+            band.y = scan.highest > band.y ? scan.highest : band.y;
+            negativeZero |= scan.negativeZero;
+        }
 
-            for (int x = 0; x < map.width; ++x)
-                include (band, row[x]);
+        // The scans do not keep which of a zero and a -0 came first: then the band is
+        // read in order again.
+        if (negativeZero && (band.x == 0.0f || band.y == 0.0f))
+        {
+            band = range;
+
+            for (int y = rowBegin; y < rowEnd; ++y)
+            {
+                const float* row = map.getLinePointer (y);
+
+                for (int x = 0; x < map.width; ++x)
+                    include (band, row[x]);
+            }
         }
 
         bandRanges[(size_t) rowBegin] = band; });
@@ -405,18 +490,10 @@ namespace
                          {
             for (int y = rowBegin; y < rowEnd; ++y)
             {
-                const float* row = map.getLinePointer (y);
-                float largest = 0.0f;
-                bool outside = false;
-
-                for (int x = 0; x < w; ++x)
-                {
-                    const float v = row[x];
-                    largest = v > largest ? v : largest;
-                    outside |= ! (v >= 0.0f);
-                }
-
-                rowOutside[(size_t) y] = outside || ! std::isfinite (largest) ? 1 : 0;
+                // From 0: a -0 never replaces it, so the zero's sign does not matter.
+                const auto scan = scanHeightRow (map.getLinePointer (y), w);
+                const float largest = scan.highest > 0.0f ? scan.highest : 0.0f;
+                rowOutside[(size_t) y] = scan.negativeOrNaN || ! std::isfinite (largest) ? 1 : 0;
                 rowLargest[(size_t) y] = largest;
             } }, (int64_t) 1 << 20);
 

@@ -48,6 +48,20 @@ inline uint32_t drawOverShadow (uint32_t t, uint32_t s) noexcept
     return outA | channel (8) | channel (16) | channel (24);
 }
 
+/** What one scan of a row of heights finds: the smallest and largest value (NaN never
+    taken; +inf and -inf for an empty row or one of NaN only), whether a -0 was among the
+    values (the order of a zero and a -0 is not kept) and whether a value was negative or
+    NaN.
+*/
+struct SxHeightRowScan
+{
+    float lowest, highest;
+    bool negativeZero, negativeOrNaN;
+};
+
+/** Scans count heights, eight at a time where the processor has AVX2. Any thread. */
+SxHeightRowScan scanHeightRow (const float* row, int count) noexcept;
+
 /** The smallest (x) and largest (y) value of the map, pressure 1; the search starts
     at 65535 and -65535, which an empty map returns. Rows are scanned on several
     threads. Any thread.

@@ -58,13 +58,9 @@ void normaliseHeights (SxHeightMap& map)
                      {
         for (int y = rowBegin; y < rowEnd; ++y)
         {
-            const float* row = map.getLinePointer (y);
-            float m = 0.0f;
-
-            for (int x = 0; x < map.width; ++x)
-                m = std::min (m, row[x]);
-
-            rowMinima[(size_t) y] = m;
+            // From 0: a -0 never replaces it, so the zero's sign does not matter.
+            const float lowest = scanHeightRow (map.getLinePointer (y), map.width).lowest;
+            rowMinima[(size_t) y] = lowest < 0.0f ? lowest : 0.0f;
         } });
 
     const float lowest = *std::min_element (rowMinima.begin(), rowMinima.end());

@@ -2,10 +2,12 @@
 #include "effects/SxMaterial.h"
 #include "effects/SxShadingKernel.h"
 #include "effects/SxShadingOps.h"
+#include "tests/core/SimdPathTesting.h"
 #include "tests/effects/ShadingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -42,6 +44,65 @@ TEST (SxShadingOps, HeightMapRange)
     EXPECT_EQ (getHeightMapRange (empty).x, 65535.0f);
     EXPECT_EQ (getHeightMapRange (empty).y, -65535.0f);
 }
+
+class HeightRowScanPaths : public SimdPathTest
+{
+};
+
+TEST_P (HeightRowScanPaths, ScanFollowsTheRule)
+{
+    // Widths below, at and beyond one vector and with a remainder; values with NaN, both
+    // infinities, negatives and both zeros at every position class.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random (3);
+    const float specials[] = { nan, inf, -inf, -3.5f, -0.0f, 0.0f, 7.25f, 1.0e-30f };
+
+    for (const int width : { 0, 5, 8, 13, 37, 64 })
+        for (int trial = 0; trial < 40; ++trial)
+        {
+            std::vector<float> row ((size_t) width);
+
+            for (auto& v : row)
+                v = random() % 4 == 0 ? specials[random() % 8] : (float) ((int) (random() % 2001) - 1000) / 16.0f;
+
+            float lowest = inf, highest = -inf;
+            bool negativeZero = false, negativeOrNaN = false;
+
+            for (const float v : row)
+            {
+                if (v < lowest) lowest = v;
+                if (v > highest) highest = v;
+                negativeZero |= v == 0.0f && std::signbit (v);
+                negativeOrNaN |= std::isnan (v) || v < 0.0f;
+            }
+
+            const auto scan = scanHeightRow (row.data(), width);
+            // A zero's sign is only kept where no -0 and 0 meet.
+            EXPECT_EQ (scan.lowest, lowest) << width << " " << trial;
+            EXPECT_EQ (scan.highest, highest) << width << " " << trial;
+            EXPECT_EQ (scan.negativeZero, negativeZero) << width << " " << trial;
+            EXPECT_EQ (scan.negativeOrNaN, negativeOrNaN) << width << " " << trial;
+        }
+}
+
+TEST_P (HeightRowScanPaths, MapRangeKeepsTheFirstOfTwoZeros)
+{
+    // The search takes a value only when it is smaller (larger), so of a 0 and a -0 the
+    // first in reading order stays, whatever the rows and lanes.
+    for (const bool minusFirst : { false, true })
+    {
+        auto map = makeFlatMap (40, 3, 2.0f);
+        map->data[minusFirst ? 49 : 56] = -0.0f;   // one row, the later zero in an earlier lane
+        map->data[minusFirst ? 56 : 49] = 0.0f;
+        map->data[100] = 5.0f;
+        const auto range = getHeightMapRange (*map);
+        EXPECT_EQ (range.x, 0.0f);
+        EXPECT_EQ (std::signbit (range.x), minusFirst);
+        EXPECT_EQ (range.y, 5.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, HeightRowScanPaths, VANTROKE_EVERY_SIMD_PATH);
 
 TEST (SxShadingOps, CopyAlphaFromResizesTheMask)
 {
