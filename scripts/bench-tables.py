@@ -53,7 +53,7 @@ AREAS = [
     ("Codecs, property sets and base 64", ["bench_image_codecs.cpp", "PropertySetImageBench.cpp"],
      "A 24-megapixel photo decoded and encoded beside libjpeg-turbo, TIFF beside libtiff's RGBA reader, "
      "property-set images beside zlib, base 64 beside JUCE's."),
-    ("The program: batch mode, the picture view, the message thread", ["BatchModeBench.cpp", "DocumentViewBench.cpp", "PreviewRenderBench.cpp"],
+    ("The program: batch mode, the picture view, the message thread", ["BatchModeBench.cpp", "DocumentViewBench.cpp", "OpenPhotoBench.cpp", "PreviewRenderBench.cpp"],
      "`Vantroke -r in.jpg,out.jpg` on a detailed 24 MP JPEG (the whole process, pinned to four CPUs, with its "
      "peak memory, processor time and stage times from its start-up log) beside the whole `djpeg | cjpeg "
      "-quality 85` process and libjpeg-turbo in this process; the picture view's paint; the longest gap of a "
