@@ -101,7 +101,9 @@ VANTROKE_AVX2_INLINE bool powerBounds (__m256 d, __m256 lit, __m256 e, float mar
     return true;
 }
 
-/** A group's colour channels (0..1 and as bytes), lighting sums and mix weights. */
+/** Eight pixels of a row: the surface, its channels as bytes and as 0..1, the lanes the
+    mask skips and the mix weights toward the lit colour.
+*/
 struct LaneGroup
 {
     __m256i surface, skipped;
@@ -109,6 +111,7 @@ struct LaneGroup
     __m256 t, keep;
 };
 
+/** Four channels of eight pixels: the light gathered, or the lit bytes made from it. */
 struct LaneSums
 {
     __m256 red, green, blue, alpha;
@@ -129,6 +132,7 @@ VANTROKE_AVX2_INLINE __m256 sheenOf (__m256 power, const SxMaterial& m) noexcept
                           _mm256_set1_ps (m.specularAmount));
 }
 
+/** A directional light's diffuse and sheen terms added to the lit lanes' sums. */
 VANTROKE_AVX2_INLINE void addLight (LaneSums& sums, const SxPassLight& light, const LaneGroup& c, __m256 d, __m256 sheen, __m256 lit) noexcept
 {
     sums.red = withLight (sums.red, _mm256_set1_ps (light.red), c.r, d, sheen, lit);
