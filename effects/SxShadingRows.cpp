@@ -184,24 +184,26 @@ VANTROKE_AVX2_INLINE __m256i mixedPixels (const LaneSums& lit, const LaneGroup& 
 constexpr float defaultPowerBoundMargin = 0x1p-18f;
 std::atomic<float> powerBoundMargin { defaultPowerBoundMargin };
 
-/** Whether the group's bytes can come from the power's bounds: every byte must only grow
-    with each light's power (colours, intensities and specular factors finite and not
-    negative), and the exponent must lie where powerBounds holds.
+/** The bounds' margin when a row's bytes can come from the power's bounds, else 0: every
+    byte must only grow with each light's power (colours, intensities and specular factors
+    finite and not negative), and the exponent must lie where powerBounds holds. Read once
+    per row, so that every group of the row takes the same margin.
 */
-bool canBoundPowers (const SxShadingPass& pass) noexcept
+float powerBoundMarginFor (const SxShadingPass& pass) noexcept
 {
     const SxMaterial& m = pass.material;
     auto usable = [] (float v) { return v >= 0.0f && std::isfinite (v); };
+    const float margin = powerBoundMargin.load (std::memory_order_relaxed);
 
     if (! (m.specularExponent >= 1.0f && m.specularExponent <= 128.0f) || ! usable (m.specularMultiplier) || ! usable (m.specularAmount)
-        || ! (powerBoundMargin.load (std::memory_order_relaxed) > 0.0f))
-        return false;
+        || ! (margin > 0.0f))
+        return 0.0f;
 
     for (const auto& light : pass.lights)
         if (! usable (light.red) || ! usable (light.green) || ! usable (light.blue) || ! usable (light.intensity))
-            return false;
+            return 0.0f;
 
-    return true;
+    return margin;
 }
 
 /** The group's bytes with every lit power replaced by its lower and by its upper bound.
@@ -209,10 +211,9 @@ bool canBoundPowers (const SxShadingPass& pass) noexcept
     too: each byte is a non-decreasing function of each power, lying between them.
 */
 VANTROKE_AVX2_INLINE __attribute__ ((always_inline)) bool boundedPixels (const SxShadingPass& pass, const LaneGroup& c, const LaneSums& start, __m256 vx, __m256 vy, __m256 vz,
-                                                      __m256 exposure, bool keepAlpha, __m256i& pixels) noexcept
+                                                      __m256 exposure, float margin, bool keepAlpha, __m256i& pixels) noexcept
 {
     const __m256 exponent = _mm256_set1_ps (pass.material.specularExponent);
-    const float margin = powerBoundMargin.load (std::memory_order_relaxed);
     LaneSums low = start, high = start;
 
     for (const auto& light : pass.lights)
@@ -259,7 +260,7 @@ __attribute__ ((target ("avx2"))) int shadeRowAvx2 (const SxShadingPass& pass, u
     const float exponent = m.specularExponent;
     const __m256 fullOpacity = _mm256_set1_ps (opacity);
     const __m256 fullKeep = _mm256_sub_ps (one, fullOpacity);
-    const bool bounded = canBoundPowers (pass);
+    const float margin = powerBoundMarginFor (pass);
 
     int x = first;
 
@@ -296,7 +297,7 @@ __attribute__ ((target ("avx2"))) int shadeRowAvx2 (const SxShadingPass& pass, u
 
         // The library's power costs more than the rest of the pixel: most groups take
         // their bytes from its bounds, the few where they differ call it below.
-        if (bounded && boundedPixels (pass, c, ambient, vx, vy, vz, exposure, keepAlpha, pixels))
+        if (margin > 0.0f && boundedPixels (pass, c, ambient, vx, vy, vz, exposure, margin, keepAlpha, pixels))
         {
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line + x), pixels);
             continue;
