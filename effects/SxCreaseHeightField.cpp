@@ -444,6 +444,7 @@ namespace
         const double* terms;                      // uneven terms by column, null without unevenness
         bool bumps;                               // the rounded core has bumps
         int besideFrom = 1, besideTo = 0;         // columns sure to lie beside the segment
+        const double* acrossProducts = nullptr;   // (x - x1) uy by column, at least besideFrom..besideTo; or null
     };
 
     /** Expands the computed columns lo..hi of a row cache to cover a..b, filling only the
@@ -508,6 +509,7 @@ namespace
         std::vector<uint8_t> textureBytes;
 
         std::vector<const SxPreparedCrease*> active;
+        std::vector<double> acrossProducts;   // by column, for one crease at a time
 
         /** The row values of a noise record, set to row y (slots are reused beyond a few records). */
         NoiseRowValues& noiseRow (const SxValueNoise& noise, int y, int width)
@@ -815,6 +817,7 @@ namespace
         const double* const terms = plain ? nullptr : r.terms;
         const bool bumps = ! plain && r.bumps;
         const int besideFrom = r.besideFrom, besideTo = r.besideTo;
+        const double* const products = plain ? r.acrossProducts : nullptr;
         const __m512d x1 = _mm512_set1_pd (p.x1), x2 = _mm512_set1_pd (p.x2);
         const __m512d ux = _mm512_set1_pd (p.ux), uy = _mm512_set1_pd (p.uy), L = _mm512_set1_pd (p.L);
         const __m512d pyv = _mm512_set1_pd (r.py), qyv = _mm512_set1_pd (r.qy);
@@ -829,19 +832,16 @@ namespace
         const __m512d pyux = _mm512_mul_pd (pyv, ux), pyuy = _mm512_mul_pd (pyv, uy);
         const __m512d eight = _mm512_set1_pd (8.0);
 
-        int x = from;
-        __m512d xv = _mm512_add_pd (_mm512_set1_pd ((double) x), _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
-
-        for (; x <= to; x += 8, xv = _mm512_add_pd (xv, eight))
+        // One group of eight from column x; general groups may lie before or past the
+        // segment, the others lie beside it. False when a bump falls on the rounded core.
+        auto group = [&] (int x, __m512d xv, __mmask8 columns, auto general, auto readProducts)
+                        __attribute__ ((always_inline, target ("avx512f,avx512vl"))) -> bool
         {
-            const int left = to - x + 1;
-            const auto columns = (__mmask8) (left >= 8 ? 0xff : (1u << left) - 1u);
             const __m512d px = _mm512_sub_pd (xv, x1);
-            const __m512d across = _mm512_sub_pd (pyux, _mm512_mul_pd (px, uy));
+            const __m512d across = _mm512_sub_pd (pyux, readProducts ? _mm512_loadu_pd (products + x) : _mm512_mul_pd (px, uy));
             __m512d D = _mm512_mul_pd (across, across);
 
-            // Beside the segment the distance is across alone; elsewhere along decides.
-            if (x < besideFrom || x + 7 > besideTo)
+            if constexpr (general)
             {
                 const __m512d along = _mm512_add_pd (_mm512_mul_pd (px, ux), pyuy);
                 const __mmask8 pastEnd = _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ);
@@ -854,14 +854,14 @@ namespace
             const __mmask8 inside = _mm512_mask_cmp_pd_mask (columns, D, R2, _CMP_LT_OQ);
 
             if (inside == 0)
-                continue;
+                return true;
 
             // The all-lanes masked forms: GCC 12's plain forms warn about their undefined source.
             __m512d d = _mm512_maskz_sqrt_pd (0xff, _mm512_mul_pd (D, invR2));
             const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
 
             if (bumps && (core & inside) != 0)
-                return x;
+                return false;
 
             if (core != 0)
             {
@@ -892,9 +892,47 @@ namespace
 
             if (secondRow != nullptr)
                 _mm256_mask_storeu_ps (secondRow + x, inside, _mm256_add_ps (_mm256_maskz_loadu_ps (inside, secondRow + x), h));
+
+            return true;
+        };
+
+        // The groups run in up to three stretches (general, beside, general): the beside
+        // stretch needs no test of where a group lies and may read the row's products.
+        const int64_t groups = ((int64_t) to - from + 8) / 8;
+        int64_t besideFirst = groups, besideEnd = groups;
+
+        if (besideFrom <= besideTo)
+        {
+            besideFirst = std::clamp<int64_t> (((int64_t) besideFrom - from + 7) / 8, 0, groups);
+            besideEnd = std::clamp<int64_t> (((int64_t) besideTo - from + 1) / 8, besideFirst, groups);
         }
 
-        return x;
+        int x = from;
+        __m512d xv = _mm512_add_pd (_mm512_set1_pd ((double) x), _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
+        const std::true_type yes;
+        const std::false_type no;
+
+        for (int64_t g = 0; g < besideFirst; ++g, x += 8, xv = _mm512_add_pd (xv, eight))
+            if (! group (x, xv, (__mmask8) (0xffu >> (8 - std::min (to - x + 1, 8))), yes, no))
+                return x;
+
+        if (products != nullptr)
+        {
+            for (int64_t g = besideFirst; g < besideEnd; ++g, x += 8, xv = _mm512_add_pd (xv, eight))
+                group (x, xv, (__mmask8) 0xff, no, yes);
+        }
+        else
+        {
+            for (int64_t g = besideFirst; g < besideEnd; ++g, x += 8, xv = _mm512_add_pd (xv, eight))
+                if (! group (x, xv, (__mmask8) 0xff, no, no))
+                    return x;
+        }
+
+        for (int64_t g = besideEnd; g < groups; ++g, x += 8, xv = _mm512_add_pd (xv, eight))
+            if (! group (x, xv, (__mmask8) (0xffu >> (8 - std::min (to - x + 1, 8))), yes, no))
+                return x;
+
+        return to + 1;
     }
 
     /** renderCentreLineAvx512Lanes for the row: the plain form (no texture, unevenness or
@@ -909,26 +947,65 @@ namespace
         return renderCentreLineAvx512Lanes<false> (p, r, from, to);
     }
 
+    constexpr int maxRunRows = 64;
+
     /** renderPlainTileAvx512's rows y0..y1 (a run that fits the cache). */
     __attribute__ ((target ("avx512f,avx512vl")))
     void renderPlainRunAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
-                               int x0, int x1, int y0, int y1)
+                               int x0, int x1, int y0, int y1, std::vector<double>& products)
     {
+        struct Span { int first, end, besideFrom, besideTo; };
+        Span spans[maxRunRows];
+
+        if (products.size() < (size_t) map.width)
+            products.resize ((size_t) map.width);
+
         for (const auto* p : creases)
         {
             const int from = std::max (p->left, x0), to = std::min (p->right, x1);
+            const int top = std::max (p->top, y0), last = std::min (p->bottom, y1);
+            int productsFrom = to + 1, productsTo = from - 1;
 
-            for (int y = std::max (p->top, y0), last = std::min (p->bottom, y1); y <= last; ++y)
+            for (int y = top; y <= last; ++y)
             {
-                int first = from, end = to, besideFrom, besideTo;
-                centreLineSpans (*p, y, first, end, besideFrom, besideTo);
+                auto& span = spans[y - top];
+                span.first = from;
+                span.end = to;
+                centreLineSpans (*p, y, span.first, span.end, span.besideFrom, span.besideTo);
 
-                if (first > end)
+                if (span.first <= span.end && span.besideFrom <= span.besideTo)
+                {
+                    productsFrom = std::min (productsFrom, span.besideFrom);
+                    productsTo = std::max (productsTo, span.besideTo);
+                }
+            }
+
+            // (x - x1) uy is the same on every row: the columns beside the segment read it
+            // from one pass over the run's widest stretch.
+            if (productsFrom <= productsTo)
+            {
+                const __m512d x1v = _mm512_set1_pd (p->x1), uy = _mm512_set1_pd (p->uy);
+                const __m512d laneOffsets = _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+
+                for (int x = productsFrom; x <= productsTo; x += 8)
+                {
+                    const __m512d xv = _mm512_add_pd (_mm512_set1_pd ((double) x), laneOffsets);
+                    const auto columns = (__mmask8) (0xffu >> (8 - std::min (productsTo - x + 1, 8)));
+                    _mm512_mask_storeu_pd (products.data() + x, columns, _mm512_mul_pd (_mm512_sub_pd (xv, x1v), uy));
+                }
+            }
+
+            for (int y = top; y <= last; ++y)
+            {
+                const auto& span = spans[y - top];
+
+                if (span.first > span.end)
                     continue;
 
                 const CentreLineRow row { map.getLinePointer (y), second != nullptr ? second->getLinePointer (y) : nullptr,
-                                          (double) y - p->y1, (double) y - p->y2, nullptr, nullptr, false, besideFrom, besideTo };
-                renderCentreLineAvx512Lanes<true> (*p, row, first, end);
+                                          (double) y - p->y1, (double) y - p->y2, nullptr, nullptr, false,
+                                          span.besideFrom, span.besideTo, products.data() };
+                renderCentreLineAvx512Lanes<true> (*p, row, span.first, span.end);
             }
         }
     }
@@ -940,14 +1017,14 @@ namespace
     */
     __attribute__ ((target ("avx512f,avx512vl")))
     void renderPlainTileAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
-                                int x0, int x1, int y0, int y1)
+                                int x0, int x1, int y0, int y1, std::vector<double>& products)
     {
         // Rows go in runs that stay in the core's cache while every crease passes over them.
         const auto rowBytes = (size_t) (x1 - x0 + 1) * sizeof (float) * (second != nullptr ? 2 : 1);
-        const int runRows = (int) std::clamp<size_t> ((size_t) 256 * 1024 / rowBytes, 1, 64);
+        const int runRows = (int) std::clamp<size_t> ((size_t) 256 * 1024 / rowBytes, 1, maxRunRows);
 
         for (int runTop = y0; runTop <= y1; runTop += runRows)
-            renderPlainRunAvx512 (creases, map, second, x0, x1, runTop, std::min (runTop + runRows - 1, y1));
+            renderPlainRunAvx512 (creases, map, second, x0, x1, runTop, std::min (runTop + runRows - 1, y1), products);
     }
    #endif
 
@@ -1177,7 +1254,7 @@ namespace
         if (activeSimdPath() >= SxSimdPath::avx512
             && std::all_of (active.begin(), active.end(), [] (const auto* p) { return isPlainCentreLine (*p); }))
         {
-            renderPlainTileAvx512 (active, map, second, bx0, bx1, by0, by1);
+            renderPlainTileAvx512 (active, map, second, bx0, bx1, by0, by1, scratch.acrossProducts);
             return;
         }
        #endif
