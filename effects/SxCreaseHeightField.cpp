@@ -831,6 +831,7 @@ namespace
         const __m512d pySquared = _mm512_mul_pd (pyv, pyv), qySquared = _mm512_mul_pd (qyv, qyv);
         const __m512d pyux = _mm512_mul_pd (pyv, ux), pyuy = _mm512_mul_pd (pyv, uy);
         const __m512d eight = _mm512_set1_pd (8.0);
+        const __m512d nearCore = _mm512_set1_pd (p.k * p.k * (1.0 + 1.0e-9));
 
         // One group of eight from column x; general groups may lie before or past the
         // segment, the others lie beside it. False when a bump falls on the rounded core.
@@ -857,14 +858,18 @@ namespace
                 return true;
 
             // The all-lanes masked forms: GCC 12's plain forms warn about their undefined source.
-            __m512d d = _mm512_maskz_sqrt_pd (0xff, _mm512_mul_pd (D, invR2));
-            const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
+            const __m512d t = _mm512_mul_pd (D, invR2);
+            __m512d d = _mm512_maskz_sqrt_pd (0xff, t);
 
-            if (bumps && (core & inside) != 0)
-                return false;
-
-            if (core != 0)
+            // Whether the core may start here is known before the square root: lanes whose
+            // t is beyond k^2 by a margin cannot take a root below k.
+            if (_mm512_cmp_pd_mask (t, nearCore, _CMP_LT_OQ) != 0)
             {
+                const __mmask8 core = _mm512_cmp_pd_mask (d, k, _CMP_LT_OQ);
+
+                if (bumps && (core & inside) != 0)
+                    return false;
+
                 const __m512d u = _mm512_mul_pd (d, invK);
                 d = _mm512_mask_mul_pd (d, core, _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (u, u), half), half), k);
             }
