@@ -434,6 +434,135 @@ namespace
         }
     }
 
+    /** centreLineSpans for rows y0 .. y0 + count - 1, each narrowing from..to. */
+    struct RowSpan
+    {
+        int first, end, besideFrom, besideTo;
+    };
+
+    void centreLineRowSpans (const SxPreparedCrease& p, int y0, int count, int from, int to, RowSpan* spans)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            auto& span = spans[i];
+            span.first = from;
+            span.end = to;
+            centreLineSpans (p, y0 + i, span.first, span.end, span.besideFrom, span.besideTo);
+        }
+    }
+
+   #if VANTROKE_CREASE_AVX2
+    /** truncClamp lane by lane, with bounds by lane. */
+    __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+    inline __m256i truncClampLanes (__m512d v, __m256i lo, __m256i hi)
+    {
+        const __mmask8 above = _mm512_cmp_pd_mask (v, _mm512_cvtepi32_pd (lo), _CMP_GT_OQ);
+        const __mmask8 below = _mm512_cmp_pd_mask (v, _mm512_cvtepi32_pd (hi), _CMP_LT_OQ);
+        const __m256i truncated = _mm512_cvttpd_epi32 (v);   // taken only where lo < v < hi
+        return _mm256_mask_blend_epi32 (above, lo, _mm256_mask_blend_epi32 (below, hi, truncated));
+    }
+
+    /** centreLineRowSpans eight rows at a time on processors with AVX-512 (F and VL), for
+        creases with linear spans: the same IEEE operations lane by lane, so the same columns.
+    */
+    __attribute__ ((target ("avx512f,avx512vl")))
+    void centreLineRowSpansAvx512 (const SxPreparedCrease& p, int y0, int count, int from, int to, RowSpan* spans)
+    {
+        if (! p.linearSpans)
+        {
+            centreLineRowSpans (p, y0, count, from, to, spans);
+            return;
+        }
+
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        const double r = p.rho + 1.0;
+        const __m512d r2 = _mm512_set1_pd (r * r);
+        const __m512d two = _mm512_set1_pd (2.0), zero = _mm512_setzero_pd(), L = _mm512_set1_pd (p.L);
+        const __m512d x1 = _mm512_set1_pd (p.x1), ux = _mm512_set1_pd (p.ux), uy = _mm512_set1_pd (p.uy);
+        const __m512d alongSlope = _mm512_set1_pd (p.alongSlope), acrossSlope = _mm512_set1_pd (p.acrossSlope);
+        const __m256i fromLanes = _mm256_set1_epi32 (from), toLanes = _mm256_set1_epi32 (to), oneLanes = _mm256_set1_epi32 (1);
+        const __m256i none = _mm256_setzero_si256();
+        const std::pair<double, double> ends[] { { p.x1, p.y1 }, { p.x2, p.y2 } };
+
+        // (min a b) and (max a b) as std::min and std::max take them.
+        auto lower = [] (__m512d current, __m512d v, __mmask8 m) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+            { return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, v, current, _CMP_LT_OQ), current, v); };
+        auto higher = [] (__m512d current, __m512d v, __mmask8 m) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+            { return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, current, v, _CMP_LT_OQ), current, v); };
+
+        for (int i = 0; i < count; i += 8)
+        {
+            const auto rows = (__mmask8) (0xffu >> (8 - std::min (count - i, 8)));
+            const __m512d yd = _mm512_add_pd (_mm512_set1_pd ((double) (y0 + i)), _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
+            __m512d lo = _mm512_set1_pd (infinity), hi = _mm512_set1_pd (-infinity);
+
+            // The two rounded ends.
+            for (const auto& end : ends)
+            {
+                const __m512d dy = _mm512_sub_pd (yd, _mm512_set1_pd (end.second));
+                const __m512d dy2 = _mm512_mul_pd (dy, dy);
+                const __mmask8 near = _mm512_cmp_pd_mask (dy2, r2, _CMP_LT_OQ);
+                const __m512d w = _mm512_maskz_sqrt_pd (near, _mm512_sub_pd (r2, dy2));
+                const __m512d x = _mm512_set1_pd (end.first);
+                lo = lower (lo, _mm512_sub_pd (x, w), near);
+                hi = higher (hi, _mm512_add_pd (x, w), near);
+            }
+
+            // The side band.
+            __m512d alongLo = _mm512_add_pd (_mm512_set1_pd (p.alongBase[0]), _mm512_mul_pd (alongSlope, yd));
+            __m512d alongHi = _mm512_add_pd (_mm512_set1_pd (p.alongBase[1]), _mm512_mul_pd (alongSlope, yd));
+            __m512d a = _mm512_add_pd (_mm512_set1_pd (p.acrossBase[0]), _mm512_mul_pd (acrossSlope, yd));
+            __m512d b = _mm512_add_pd (_mm512_set1_pd (p.acrossBase[1]), _mm512_mul_pd (acrossSlope, yd));
+
+            const __mmask8 alongSwap = _mm512_cmp_pd_mask (alongLo, alongHi, _CMP_GT_OQ);
+            const __m512d alongFirst = alongLo;
+            alongLo = _mm512_mask_blend_pd (alongSwap, alongLo, alongHi);
+            alongHi = _mm512_mask_blend_pd (alongSwap, alongHi, alongFirst);
+
+            const __mmask8 acrossSwap = _mm512_cmp_pd_mask (a, b, _CMP_GT_OQ);
+            const __m512d acrossFirst = a;
+            a = _mm512_mask_blend_pd (acrossSwap, a, b);
+            b = _mm512_mask_blend_pd (acrossSwap, b, acrossFirst);
+
+            a = higher (a, alongLo, 0xff);
+            b = lower (b, alongHi, 0xff);
+
+            const __mmask8 band = _mm512_cmp_pd_mask (a, b, _CMP_LE_OQ);
+            lo = lower (lo, a, band);
+            hi = higher (hi, b, band);
+
+            // Rows with no span keep from and end at from - 1.
+            const __mmask8 some = _mm512_cmp_pd_mask (lo, hi, _CMP_LE_OQ);
+            const __m256i toPlusOne = _mm256_add_epi32 (toLanes, oneLanes), fromMinusOne = _mm256_sub_epi32 (fromLanes, oneLanes);
+            const __m256i first = _mm256_mask_blend_epi32 (some, fromLanes, truncClampLanes (_mm512_sub_pd (lo, two), fromLanes, toPlusOne));
+            const __m256i last = _mm256_mask_blend_epi32 (some, fromMinusOne, truncClampLanes (_mm512_add_pd (hi, two), fromMinusOne, toLanes));
+            const __mmask8 columns = some & _mm256_cmp_epi32_mask (first, last, _MM_CMPINT_LE);
+
+            // Beside the segment: the two end columns of the estimate decide.
+            const __m512d pyuy = _mm512_mul_pd (_mm512_sub_pd (yd, _mm512_set1_pd (p.y1)), uy);
+            const __m256i f = truncClampLanes (_mm512_add_pd (alongLo, two), first, _mm256_add_epi32 (last, oneLanes));
+            const __m256i l = truncClampLanes (_mm512_sub_pd (alongHi, two), _mm256_sub_epi32 (first, oneLanes), last);
+
+            auto beside = [&] (__m256i x) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+            {
+                const __m512d along = _mm512_add_pd (_mm512_mul_pd (_mm512_sub_pd (_mm512_cvtepi32_pd (x), x1), ux), pyuy);
+                return (__mmask8) (~(_mm512_cmp_pd_mask (along, zero, _CMP_LT_OQ) | _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ)));
+            };
+
+            const __mmask8 sure = columns & _mm256_cmp_epi32_mask (f, l, _MM_CMPINT_LE) & beside (f) & beside (l);
+
+            alignas (32) int values[4][8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (values[0]), first);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (values[1]), last);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (values[2]), _mm256_mask_blend_epi32 (sure, oneLanes, f));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (values[3]), _mm256_mask_blend_epi32 (sure, none, l));
+
+            for (int lane = 0; lane < 8 && ((rows >> lane) & 1) != 0; ++lane)
+                spans[i + lane] = { values[0][lane], values[1][lane], values[2][lane], values[3][lane] };
+        }
+    }
+   #endif
+
     /** What the centre-line row kernels read and write besides the crease. */
     struct CentreLineRow
     {
@@ -959,8 +1088,7 @@ namespace
     void renderPlainRunAvx512 (const std::vector<const SxPreparedCrease*>& creases, SxHeightMap& map, SxHeightMap* second,
                                int x0, int x1, int y0, int y1, std::vector<double>& products)
     {
-        struct Span { int first, end, besideFrom, besideTo; };
-        Span spans[maxRunRows];
+        RowSpan spans[maxRunRows];
 
         if (products.size() < (size_t) map.width)
             products.resize ((size_t) map.width);
@@ -971,12 +1099,14 @@ namespace
             const int top = std::max (p->top, y0), last = std::min (p->bottom, y1);
             int productsFrom = to + 1, productsTo = from - 1;
 
+            if (top > last)
+                continue;
+
+            centreLineRowSpansAvx512 (*p, top, last - top + 1, from, to, spans);
+
             for (int y = top; y <= last; ++y)
             {
-                auto& span = spans[y - top];
-                span.first = from;
-                span.end = to;
-                centreLineSpans (*p, y, span.first, span.end, span.besideFrom, span.besideTo);
+                const auto& span = spans[y - top];
 
                 if (span.first <= span.end && span.besideFrom <= span.besideTo)
                 {
@@ -1424,6 +1554,36 @@ int countRenderableCreases (int width, int height, const std::vector<SxSegment>&
                             const std::vector<SxCreaseData>& creases)
 {
     return (int) prepareCreaseList (width, height, segments, creases).creases.size();
+}
+
+bool creaseRowSpans (int width, int height, const SxSegment& segment, const SxCreaseData& crease, int y0, int count,
+                     std::vector<std::array<int, 4>>& rowByRow, std::vector<std::array<int, 4>>& batched)
+{
+    SxPreparedCrease p;
+
+    if (width <= 0 || height <= 0 || count <= 0
+        || ! prepareBandCrease (segment, crease, width, height, renderUnit (width, height), p) || (p.type != 0 && p.type != 1))
+        return false;
+
+    std::vector<RowSpan> spans ((size_t) count);
+    auto take = [&spans] (std::vector<std::array<int, 4>>& out)
+    {
+        out.clear();
+
+        for (const auto& s : spans)
+            out.push_back ({ s.first, s.end, s.besideFrom, s.besideTo });
+    };
+
+    centreLineRowSpans (p, y0, count, p.left, p.right, spans.data());
+    take (rowByRow);
+
+   #if VANTROKE_CREASE_AVX2
+    if (activeSimdPath() >= SxSimdPath::avx512)
+        centreLineRowSpansAvx512 (p, y0, count, p.left, p.right, spans.data());
+   #endif
+
+    take (batched);
+    return true;
 }
 
 //==============================================================================

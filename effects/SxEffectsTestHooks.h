@@ -2,6 +2,8 @@
 
 #include "effects/SxCreaseHeightField.h"
 
+#include <array>
+
 //==============================================================================
 // Hooks into the effects library for tests only: the library defines them, program
 // code never calls them.
@@ -10,6 +12,15 @@
     that pass its checks and fit the work budget. Any thread.
 */
 int countRenderableCreases (int width, int height, const std::vector<SxSegment>& segments, const std::vector<SxCreaseData>& creases);
+
+/** The columns one centre-line crease (type 0 or 1) may change on each of rows y0 .. y0 +
+    count - 1 of a map of that size, as { first, end, besideFrom, besideTo }: rowByRow as a
+    single row works them out, batched as a run of plain rows does (several rows at a time
+    on the vector path in use). False when the crease draws nothing or is not a centre
+    line. Any thread.
+*/
+bool creaseRowSpans (int width, int height, const SxSegment& segment, const SxCreaseData& crease, int y0, int count,
+                     std::vector<std::array<int, 4>>& rowByRow, std::vector<std::array<int, 4>>& batched);
 
 /** Which sampling code applyHeightDisplacement runs: the best the processor has
     (automatic), the AVX2 form or the SSE2 form only (for tests comparing the paths; every

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -683,6 +684,54 @@ TEST_P (CreaseRowPaths, NoiselessNetworkOnEveryThreadCountGivesTheRule)
 
     const ScopedSimdPath scalar (SxSimdPath::scalar);
     EXPECT_EQ (render (4), single);
+}
+
+TEST_P (CreaseRowPaths, RunsOfRowsTakeEachRowsOwnColumns)
+{
+    // A run of plain rows works out its rows' columns together (eight at a time with
+    // AVX-512): every row must get the columns it works out alone, bit for bit, whether
+    // it meets an end, the side band, both or neither, at any slope and size.
+    const int W = 300, H = 200;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> along (-80.0f, 380.0f), unit (0.0f, 1.0f);
+    int rowsBeside = 0, rowsEmpty = 0, creasesTried = 0;
+
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x1 = along (random), y1 = along (random) * 0.7f;
+        float x2 = along (random), y2 = along (random) * 0.7f;
+
+        if (i % 5 == 1)
+            x2 = x1 + (unit (random) - 0.5f) * 0.01f;   // nearly upright: each row divides afresh
+        else if (i % 5 == 2)
+            y2 = y1 + unit (random) * 3.0f;             // nearly level
+        else if (i % 5 == 3)
+            x2 = x1 + unit (random) * 4.0f, y2 = y1 + unit (random) * 4.0f;   // short: the ends decide
+
+        const auto segment = makeSegment (x1, y1, x2, y2);
+        const auto crease = makeCrease (i % 2, unit (random), unit (random) * 0.6f, i % 3 == 0 ? 1 : 0, 0.0f, 0.0f);
+        const int y0 = (int) (unit (random) * (float) (H + 40)) - 20;
+        const int count = 1 + (int) (unit (random) * 70.0f);
+        std::vector<std::array<int, 4>> alone, together;
+
+        if (! creaseRowSpans (W, H, segment, crease, y0, count, alone, together))
+            continue;
+
+        ++creasesTried;
+        ASSERT_EQ (alone.size(), (size_t) count);
+        EXPECT_EQ (together, alone) << "crease " << i;
+
+        for (const auto& span : alone)
+        {
+            rowsBeside += span[2] <= span[3] ? 1 : 0;
+            rowsEmpty += span[0] > span[1] ? 1 : 0;
+        }
+    }
+
+    // The table reaches every kind of row.
+    EXPECT_GT (creasesTried, 300);
+    EXPECT_GT (rowsBeside, 1000);
+    EXPECT_GT (rowsEmpty, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPath, CreaseRowPaths, VANTROKE_EVERY_SIMD_PATH);
