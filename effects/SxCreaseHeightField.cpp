@@ -456,10 +456,24 @@ namespace
     __attribute__ ((always_inline, target ("avx512f,avx512vl")))
     inline __m256i truncClampLanes (__m512d v, __m256i lo, __m256i hi)
     {
-        const __mmask8 above = _mm512_cmp_pd_mask (v, _mm512_cvtepi32_pd (lo), _CMP_GT_OQ);
-        const __mmask8 below = _mm512_cmp_pd_mask (v, _mm512_cvtepi32_pd (hi), _CMP_LT_OQ);
-        const __m256i truncated = _mm512_cvttpd_epi32 (v);   // taken only where lo < v < hi
+        const __mmask8 above = _mm512_cmp_pd_mask (v, _mm512_maskz_cvtepi32_pd (0xff, lo), _CMP_GT_OQ);
+        const __mmask8 below = _mm512_cmp_pd_mask (v, _mm512_maskz_cvtepi32_pd (0xff, hi), _CMP_LT_OQ);
+        const __m256i truncated = _mm512_maskz_cvttpd_epi32 (0xff, v);   // taken only where lo < v < hi
         return _mm256_mask_blend_epi32 (above, lo, _mm256_mask_blend_epi32 (below, hi, truncated));
+    }
+
+    /** std::min (current, v) lane by lane, in the lanes of m (the others keep current). */
+    __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+    inline __m512d lowerLanes (__m512d current, __m512d v, __mmask8 m)
+    {
+        return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, v, current, _CMP_LT_OQ), current, v);
+    }
+
+    /** std::max (current, v) lane by lane, in the lanes of m (the others keep current). */
+    __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+    inline __m512d higherLanes (__m512d current, __m512d v, __mmask8 m)
+    {
+        return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, current, v, _CMP_LT_OQ), current, v);
     }
 
     /** centreLineRowSpans eight rows at a time on processors with AVX-512 (F and VL), for
@@ -484,12 +498,6 @@ namespace
         const __m256i none = _mm256_setzero_si256();
         const std::pair<double, double> ends[] { { p.x1, p.y1 }, { p.x2, p.y2 } };
 
-        // (min a b) and (max a b) as std::min and std::max take them.
-        auto lower = [] (__m512d current, __m512d v, __mmask8 m) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
-            { return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, v, current, _CMP_LT_OQ), current, v); };
-        auto higher = [] (__m512d current, __m512d v, __mmask8 m) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
-            { return _mm512_mask_blend_pd (_mm512_mask_cmp_pd_mask (m, current, v, _CMP_LT_OQ), current, v); };
-
         for (int i = 0; i < count; i += 8)
         {
             const auto rows = (__mmask8) (0xffu >> (8 - std::min (count - i, 8)));
@@ -504,8 +512,8 @@ namespace
                 const __mmask8 near = _mm512_cmp_pd_mask (dy2, r2, _CMP_LT_OQ);
                 const __m512d w = _mm512_maskz_sqrt_pd (near, _mm512_sub_pd (r2, dy2));
                 const __m512d x = _mm512_set1_pd (end.first);
-                lo = lower (lo, _mm512_sub_pd (x, w), near);
-                hi = higher (hi, _mm512_add_pd (x, w), near);
+                lo = lowerLanes (lo, _mm512_sub_pd (x, w), near);
+                hi = higherLanes (hi, _mm512_add_pd (x, w), near);
             }
 
             // The side band.
@@ -524,12 +532,12 @@ namespace
             a = _mm512_mask_blend_pd (acrossSwap, a, b);
             b = _mm512_mask_blend_pd (acrossSwap, b, acrossFirst);
 
-            a = higher (a, alongLo, 0xff);
-            b = lower (b, alongHi, 0xff);
+            a = higherLanes (a, alongLo, 0xff);
+            b = lowerLanes (b, alongHi, 0xff);
 
             const __mmask8 band = _mm512_cmp_pd_mask (a, b, _CMP_LE_OQ);
-            lo = lower (lo, a, band);
-            hi = higher (hi, b, band);
+            lo = lowerLanes (lo, a, band);
+            hi = higherLanes (hi, b, band);
 
             // Rows with no span keep from and end at from - 1.
             const __mmask8 some = _mm512_cmp_pd_mask (lo, hi, _CMP_LE_OQ);
@@ -545,7 +553,7 @@ namespace
 
             auto beside = [&] (__m256i x) __attribute__ ((always_inline, target ("avx512f,avx512vl")))
             {
-                const __m512d along = _mm512_add_pd (_mm512_mul_pd (_mm512_sub_pd (_mm512_cvtepi32_pd (x), x1), ux), pyuy);
+                const __m512d along = _mm512_add_pd (_mm512_mul_pd (_mm512_sub_pd (_mm512_maskz_cvtepi32_pd (0xff, x), x1), ux), pyuy);
                 return (__mmask8) (~(_mm512_cmp_pd_mask (along, zero, _CMP_LT_OQ) | _mm512_cmp_pd_mask (along, L, _CMP_GT_OQ)));
             };
 
