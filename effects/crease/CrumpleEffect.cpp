@@ -12,6 +12,7 @@
 #include "widgets/sliders/SxLabelSliders.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -285,6 +286,15 @@ void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageA
 
     const auto& relief = *crinkleMap;
 
+    // A byte has 256 heights: each is worked out once rather than once per pixel.
+    std::array<float, 256> heights;
+
+    for (size_t b = 0; b < heights.size(); ++b)
+    {
+        const float h = (float) b / 255.0f;
+        heights[b] = h > 0.0f ? h * factor : h;
+    }
+
     parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
                      {
         for (int y = rowBegin; y < rowEnd; ++y)
@@ -293,10 +303,7 @@ void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageA
             float* row = map.getLinePointer (y);
 
             for (int x = 0; x < map.width; ++x)
-            {
-                const float h = (float) source[x] / 255.0f;
-                row[x] = h > 0.0f ? h * factor : h;
-            }
+                row[x] = heights[source[x]];
         } });
 
     logTimingCheckpoint ("crumple relief");
