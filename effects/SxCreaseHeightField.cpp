@@ -942,9 +942,10 @@ namespace
         Returns the column after the span, or the first column of a group where a bump
         falls on the rounded core (the caller does those eight one by one).
     */
+    // Inlined, so that a run of rows sets up a crease's constants once for all its rows.
     template <bool plain>
-    __attribute__ ((target ("avx512f,avx512vl")))
-    int renderCentreLineAvx512Lanes (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
+    __attribute__ ((always_inline, target ("avx512f,avx512vl")))
+    inline int renderCentreLineAvx512Lanes (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
     {
         // The row's fields as locals: the stores through the row pointers could alias
         // them, which made the compiler reload and test each one in every step.
