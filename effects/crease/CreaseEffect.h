@@ -293,6 +293,11 @@ public:
     */
     static std::unique_ptr<SxImageAlphaByte> createCrinkleMap (float seed, SxSeededRandom& rng);
 
+    /** The number by which a seed chooses its crinkle map: seeds with the same number get
+        the same map from createCrinkleMap. Any thread.
+    */
+    static int crinkleChoice (float seed) noexcept;
+
     //==============================================================================
     // UI (settings page, tool strip, control and tool callbacks)
     void buildSettingsUI() override;
@@ -407,7 +412,7 @@ private:
         std::mutex lock; // a render on the worker, releaseCaches on any thread
         std::vector<SxSegment> segments;
         std::vector<SxCreaseData> creases;
-        std::shared_ptr<const SxImageAlphaByte> crinkle; // the crinkle map the seed chose
+        int crinkle = 0; // the crinkleChoice of the crinkle map the field was made with
         std::vector<float> startKey;
         std::shared_ptr<const SxHeightMap> map; // null: nothing kept
     };
@@ -415,13 +420,15 @@ private:
     HeightFieldCache heightFieldCache;
 
     /** The preview field kept for these inputs, or null. */
-    std::shared_ptr<const SxHeightMap> findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const std::vector<float>& startKey);
+    std::shared_ptr<const SxHeightMap> findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, int crinkle, const std::vector<float>& startKey);
 
     /** Lets the kept field go. */
     void dropHeightField();
 
-    /** Keeps a finished preview field with its inputs (replacing the one kept before). */
-    void keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey);
+    /** Keeps a finished preview field with its inputs (replacing the one kept before); a
+        field made without a crinkle map is not kept (it is cheap to make again).
+    */
+    void keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, int crinkle, std::vector<float> startKey);
 
     // Full-size mode: the factors from working size to full size (render lock: written by
     // begin/endFullSizeRender, read when a render is planned).

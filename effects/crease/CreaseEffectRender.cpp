@@ -127,9 +127,15 @@ void renderHeightField (SxHeightMap& map, const CreaseRenderSnapshot& snapshot, 
 } // namespace
 
 //==============================================================================
+int CreaseEffect::crinkleChoice (float seed) noexcept
+{
+    return (int) (std::clamp (seed, 0.0f, 1.0f) * 2000.0f + 50.0f);
+}
+
 std::unique_ptr<SxImageAlphaByte> CreaseEffect::createCrinkleMap (float seedValue, SxSeededRandom& rng)
 {
-    const int v = (int) (std::clamp (seedValue, 0.0f, 1.0f) * 2000.0f + 50.0f);
+    // The map depends on this number alone (randomAt reseeds the generator for each draw).
+    const int v = crinkleChoice (seedValue);
     const int first = (int) (randomAt (rng, 0, v) * 21.0f + 1.0f);
     const int second = (int) (randomAt (rng, 1, v) * 21.0f + 1.0f);
     const int o = (int) (randomAt (rng, 2, v) * 256.0f);
@@ -227,31 +233,26 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
         }
     }
 
-    SxSeededRandom rng;
-    auto crinkle = createCrinkleMap (snapshot.seed, rng);
-
     // A preview edit that leaves the creases, crinkle map and relief alone (lights,
-    // texture, perspective, picture size, background) reuses the last preview's field.
-    // Full-size renders always make their own, and the preview's is let go first: a
-    // full-size render holds no memory beyond its own.
+    // texture, perspective, picture size, background) reuses the last preview's field,
+    // and makes no crinkle map. Full-size renders always make their own, and the
+    // preview's is let go first: a full-size render holds no memory beyond its own.
     if (ctx.fullSizeRender)
         dropHeightField();
 
     const auto startKey = heightFieldStartKey (snapshot);
-    auto field = ctx.fullSizeRender ? nullptr : findHeightField (w, h, snapshot, crinkle.get(), startKey);
+    const int choice = crinkleChoice (snapshot.seed);
+    auto field = ctx.fullSizeRender ? nullptr : findHeightField (w, h, snapshot, choice, startKey);
 
     if (field == nullptr)
     {
+        SxSeededRandom rng;
+        auto crinkle = createCrinkleMap (snapshot.seed, rng);
+        const bool hasCrinkle = crinkle != nullptr && ! crinkle->isEmpty();
         std::shared_ptr<SxHeightMap> made = SxHeightMap::create (w, h);
 
         if (made == nullptr || ctx.isCancelled())
             return;
-
-        // The key holds the crinkle map the seed chose, before the start replaces it.
-        std::unique_ptr<SxImageAlphaByte> keyCrinkle;
-
-        if (! ctx.fullSizeRender && crinkle != nullptr && ! crinkle->isEmpty())
-            keyCrinkle = std::make_unique<SxImageAlphaByte> (*crinkle);
 
         startHeightField (*made, crinkle, snapshot);
 
@@ -272,11 +273,10 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
 
         field = made;
 
-        if (! ctx.fullSizeRender)
-            keepHeightField (field, snapshot, std::move (keyCrinkle), startKey);
+        if (! ctx.fullSizeRender && hasCrinkle)
+            keepHeightField (field, snapshot, choice, startKey);
     }
 
-    crinkle.reset();
     const SxHeightMap& map = *field;
 
     SxMaterial material;
@@ -309,7 +309,7 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
     snapshot.shading.renderShadows (out, &paperMask, map, nullptr, ctx.renderScale, snapshot.shadowReliefFactor, true);
 }
 
-std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, const SxImageAlphaByte* crinkle, const std::vector<float>& startKey)
+std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int height, const CreaseRenderSnapshot& snapshot, int crinkle, const std::vector<float>& startKey)
 {
     const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
     const auto& kept = heightFieldCache;
@@ -318,18 +318,12 @@ std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int
         return nullptr;
 
     if (kept.segments.size() != snapshot.segments.size() || kept.creases.size() != snapshot.creases.size()
-        || kept.startKey.size() != startKey.size())
+        || kept.startKey.size() != startKey.size() || kept.crinkle != crinkle)
         return nullptr;
 
     for (size_t i = 0; i < startKey.size(); ++i)
         if (! sameBits (kept.startKey[i], startKey[i]))
             return nullptr;
-
-    // Without a crinkle map nothing is kept (the field is cheap), so one is needed here.
-    if (crinkle == nullptr || crinkle->isEmpty() || kept.crinkle == nullptr
-        || crinkle->width != kept.crinkle->width || crinkle->height != kept.crinkle->height
-        || std::memcmp (crinkle->pixels, kept.crinkle->pixels, (size_t) crinkle->width * (size_t) crinkle->height) != 0)
-        return nullptr;
 
     for (size_t i = 0; i < snapshot.segments.size(); ++i)
         if (! sameEnds (kept.segments[i], snapshot.segments[i]) || ! sameCrease (kept.creases[i], snapshot.creases[i]))
@@ -338,17 +332,16 @@ std::shared_ptr<const SxHeightMap> CreaseEffect::findHeightField (int width, int
     return kept.map;
 }
 
-void CreaseEffect::keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, std::shared_ptr<const SxImageAlphaByte> crinkle, std::vector<float> startKey)
+void CreaseEffect::keepHeightField (std::shared_ptr<const SxHeightMap> map, const CreaseRenderSnapshot& snapshot, int crinkle, std::vector<float> startKey)
 {
     const std::lock_guard<std::mutex> guard (heightFieldCache.lock);
     auto& kept = heightFieldCache;
     kept.map.reset();
-    kept.crinkle.reset();
 
-    if (map == nullptr || crinkle == nullptr || crinkle->isEmpty())
+    if (map == nullptr)
         return;
 
-    kept.crinkle = std::move (crinkle);
+    kept.crinkle = crinkle;
     kept.segments = snapshot.segments;
     kept.creases = snapshot.creases;
     kept.startKey = std::move (startKey);
@@ -361,7 +354,6 @@ void CreaseEffect::dropHeightField()
     heightFieldCache.map.reset();
     heightFieldCache.segments = {};
     heightFieldCache.creases = {};
-    heightFieldCache.crinkle.reset();
 }
 
 void CreaseEffect::releaseCaches()

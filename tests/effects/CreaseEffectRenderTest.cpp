@@ -235,6 +235,38 @@ TEST_F (CreaseEffectRender, TheRenderReadsItsSnapshotNotTheLiveModel)
     EXPECT_FALSE (out->isEqualTo (*expected));
 }
 
+TEST_F (CreaseEffectRender, APreviewKeepsItsFieldOnlyForTheSameCrinkleMap)
+{
+    // The kept field is found by the number the seed chooses its crinkle map by: a seed
+    // with another map needs a new field, one with the same map may reuse it. Either
+    // way the preview must be the one a fresh instance renders.
+    auto picture = makePicture (160, 120);
+    makeTypical (effect, 160, 120);
+    ASSERT_EQ (CreaseEffect::crinkleChoice (0.6f), CreaseEffect::crinkleChoice (0.60001f));
+    ASSERT_NE (CreaseEffect::crinkleChoice (0.3f), CreaseEffect::crinkleChoice (0.6f));
+    std::unique_ptr<SxImageRgbaBytes> previous;
+
+    for (const float seed : { 0.3f, 0.6f, 0.60001f, 0.3f })
+    {
+        effect.seed = seed;
+        effect.markChanged (true);
+        const auto* preview = renderCreaseEffect (effect, picture);
+        ASSERT_NE (preview, nullptr);
+
+        CreaseEffect fresh;
+        makeTypical (fresh, 160, 120);
+        fresh.seed = seed;
+        const auto* expected = renderCreaseEffect (fresh, picture);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_TRUE (preview->isEqualTo (*expected)) << "seed " << seed;
+
+        if (previous != nullptr && seed != 0.60001f)
+            EXPECT_FALSE (preview->isEqualTo (*previous)) << "seed " << seed << " changes the crinkle map";
+
+        previous = preview->clone();
+    }
+}
+
 TEST_F (CreaseEffectRender, ResultIsTheSameForEveryThreadCount)
 {
     auto picture = makePicture (401, 299);
