@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 /** Step 2: the picture at "imageSize" of the canvas, centred; the border keeps the
@@ -68,14 +72,26 @@ void normaliseHeights (SxHeightMap& map)
     if (! (lowest < 0.0f))
         return;
 
-    parallelForRows (map.height, map.width, [&] (int rowBegin, int rowEnd)
+    parallelForRows (map.height, map.width, [&map, lowest] (int rowBegin, int rowEnd)
                      {
+        const float lift = lowest;
+        const int width = map.width;
+
         for (int y = rowBegin; y < rowEnd; ++y)
         {
             float* row = map.getLinePointer (y);
+            int x = 0;
 
-            for (int x = 0; x < map.width; ++x)
-                row[x] -= lowest;
+           #if defined (__SSE2__)
+            // Four at a time: the compiler left this loop scalar.
+            const __m128 lifts = _mm_set1_ps (lift);
+
+            for (; x + 4 <= width; x += 4)
+                _mm_storeu_ps (row + x, _mm_sub_ps (_mm_loadu_ps (row + x), lifts));
+           #endif
+
+            for (; x < width; ++x)
+                row[x] -= lift;
         } });
 }
 
