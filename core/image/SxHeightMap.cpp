@@ -12,16 +12,19 @@ SxHeightMap::~SxHeightMap()
         freePixelBuffer (data);
 }
 
-std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
+namespace
 {
-    if (w <= 0 || h <= 0 || (int64_t) w * h > maxPixels)
+std::unique_ptr<SxHeightMap> createMap (int w, int h, bool zeroed)
+{
+    if (w <= 0 || h <= 0 || (int64_t) w * h > SxHeightMap::maxPixels)
         return {};
 
     float* values = nullptr;
 
     try
     {
-        values = static_cast<float*> (allocatePixelBuffer (w, h, sizeof (float)));
+        values = static_cast<float*> (zeroed ? allocatePixelBuffer (w, h, sizeof (float))
+                                             : allocateUninitialisedPixelBuffer (w, h, sizeof (float)));
     }
     catch (const std::bad_alloc&)
     {
@@ -31,6 +34,17 @@ std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
     auto map = std::make_unique<SxHeightMap> (values, w, h);
     map->ownsData = true;
     return map;
+}
+} // namespace
+
+std::unique_ptr<SxHeightMap> SxHeightMap::create (int w, int h)
+{
+    return createMap (w, h, true);
+}
+
+std::unique_ptr<SxHeightMap> SxHeightMap::createUninitialised (int w, int h)
+{
+    return createMap (w, h, false);
 }
 
 std::unique_ptr<SxHeightMap> SxHeightMap::clone() const

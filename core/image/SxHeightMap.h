@@ -38,6 +38,11 @@ struct SxHeightMap
     */
     static std::unique_ptr<SxHeightMap> create (int width, int height);
 
+    /** create() without the zero fill: the caller sets every value before any is read
+        (for a map it fills on several threads). Any thread.
+    */
+    static std::unique_ptr<SxHeightMap> createUninitialised (int width, int height);
+
     /** A new map of the same size owning a copy of the values; null when out of memory. Any thread. */
     std::unique_ptr<SxHeightMap> clone() const;
 

@@ -265,10 +265,15 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
         SxSeededRandom rng;
         auto crinkle = createCrinkleMap (snapshot.seed, rng);
         const bool hasCrinkle = crinkle != nullptr && ! crinkle->isEmpty();
-        std::shared_ptr<SxHeightMap> made = SxHeightMap::create (w, h);
+        std::shared_ptr<SxHeightMap> made = SxHeightMap::createUninitialised (w, h);
 
         if (made == nullptr || ctx.isCancelled())
             return;
+
+        // Zeroed on every thread (a map's worth of memset on this one took as long as
+        // a render stage).
+        parallelForRows (h, w, [&made] (int rowBegin, int rowEnd)
+                         { std::fill (made->getLinePointer (rowBegin), made->getLinePointer (rowEnd), 0.0f); });
 
         startHeightField (*made, crinkle, snapshot);
 

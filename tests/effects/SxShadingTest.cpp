@@ -400,7 +400,9 @@ TEST (SxShading, PowerBoundsHoldTheLibraryPower)
 
             // Tight enough to decide nearly every byte: the shortcut is only worth its cost then.
             if (power >= 0x1p-60f)
+            {
                 ASSERT_LE (hi - lo, power * 0x1p-10f) << d << " ^ " << e;
+            }
         }
 }
 
