@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST (SxHeightMap, CreateCloneAndLimits)
 {
     auto map = SxHeightMap::create (3, 2);
@@ -23,10 +25,23 @@ TEST (SxHeightMap, CreateCloneAndLimits)
     EXPECT_EQ (map->data[5], 0.0f);
     EXPECT_EQ (copy->data[5], 4.5f);
 
-    // Degenerate and absurd sizes (from a corrupt document) give no map.
-    EXPECT_EQ (SxHeightMap::create (0, 10), nullptr);
-    EXPECT_EQ (SxHeightMap::create (-5, 10), nullptr);
-    EXPECT_EQ (SxHeightMap::create (100000, 100000), nullptr);
+    // Degenerate and absurd sizes (from a corrupt document) give no map, filled or not.
+    for (const auto make : { &SxHeightMap::create, &SxHeightMap::createUninitialised })
+    {
+        EXPECT_EQ (make (0, 10), nullptr);
+        EXPECT_EQ (make (-5, 10), nullptr);
+        EXPECT_EQ (make (100000, 100000), nullptr);
+    }
+
+    // Unfilled: the size and ownership only (a 4 MB map takes the large-block path).
+    for (const auto& size : { std::pair { 3, 2 }, std::pair { 1024, 1024 } })
+    {
+        const auto unfilled = SxHeightMap::createUninitialised (size.first, size.second);
+        ASSERT_NE (unfilled, nullptr);
+        EXPECT_TRUE (unfilled->ownsData);
+        EXPECT_EQ (unfilled->getNumValues(), (int64_t) size.first * size.second);
+        unfilled->getLinePointer (size.second - 1)[size.first - 1] = 1.0f;   // the last value is writable
+    }
 
     // A wrapping record does not free what it does not own.
     float values[4] = { 1, 2, 3, 4 };
