@@ -940,9 +940,9 @@ namespace
         and VL): the same IEEE operations lane by lane, with the lanes outside the crease
         (or past the span's end) masked off every load and store, so it finishes the span.
         Returns the column after the span, or the first column of a group where a bump
-        falls on the rounded core (the caller does those eight one by one).
+        falls on the rounded core (the caller does those eight one by one). Inlined, so
+        that a run of rows sets up a crease's constants once for all its rows.
     */
-    // Inlined, so that a run of rows sets up a crease's constants once for all its rows.
     template <bool plain>
     __attribute__ ((always_inline, target ("avx512f,avx512vl")))
     inline int renderCentreLineAvx512Lanes (const SxPreparedCrease& p, const CentreLineRow& r, int from, int to)
