@@ -198,14 +198,16 @@ public:
             const size_t mapped = found->second;
             live.erase (found);
 
-            bool keep = ! shutDown && mapped <= keptLimit && availableSystemMemory() >= reserveForSystem;
+            const auto now = std::chrono::steady_clock::now();
+            bool keep = ! shutDown && mapped <= keptLimit && memoryToSpare (now) >= reserveForSystem;
+            const bool wasEmpty = kept.empty();
 
             if (keep)
             {
                 try
                 {
                     toUnmap.reserve (kept.size() + 1);
-                    kept.push_back ({ buffer, mapped, std::chrono::steady_clock::now() });
+                    kept.push_back ({ buffer, mapped, now });
                 }
                 catch (...)
                 {
@@ -229,8 +231,11 @@ public:
                 kept.erase (kept.begin());
             }
 
+            // The trimmer sleeps until the oldest block is due: a later one changes nothing.
             startTrimmer();
-            trimmerWake.notify_one();
+
+            if (wasEmpty)
+                trimmerWake.notify_one();
         }
 
         for (const auto& block : toUnmap)
@@ -311,6 +316,23 @@ private:
         return address;
     }
 
+    /** The system's available memory (mutex held), less what was kept since it was read.
+        Reading /proc/meminfo takes tens of microseconds, and a render frees several large
+        buffers one after another, so a reading serves for a short while.
+    */
+    size_t memoryToSpare (std::chrono::steady_clock::time_point now)
+    {
+        if (now - memoryReadAt >= memoryReadInterval || memoryReadAt == std::chrono::steady_clock::time_point())
+        {
+            memoryAtReading = availableSystemMemory();
+            keptAtReading = keptBytes;
+            memoryReadAt = now;
+        }
+
+        const size_t keptSince = keptBytes > keptAtReading ? keptBytes - keptAtReading : 0;
+        return memoryAtReading > keptSince ? memoryAtReading - keptSince : 0;
+    }
+
     /** Starts the thread that gives idle blocks back (mutex held). */
     void startTrimmer()
     {
@@ -365,6 +387,9 @@ private:
     const size_t keptLimit;
     const size_t reserveForSystem;
     bool shutDown = false;
+    static constexpr auto memoryReadInterval = std::chrono::milliseconds (250);
+    std::chrono::steady_clock::time_point memoryReadAt;
+    size_t memoryAtReading = 0, keptAtReading = 0;
     std::condition_variable trimmerWake;
     std::thread trimmer;
 };
