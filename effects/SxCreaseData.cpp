@@ -3,10 +3,19 @@
 #include "core/properties/SxPropertySet.h"
 
 #include <cmath>
+#include <cstring>
 
 SxCreaseData::SxCreaseData()
 {
-    initValueNoise (noise, 200);
+    // Every record starts from the same tables: worked out once, copied after.
+    static const SxValueNoise initial = []
+    {
+        SxValueNoise n;
+        initValueNoise (n, 200);
+        return n;
+    }();
+
+    noise = initial;
 }
 
 void SxCreaseData::saveToPropertySet (SxPropertySet& set, const juce::String& key) const
@@ -76,6 +85,15 @@ void SxCreaseData::prepare (const SxSegment& segment, int seedOffset)
     wayupSign = mWayup != 0 ? 1.0f : -1.0f;
 
     setValueNoiseSeed (noise, noiseSeedFor (seedOffset, mSeed));
-    setValueNoiseScale (noise, mFrequency / 25.0f * 0.5f);
-    setValueNoiseOctaves (noise, 7);
+
+    // The octave tables follow from the settings alone, and the setters keep them in step:
+    // a record prepared before at the same scale (a render prepares copies of prepared
+    // records) holds them already.
+    const float scale = mFrequency / 25.0f * 0.5f;
+
+    if (std::memcmp (&noise.scale, &scale, sizeof (float)) != 0 || noise.octaves != 7)
+    {
+        setValueNoiseScale (noise, scale);
+        setValueNoiseOctaves (noise, 7);
+    }
 }

@@ -108,6 +108,37 @@ TEST (SxCreaseData, DefaultsPrepareAndOctaves)
     EXPECT_EQ (SxCreaseData::noiseSeedFor (2147483647, 2147483647), (int) (2147483647u * 34u));
 }
 
+TEST (SxCreaseData, PreparingACopyAgainFollowsItsFrequency)
+{
+    // A render prepares copies of prepared records: the octave tables must follow the
+    // copy's own frequency (scale = frequency / 25 / 2, base lattice 10 / scale).
+    const auto segment = makeSegment (0, 0, 3, 4);
+    auto preparedAt = [&segment] (float frequency)
+    {
+        SxCreaseData c;
+        c.mFrequency = frequency;
+        c.prepare (segment, c.mSeed);
+        return c;
+    };
+
+    SxCreaseData copy = preparedAt (10.0f);
+    const float frequencies[] = { 25.0f, 10.0f, 25.0f, 25.0f };
+
+    for (const float frequency : frequencies)
+    {
+        copy.mFrequency = frequency;
+        copy.prepare (segment, copy.mSeed);
+        const auto fresh = preparedAt (frequency);
+        EXPECT_EQ (std::memcmp (&copy.noise, &fresh.noise, sizeof (SxValueNoise)), 0) << frequency;
+    }
+
+    // Frequency 25: scale 0.5, so the lattice starts at 20 and grows by 1.97 each octave.
+    ASSERT_EQ (copy.noise.octaves, 7);
+    EXPECT_EQ (copy.noise.octaveFrequency[0], 20);
+    EXPECT_EQ (copy.noise.octaveFrequency[1], 39);
+    EXPECT_EQ (copy.noise.octaveFrequency[2], 76);
+}
+
 TEST (SxCreaseData, SaveAndLoad)
 {
     auto c = makeCrease (9, 0.75f, 12.5f, 1, 0.125f, 0.5f, 42);
