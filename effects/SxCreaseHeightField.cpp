@@ -11,6 +11,7 @@
 #include "effects/SxEffectsTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -295,28 +296,47 @@ namespace
         const int64_t budget = maxCreaseWorkPerPixel * (int64_t) W * (int64_t) H;
         int64_t work = 0;
 
-        list.creases.reserve (count);
+        // Each crease is prepared on its own, in chunks the threads take in turn (a
+        // crumple network has hundreds); the budget then goes through them in list order.
+        auto& prepared = list.creases;
+        prepared.resize (count);
+        std::vector<char> usable (count, 0);
+        constexpr size_t chunk = 64;
+        const size_t chunks = (count + chunk - 1) / chunk;
+        std::atomic<size_t> nextChunk { 0 };
+
+        runParticipants ((int) std::min<size_t> (chunks, (size_t) std::max (1, getNumCpusCached())), [&]
+        {
+            for (size_t c = nextChunk++; c < chunks; c = nextChunk++)
+                for (size_t i = c * chunk; i < std::min (count, (c + 1) * chunk); ++i)
+                    usable[i] = prepareBandCrease (segments[i], creases[i], W, H, list.s, prepared[i]) ? 1 : 0;
+        });
+
         list.boxes.reserve (count);
+        size_t kept = 0;
 
         for (size_t i = 0; i < count; ++i)
         {
-            SxPreparedCrease p;
-
-            if (! prepareBandCrease (segments[i], creases[i], W, H, list.s, p))
+            if (usable[i] == 0)
                 continue;
 
             // A crease that would take the total past the budget is skipped; a cheaper
             // one later in the list may still fit.
-            const auto cost = estimateWork (p);
+            const auto cost = estimateWork (prepared[i]);
 
             if (cost > budget - work)
                 continue;
 
             work += cost;
-            list.boxes.push_back ({ p.left, p.top, p.right, p.bottom });
-            list.creases.push_back (std::move (p));
+            list.boxes.push_back ({ prepared[i].left, prepared[i].top, prepared[i].right, prepared[i].bottom });
+
+            if (kept != i)
+                prepared[kept] = std::move (prepared[i]);
+
+            ++kept;
         }
 
+        prepared.resize (kept);
         return list;
     }
 

@@ -210,6 +210,10 @@ void CrumpleEffect::appendCrumpleNetwork (const CrumpleNetworkSettings& settings
     segments.reserve (segments.size() + n);
     creases.reserve (creases.size() + n);
 
+    // One record serves every crease: each sets all it changes, and the noise tables
+    // (the same for all) are worked out by the first prepare only.
+    SxCreaseData record;
+
     for (const auto& p : points)
     {
         random.nextFloat(); // one number is drawn and not used
@@ -220,7 +224,6 @@ void CrumpleEffect::appendCrumpleNetwork (const CrumpleNetworkSettings& settings
         if (! joined.insert ({ p, q }).second)
             continue;
 
-        SxCreaseData record;
         record.mWayup = random.nextFloat() > 0.5f ? 1 : 0;
         record.mDepth = random.nextFloat() * (depthValue * 0.25f) + depthValue * 0.15f + 0.1f;
         record.mSeed = integerSeed;
@@ -261,13 +264,13 @@ void CrumpleEffect::addRenderCreases (const CreaseRenderSnapshot& snapshot, cons
         appendCrumpleNetwork (own->network, width, height, ctx.renderScale, segments, creases);
 }
 
-void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkleMap, const CreaseRenderSnapshot& snapshot) const
+bool CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkleMap, const CreaseRenderSnapshot& snapshot) const
 {
     startTimingA();
 
     // Without a crinkle map the sheet starts flat.
     if (crinkleMap == nullptr || crinkleMap->isEmpty() || map.width <= 0 || map.height <= 0)
-        return;
+        return false;
 
     const auto* own = dynamic_cast<const CrumpleRenderSnapshot*> (&snapshot);
     const float factor = crinkleHeightFactor (own != nullptr ? limitUnit (own->crinkle, 0.0f) : 0.0f);
@@ -280,7 +283,7 @@ void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageA
         }
         catch (const std::bad_alloc&)
         {
-            return; // no memory for the relief: a flat start, the creases still sample the map
+            return false; // no memory for the relief: a flat start, the creases still sample the map
         }
     }
 
@@ -307,6 +310,7 @@ void CrumpleEffect::startHeightField (SxHeightMap& map, std::unique_ptr<SxImageA
         } });
 
     logTimingCheckpoint ("crumple relief");
+    return true;
 }
 
 std::vector<float> CrumpleEffect::heightFieldStartKey (const CreaseRenderSnapshot& snapshot) const
