@@ -372,12 +372,13 @@ protected:
     */
     virtual void addRenderCreases (const CreaseRenderSnapshot& snapshot, const LayerRenderContext& ctx, int width, int height, std::vector<SxSegment>& segments, std::vector<SxCreaseData>& creases) const;
 
-    /** Gives the new, zero-filled height field its start before the creases are added.
+    /** Gives the new height field its start before the creases are added. The field
+        comes unfilled: true when every height was set, otherwise the caller makes it flat.
         crinkle is this render's crinkle map (null when the archive lacks it); a subclass
-        may replace it, and the creases then sample the replacement. The default leaves
-        the field flat. Render worker.
+        may replace it, and the creases then sample the replacement. The default sets
+        nothing. Render worker.
     */
-    virtual void startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkle, const CreaseRenderSnapshot& snapshot) const;
+    virtual bool startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkle, const CreaseRenderSnapshot& snapshot) const;
 
     /** Every value startHeightField reads besides the crinkle map and the field's size.
         A preview whose creases, crinkle map and these values equal the last preview's

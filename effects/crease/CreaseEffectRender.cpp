@@ -6,6 +6,7 @@
 #include "core/geometry/SxCompositing.h"
 #include "core/image/SxHeightMap.h"
 #include "core/image/SxImageAlphaByte.h"
+#include "core/image/SxPixelBuffer.h"
 #include "core/resources/SxResourceArchive.h"
 #include "core/resources/SxResourceNames.h"
 #include "effects/SxCreaseHeightField.h"
@@ -163,7 +164,9 @@ std::unique_ptr<SxImageAlphaByte> CreaseEffect::createCrinkleMap (float seedValu
     if (a == nullptr || b == nullptr || a->isEmpty() || b->isEmpty())
         return nullptr;
 
-    auto map = std::make_unique<SxImageAlphaByte> (a->width, a->height);
+    // Every byte is blended below: the map need not be zeroed first.
+    auto map = std::make_unique<SxImageAlphaByte>();
+    map->replacePixels (static_cast<uint8_t*> (allocateUninitialisedPixelBuffer (a->width, a->height, 1)), a->width, a->height);
     const bool sameSize = a->width == b->width && a->height == b->height;
 
     // Maps of another size are sampled at the first's pixel scaled to their size.
@@ -270,12 +273,11 @@ void CreaseEffect::renderSheet (const LayerRenderContext& ctx, CreaseRenderSnaps
         if (made == nullptr || ctx.isCancelled())
             return;
 
-        // Zeroed on every thread (a map's worth of memset on this one took as long as
-        // a render stage).
-        parallelForRows (h, w, [&made] (int rowBegin, int rowEnd)
-                         { std::fill (made->getLinePointer (rowBegin), made->getLinePointer (rowEnd), 0.0f); });
-
-        startHeightField (*made, crinkle, snapshot);
+        // A start that leaves heights unset gets a flat field, zeroed on every thread (a
+        // map's worth of memset on this one took as long as a render stage).
+        if (! startHeightField (*made, crinkle, snapshot))
+            parallelForRows (h, w, [&made] (int rowBegin, int rowEnd)
+                             { std::fill (made->getLinePointer (rowBegin), made->getLinePointer (rowEnd), 0.0f); });
 
         if (ctx.isCancelled())
             return;
@@ -392,8 +394,9 @@ void CreaseEffect::addRenderCreases (const CreaseRenderSnapshot&, const LayerRen
 {
 }
 
-void CreaseEffect::startHeightField (SxHeightMap&, std::unique_ptr<SxImageAlphaByte>&, const CreaseRenderSnapshot&) const
+bool CreaseEffect::startHeightField (SxHeightMap&, std::unique_ptr<SxImageAlphaByte>&, const CreaseRenderSnapshot&) const
 {
+    return false;
 }
 
 void CreaseEffect::compositeBackground (const LayerRenderContext& ctx)

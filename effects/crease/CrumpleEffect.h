@@ -127,9 +127,9 @@ protected:
 
     /** The crinkle map resized to the field (it replaces the render's map), every height
         its value / 255, positive heights scaled by crinkleHeightFactor. Without a map
-        the field stays flat. Render worker.
+        (or the memory to resize it) it sets nothing and returns false. Render worker.
     */
-    void startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkleMap, const CreaseRenderSnapshot& snapshot) const override;
+    bool startHeightField (SxHeightMap& map, std::unique_ptr<SxImageAlphaByte>& crinkleMap, const CreaseRenderSnapshot& snapshot) const override;
 
     /** The crinkle setting (the relief's factor). */
     std::vector<float> heightFieldStartKey (const CreaseRenderSnapshot& snapshot) const override;

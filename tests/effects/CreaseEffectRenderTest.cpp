@@ -261,7 +261,9 @@ TEST_F (CreaseEffectRender, APreviewKeepsItsFieldOnlyForTheSameCrinkleMap)
         EXPECT_TRUE (preview->isEqualTo (*expected)) << "seed " << seed;
 
         if (previous != nullptr && seed != 0.60001f)
+        {
             EXPECT_FALSE (preview->isEqualTo (*previous)) << "seed " << seed << " changes the crinkle map";
+        }
 
         previous = preview->clone();
     }

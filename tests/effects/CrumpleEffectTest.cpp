@@ -421,7 +421,7 @@ TEST_F (CrumpleModel, HeightFieldStartsFromTheScaledCrinkleMap)
         for (int i = 0; i < 64; ++i)
             relief->pixels[i] = (uint8_t) (i * 4);
 
-        open.startHeightField (*map, relief, *snapshot);
+        EXPECT_TRUE (open.startHeightField (*map, relief, *snapshot));
 
         for (int i = 0; i < 64; ++i)
             EXPECT_EQ (map->data[i], (float) (i * 4) / 255.0f * factor) << i;
@@ -440,7 +440,7 @@ TEST_F (CrumpleModel, HeightFieldStartsFromTheScaledCrinkleMap)
     expected.resize (12, 10, 4);
 
     auto map = SxHeightMap::create (12, 10);
-    open.startHeightField (*map, small, *snapshot);
+    EXPECT_TRUE (open.startHeightField (*map, small, *snapshot));
     ASSERT_EQ (small->width, 12);
     ASSERT_EQ (small->height, 10);
 
@@ -450,10 +450,10 @@ TEST_F (CrumpleModel, HeightFieldStartsFromTheScaledCrinkleMap)
         EXPECT_EQ (map->data[i], (float) expected.pixels[i] / 255.0f * CrumpleEffect::crinkleHeightFactor (open.crinkle)) << i;
     }
 
-    // Without a crinkle map the field stays flat.
+    // Without a crinkle map nothing is set: the caller makes the field flat.
     std::unique_ptr<SxImageAlphaByte> none;
     auto flat = SxHeightMap::create (6, 5);
-    open.startHeightField (*flat, none, *snapshot);
+    EXPECT_FALSE (open.startHeightField (*flat, none, *snapshot));
 
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ (flat->data[i], 0.0f);
